@@ -1,0 +1,38 @@
+#pragma once
+// The Engine record owns the state of every subsystem; nothing else is mutable and global.
+// Functions and command handlers take Engine&, and each test makes a fresh one.
+
+#include "core/state.h"
+#include "display/state.h"
+#include "effects/state.h"
+#include "files/state.h"
+#include "graphics/state.h"
+#include "script/state.h"
+#include "sound/state.h"
+#include "system/state.h"
+#include "text/state.h"
+#include "windows/state.h"
+
+namespace vantox {
+
+struct Platform;
+
+struct Engine {
+    explicit Engine(Platform& platform) : platform(platform) {}
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    Platform& platform;
+    CoreState core;
+    FilesState files;
+    ScriptState script;
+    GraphicsState graphics;
+    DisplayState display;
+    TextState text;
+    WindowsState windows;
+    SoundState sound;
+    EffectsState effects;
+    SystemState system;
+};
+
+}  // namespace vantox

@@ -1,0 +1,8 @@
+#pragma once
+// The state of this subsystem, one record owned by Engine.
+
+namespace vantox {
+
+struct DisplayState {};
+
+}  // namespace vantox

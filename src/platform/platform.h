@@ -1,0 +1,26 @@
+#pragma once
+// What the engine needs of the machine, one service per header in this folder. A backend
+// fills a Platform with its services: the native one (Qt, SDL, POSIX) for the program, the
+// headless one (src/platform/headless) for tests. Engine code sees only these interfaces.
+
+namespace vantox {
+
+class Clock;
+class HostFiles;
+class Dialogs;
+class ProcessHost;
+class WindowSystem;
+class AudioDevice;
+class InputDevices;
+
+struct Platform {
+    Clock* clock = nullptr;
+    HostFiles* files = nullptr;
+    Dialogs* dialogs = nullptr;
+    ProcessHost* process = nullptr;
+    WindowSystem* windows = nullptr;
+    AudioDevice* audio = nullptr;
+    InputDevices* input = nullptr;
+};
+
+}  // namespace vantox

@@ -1,0 +1,1 @@
+// Keeps the seam library non-empty until its portable parts land.
