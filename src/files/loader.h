@@ -1,0 +1,39 @@
+#pragma once
+// The one loader every subsystem reads game files through. A name is a game name (Shift-JIS,
+// lower case, '\' separators); the loader looks in the preload tables, the compiler's files,
+// loose files and packs, and returns the whole file in memory.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantox {
+
+struct Engine;
+
+enum class SourceKind : uint8_t { None = 0, Loose = 1, Pack = 2, Compiler = 3, Preloaded = 4 };
+
+// File type codes: 0 not determined, 1 BMP, 2 PNG, 3 JPEG, 4 GIF, 5 WAV, 6 Ogg Vorbis, 7 PSD.
+struct FileLoadRecord {
+    uint32_t size = 0;
+    std::vector<uint8_t> data;
+    SourceKind source_kind = SourceKind::None;
+    uint8_t file_type = 0;
+    int32_t entry_index = -1;
+    int32_t pack_number = -1;
+    uint32_t entry_data_position = 0;
+    int32_t compiler_file_index = -1;
+    int32_t preload_table = -1;
+    int32_t preload_slot = -1;
+};
+
+// 0 loaded; -1 not found or not openable; -2 pack entry damaged or not inflatable; -3 other
+// failure. report 0 suppresses the not-found reports; search 0 loads from the location already
+// in the record (set by resolve_resource).
+int load_file(Engine& e, FileLoadRecord& record, std::string_view name, uint8_t report, uint8_t search);
+
+// kind 0 image, 1 sound: tries the project's extension order. 0 found, 1 not found, -1 error.
+int resolve_resource(Engine& e, FileLoadRecord& location, std::string& out_name, std::string_view name, int kind);
+
+}  // namespace vantox
