@@ -62,7 +62,7 @@ void report(Engine& e, int32_t code, uint8_t fatal, bool with_location, std::ini
     int32_t line = 1;
     bool located = with_location && script_error_location(e, &name, &line);
     std::string report_text;
-    if (located) report_text = format_text(texts::kScriptErrorHeader, {name, line});
+    if (located) report_text = script_error_header(name, line);
     report_text += text;
     sjis_truncate(report_text, kReportLimit);
     {
@@ -120,6 +120,10 @@ std::string get_error_text(const Engine& e, int32_t code) {
     for (size_t i = 0; i < s.error_codes.size() && i < s.error_texts.size(); ++i)
         if (s.error_codes[i] == uint32_t(code)) return s.error_texts[i];
     return texts::kFallbackErrorText;
+}
+
+std::string script_error_header(std::string_view script_name, int32_t line) {
+    return format_text(texts::kScriptErrorHeader, {script_name, line});
 }
 
 void parse_error_texts(ErrorState& s, std::span<const uint8_t> file) {

@@ -26,6 +26,8 @@ void report_script_error(Engine& e, int32_t code, uint8_t fatal);
 void report_error(Engine& e, int32_t code, uint8_t fatal);
 
 std::string get_error_text(const Engine& e, int32_t code);
+// The header of a script report; the name is copied as it is, never read as a format.
+std::string script_error_header(std::string_view script_name, int32_t line);
 
 // Loads vtbin\vte.vbn through the file loader (which reports a missing file): 0, or -1.
 int load_error_texts(Engine& e);
