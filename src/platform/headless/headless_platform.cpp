@@ -74,7 +74,12 @@ void HeadlessProcessHost::request_activation(std::string_view name) {
 }
 
 bool HeadlessProcessHost::start_detached(const std::string& program, const std::vector<std::string>& args) {
-    started.push_back({program, args});
+    size_t held = 0;
+    {
+        std::lock_guard<std::mutex> g(locks->mutex);
+        held = locks->held.size();
+    }
+    started.push_back({program, args, held});
     return start_succeeds;
 }
 

@@ -4,6 +4,7 @@
 // locks in a table several platforms can share (two "processes" in one test), and an app host
 // whose queue the test fills. HeadlessPlatform owns one of each and fills a Platform.
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -67,6 +68,7 @@ public:
     struct StartedProgram {
         std::string program;
         std::vector<std::string> args;
+        size_t locks_held = 0;  // named locks held on the "machine" when it started
     };
     explicit HeadlessProcessHost(std::shared_ptr<HeadlessLockTable> locks = nullptr);
     std::string exe_path(std::string_view argv0) override;
@@ -104,9 +106,10 @@ public:
 
     DesktopInfo desktop_info;
     bool window_creation_succeeds = true;
-    bool window_exists = false;
+    std::atomic<bool> window_exists{false};
     std::string caption;
-    int width = 0, height = 0, shows = 0, raises = 0, pumps = 0;
+    int width = 0, height = 0, pumps = 0;
+    std::atomic<int> shows{0}, raises{0};
     // Runs at the given pump (1-based) before the queue is handled: a test's way of acting
     // "from outside", e.g. closing the window after some turns.
     std::map<int, std::function<void()>> at_pump;
