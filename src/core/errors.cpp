@@ -1,6 +1,5 @@
 #include "core/errors.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "base/byte_reader.h"
@@ -224,14 +223,9 @@ bool editor_line_arguments(std::string_view editor_basename, const std::string& 
         {"code", "-g\x01%s:%d", Row::PathLine},              {"codium", "-g\x01%s:%d", Row::PathLine},
         {"subl", "%s:%d", Row::PathLine},
     };
-    auto same = [](std::string_view a, std::string_view b) {
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-                   auto low = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-                   return low(x) == low(y);
-               });
-    };
+    std::string wanted = sjis_lowercased(editor_basename);
     for (const Row& row : windows_editors) {
-        if (!same(editor_basename, row.editor)) continue;
+        if (sjis_lowercased(row.editor) != wanted) continue;
         args = row.order == Row::LinePath ? words_of(row.format, {line, path}) : words_of(row.format, {path, line});
         return true;
     }
