@@ -32,3 +32,45 @@ TEST(QtPlatform, MainWindowCloseAndQuitGoThroughThePump) {
 
 }  // namespace
 }  // namespace vantox
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+#include "platform/dialogs.h"
+
+namespace vantox {
+namespace {
+
+// Presses the error dialog's buttons once it is up: edit (when pressable) then quit.
+TEST(QtPlatform, ErrorDialogButtonsFollowTheRequest) {
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    auto native = make_native_platform(argc, argv);
+    using Edit = ErrorDialogRequest::EditButton;
+    for (Edit state : {Edit::Absent, Edit::Disabled, Edit::Enabled}) {
+        int edits = 0;
+        bool edit_visible = false, edit_enabled = false;
+        QTimer::singleShot(50, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+                if (b->text() == QString::fromUtf8("編集(&E)")) {
+                    edit_visible = b->isVisible();
+                    edit_enabled = b->isEnabled();
+                    if (edit_visible && edit_enabled) b->click();
+                }
+            }
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                if (b->text() == QString::fromUtf8("終了(&X)")) b->click();
+        });
+        native->platform.dialogs->error_dialog({"title", "text \x83\x41", state, false}, [&] { ++edits; });
+        EXPECT_EQ(edit_visible, state != Edit::Absent);
+        EXPECT_EQ(edit_enabled && edit_visible, state == Edit::Enabled);
+        EXPECT_EQ(edits, state == Edit::Enabled ? 1 : 0);
+    }
+}
+
+}  // namespace
+}  // namespace vantox
