@@ -121,7 +121,7 @@ int parse_project_settings(Engine& e, std::span<const uint8_t> file) {
     std::copy(image_order.begin(), image_order.end(), p.image_order);
     std::copy(sound_order.begin(), sound_order.end(), p.sound_order);
     p.caption.assign(caption.begin(), caption.end());
-    if (p.caption.empty()) p.caption = " ";
+    if (p.caption.empty()) p.caption.assign(1, ' ');
     p.tick_mode = tick_mode;
     p.debug = uint8_t(debug);
     p.sound = uint8_t(sound);

@@ -121,7 +121,7 @@ std::string PosixProcessHost::exe_path(std::string_view argv0) {
             size_t end = path.find(':', start);
             if (end == std::string::npos) end = path.size();
             std::string dir = path.substr(start, end - start);
-            if (dir.empty()) dir = ".";
+            if (dir.empty()) dir.assign(1, '.');
             std::string candidate = dir + "/" + arg;
             if (::access(candidate.c_str(), X_OK) == 0) {
                 arg = candidate;
@@ -230,7 +230,9 @@ MachineFacts PosixProcessHost::machine_facts() {
     MachineFacts f;
     std::string cpu = read_file("/proc/cpuinfo");
     f.cpu_brand = cpuinfo_field(cpu, "model name");
-    std::string flags = " " + cpuinfo_field(cpu, "flags") + " ";
+    std::string flags(1, ' ');
+    flags += cpuinfo_field(cpu, "flags");
+    flags.push_back(' ');
     f.mmx = flags.find(" mmx ") != std::string::npos;
     f.sse = flags.find(" sse ") != std::string::npos;
     f.sse2 = flags.find(" sse2 ") != std::string::npos;
