@@ -243,7 +243,10 @@ PixelKernelTable scalar_pixel_kernels(KernelLevel level) {
 
 PixelKernelTable best_pixel_kernels(KernelLevel level, const CpuFeatures& cpu) {
     PixelKernelTable t = scalar_pixel_kernels(level);
-    if (cpu.sse2) install_sse2_kernels(t);
+    if (cpu.avx2)
+        install_avx2_kernels(t);
+    else if (cpu.sse2)
+        install_sse2_kernels(t);
     return t;
 }
 

@@ -8,11 +8,28 @@
 #include <vector>
 
 #include "graphics/pixel_kernels.h"
+#include "graphics/pixel_kernels_vector.h"
 
 namespace vantox {
 namespace {
 
 const KernelLevel kLevels[] = {KernelLevel::level1, KernelLevel::level3};
+
+// Each vector form this processor runs, installed over the portable forms of a level.
+struct VectorForm {
+    const char* name;
+    void (*install)(PixelKernelTable&);
+    bool runs;
+};
+std::vector<VectorForm> vector_forms() {
+    CpuFeatures cpu = detect_cpu_features();
+    return {{"sse2", install_sse2_kernels, cpu.sse2}, {"avx2", install_avx2_kernels, cpu.avx2}};
+}
+PixelKernelTable with_form(KernelLevel level, const VectorForm& form) {
+    PixelKernelTable t = scalar_pixel_kernels(level);
+    form.install(t);
+    return t;
+}
 
 // One kernel call through a table: (table, dst, src, mask, weights, param, n).
 using Call = std::function<void(const PixelKernelTable&, uint8_t*, const uint8_t*, const uint8_t*, const int32_t*,
@@ -72,14 +89,14 @@ struct Buffers {
 
 // Runs one kernel through the vector and the portable table on identical inputs and compares
 // every byte of the buffer, so writes outside the run are caught too.
-void expect_same(const NamedCall& k, const PixelKernelTable& fast, const PixelKernelTable& model, const Buffers& in,
+void expect_same(const char* form_name, const NamedCall& k, const PixelKernelTable& fast, const PixelKernelTable& model, const Buffers& in,
                  int offset, int64_t n, int32_t param, const int32_t* weights) {
     Buffers a = in, b = in;
     k.call(fast, a.dst + offset, a.src + offset, a.mask + offset, weights, param, n);
     k.call(model, b.dst + offset, b.src + offset, b.mask + offset, weights, param, n);
     for (int i = 0; i < kBuffer; ++i) {
         if (a.dst[i] != b.dst[i]) {
-            ADD_FAILURE() << k.name << " level " << int(model.level) << " offset " << offset << " n " << n
+            ADD_FAILURE() << k.name << " (" << form_name << ") level " << int(model.level) << " offset " << offset << " n " << n
                           << " param " << param << ": byte " << i << " is " << int(a.dst[i]) << ", model "
                           << int(b.dst[i]);
             return;
@@ -92,8 +109,6 @@ void fill_weights(int32_t* w, int32_t p) {
 }
 
 TEST(PixelKernels, VectorFormsMatchTheModelOfTheirLevelOverALattice) {
-    CpuFeatures cpu = detect_cpu_features();
-    if (!cpu.sse2) GTEST_SKIP() << "no vector forms on this processor";
     const uint8_t values[] = {0, 1, 2, 127, 128, 129, 254, 255};
     const int32_t params[] = {0, 1, 127, 128, 129, 255, 256};
     Buffers in;
@@ -105,27 +120,29 @@ TEST(PixelKernels, VectorFormsMatchTheModelOfTheirLevelOverALattice) {
         in.mask[i] = values[(i / 3) % 8] ^ uint8_t(i);
     }
     int32_t weights[256];
+    for (const VectorForm& form : vector_forms())
     for (KernelLevel level : kLevels) {
-        PixelKernelTable model = scalar_pixel_kernels(level), fast = best_pixel_kernels(level, cpu);
+        if (!form.runs) continue;
+        PixelKernelTable model = scalar_pixel_kernels(level), fast = with_form(level, form);
         for (const NamedCall& k : kernel_calls())
             for (int32_t param : params) {
                 if (!k.uses_param && param != 0) continue;
                 fill_weights(weights, param);
                 for (int offset = 0; offset < 8; ++offset)
-                    for (int64_t n = -1; n <= 67; ++n) expect_same(k, fast, model, in, offset, n, param, weights);
+                    for (int64_t n = -1; n <= 67; ++n) expect_same(form.name, k, fast, model, in, offset, n, param, weights);
                 for (int offset : {0, 4})
-                    for (int64_t n : {96, 100, 104, 124}) expect_same(k, fast, model, in, offset, n, param, weights);
+                    for (int64_t n : {96, 100, 104, 124}) expect_same(form.name, k, fast, model, in, offset, n, param, weights);
             }
     }
 }
 
 TEST(PixelKernels, VectorFormsMatchTheModelOnASeededRandomRun) {
-    CpuFeatures cpu = detect_cpu_features();
-    if (!cpu.sse2) GTEST_SKIP() << "no vector forms on this processor";
     std::mt19937 rng(20261214);
     int32_t weights[256];
+    for (const VectorForm& form : vector_forms())
     for (KernelLevel level : kLevels) {
-        PixelKernelTable model = scalar_pixel_kernels(level), fast = best_pixel_kernels(level, cpu);
+        if (!form.runs) continue;
+        PixelKernelTable model = scalar_pixel_kernels(level), fast = with_form(level, form);
         for (const NamedCall& k : kernel_calls())
             for (int round = 0; round < 200; ++round) {
                 Buffers in;
@@ -138,7 +155,7 @@ TEST(PixelKernels, VectorFormsMatchTheModelOnASeededRandomRun) {
                 fill_weights(weights, param);
                 int offset = int(rng() % 16);
                 int64_t n = int64_t(rng() % (kBuffer - 16 - 16));
-                expect_same(k, fast, model, in, offset, n, param, weights);
+                expect_same(form.name, k, fast, model, in, offset, n, param, weights);
             }
     }
 }
