@@ -40,13 +40,13 @@ void set_bytes(benchmark::State& state) {
 }
 
 PixelKernelTable table_for(int64_t form) {
-    // 0: level 1 portable, 1: level 1 vector, 2: level 3 portable, 3: level 3 vector.
+    // 0: level 1 portable, 1: level 1 vector (AVX2 or SSE2), 2: level 3 portable, 3: level 3 vector.
     KernelLevel level = form < 2 ? KernelLevel::level1 : KernelLevel::level3;
     return form % 2 ? best_pixel_kernels(level, detect_cpu_features()) : scalar_pixel_kernels(level);
 }
 
 const char* form_name(int64_t form) {
-    static const char* names[] = {"L1_scalar", "L1_sse2", "L3_scalar", "L3_sse2"};
+    static const char* names[] = {"L1_scalar", "L1_vector", "L3_scalar", "L3_vector"};
     return names[form];
 }
 

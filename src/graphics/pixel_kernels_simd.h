@@ -27,6 +27,7 @@ template <>
 struct Ops<Sse2> {
     using V = __m128i;
     static constexpr int kBytes = 16;
+    static constexpr bool kByteShuffle = false;
     static V load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
     static void store(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
     static V load8(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const V*>(p)); }
@@ -63,7 +64,13 @@ template <>
 struct Ops<Avx2> {
     using V = __m256i;
     static constexpr int kBytes = 32;
+    static constexpr bool kByteShuffle = true;
     static V load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
+    // The same 16-byte pattern in both lanes; pshufb works within each lane.
+    static V pattern(const int8_t* p) {
+        return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    static V shuffle8(V a, V idx) { return _mm256_shuffle_epi8(a, idx); }
     static void store(uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
     static V zero() { return _mm256_setzero_si256(); }
     static V set16(int v) { return _mm256_set1_epi16(int16_t(v)); }
@@ -174,22 +181,45 @@ void lerp_bytes(uint8_t* out, const uint8_t* a, const uint8_t* b, int32_t t, int
     run_bytes<V>(out, a, b, n, false, mix_formula<L23>(t), [t](int x, int y) { return mix_plain(x, y, t); });
 }
 
+// Byte patterns that spread each pixel's bytes over its four 16-bit lanes, for the pixels of
+// the low and the high half: (red, alpha) as the word 256 * alpha + red, and alpha alone.
+inline constexpr int8_t kRedAlphaLo[16] = {2, 3, 2, 3, 2, 3, 2, 3, 6, 7, 6, 7, 6, 7, 6, 7};
+inline constexpr int8_t kRedAlphaHi[16] = {10, 11, 10, 11, 10, 11, 10, 11, 14, 15, 14, 15, 14, 15, 14, 15};
+inline constexpr int8_t kAlphaLo[16] = {3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1};
+inline constexpr int8_t kAlphaHi[16] = {11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1};
+
+// One half of blend_over's bulk on 16-bit lanes; sa is the alpha, ws the word 256 * alpha + red.
+template <bool L23, class Q>
+inline typename Q::V blend_over_words(Q, typename Q::V d16, typename Q::V s16, typename Q::V sa,
+                                      typename Q::V ws) {
+    if constexpr (L23) {
+        // 256 * (255 - alpha) + red flips the alpha byte of the word.
+        auto wd = Q::xor_(ws, Q::set16(0xFF00));
+        return Q::add16(Q::mulhi_u(s16, ws), Q::mulhi_u(d16, wd));
+    } else {
+        auto half = Q::template srai<1>(Q::sub16(s16, d16));
+        return Q::add16(d16, Q::template srai<7>(Q::mullo(half, sa)));
+    }
+}
+
 template <class V, bool L23>
 void blend_over(uint8_t* dst, const uint8_t* src, int64_t n) {
     auto f = [](auto o, auto d, auto s, auto) {
-        return per_word(o, d, s, d, [](auto q, auto d16, auto s16, auto) {
-            using Q = decltype(q);
-            auto sa = broadcast_channel<3>(q, s16);
-            if constexpr (L23) {
-                auto r = broadcast_channel<2>(q, s16);
-                auto ws = Q::or_(Q::template slli<8>(sa), r);
-                auto wd = Q::or_(Q::template slli<8>(Q::sub16(Q::set16(255), sa)), r);
-                return Q::add16(Q::mulhi_u(s16, ws), Q::mulhi_u(d16, wd));
-            } else {
-                auto half = Q::template srai<1>(Q::sub16(s16, d16));
-                return Q::add16(d16, Q::template srai<7>(Q::mullo(half, sa)));
-            }
-        });
+        using O = decltype(o);
+        if constexpr (O::kByteShuffle) {
+            auto z = O::zero();
+            auto lo = L23 ? O::shuffle8(s, O::pattern(kRedAlphaLo)) : O::shuffle8(s, O::pattern(kAlphaLo));
+            auto hi = L23 ? O::shuffle8(s, O::pattern(kRedAlphaHi)) : O::shuffle8(s, O::pattern(kAlphaHi));
+            return O::packus(blend_over_words<L23>(o, O::lo8(d, z), O::lo8(s, z), lo, lo),
+                             blend_over_words<L23>(o, O::hi8(d, z), O::hi8(s, z), hi, hi));
+        } else {
+            return per_word(o, d, s, d, [](auto q, auto d16, auto s16, auto) {
+                using Q = decltype(q);
+                auto sa = broadcast_channel<3>(q, s16);
+                auto ws = Q::or_(Q::template slli<8>(sa), broadcast_channel<2>(q, s16));
+                return blend_over_words<L23>(q, d16, s16, sa, ws);
+            });
+        }
     };
     run_pixels<V>(dst, src, n, L23, f, blend_over_plain);
 }
