@@ -50,55 +50,41 @@ const char* form_name(int64_t form) {
     return names[form];
 }
 
-void BM_blend_over(benchmark::State& state) {
+// Runs f(kernels, dst_row, src_row) over every row of the frame for the form in range(0).
+template <class F>
+void over_rows(benchmark::State& state, F f) {
     PixelKernelTable k = table_for(state.range(0));
-    Frame& f = frame();
+    Frame& fr = frame();
     for (auto _ : state) {
-        for (int y = 0; y < kHeight; ++y) k.blend_over(f.dst + size_t(y) * kWidth * 4, f.src + size_t(y) * kWidth * 4, kWidth * 4);
+        for (size_t y = 0; y < kHeight; ++y) f(k, fr.dst + y * kWidth * 4, fr.src + y * kWidth * 4);
         benchmark::ClobberMemory();
     }
     state.SetLabel(form_name(state.range(0)));
     set_bytes(state);
 }
+
+void BM_blend_over(benchmark::State& state) {
+    over_rows(state, [](const PixelKernelTable& k, uint8_t* d, const uint8_t* s) { k.blend_over(d, s, kWidth * 4); });
+}
 BENCHMARK(BM_blend_over)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
-// The row kernels the compositor calls for a mode-0 layer: opaque (copy) and with alpha.
+// The row kernels the compositor calls for a mode-0 layer: opaque (a copy), with alpha, and
+// with alpha at half opacity.
 void BM_normal_row_opaque(benchmark::State& state) {
-    PixelKernelTable k = table_for(state.range(0));
     BlendRowFn row = blend_kernel_table().opaque[1];
-    Frame& f = frame();
-    for (auto _ : state) {
-        for (int y = 0; y < kHeight; ++y) row(k, f.dst + size_t(y) * kWidth * 4, f.src + size_t(y) * kWidth * 4, 256, kWidth * 4);
-        benchmark::ClobberMemory();
-    }
-    state.SetLabel(form_name(state.range(0)));
-    set_bytes(state);
+    over_rows(state, [row](const PixelKernelTable& k, uint8_t* d, const uint8_t* s) { row(k, d, s, 256, kWidth * 4); });
 }
 BENCHMARK(BM_normal_row_opaque)->DenseRange(1, 3, 2)->Unit(benchmark::kMicrosecond);
 
 void BM_normal_row_alpha(benchmark::State& state) {
-    PixelKernelTable k = table_for(state.range(0));
     BlendRowFn row = blend_kernel_table().alpha[1];
-    Frame& f = frame();
-    for (auto _ : state) {
-        for (int y = 0; y < kHeight; ++y) row(k, f.dst + size_t(y) * kWidth * 4, f.src + size_t(y) * kWidth * 4, 256, kWidth * 4);
-        benchmark::ClobberMemory();
-    }
-    state.SetLabel(form_name(state.range(0)));
-    set_bytes(state);
+    over_rows(state, [row](const PixelKernelTable& k, uint8_t* d, const uint8_t* s) { row(k, d, s, 256, kWidth * 4); });
 }
 BENCHMARK(BM_normal_row_alpha)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 void BM_normal_row_alpha_half_opacity(benchmark::State& state) {
-    PixelKernelTable k = table_for(state.range(0));
     BlendRowFn row = blend_kernel_table().alpha[0];
-    Frame& f = frame();
-    for (auto _ : state) {
-        for (int y = 0; y < kHeight; ++y) row(k, f.dst + size_t(y) * kWidth * 4, f.src + size_t(y) * kWidth * 4, 128, kWidth * 4);
-        benchmark::ClobberMemory();
-    }
-    state.SetLabel(form_name(state.range(0)));
-    set_bytes(state);
+    over_rows(state, [row](const PixelKernelTable& k, uint8_t* d, const uint8_t* s) { row(k, d, s, 128, kWidth * 4); });
 }
 BENCHMARK(BM_normal_row_alpha_half_opacity)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 

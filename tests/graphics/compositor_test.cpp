@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -396,6 +397,22 @@ TEST_F(CompositorFixture, EmptyOrInvertedUpdateDoesNothing) {
     s.width = 0;
     s.update_rect = Rect64{0, 0, 10, 10};
     EXPECT_EQ(composite_group(e, w0, 0), 0);
+}
+
+int fake_render(Engine& e, ObjectNode*) {
+    e.core.errors.reports.push_back({1, 0, "rendered"});
+    return 0;
+}
+
+TEST_F(CompositorFixture, RenderLayerToPixelsNeedsTheDisplaysDevice) {
+    ObjectNode* a = solid("W0/a", 0, 0, 2, 2, 0xFF010203, 0);
+    uint8_t* before = layer_body(a)->pixels;
+    EXPECT_EQ(render_layer_to_pixels(e, a), 0);
+    EXPECT_EQ(layer_body(a)->pixels, before);
+    EXPECT_EQ(pixel(a, 1, 1), 0xFF010203u);
+    e.graphics.render_layer_to_pixels_hook = fake_render;
+    EXPECT_EQ(render_layer_to_pixels(e, a), 0);
+    ASSERT_EQ(e.core.errors.reports.size(), 1u);
 }
 
 TEST(Compositor, ClipEdgeBits) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -279,6 +280,15 @@ TEST(PixelKernels, NonPositiveCountsDoNothing) {
         }
         EXPECT_EQ(0, std::memcmp(d, want, 8));
     }
+}
+
+TEST(PixelKernels, AllocZeroed) {
+    uint8_t* p = alloc_zeroed(100);
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(p[i], 0);
+    std::free(p);
+    EXPECT_EQ(alloc_zeroed(0), nullptr);
+    EXPECT_EQ(alloc_zeroed(-8), nullptr);
 }
 
 TEST(PixelKernels, LevelChoice) {
