@@ -176,7 +176,8 @@ int composite_group(Engine& e, ObjectNode* node, int nested) {
                                         {cn->name, c->width, c->height, mask_node->name, mask->width, mask->height});
                 return -1;
             }
-            build_mask_weights(e.graphics.mask_weight_table, c->mask_progress, c->mask_softness, c->opacity);
+            build_mask_weights(e.graphics.mask_weight_table, c->mask_progress, c->mask_softness,
+                               clamp_opacity(c->opacity));
             job.mask_layer = mask;
             job.mask_pixels = mask->pixels;
         }

@@ -243,7 +243,7 @@ void run_random_scenes(CompositorFixture& f, int workers, KernelLevel level) {
     if (workers > 0) {
         ASSERT_EQ(start_render_workers(e, workers), 0);
     }
-    std::mt19937 rng(1234 + workers);
+    std::mt19937 rng(1234);  // the same scenes whatever the worker count
     const int opacities[] = {0, 1, 128, 255, 256, 256};
     std::vector<ObjectNode*> leaves;
     // The mask is drawn nowhere (hidden) and sized like the layers that use it.
@@ -252,14 +252,14 @@ void run_random_scenes(CompositorFixture& f, int workers, KernelLevel level) {
     leaves.push_back(f.leaf("W0/bg", -3, -2, 70, 30, rng, 0));
     ObjectNode* g = create_layer_node(e, e.script.layer_root.get(), "W0/g", 1, 50);
     f.make_group(g, 30, 20, 40, 35);
-    for (int i = 0; i < 14; ++i) {
+    for (int i = 0; i < 21; ++i) {
         bool in_group = i % 4 == 3;
         std::string path = (in_group ? "W0/g/l" : "W0/l") + std::to_string(i);
         bool masked = i % 3 == 1;
         int32_t w = masked ? 13 : int32_t(1 + rng() % 30), h = masked ? 9 : int32_t(1 + rng() % 25);
         ObjectNode* n = f.leaf(path, int64_t(rng() % 70) - 10, int64_t(rng() % 55) - 10, w, h, rng, int64_t(i % 5));
         LayerState& s = *layer_body(n);
-        s.blend_mode = uint8_t(i == 0 ? 0 : rng() % 19);
+        s.blend_mode = uint8_t(i % 19);  // every mode in every run
         s.opacity = int16_t(opacities[rng() % 6]);
         s.has_alpha = uint8_t(rng() % 2);
         if (masked) {
