@@ -35,9 +35,7 @@ Frame& frame() {
     return f;
 }
 
-void set_bytes(benchmark::State& state) {
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
-}
+void set_bytes(benchmark::State& state) { state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes)); }
 
 PixelKernelTable table_for(int64_t form) {
     // 0: level 1 portable, 1: level 1 vector (AVX2 or SSE2), 2: level 3 portable, 3: level 3 vector.
@@ -90,8 +88,10 @@ BENCHMARK(BM_normal_row_alpha_half_opacity)->DenseRange(0, 3)->Unit(benchmark::k
 
 void BM_pixman_over(benchmark::State& state) {
     Frame& f = frame();
-    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, reinterpret_cast<uint32_t*>(f.src), kWidth * 4);
-    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, reinterpret_cast<uint32_t*>(f.dst), kWidth * 4);
+    pixman_image_t* src =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, reinterpret_cast<uint32_t*>(f.src), kWidth * 4);
+    pixman_image_t* dst =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, reinterpret_cast<uint32_t*>(f.dst), kWidth * 4);
     for (auto _ : state) {
         pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
         benchmark::ClobberMemory();

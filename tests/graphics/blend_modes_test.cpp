@@ -1,3 +1,5 @@
+#include "graphics/blend_modes.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 #include <random>
 #include <vector>
 
-#include "graphics/blend_modes.h"
 #include "graphics/blend_reference.h"
 
 namespace vantox {
@@ -26,12 +27,13 @@ TEST(BlendModes, Anchors) {
         int mode, s, d, want;
     };
     const Case cases[] = {
-        {2, 200, 50, 150}, {2, 50, 200, 0},   {4, 1, 0, 255},     {4, 0, 0, 0},       {14, 128, 77, 77},
-        {14, 255, 255, 255}, {14, 129, 0, 1}, {10, 0, 255, 253},  {10, 255, 255, 255}, {16, 255, 0, 255},
-        {16, 255, 90, 255}, {16, 0, 200, 0},  {18, 100, 250, 200}, {18, 200, 50, 145}, {15, 0, 128, 64},
-        {15, 255, 0, 15},   {15, 255, 128, 159}, {15, 200, 32, 51}, {15, 200, 33, 50},  {3, 200, 200, 156},
+        {2, 200, 50, 150},   {2, 50, 200, 0},     {4, 1, 0, 255},      {4, 0, 0, 0},        {14, 128, 77, 77},
+        {14, 255, 255, 255}, {14, 129, 0, 1},     {10, 0, 255, 253},   {10, 255, 255, 255}, {16, 255, 0, 255},
+        {16, 255, 90, 255},  {16, 0, 200, 0},     {18, 100, 250, 200}, {18, 200, 50, 145},  {15, 0, 128, 64},
+        {15, 255, 0, 15},    {15, 255, 128, 159}, {15, 200, 32, 51},   {15, 200, 33, 50},   {3, 200, 200, 156},
     };
-    for (const Case& c : cases) EXPECT_EQ(blend_formula(c.mode, c.s, c.d), c.want) << c.mode << " " << c.s << " " << c.d;
+    for (const Case& c : cases)
+        EXPECT_EQ(blend_formula(c.mode, c.s, c.d), c.want) << c.mode << " " << c.s << " " << c.d;
 }
 
 TEST(BlendModes, EveryKernelMatchesTheReferenceInEveryGroupAndSlot) {
@@ -49,7 +51,8 @@ TEST(BlendModes, EveryKernelMatchesTheReferenceInEveryGroupAndSlot) {
                     for (int o : {1, 77, 128, 255, 256}) {
                         if ((slot == 1) != (o == 256)) continue;
                         alignas(16) uint8_t d[160], s[160], m[160], want[160];
-                        for (int i = 0; i < 160; ++i) d[i] = uint8_t(rng()), s[i] = uint8_t(rng()), m[i] = uint8_t(rng());
+                        for (int i = 0; i < 160; ++i)
+                            d[i] = uint8_t(rng()), s[i] = uint8_t(rng()), m[i] = uint8_t(rng());
                         std::memcpy(want, d, sizeof d);
                         int index = mode * 2 + slot;
                         if (group < 2) {

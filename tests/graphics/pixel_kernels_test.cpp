@@ -1,3 +1,5 @@
+#include "graphics/pixel_kernels.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "graphics/pixel_kernels.h"
 #include "graphics/pixel_kernels_vector.h"
 
 namespace vantox {
@@ -49,14 +50,16 @@ std::vector<NamedCall> kernel_calls() {
     using W = const int32_t*;
     return {
         {"clear_span", [](T t, B d, C, C, W, int32_t, int64_t n) { t.clear_span(d, n); }, false},
-        {"fill_span_bytes", [](T t, B d, C, C, W, int32_t p, int64_t n) { t.fill_span_bytes(d, n, 0x1234500u + p); }, true},
+        {"fill_span_bytes", [](T t, B d, C, C, W, int32_t p, int64_t n) { t.fill_span_bytes(d, n, 0x1234500u + p); },
+         true},
         {"fill_pixels", [](T t, B d, C, C, W, int32_t p, int64_t n) { t.fill_pixels(d, n, 0xA1B2C3D4u + p); }, true},
         {"copy_span", [](T t, B d, C s, C, W, int32_t, int64_t n) { t.copy_span(d, s, n); }, false},
         {"mix_bytes", [](T t, B d, C s, C, W, int32_t p, int64_t n) { t.mix_bytes(d, s, p, n); }, true},
         {"blend_over", [](T t, B d, C s, C, W, int32_t, int64_t n) { t.blend_over(d, s, n); }, false},
         {"blend_over_op", [](T t, B d, C s, C, W, int32_t p, int64_t n) { t.blend_over_op(d, s, p, n); }, true},
         {"mask_transition_soft",
-         [](T t, B d, C s, C m, W w, int32_t p, int64_t n) { t.mask_transition(d, s, m, w, p, (p * 7) % 256, n); }, true},
+         [](T t, B d, C s, C m, W w, int32_t p, int64_t n) { t.mask_transition(d, s, m, w, p, (p * 7) % 256, n); },
+         true},
         {"mask_transition_hard",
          [](T t, B d, C s, C m, W w, int32_t p, int64_t n) { t.mask_transition(d, s, m, w, p, 256, n); }, true},
         {"lerp_bytes", [](T t, B d, C s, C m, W, int32_t p, int64_t n) { t.lerp_bytes(d, s, m, p, n); }, true},
@@ -73,8 +76,8 @@ std::vector<NamedCall> kernel_calls() {
         {"reduce_2x2", [](T t, B d, C s, C, W, int32_t, int64_t n) { t.reduce_2x2(d, s, 8, n / 8); }, false},
         {"alpha_compose", [](T t, B d, C s, C, W, int32_t, int64_t n) { t.alpha_compose(d, s, n); }, false},
         {"alpha_compose_op", [](T t, B d, C s, C, W, int32_t p, int64_t n) { t.alpha_compose_op(d, s, p, n); }, true},
-        {"alpha_compose_scaled",
-         [](T t, B d, C s, C, W, int32_t p, int64_t n) { t.alpha_compose_scaled(d, s, p, n); }, true},
+        {"alpha_compose_scaled", [](T t, B d, C s, C, W, int32_t p, int64_t n) { t.alpha_compose_scaled(d, s, p, n); },
+         true},
         {"alpha_compose_scaled_op",
          [](T t, B d, C s, C, W, int32_t p, int64_t n) { t.alpha_compose_scaled_op(d, s, 256 - p, p, n); }, true},
     };
@@ -90,15 +93,15 @@ struct Buffers {
 
 // Runs one kernel through the vector and the portable table on identical inputs and compares
 // every byte of the buffer, so writes outside the run are caught too.
-void expect_same(const char* form_name, const NamedCall& k, const PixelKernelTable& fast, const PixelKernelTable& model, const Buffers& in,
-                 int offset, int64_t n, int32_t param, const int32_t* weights) {
+void expect_same(const char* form_name, const NamedCall& k, const PixelKernelTable& fast, const PixelKernelTable& model,
+                 const Buffers& in, int offset, int64_t n, int32_t param, const int32_t* weights) {
     Buffers a = in, b = in;
     k.call(fast, a.dst + offset, a.src + offset, a.mask + offset, weights, param, n);
     k.call(model, b.dst + offset, b.src + offset, b.mask + offset, weights, param, n);
     for (int i = 0; i < kBuffer; ++i) {
         if (a.dst[i] != b.dst[i]) {
-            ADD_FAILURE() << k.name << " (" << form_name << ") level " << int(model.level) << " offset " << offset << " n " << n
-                          << " param " << param << ": byte " << i << " is " << int(a.dst[i]) << ", model "
+            ADD_FAILURE() << k.name << " (" << form_name << ") level " << int(model.level) << " offset " << offset
+                          << " n " << n << " param " << param << ": byte " << i << " is " << int(a.dst[i]) << ", model "
                           << int(b.dst[i]);
             return;
         }
@@ -113,8 +116,8 @@ TEST(PixelKernels, VectorFormsMatchTheModelOfTheirLevelOverALattice) {
     const uint8_t values[] = {0, 1, 2, 127, 128, 129, 254, 255};
     const int32_t params[] = {0, 1, 127, 128, 129, 255, 256};
     Buffers in;
-    // Every (d, s) pair of the lattice appears, at every byte position in a pixel, with
-    // alpha drawn from the same lattice.
+    // Every (d, s) pair of the lattice appears; the eight destination offsets move each pair
+    // through every byte position of a pixel, alpha included.
     for (int i = 0; i < kBuffer; ++i) {
         in.dst[i] = values[i % 8];
         in.src[i] = values[(i / 8 + i) % 8];
@@ -122,43 +125,45 @@ TEST(PixelKernels, VectorFormsMatchTheModelOfTheirLevelOverALattice) {
     }
     int32_t weights[256];
     for (const VectorForm& form : vector_forms())
-    for (KernelLevel level : kLevels) {
-        if (!form.runs) continue;
-        PixelKernelTable model = scalar_pixel_kernels(level), fast = with_form(level, form);
-        for (const NamedCall& k : kernel_calls())
-            for (int32_t param : params) {
-                if (!k.uses_param && param != 0) continue;
-                fill_weights(weights, param);
-                for (int offset = 0; offset < 8; ++offset)
-                    for (int64_t n = -1; n <= 67; ++n) expect_same(form.name, k, fast, model, in, offset, n, param, weights);
-                for (int offset : {0, 4})
-                    for (int64_t n : {96, 100, 104, 124}) expect_same(form.name, k, fast, model, in, offset, n, param, weights);
-            }
-    }
+        for (KernelLevel level : kLevels) {
+            if (!form.runs) continue;
+            PixelKernelTable model = scalar_pixel_kernels(level), fast = with_form(level, form);
+            for (const NamedCall& k : kernel_calls())
+                for (int32_t param : params) {
+                    if (!k.uses_param && param != 0) continue;
+                    fill_weights(weights, param);
+                    for (int offset = 0; offset < 8; ++offset)
+                        for (int64_t n = -1; n <= 67; ++n)
+                            expect_same(form.name, k, fast, model, in, offset, n, param, weights);
+                    for (int offset : {0, 4})
+                        for (int64_t n : {96, 100, 104, 124})
+                            expect_same(form.name, k, fast, model, in, offset, n, param, weights);
+                }
+        }
 }
 
 TEST(PixelKernels, VectorFormsMatchTheModelOnASeededRandomRun) {
     std::mt19937 rng(20261214);
     int32_t weights[256];
     for (const VectorForm& form : vector_forms())
-    for (KernelLevel level : kLevels) {
-        if (!form.runs) continue;
-        PixelKernelTable model = scalar_pixel_kernels(level), fast = with_form(level, form);
-        for (const NamedCall& k : kernel_calls())
-            for (int round = 0; round < 200; ++round) {
-                Buffers in;
-                for (int i = 0; i < kBuffer; ++i) {
-                    in.dst[i] = uint8_t(rng());
-                    in.src[i] = uint8_t(rng());
-                    in.mask[i] = uint8_t(rng());
+        for (KernelLevel level : kLevels) {
+            if (!form.runs) continue;
+            PixelKernelTable model = scalar_pixel_kernels(level), fast = with_form(level, form);
+            for (const NamedCall& k : kernel_calls())
+                for (int round = 0; round < 200; ++round) {
+                    Buffers in;
+                    for (int i = 0; i < kBuffer; ++i) {
+                        in.dst[i] = uint8_t(rng());
+                        in.src[i] = uint8_t(rng());
+                        in.mask[i] = uint8_t(rng());
+                    }
+                    int32_t param = int32_t(rng() % 257);
+                    fill_weights(weights, param);
+                    int offset = int(rng() % 16);
+                    int64_t n = int64_t(rng() % (kBuffer - 16 - 16));
+                    expect_same(form.name, k, fast, model, in, offset, n, param, weights);
                 }
-                int32_t param = int32_t(rng() % 257);
-                fill_weights(weights, param);
-                int offset = int(rng() % 16);
-                int64_t n = int64_t(rng() % (kBuffer - 16 - 16));
-                expect_same(form.name, k, fast, model, in, offset, n, param, weights);
-            }
-    }
+        }
 }
 
 // The cases the kernels are defined by, checked on the portable forms (which the vector forms
@@ -258,9 +263,9 @@ TEST(PixelKernels, BlendOverSplitsTheRunByAlignmentAtLevels23) {
         s[i] = i % 4 == 3 ? 128 : 250;
     }
     scalar_pixel_kernels(KernelLevel::level3).blend_over(d + 4, s + 4, 16);
-    EXPECT_EQ(d[7], 10);    // prologue: alpha kept
-    EXPECT_NE(d[11], 10);   // bulk: alpha blended too
-    EXPECT_EQ(d[19], 10);   // tail
+    EXPECT_EQ(d[7], 10);   // prologue: alpha kept
+    EXPECT_NE(d[11], 10);  // bulk: alpha blended too
+    EXPECT_EQ(d[19], 10);  // tail
     EXPECT_EQ(d[4], 10 + ((240 * 129) >> 8));
 }
 
@@ -301,7 +306,8 @@ TEST(PixelKernels, LevelChoice) {
     PixelKernelTable t;
     init_pixel_kernels(t, false, false);
     EXPECT_EQ(t.level, KernelLevel::level1);
-    for (const auto* slot : {reinterpret_cast<const void*>(t.clear_span), reinterpret_cast<const void*>(t.alpha_compose_scaled_op)})
+    for (const auto* slot :
+         {reinterpret_cast<const void*>(t.clear_span), reinterpret_cast<const void*>(t.alpha_compose_scaled_op)})
         EXPECT_NE(slot, nullptr);
 }
 
