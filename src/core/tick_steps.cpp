@@ -1,6 +1,7 @@
 #include "core/tick_steps.h"
 
 #include "core/engine.h"
+#include "graphics/render_workers.h"
 #include "platform/app_host.h"
 #include "platform/platform.h"
 
@@ -24,10 +25,9 @@ void show_pending_popup(Engine&) {}
 void poll_input_devices(Engine&) {}
 void mark_window0_quitting(Engine&) {}
 void force_cursor_visible(Engine&) {}
-void start_render_workers(Engine&) {}
+void start_render_workers(Engine& e) { start_render_workers(e, e.core.worker_count); }
 void start_sound_thread(Engine&) {}
 void join_sound_thread(Engine&) {}
-void stop_render_workers(Engine&) {}
 void release_subsystems(Engine&) {}
 
 }  // namespace vantox
