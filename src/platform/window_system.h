@@ -32,6 +32,7 @@ enum class WindowEventKind : uint8_t {
     wheel,         // code: wheel delta, 120 per notch, positive away from the player
     drop,          // files: dropped file names, Shift-JIS
     menu_command,  // code: menu item id
+    caption_double_click,  // the caption was double-clicked (frames the engine draws only)
     tray,          // code: tray action (tray_* below)
     movie_notify,  // code: the movie backend's notification
 };
@@ -107,9 +108,10 @@ public:
     virtual bool client_size(int32_t window, int32_t& width, int32_t& height) = 0;
     // Smallest and largest client size the player may drag to; 0 for no limit.
     virtual void set_size_limits(int32_t window, int32_t min_w, int32_t min_h, int32_t max_w, int32_t max_h) = 0;
-    // The usable area of the primary screen, and the screen holding a point.
+    // The usable area of the primary screen.
     virtual ScreenRect work_area() = 0;
-    virtual int32_t screen_index_at(int32_t x, int32_t y) = 0;
+    // The screen nearest to a point: its index among the screens and its geometry.
+    virtual void screen_at(int32_t x, int32_t y, int32_t& index, ScreenRect& geometry) = 0;
     // Shapes the window: only the given rectangles (client coordinates) stay visible. An empty
     // list hides the whole client area; clear_shape undoes shaping.
     virtual void set_shape(int32_t window, const std::vector<ScreenRect>& rects) = 0;

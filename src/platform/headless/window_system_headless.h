@@ -45,7 +45,12 @@ public:
     bool client_size(int32_t window, int32_t& width, int32_t& height) override;
     void set_size_limits(int32_t window, int32_t min_w, int32_t min_h, int32_t max_w, int32_t max_h) override;
     ScreenRect work_area() override { return work_area_; }
-    int32_t screen_index_at(int32_t, int32_t) override { return 0; }
+    void screen_at(int32_t, int32_t, int32_t& index, ScreenRect& geometry) override {
+        index = screen_index;
+        geometry = screen;
+    }
+    int32_t screen_index = 0;
+    ScreenRect screen{0, 0, 1920, 1080};
     void set_shape(int32_t window, const std::vector<ScreenRect>& rects) override;
     void clear_shape(int32_t window) override;
     void blit(int32_t window, const PixelView& src, const ScreenRect& src_rect, const ScreenRect& dst_rect) override;

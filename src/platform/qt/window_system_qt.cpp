@@ -444,14 +444,17 @@ ScreenRect QtWindowSystem::work_area() {
     return r;
 }
 
-int32_t QtWindowSystem::screen_index_at(int32_t x, int32_t y) {
-    int32_t index = 0;
+void QtWindowSystem::screen_at(int32_t x, int32_t y, int32_t& index, ScreenRect& geometry) {
+    index = 0;
+    geometry = {};
     on_gui([&] {
         QScreen* s = QGuiApplication::screenAt(QPoint(x, y));
-        if (s) index = int32_t(QGuiApplication::screens().indexOf(s));
-        if (index < 0) index = 0;
+        if (!s) s = QGuiApplication::primaryScreen();
+        if (!s) return;
+        index = std::max<int32_t>(int32_t(QGuiApplication::screens().indexOf(s)), 0);
+        QRect g = s->geometry();
+        geometry = {g.x(), g.y(), g.width(), g.height()};
     });
-    return index;
 }
 
 void QtWindowSystem::set_shape(int32_t window, const std::vector<ScreenRect>& rects) {

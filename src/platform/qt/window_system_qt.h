@@ -60,7 +60,7 @@ public:
     bool client_size(int32_t window, int32_t& width, int32_t& height) override;
     void set_size_limits(int32_t window, int32_t min_w, int32_t min_h, int32_t max_w, int32_t max_h) override;
     ScreenRect work_area() override;
-    int32_t screen_index_at(int32_t x, int32_t y) override;
+    void screen_at(int32_t x, int32_t y, int32_t& index, ScreenRect& geometry) override;
     void set_shape(int32_t window, const std::vector<ScreenRect>& rects) override;
     void clear_shape(int32_t window) override;
     void blit(int32_t window, const PixelView& src, const ScreenRect& src_rect, const ScreenRect& dst_rect) override;
