@@ -1,11 +1,13 @@
 #include "display/present.h"
 
+#include <algorithm>
 #include <new>
 
 #include "core/engine.h"
 #include "core/errors.h"
 #include "core/log.h"
-#include "display/screen_layer.h"
+#include "graphics/layer.h"
+#include "graphics/render_workers.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"
 
@@ -20,7 +22,34 @@ void set_header(WindowRecord& r, int32_t width, int32_t height) {
     r.bitmap_header.height = height;
 }
 
-PixelView view_of(const ScreenLayer& l) { return {l.pixels.data(), l.width, l.height, int64_t(l.width) * 4}; }
+PixelView view_of(const LayerState& l) { return {l.pixels, l.width, l.height, int64_t(l.width) * 4}; }
+
+// The scalers' rows on the engine's render workers.
+class EngineRowWorkers final : public RowWorkers {
+public:
+    explicit EngineRowWorkers(Engine& e) : e_(e) {}
+    void run_rows(int32_t first, int32_t end, const std::function<void(int32_t, int32_t)>& rows) override {
+        if (end <= first) return;
+        Rows p{first, &rows};
+        WorkerJob job;
+        job.run = [](Engine&, const WorkerJob& j) {
+            const Rows* r = static_cast<const Rows*>(j.params);
+            (*r->fn)(r->first + int32_t(j.first_row), r->first + int32_t(j.end_row));
+        };
+        job.params = &p;
+        dispatch_rows(e_, job, end - first);
+    }
+
+private:
+    struct Rows {
+        int32_t first;
+        const std::function<void(int32_t, int32_t)>* fn;
+    };
+    Engine& e_;
+};
+
+// An image with its spare row allocated and a sensible size.
+bool has_full_buffer(const LayerState& l) { return l.pixels && l.width > 0 && l.height > 0; }
 
 bool scaled_frame_fits(const DisplayState& d) {
     return uint64_t(d.scaled_frame.size()) >=
@@ -29,20 +58,20 @@ bool scaled_frame_fits(const DisplayState& d) {
 
 // Scales the root into scaled_frame with the bilinear (hundredths) or nearest arguments and
 // draws it one to one at the origin.
-void present_scaled(Engine& e, WindowRecord& r, const ScreenLayer& root, bool bilinear) {
+void present_scaled(Engine& e, WindowRecord& r, const LayerState& root, bool bilinear) {
     DisplayState& d = e.display;
-    // A frame without its spare row, or an output buffer of another size, cannot be scaled
-    // without reading or writing past them.
-    if (!root.has_full_buffer() || !scaled_frame_fits(d)) return;
-    ScalerContext ctx{d.scaler_tables, d.workers ? *d.workers : d.inline_workers};
+    // An output buffer of another size cannot be scaled into without writing past it.
+    if (!has_full_buffer(root) || !scaled_frame_fits(d)) return;
+    EngineRowWorkers workers(e);
+    ScalerContext ctx{d.scaler_tables, workers};
     set_header(r, d.output_width, -d.output_height);
     int32_t w = root.width, h = root.height;
     if (bilinear) {
         auto scale = d.threaded_scaler ? scale_bilinear_threaded : scale_bilinear;
-        scale(ctx, d.scaled_frame.data(), root.pixels.data(), 0, 0, 100 * (w - 1), 100 * (h - 1), w, h,
+        scale(ctx, d.scaled_frame.data(), root.pixels, 0, 0, 100 * (w - 1), 100 * (h - 1), w, h,
               100 * d.output_width, 100 * d.output_height);
     } else {
-        scale_nearest(ctx, d.scaled_frame.data(), root.pixels.data(), 0, 0, w - 1, h - 1, w, h, d.output_width,
+        scale_nearest(ctx, d.scaled_frame.data(), root.pixels, 0, 0, w - 1, h - 1, w, h, d.output_width,
                       d.output_height);
     }
     PixelView frame{d.scaled_frame.data(), d.output_width, d.output_height, int64_t(d.output_width) * 4};
@@ -77,7 +106,7 @@ int32_t reallocate_scaled_frame(Engine& e) {
     return -1;
 }
 
-void present_frame(Engine& e, WindowRecord& r, ScreenLayer& root) {
+void present_frame(Engine& e, WindowRecord& r, LayerState& root) {
     DisplayState& d = e.display;
     WindowSystem* ws = window_system(e);
     if (e.core.closing_flag || d.output_width <= 0 || d.output_height <= 0 || !ws) return;
@@ -88,18 +117,20 @@ void present_frame(Engine& e, WindowRecord& r, ScreenLayer& root) {
         d.frame_origin_y = full ? (d.target_height - d.output_height) / 2 : 0;
         return;
     }
+    if (!has_full_buffer(root)) return;
+    int32_t root_x = int32_t(layer_x(root)), root_y = int32_t(layer_y(root));
     set_header(r, root.width, -root.height);
     if (r.number != 0) {
         // Sub-windows are drawn one to one. Window 0's frame origin is left alone: it
         // describes window 0 and the mouse mapping reads it between ticks.
-        ws->blit(r.number, view_of(root), {0, 0, root.width, root.height}, {root.x, root.y, root.width, root.height});
+        ws->blit(r.number, view_of(root), {0, 0, root.width, root.height}, {root_x, root_y, root.width, root.height});
         return;
     }
     if (!full) {
         d.frame_origin_x = 0;
         d.frame_origin_y = 0;
         if (root.width == d.output_width && root.height == d.output_height) {
-            ws->blit(0, view_of(root), {0, 0, root.width, root.height}, {root.x, root.y, root.width, root.height});
+            ws->blit(0, view_of(root), {0, 0, root.width, root.height}, {root_x, root_y, root.width, root.height});
             return;
         }
         present_scaled(e, r, root, d.render_level == 1);
@@ -118,10 +149,10 @@ void present_frame(Engine& e, WindowRecord& r, ScreenLayer& root) {
              {d.frame_origin_x, d.frame_origin_y, d.output_width, d.output_height});
 }
 
-bool present_window_tick(Engine& e, int32_t window) {
+int present_window_tick(Engine& e, int window) {
     if (window < 0 || window > 3 || !e.windows.window_records[size_t(window)]) return e.core.closing_flag != 0;
     WindowRecord& r = *e.windows.window_records[size_t(window)];
-    ScreenLayer* layer = r.screen_layer;
+    LayerState* layer = layer_body(r.screen_layer);
     bool blank = !r.visible || !layer || !layer->visible;
     if (blank) {
         if (r.shown) {
@@ -139,6 +170,45 @@ bool present_window_tick(Engine& e, int32_t window) {
         present_frame(e, r, *layer);
     }
     return e.core.closing_flag != 0;
+}
+
+}  // namespace vantox
+
+namespace vantox {
+
+int32_t compute_output_size(Engine& e, int32_t a, int32_t b, int32_t c, int32_t d) {
+    DisplayState& s = e.display;
+    int32_t old_w = s.output_width, old_h = s.output_height;
+    int64_t ga = a == 0 ? 1 : a, gb = b == 0 ? 1 : b;  // a zero game size cannot divide
+    double ratio = double(b) * double(c) / double(ga);
+    int64_t w = a, h = b;
+    if (s.output_mode == 1 || (s.maximized && !s.fullscreen)) {
+        if (d > ratio) {
+            s.fit_kind = 1, w = c, h = int64_t(b) * c / ga;
+        } else {
+            s.fit_kind = 2, w = int64_t(a) * d / gb, h = d;
+        }
+    } else if (s.output_mode == 2) {
+        if (d <= ratio) {
+            s.fit_kind = 1, w = c, h = int64_t(b) * c / ga;
+        } else {
+            s.fit_kind = 2, w = int64_t(a) * d / gb, h = d;
+        }
+    } else if (s.output_mode == 3) {
+        s.fit_kind = 3, w = c, h = d;
+    } else {
+        s.fit_kind = 0;
+    }
+    // An unknown monitor (size 0) gives no limit rather than an output of 0.
+    if (s.output_mode != 2 && s.monitor_width > 0 && s.monitor_height > 0 &&
+        (w > s.monitor_width || h > s.monitor_height)) {
+        w = s.monitor_width / 2;
+        h = s.monitor_height / 2;
+    }
+    s.output_width = int32_t(std::clamp<int64_t>(w, INT32_MIN, INT32_MAX));
+    s.output_height = int32_t(std::clamp<int64_t>(h, INT32_MIN, INT32_MAX));
+    if (s.output_width != old_w || s.output_height != old_h) return reallocate_scaled_frame(e);
+    return 0;
 }
 
 }  // namespace vantox

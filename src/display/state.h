@@ -36,9 +36,6 @@ struct DisplayState {
     uint8_t direct3d_on = 0;
 
     ScalerTables scaler_tables;
-    // The render workers the scalers split rows over; null runs them on the calling thread.
-    RowWorkers* workers = nullptr;
-    InlineRowWorkers inline_workers;
 };
 
 }  // namespace vantox

@@ -10,7 +10,8 @@
 
 namespace vantox {
 
-struct ScreenLayer;
+struct ObjectNode;
+struct LayerState;
 
 // The 32-bit header every drawing of a window describes its source with; a negative height
 // means top-down rows.
@@ -33,7 +34,7 @@ struct WindowRecord {
     uint8_t maximize_mode = 0;  // 0 report, 1 maximize
     uint8_t minimize_mode = 1;  // 0 report, 1 minimize
     std::string title;          // Shift-JIS, at most 260 bytes
-    ScreenLayer* screen_layer = nullptr;
+    ObjectNode* screen_layer = nullptr;  // the group layer the window shows; null for none
     std::string menu_path;
     uint8_t shown = 0;
     uint8_t window_handle = 0;  // the platform window exists (windows are named by number)
@@ -69,10 +70,11 @@ struct InputState {
     int32_t joystick_count = 0;
 };
 
-// A layer the player can drag window 0 by (the window command sets it).
+// A layer the player can drag a window by (the window command sets it). Whoever deletes
+// layers must clear it when its node goes (clear_drag_layer_if).
 struct DragLayer {
     uint8_t enabled = 0;
-    const ScreenLayer* layer = nullptr;  // its x, y are the absolute position
+    ObjectNode* node = nullptr;
 };
 
 struct WindowsState {

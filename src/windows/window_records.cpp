@@ -5,7 +5,7 @@
 #include "base/format.h"
 #include "base/sjis.h"
 #include "core/engine.h"
-#include "display/screen_layer.h"
+#include "graphics/layer.h"
 #include "platform/platform.h"
 
 namespace vantox {
@@ -138,13 +138,11 @@ bool create_region_from_bitmap(const uint8_t* pixels, int32_t width, int32_t hei
     return true;
 }
 
-int32_t set_window_shape(Engine& e, const ScreenLayer& layer) {
+int32_t set_window_shape(Engine& e, const LayerState& layer) {
     WindowSystem* ws = e.platform.windows;
-    if (!ws || layer.width <= 0 || layer.height <= 0 ||
-        layer.pixels.size() < uint64_t(layer.width) * uint64_t(layer.height) * 4)
-        return -1;
+    if (!ws || !layer.pixels || layer.width <= 0 || layer.height <= 0) return -1;
     std::vector<ScreenRect> rects;
-    if (!create_region_from_bitmap(layer.pixels.data(), layer.width, layer.height, rects)) return -1;
+    if (!create_region_from_bitmap(layer.pixels, layer.width, layer.height, rects)) return -1;
     ws->set_shape(0, rects);
     return 0;
 }

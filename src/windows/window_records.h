@@ -12,7 +12,7 @@ namespace vantox {
 
 struct Engine;
 struct WindowRecord;
-struct ScreenLayer;
+struct LayerState;
 
 constexpr size_t max_window_title = 260;
 
@@ -41,6 +41,6 @@ int32_t create_window(Engine& e, WindowRecord& r, std::string_view class_name, s
 constexpr size_t max_shape_rects = 2000;
 bool create_region_from_bitmap(const uint8_t* pixels, int32_t width, int32_t height, std::vector<ScreenRect>& rects);
 // Shapes window 0 by the layer's image; 0, or -1 with the shape left unchanged.
-int32_t set_window_shape(Engine& e, const ScreenLayer& layer);
+int32_t set_window_shape(Engine& e, const LayerState& layer);
 
 }  // namespace vantox
