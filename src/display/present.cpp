@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "base/sjis.h"
 #include "core/engine.h"
 #include "core/errors.h"
 #include "core/log.h"
@@ -98,7 +99,8 @@ int32_t reallocate_scaled_frame(Engine& e) {
         }
     }
     if (ok) return 0;
-    write_log(e, "", "メモリ確保エラーです。[%s](%d, %d)", {"", d.output_width, d.output_height});
+    // Engine texts are Shift-JIS.
+    write_log(e, "", utf8_to_sjis("メモリ確保エラーです。[%s](%d, %d)"), {"", d.output_width, d.output_height});
     report_error(e, 104030, 1);
     d.scaled_frame.clear();
     d.output_width = 0;
