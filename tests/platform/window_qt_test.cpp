@@ -23,7 +23,7 @@ public:
         static int argc = 1;
         static char name[] = "test_platform";
         static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
+        if (!QCoreApplication::instance()) app_ = std::make_unique<QApplication>(argc, argv);
     }
     void TearDown() override { app_.reset(); }
 
