@@ -24,10 +24,10 @@ std::vector<uint8_t> make_source() {
 // Two workers on threads, split as the render workers split rows.
 class TwoThreadRows final : public vantox::RowWorkers {
 public:
-    void run_rows(int32_t first, int32_t end, const std::function<void(int32_t, int32_t)>& rows) override {
+    void run_rows(int32_t first, int32_t end, const vantox::RowRange& rows) override {
         int32_t mid = first + (end - first) / 2;
-        std::thread t([&] { rows(first, mid); });
-        rows(mid, end);
+        std::thread t([&] { rows(first, mid, 0); });
+        rows(mid, end, 1);
         t.join();
     }
 };

@@ -29,13 +29,13 @@ PixelView view_of(const LayerState& l) { return {l.pixels, l.width, l.height, in
 class EngineRowWorkers final : public RowWorkers {
 public:
     explicit EngineRowWorkers(Engine& e) : e_(e) {}
-    void run_rows(int32_t first, int32_t end, const std::function<void(int32_t, int32_t)>& rows) override {
+    void run_rows(int32_t first, int32_t end, const RowRange& rows) override {
         if (end <= first) return;
         Rows p{first, &rows};
         WorkerJob job;
         job.run = [](Engine&, const WorkerJob& j) {
             const Rows* r = static_cast<const Rows*>(j.params);
-            (*r->fn)(r->first + int32_t(j.first_row), r->first + int32_t(j.end_row));
+            (*r->fn)(r->first + int32_t(j.first_row), r->first + int32_t(j.end_row), int32_t(j.worker_index));
         };
         job.params = &p;
         dispatch_rows(e_, job, end - first);
@@ -44,7 +44,7 @@ public:
 private:
     struct Rows {
         int32_t first;
-        const std::function<void(int32_t, int32_t)>* fn;
+        const RowRange* fn;
     };
     Engine& e_;
 };

@@ -4,14 +4,13 @@
 
 namespace vantox {
 
-void InlineRowWorkers::run_rows(int32_t first, int32_t end,
-                                const std::function<void(int32_t, int32_t)>& rows) {
+void InlineRowWorkers::run_rows(int32_t first, int32_t end, const RowRange& rows) {
     if (end <= first) return;
     int32_t part = (end - first) / count_;
     int32_t begin = first;
     for (int32_t w = 0; w < count_; ++w) {
         int32_t stop = w + 1 == count_ ? end : begin + part;
-        if (stop > begin) rows(begin, stop);
+        if (stop > begin) rows(begin, stop, w);
         begin = stop;
     }
 }
@@ -119,7 +118,7 @@ void scale_nearest(ScalerContext& ctx, uint8_t* dst, const uint8_t* src, int32_t
     ValidRange cols = valid_range(t.columns, x0, 0, src_width);
     zero_rows(dst, dst_width, 0, rows.first);
     zero_rows(dst, dst_width, rows.end, dst_height);
-    ctx.workers.run_rows(rows.first, rows.end, [&](int32_t first, int32_t end) {
+    ctx.workers.run_rows(rows.first, rows.end, [&](int32_t first, int32_t end, int32_t) {
         for (int32_t r = first; r < end; ++r) {
             uint8_t* out = row_ptr(dst, r, dst_width);
             zero_row_edges(out, dst_width, cols);
@@ -159,17 +158,19 @@ void scale_bilinear(ScalerContext& ctx, uint8_t* dst, const uint8_t* src, int32_
     }
 }
 
-void bilinear_row_scalar(const BilinearRow& row) {
-    for (int32_t c = row.first; c < row.end; ++c) {
-        const uint8_t* p00 = row.above + row.offsets[c];
-        const uint8_t* p10 = row.below + row.offsets[c];
-        uint32_t wx = row.weights[size_t(c) * 4];
-        for (int ch = 0; ch < 4; ++ch) {
-            uint32_t top = p00[ch] * (256 - wx) + p00[ch + 4] * wx;
-            uint32_t bottom = p10[ch] * (256 - wx) + p10[ch + 4] * wx;
-            row.dst[size_t(c) * 4 + size_t(ch)] = uint8_t(((top * (256 - row.wy)) >> 16) + ((bottom * row.wy) >> 16));
-        }
+void bilinear_horizontal_scalar(const HorizontalPass& pass) {
+    for (int32_t c = pass.first; c < pass.end; ++c) {
+        const uint8_t* p = pass.src_row + pass.offsets[c];
+        uint32_t wx = pass.weights[size_t(c) * 8 + 4];
+        for (int ch = 0; ch < 4; ++ch)
+            pass.out[size_t(c) * 4 + size_t(ch)] = uint16_t(p[ch] * (256 - wx) + p[ch + 4] * wx);
     }
+}
+
+void bilinear_vertical_scalar(uint8_t* dst, const uint16_t* top, const uint16_t* bottom, uint32_t wy,
+                              int32_t first, int32_t end) {
+    for (size_t i = size_t(first) * 4; i < size_t(end) * 4; ++i)
+        dst[i] = uint8_t(((top[i] * (256 - wy)) >> 16) + ((bottom[i] * wy) >> 16));
 }
 
 void scale_bilinear_threaded(ScalerContext& ctx, uint8_t* dst, const uint8_t* src, int32_t x0,
@@ -183,26 +184,44 @@ void scale_bilinear_threaded(ScalerContext& ctx, uint8_t* dst, const uint8_t* sr
         return;
     }
     t.column_offsets.resize(size_t(s.width));
-    t.column_weights.resize(size_t(s.width) * 4);
+    t.column_weights.resize(size_t(s.width) * 8);
     for (int32_t i = 0; i < s.width; ++i) {
         int64_t q = t.columns[size_t(i)];
         // Only valid columns are read, and their offsets lie inside the source row.
         t.column_offsets[size_t(i)] =
             i >= s.cols.first && i < s.cols.end ? int32_t((s.origin_x + (q >> 8)) * 4) : 0;
-        for (int lane = 0; lane < 4; ++lane) t.column_weights[size_t(i) * 4 + size_t(lane)] = uint16_t(q & 255);
+        for (int lane = 0; lane < 4; ++lane) {
+            t.column_weights[size_t(i) * 8 + size_t(lane)] = uint16_t(256 - (q & 255));
+            t.column_weights[size_t(i) * 8 + 4 + size_t(lane)] = uint16_t(q & 255);
+        }
     }
     zero_rows(dst, s.width, 0, s.rows.first);
     zero_rows(dst, s.width, s.rows.end, s.height);
-    size_t stride = size_t(src_width) * 4;
-    ctx.workers.run_rows(s.rows.first, s.rows.end, [&](int32_t first, int32_t end) {
+    size_t lanes = size_t(s.width) * 4;
+    t.row_cache.resize(lanes * 2 * max_row_workers);
+    ctx.workers.run_rows(s.rows.first, s.rows.end, [&](int32_t first, int32_t end, int32_t worker) {
+        uint16_t* slot[2] = {t.row_cache.data() + lanes * 2 * size_t(worker),
+                             t.row_cache.data() + lanes * (2 * size_t(worker) + 1)};
+        int64_t slot_row[2] = {-1, -1};
+        // The slot holding source row y, blended now unless it already is; never `keep`.
+        auto blended = [&](int64_t y, int keep) {
+            for (int i = 0; i < 2; ++i)
+                if (slot_row[i] == y) return i;
+            int i = keep == 0 ? 1 : 0;
+            // Row y may be the spare row below the image (weight 0 there, or a resize's choice).
+            bilinear_horizontal_sse2({slot[i], row_ptr(src, y, src_width), t.column_offsets.data(),
+                                      t.column_weights.data(), s.cols.first, s.cols.end});
+            slot_row[i] = y;
+            return i;
+        };
         for (int32_t r = first; r < end; ++r) {
             uint8_t* out = row_ptr(dst, r, s.width);
             zero_row_edges(out, s.width, s.cols);
             int64_t p = t.rows[size_t(r)];
-            const uint8_t* above = row_ptr(src, s.origin_y + (p >> 8), src_width);
-            BilinearRow row{out, above, above + stride, t.column_offsets.data(), t.column_weights.data(),
-                            s.cols.first, s.cols.end, uint32_t(p & 255)};
-            bilinear_row_sse2(row);
+            int64_t y = s.origin_y + (p >> 8);
+            int top = blended(y, -1);
+            int bottom = blended(y + 1, top);
+            bilinear_vertical_sse2(out, slot[top], slot[bottom], uint32_t(p & 255), s.cols.first, s.cols.end);
         }
     });
 }

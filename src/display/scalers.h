@@ -16,22 +16,24 @@
 
 namespace vantox {
 
-// Runs rows [first, end) of a scaler job on the render workers: with n workers, worker 0 takes
-// [first, first + (end - first) / n) and worker 1 the rest; returns when all are done.
+// Runs rows [first, end) of a scaler job on the render workers: with n workers (1 or 2),
+// worker 0 takes [first, first + (end - first) / n) and worker 1 the rest, each told its
+// number; returns when all are done.
+constexpr int32_t max_row_workers = 2;
+using RowRange = std::function<void(int32_t first, int32_t end, int32_t worker)>;
 class RowWorkers {
 public:
     virtual ~RowWorkers() = default;
-    virtual void run_rows(int32_t first, int32_t end,
-                          const std::function<void(int32_t first, int32_t end)>& rows) = 0;
+    virtual void run_rows(int32_t first, int32_t end, const RowRange& rows) = 0;
 };
 
 // Splits as the render workers do but computes every part on the calling thread, in worker
 // order. The results do not depend on which thread computes a row.
 class InlineRowWorkers final : public RowWorkers {
 public:
-    explicit InlineRowWorkers(int32_t count = 1) : count_(count < 1 ? 1 : count) {}
-    void run_rows(int32_t first, int32_t end,
-                  const std::function<void(int32_t, int32_t)>& rows) override;
+    explicit InlineRowWorkers(int32_t count = 1)
+        : count_(count < 1 ? 1 : count > max_row_workers ? max_row_workers : count) {}
+    void run_rows(int32_t first, int32_t end, const RowRange& rows) override;
 
 private:
     int32_t count_;
@@ -43,7 +45,8 @@ struct ScalerTables {
     std::vector<int64_t> columns;         // per destination column: source offset or 24.8 position
     std::vector<int64_t> rows;            // per destination row, likewise
     std::vector<int32_t> column_offsets;  // threaded bilinear: (position >> 8) * 4
-    std::vector<uint16_t> column_weights; // threaded bilinear: the fraction in four lanes
+    std::vector<uint16_t> column_weights; // threaded bilinear: 256 - wx and wx, four lanes each
+    std::vector<uint16_t> row_cache;      // threaded bilinear: two blended rows per worker
 };
 
 struct ScalerContext {
@@ -72,20 +75,24 @@ void scale_bilinear_threaded(ScalerContext& ctx, uint8_t* dst, const uint8_t* sr
                              int32_t y0, int32_t x1, int32_t y1, int32_t src_width,
                              int32_t src_height, int32_t dst_width, int32_t dst_height);
 
-// One destination row of the threaded bilinear job over the valid columns [first, end):
-// `above` and `below` are the two source rows, `offsets` (byte offset of the sampled source
-// pixel in its row) and `weights` the per-column tables, wy the sharpened vertical fraction.
-struct BilinearRow {
-    uint8_t* dst;  // destination row
-    const uint8_t* above;
-    const uint8_t* below;
-    const int32_t* offsets;
-    const uint16_t* weights;
+// The threaded bilinear job in two passes over the valid columns [first, end). The horizontal
+// pass blends each sampled pixel with its right neighbour into four 16-bit lanes (T or B of
+// the formula), so one pass over a source row serves every destination row that samples it;
+// the vertical pass blends two such rows into the destination row.
+struct HorizontalPass {
+    uint16_t* out;           // four lanes per destination column
+    const uint8_t* src_row;  // the source row
+    const int32_t* offsets;  // byte offset of the sampled pixel in its row, per column
+    const uint16_t* weights; // per column: 256 - wx in four lanes, then wx in four lanes
     int32_t first;
     int32_t end;
-    uint32_t wy;
 };
-void bilinear_row_scalar(const BilinearRow& row);
-void bilinear_row_sse2(const BilinearRow& row);
+void bilinear_horizontal_scalar(const HorizontalPass& pass);
+void bilinear_horizontal_sse2(const HorizontalPass& pass);
+// dst pixel c = (top * (256 - wy)) >> 16 + (bottom * wy) >> 16 per channel.
+void bilinear_vertical_scalar(uint8_t* dst, const uint16_t* top, const uint16_t* bottom, uint32_t wy,
+                              int32_t first, int32_t end);
+void bilinear_vertical_sse2(uint8_t* dst, const uint16_t* top, const uint16_t* bottom, uint32_t wy,
+                            int32_t first, int32_t end);
 
 }  // namespace vantox

@@ -168,50 +168,61 @@ TEST(Scalers, RectangleWhollyOutsideTheSourceGivesTransparentBlack) {
     }
 }
 
-// The vectorised row against the scalar one over a lattice of channel values, weights, row
-// offsets and destination alignments, then a seeded random run.
-TEST(Scalers, VectorisedRowEqualsScalarRow) {
+// The vectorised passes against the scalar ones over a lattice of channel values, weights,
+// row offsets and destination alignments, then a seeded random run.
+TEST(Scalers, VectorisedPassesEqualScalarPasses) {
     const uint8_t values[] = {0, 1, 127, 128, 254, 255};
     const uint16_t weights_x[] = {0, 1, 128, 254, 255};
     const uint32_t weights_y[] = {0, 1, 127, 128, 255};
     constexpr int32_t width = 40;
-    std::vector<uint8_t> above(size_t(width + 2) * 4 + 8), below(above.size());
+    std::vector<uint8_t> src(size_t(width + 2) * 4 + 8);
     std::vector<int32_t> offsets(width);
-    std::vector<uint16_t> weights(size_t(width) * 4);
-    auto run = [&](int32_t first, int32_t end, uint32_t wy, int32_t dst_shift) {
+    std::vector<uint16_t> weights(size_t(width) * 8);
+    auto set_weight = [&](int32_t c, uint16_t w) {
+        for (int lane = 0; lane < 4; ++lane) {
+            weights[size_t(c) * 8 + size_t(lane)] = uint16_t(256 - w);
+            weights[size_t(c) * 8 + 4 + size_t(lane)] = w;
+        }
+    };
+    auto horizontal = [&](int32_t first, int32_t end) {
+        std::vector<uint16_t> a(size_t(width) * 4, 0x3333), b(a);
+        bilinear_horizontal_scalar({a.data(), src.data(), offsets.data(), weights.data(), first, end});
+        bilinear_horizontal_sse2({b.data(), src.data(), offsets.data(), weights.data(), first, end});
+        EXPECT_EQ(a, b) << "first " << first << " end " << end;
+        return a;
+    };
+    auto vertical = [&](const std::vector<uint16_t>& top, const std::vector<uint16_t>& bottom, uint32_t wy,
+                        int32_t first, int32_t end, int32_t shift) {
         std::vector<uint8_t> a(size_t(width + 1) * 4 + 4, 0x33), b(a);
-        BilinearRow row{a.data() + dst_shift, above.data(), below.data(), offsets.data(), weights.data(),
-                        first, end, wy};
-        bilinear_row_scalar(row);
-        row.dst = b.data() + dst_shift;
-        bilinear_row_sse2(row);
-        ASSERT_EQ(a, b) << "wy " << wy << " first " << first << " end " << end << " shift " << dst_shift;
+        bilinear_vertical_scalar(a.data() + shift, top.data(), bottom.data(), wy, first, end);
+        bilinear_vertical_sse2(b.data() + shift, top.data(), bottom.data(), wy, first, end);
+        ASSERT_EQ(a, b) << "wy " << wy << " first " << first << " end " << end << " shift " << shift;
     };
     for (uint8_t va : values)
         for (uint8_t vb : values) {
-            for (size_t i = 0; i < above.size(); ++i) {
-                above[i] = (i / 4) % 2 ? va : vb;
-                below[i] = (i / 4) % 2 ? vb : va;
-            }
+            for (size_t i = 0; i < src.size(); ++i) src[i] = (i / 4) % 2 ? va : vb;
             for (int32_t c = 0; c < width; ++c) {
                 offsets[size_t(c)] = (c % 3) * 4 + (c % 5) * 4;  // repeated and unaligned source pixels
-                uint16_t w = weights_x[size_t(c) % std::size(weights_x)];
-                for (int lane = 0; lane < 4; ++lane) weights[size_t(c) * 4 + size_t(lane)] = w;
+                set_weight(c, weights_x[size_t(c) % std::size(weights_x)]);
             }
+            std::vector<uint16_t> top = horizontal(0, width);
+            for (size_t i = 0; i < src.size(); ++i) src[i] = (i / 4) % 2 ? vb : va;
+            std::vector<uint16_t> bottom = horizontal(1, width - 2);
             for (uint32_t wy : weights_y)
-                for (int32_t shift : {0, 1, 3}) run(shift, width - shift, wy, shift);
+                for (int32_t shift : {0, 1, 3}) vertical(top, bottom, wy, shift, width - shift, shift);
         }
     std::mt19937 rng(12345);
     for (int iter = 0; iter < 200; ++iter) {
-        for (auto& b : above) b = uint8_t(rng());
-        for (auto& b : below) b = uint8_t(rng());
+        for (auto& v : src) v = uint8_t(rng());
         for (int32_t c = 0; c < width; ++c) {
             offsets[size_t(c)] = int32_t(rng() % uint32_t(width + 1)) * 4;
-            uint16_t w = uint16_t(rng() & 255);
-            for (int lane = 0; lane < 4; ++lane) weights[size_t(c) * 4 + size_t(lane)] = w;
+            set_weight(c, uint16_t(rng() & 255));
         }
         int32_t first = int32_t(rng() % 8), end = width - int32_t(rng() % 8);
-        run(first, end, uint32_t(rng() & 255), int32_t(rng() % 4));
+        std::vector<uint16_t> top = horizontal(first, end);
+        std::vector<uint16_t> bottom(top.size());
+        for (auto& v : bottom) v = uint16_t(rng() % 65281);
+        vertical(top, bottom, uint32_t(rng() & 255), first, end, int32_t(rng() % 4));
     }
 }
 
