@@ -5,10 +5,13 @@
 
 #include <cstdint>
 #include <random>
-#include <thread>
 #include <vector>
 
+#include "core/engine.h"
+#include "display/row_workers.h"
 #include "display/scalers.h"
+#include "graphics/render_workers.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -21,15 +24,18 @@ std::vector<uint8_t> make_source() {
     return v;
 }
 
-// Two workers on threads, split as the render workers split rows.
-class TwoThreadRows final : public vantox::RowWorkers {
+// The engine's two render workers.
+class TwoRenderWorkers final : public vantox::RowWorkers {
 public:
+    TwoRenderWorkers() { vantox::start_render_workers(engine_, 2); }
+    ~TwoRenderWorkers() override { vantox::stop_render_workers(engine_); }
     void run_rows(int32_t first, int32_t end, const vantox::RowRange& rows) override {
-        int32_t mid = first + (end - first) / 2;
-        std::thread t([&] { rows(first, mid, 0); });
-        rows(mid, end, 1);
-        t.join();
+        vantox::EngineRowWorkers(engine_).run_rows(first, end, rows);
     }
+
+private:
+    vantox::Platform platform_;
+    vantox::Engine engine_{platform_};
 };
 
 template <class Workers>
@@ -53,7 +59,7 @@ void BM_BilinearThreaded_OneWorker(benchmark::State& s) {
     run_scaler<vantox::InlineRowWorkers>(s, vantox::scale_bilinear_threaded, true);
 }
 void BM_BilinearThreaded_TwoWorkers(benchmark::State& s) {
-    run_scaler<TwoThreadRows>(s, vantox::scale_bilinear_threaded, true);
+    run_scaler<TwoRenderWorkers>(s, vantox::scale_bilinear_threaded, true);
 }
 void BM_BilinearSingle(benchmark::State& s) { run_scaler<vantox::InlineRowWorkers>(s, vantox::scale_bilinear, true); }
 void BM_Nearest(benchmark::State& s) { run_scaler<vantox::InlineRowWorkers>(s, vantox::scale_nearest, false); }

@@ -1,5 +1,7 @@
 #include "display/present.h"
 
+#include "display/row_workers.h"
+
 #include <algorithm>
 #include <new>
 
@@ -24,30 +26,6 @@ void set_header(WindowRecord& r, int32_t width, int32_t height) {
 }
 
 PixelView view_of(const LayerState& l) { return {l.pixels, l.width, l.height, int64_t(l.width) * 4}; }
-
-// The scalers' rows on the engine's render workers.
-class EngineRowWorkers final : public RowWorkers {
-public:
-    explicit EngineRowWorkers(Engine& e) : e_(e) {}
-    void run_rows(int32_t first, int32_t end, const RowRange& rows) override {
-        if (end <= first) return;
-        Rows p{first, &rows};
-        WorkerJob job;
-        job.run = [](Engine&, const WorkerJob& j) {
-            const Rows* r = static_cast<const Rows*>(j.params);
-            (*r->fn)(r->first + int32_t(j.first_row), r->first + int32_t(j.end_row), int32_t(j.worker_index));
-        };
-        job.params = &p;
-        dispatch_rows(e_, job, end - first);
-    }
-
-private:
-    struct Rows {
-        int32_t first;
-        const RowRange* fn;
-    };
-    Engine& e_;
-};
 
 // An image with its spare row allocated and a sensible size.
 bool has_full_buffer(const LayerState& l) { return l.pixels && l.width > 0 && l.height > 0; }
