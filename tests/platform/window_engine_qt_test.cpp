@@ -22,20 +22,6 @@
 namespace vantox {
 namespace {
 
-class QtApp : public testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "test_platform";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QApplication> app_;
-};
-[[maybe_unused]] testing::Environment* const qt_app = testing::AddGlobalTestEnvironment(new QtApp);
 
 void pump() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
