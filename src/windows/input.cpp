@@ -1,5 +1,6 @@
 #include "windows/input.h"
 
+#include "base/int_math.h"
 #include "core/engine.h"
 #include "platform/input_devices.h"
 #include "platform/platform.h"
@@ -231,8 +232,8 @@ bool read_window_sysvar(Engine& e, int32_t n, int64_t el, const std::array<uint8
     else if (n >= 358 && n <= 361) v = presses(joystick_key(el, n - 358));
     else if (n == 362) v = presses(joystick_button(el));
     else if (n >= 363 && n <= 490) v = map[size_t(n - 363)];
-    else if (n >= 491 && n <= 494) v = 256 + 36 * (el < -(int64_t(1) << 32) || el > (int64_t(1) << 32) ? 0 : el) + (n - 491);
-    else if (n == 495) v = el < -(int64_t(1) << 32) || el > (int64_t(1) << 32) ? 260 : 260 + 36 * (el / 32) + el % 32;
+    else if (n >= 491 && n <= 494) v = wrap_add(wrap_mul(36, el), 256 + (n - 491));
+    else if (n == 495) v = wrap_add(wrap_mul(36, el / 32), 260 + el % 32);
     else return false;
     return true;
 }

@@ -290,8 +290,9 @@ void on_size(Engine& e, WindowRecord& r) {
     int32_t cw = 0, ch = 0;
     if (!ws || !ws->client_size(r.number, cw, ch)) return;
     auto resize_to = [&](int32_t tw, int32_t th) {
-        // Only a real change: the echo of our own resize must not start another.
-        if ((tw != cw || th != ch) && tw >= 0 && th >= 0) ws->resize_client(r.number, tw, th);
+        // Only a real change (the echo of our own resize must not start another), and never to
+        // a size not yet known.
+        if ((tw != cw || th != ch) && tw > 0 && th > 0) ws->resize_client(r.number, tw, th);
     };
     if (r.number == 0 && w.movie_holds_window) {
         resize_to(d.target_width, d.target_height);
