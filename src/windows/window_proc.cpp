@@ -417,4 +417,9 @@ void on_left_button_down(Engine& e, WindowRecord& r, int32_t x, int32_t y) {
     w.drag_request_y = y;
 }
 
+void clear_drag_layer_if(Engine& e, const ObjectNode* node) {
+    DragLayer& d = e.windows.drag_layer;
+    if (node && d.node == node) d = DragLayer{};
+}
+
 }  // namespace vantox

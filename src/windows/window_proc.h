@@ -16,6 +16,7 @@ namespace vantox {
 
 struct Engine;
 struct WindowRecord;
+struct ObjectNode;
 
 // Takes every queued platform event and dispatches it to its window's record. Runs on the
 // thread that runs the frame ticks.
@@ -36,6 +37,9 @@ void on_size(Engine& e, WindowRecord& r);
 void on_move(Engine& e, WindowRecord& r);
 void on_drop_files(Engine& e, const std::vector<std::string>& files);
 void on_left_button_down(Engine& e, WindowRecord& r, int32_t x, int32_t y);
+// The layer-delete path calls this for every node it frees, so the drag layer never points at
+// a freed node.
+void clear_drag_layer_if(Engine& e, const ObjectNode* node);
 
 constexpr size_t max_dropped_files = 65536;
 constexpr size_t max_dropped_name = 259;

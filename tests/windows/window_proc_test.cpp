@@ -243,6 +243,12 @@ TEST_F(WindowMessages, DragLayerStartsADragOnlyOffBlackPixels) {
     update_input_state(e);
     EXPECT_EQ(ws.window(0).system_moves, 1);
     EXPECT_EQ(e.windows.drag_request, 0);
+    // Deleting the layer clears it: a later click reads no freed node.
+    clear_drag_layer_if(e, &parent.node);
+    EXPECT_EQ(e.windows.drag_layer.node, &drag.node);
+    clear_drag_layer_if(e, &drag.node);
+    feed(ev(WindowEventKind::mouse_down, 0, 1, 40, 30));
+    EXPECT_EQ(e.windows.drag_request, 0);
 }
 
 TEST_F(WindowMessages, ActivationPaintAndTray) {
