@@ -70,6 +70,15 @@ void zero_row_edges(uint8_t* row, int32_t width, ValidRange cols) {
 // Replaces the fraction of a 24.8 position with its sharpened value.
 inline int64_t sharpen(int64_t pos) { return (pos & ~int64_t(0xFF)) | sharpen_table()[size_t(pos & 0xFF)]; }
 
+// ((256 * i + f) * span) / divisor, truncated toward zero. Corners far apart (a resize of
+// script-given rectangles) overflow 64 bits, so the product is taken wider; positions that far
+// out lie outside every source anyway and are held where sums with them cannot overflow.
+int64_t position(int64_t i, int64_t f, int64_t span, int64_t divisor) {
+    __int128 v = (__int128(256) * i + f) * span / divisor;
+    constexpr int64_t far = int64_t(1) << 56;
+    return v > far ? far : v < -far ? -far : int64_t(v);
+}
+
 // Fills the 24.8 position tables shared by both bilinear scalers; false when the destination
 // has no pixels.
 struct BilinearSetup {
@@ -92,8 +101,8 @@ bool bilinear_setup(ScalerTables& t, BilinearSetup& s, int32_t x0, int32_t y0, i
     int64_t span_x = int64_t(x1) - x0, span_y = int64_t(y1) - y0;
     t.columns.resize(size_t(s.width));
     t.rows.resize(size_t(s.height));
-    for (int32_t i = 0; i < s.width; ++i) t.columns[size_t(i)] = sharpen(((256 * int64_t(i) + fx) * span_x) / div_x);
-    for (int32_t j = 0; j < s.height; ++j) t.rows[size_t(j)] = sharpen(((256 * int64_t(j) + fy) * span_y) / div_y);
+    for (int32_t i = 0; i < s.width; ++i) t.columns[size_t(i)] = sharpen(position(i, fx, span_x, div_x));
+    for (int32_t j = 0; j < s.height; ++j) t.rows[size_t(j)] = sharpen(position(j, fy, span_y, div_y));
     s.rows = valid_range(t.rows, s.origin_y, 8, src_height);
     s.cols = valid_range(t.columns, s.origin_x, 8, src_width);
     return true;

@@ -60,8 +60,8 @@ inline Pixels model_bilinear(const Pixels& src, int32_t x0, int32_t y0, int32_t 
     int64_t divx = dw == 100 ? 100 : dw - 100, divy = dh == 100 ? 100 : dh - 100;
     for (int32_t r = 0; r < out.height; ++r)
         for (int32_t c = 0; c < out.width; ++c) {
-            int64_t px = ((256 * int64_t(c) + fx) * (int64_t(x1) - x0)) / divx;
-            int64_t py = ((256 * int64_t(r) + fy) * (int64_t(y1) - y0)) / divy;
+            int64_t px = int64_t((__int128(256) * c + fx) * (int64_t(x1) - x0) / divx);
+            int64_t py = int64_t((__int128(256) * r + fy) * (int64_t(y1) - y0) / divy);
             int64_t sx = x0 / 100 + (px >> 8), sy = y0 / 100 + (py >> 8);
             if (sx < 0 || sy < 0 || sx >= src.width || sy >= src.height) {
                 out.set(c, r, 0);

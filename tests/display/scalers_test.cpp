@@ -153,6 +153,22 @@ TEST(Scalers, NearestEqualsModel) {
     }
 }
 
+TEST(Scalers, FarApartCornersDoNotOverflow) {
+    // A resize rectangle from script values: the 24.8 product exceeds 64 bits.
+    Pixels src(4, 4);
+    src.fill_random(5);
+    for (bool threaded : {false, true}) {
+        Pixels dst(4, 1, 0xCD);
+        ScalerTables tables;
+        InlineRowWorkers workers;
+        ScalerContext ctx{tables, workers};
+        (threaded ? scale_bilinear_threaded : scale_bilinear)(ctx, dst.data(), src.data(), 0, 0, INT32_MAX, 0, 4, 4,
+                                                              400, 100);
+        EXPECT_EQ(dst.at(0, 0), model_bilinear(src, 0, 0, INT32_MAX, 0, 400, 100, threaded).at(0, 0));
+        for (int32_t x = 1; x < 4; ++x) EXPECT_EQ(dst.at(x, 0), 0u);
+    }
+}
+
 TEST(Scalers, RectangleWhollyOutsideTheSourceGivesTransparentBlack) {
     Pixels src(4, 4);
     src.fill_random(3);
