@@ -7,7 +7,6 @@
 
 namespace vantox {
 
-void update_input_state(Engine&) {}
 uint8_t run_task_tree(Engine&) { return 0; }
 bool movie_playing(Engine&) { return false; }
 int compose_window(Engine& e, int) { return e.core.closing_flag; }
@@ -19,10 +18,8 @@ void show_window_at_first_tick(Engine& e) {
 }
 
 void update_fullscreen_menu_window(Engine&) {}
-int present_window_tick(Engine&, int) { return 0; }
 void reset_dirty_rects(Engine&) {}
 void show_pending_popup(Engine&) {}
-void poll_input_devices(Engine&) {}
 void mark_window0_quitting(Engine&) {}
 void force_cursor_visible(Engine&) {}
 void start_render_workers(Engine& e) { start_render_workers(e, e.core.worker_count); }
