@@ -142,11 +142,11 @@ int init_engine(Engine& e, const std::vector<std::string>& args) {
 
     c.configured_width = c.project.width;
     c.configured_height = c.project.height;
-    c.output_width = c.project.width;
-    c.output_height = c.project.height;
+    e.display.output_width = c.project.width;
+    e.display.output_height = c.project.height;
     if (c.project.width > c.desktop_width || c.project.height > c.desktop_height) {
-        c.output_width = c.desktop_width / 2;
-        c.output_height = c.desktop_height / 2;
+        e.display.output_width = c.desktop_width / 2;
+        e.display.output_height = c.desktop_height / 2;
     }
     AppHost* app = e.platform.app;
     if (!app || !app->create_main_window(c.project.caption, c.project.width, c.project.height,

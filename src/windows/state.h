@@ -95,8 +95,6 @@ struct WindowsState {
     int32_t drag_request_x = 0, drag_request_y = 0;
     DragLayer drag_layer;
 
-    int32_t minimize_countdown = 0;
-    uint8_t quit_confirm_open = 0;
     // A window whose close mode is not 3 was destroyed: the main loop ends.
     uint8_t quit_posted = 0;
 

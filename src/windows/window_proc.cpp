@@ -189,7 +189,7 @@ bool on_sys_command(Engine& e, WindowRecord& r, int32_t command) {
     }
     switch (command & 0xFFF0) {
     case sc_minimize:
-        w.minimize_countdown = 50;
+        e.core.minimize_countdown = 50;
         if (r.minimize_mode == 0) {
             w.minimize_request = 1;
             return false;
@@ -201,12 +201,12 @@ bool on_sys_command(Engine& e, WindowRecord& r, int32_t command) {
             w.close_request = 1;
             return false;
         case 1: {
-            w.quit_confirm_open = 1;
+            e.core.quit_confirm_open = 1;
             w.cursor_show_request = 1;  // the question needs the cursor
             w.cursor_shown = 1;
             WindowSystem* ws = ws_of(e);
             bool yes = ws && ws->ask_yes_no(r.number, utf8_to_sjis("終了します。よろしいですか？"), w.project_caption);
-            w.quit_confirm_open = 0;
+            e.core.quit_confirm_open = 0;
             if (!yes) return false;
             e.core.closing_flag = 1;
             return true;
@@ -360,7 +360,7 @@ void on_get_min_max_info(Engine& e, WindowRecord& r) {
     WindowSystem* ws = ws_of(e);
     if (r.number != 0 || !ws || !e.windows.resizable) return;
     if (d.fullscreen || d.maximized || d.output_width <= 0 || d.output_height <= 0 ||
-        e.windows.minimize_countdown > 0) {
+        e.core.minimize_countdown > 0) {
         ws->set_size_limits(0, 0, 0, 0, 0);
         return;
     }

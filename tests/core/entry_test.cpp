@@ -136,8 +136,8 @@ TEST(Startup, ArgumentsProbesAndOutputSize) {
     CoreState& c = game.engine().core;
     EXPECT_EQ(c.argument_count, 8);
     EXPECT_EQ(c.arguments[8], "8");
-    EXPECT_EQ(c.output_width, 960);
-    EXPECT_EQ(c.output_height, 540);
+    EXPECT_EQ(game.engine().display.output_width, 960);
+    EXPECT_EQ(game.engine().display.output_height, 540);
     EXPECT_EQ(c.desktop_refresh, -1);
     EXPECT_EQ(c.worker_count, 2);
     EXPECT_EQ(c.folder_not_writable, 0);
@@ -149,7 +149,7 @@ TEST(Startup, ArgumentsProbesAndOutputSize) {
     EXPECT_EQ(few.engine().core.argument_count, 0);
     EXPECT_EQ(few.engine().core.arguments[1], "");
     EXPECT_EQ(few.engine().core.worker_count, 1);
-    EXPECT_EQ(few.engine().core.output_width, 640);
+    EXPECT_EQ(few.engine().display.output_width, 640);
 }
 
 TEST(Startup, DesktopSizedWindowWhenTheProjectGivesNone) {
@@ -158,7 +158,7 @@ TEST(Startup, DesktopSizedWindowWhenTheProjectGivesNone) {
     game.platform().app.desktop_info = {1366, 768, 32, 60};
     ASSERT_EQ(game.start(), 0);
     EXPECT_EQ(game.platform().app.width, 1366);
-    EXPECT_EQ(game.engine().core.output_height, 768);
+    EXPECT_EQ(game.engine().display.output_height, 768);
 }
 
 TEST(Startup, WindowCreationFailureShowsTheBox) {
