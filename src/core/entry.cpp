@@ -11,9 +11,14 @@
 #include "core/settings.h"
 #include "core/texts.h"
 #include "core/tick_steps.h"
+#include "display/present.h"
 #include "graphics/pixel_kernels.h"
 #include "graphics/render_workers.h"
 #include "platform/app_host.h"
+#include "platform/window_system.h"
+#include "script/object_tree.h"
+#include "windows/window_proc.h"
+#include "windows/window_records.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/process.h"
@@ -35,11 +40,38 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
     return sjis_lowercased(a) == sjis_lowercased(b);
 }
 
-// Window 0 until the window system takes over its messages: a close request ends the run.
-void on_main_window_close(Engine& e) {
-    e.core.closing_flag = 1;
-    e.platform.app->destroy_main_window();
-    e.platform.app->post_quit(0);
+// The settings the window and display code read, copied once now that both files are loaded.
+void copy_window_settings(Engine& e) {
+    const CoreState& c = e.core;
+    DisplayState& d = e.display;
+    d.render_level = c.settings.render_level;
+    d.output_mode = c.settings.output_mode;
+    d.threaded_scaler = c.cpu_sse && c.settings.sse_allowed;
+    d.direct3d_on = c.settings.direct3d_on;
+    d.monitor_width = c.desktop_width;
+    d.monitor_height = c.desktop_height;
+    WindowsState& w = e.windows;
+    w.frame_switch = c.project.frame_style;
+    w.resizable = c.project.resizable;
+    w.caption_dblclick_setting = c.settings.caption_double_click_maximises;
+    w.project_caption = c.project.caption;
+}
+
+// Window 0's record, its platform window (hidden until the first tick) and its screen layer.
+int create_window0(Engine& e) {
+    CoreState& c = e.core;
+    WindowRecord& w0 = *e.windows.window_records[0];
+    w0.base_width = c.project.width;
+    w0.base_height = c.project.height;
+    init_window_record(w0, c.project.caption);
+    w0.visible = int8_t(c.project.visible);
+    e.windows.window_exists[0] = 1;
+    if (!create_window(e, w0, c.paths.instance_name, w0.title)) {
+        e.windows.window_exists[0] = -1;
+        show_message_box(e, texts::kCaptionError, texts::kWindowCreationText);
+        return -1;
+    }
+    return 0;
 }
 
 // Waits, pumping events, until a thread that was started says it has finished. The frame
@@ -138,6 +170,7 @@ int init_engine(Engine& e, const std::vector<std::string>& args) {
     }
     c.paths.working_folder = c.paths.exe_folder;
     probe_folder_writable(e);
+    if (allocate_window_records(e) != 0) return -1;
     if (load_project_settings(e) != 0) return -1;
 
     c.configured_width = c.project.width;
@@ -148,13 +181,13 @@ int init_engine(Engine& e, const std::vector<std::string>& args) {
         e.display.output_width = c.desktop_width / 2;
         e.display.output_height = c.desktop_height / 2;
     }
-    AppHost* app = e.platform.app;
-    if (!app || !app->create_main_window(c.project.caption, c.project.width, c.project.height,
-                                         [&e] { on_main_window_close(e); })) {
-        show_message_box(e, texts::kCaptionError, texts::kWindowCreationText);
-        return -1;
-    }
+    copy_window_settings(e);
+    reallocate_scaled_frame(e);  // a failure is reported fatal and stops the first tick
+    if (create_window0(e) != 0) return -1;
     e.platform.clock->begin_timer_period();
+    init_object_trees(e);
+    init_screen_layer(e);
+    init_joysticks(e);
     c.frame_clock.frame_time = 0;
     LocalTime t = e.platform.clock->local_time();
     int32_t start[8] = {t.year, t.month, t.day_of_week, t.day, t.hour, t.minute, t.second, t.milliseconds};
@@ -174,21 +207,26 @@ int init_engine(Engine& e, const std::vector<std::string>& args) {
 
 void pump_messages(Engine& e) {
     if (e.platform.app && e.platform.app->pump_events()) e.core.loop_running = 0;
+    // In tick mode 1 the frame thread takes the window events, between its ticks.
+    if (e.core.project.tick_mode != 1) {
+        if (e.platform.windows) e.platform.windows->process_events();
+        pump_window_events(e);
+    }
+    // A destroyed window that was not closed on its own ends the run as the quit message does.
+    if (e.windows.quit_posted) e.core.loop_running = 0;
 }
 
 void run_loop_turn(Engine& e) {
     CoreState& c = e.core;
-    if (c.installation_mutex && c.installation_mutex->take_activation_request() && e.platform.app)
-        e.platform.app->raise_main_window();
+    if (c.installation_mutex && c.installation_mutex->take_activation_request()) raise_window0(e);
     if (c.closing_flag) {
+        e.platform.clock->sleep_ms(1);
+    } else if (c.project.tick_mode == 1) {
+        // The frame thread polls the input devices itself, just before its ticks.
         e.platform.clock->sleep_ms(1);
     } else {
         poll_input_devices(e);
-        if (c.project.tick_mode == 1) {
-            e.platform.clock->sleep_ms(1);
-        } else if (run_frame_tick(e) == 1) {
-            request_quit(e);
-        }
+        if (run_frame_tick(e) == 1) request_quit(e);
     }
 }
 
@@ -199,12 +237,14 @@ void shutdown_engine(Engine& e) {
     c.closing_flag = 1;
     if (c.sound_thread_state != 0xFF) wait_for_thread(e, c.sound_thread_state);
     join_sound_thread(e);
+    // A frame thread blocked in a window call returns at once from here on.
+    if (e.platform.windows) e.platform.windows->shutdown();
     if (c.frame_thread_state != 0xFF) wait_for_thread(e, c.frame_thread_state);
     if (c.frame_thread.joinable()) c.frame_thread.join();
     stop_render_workers(e);
     release_subsystems(e);
     e.platform.clock->end_timer_period();
-    if (e.platform.app && e.platform.app->main_window_exists()) e.platform.app->destroy_main_window();
+    destroy_windows(e);
 }
 
 int engine_main(Engine& e, const std::vector<std::string>& args) {

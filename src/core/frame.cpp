@@ -1,11 +1,15 @@
 #include "core/frame.h"
 
+#include <utility>
+
 #include "core/command_args.h"
 #include "core/engine.h"
 #include "core/tick_steps.h"
-#include "platform/app_host.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
+#include "platform/window_system.h"
+#include "windows/input.h"
+#include "windows/window_proc.h"
 
 namespace vantox {
 
@@ -84,7 +88,12 @@ uint8_t run_frame_tick(Engine& e) {
 void request_quit(Engine& e) {
     e.core.closing_flag = 1;
     mark_window0_quitting(e);
-    if (e.platform.app) e.platform.app->post_close_main_window();
+    if (WindowSystem* ws = e.platform.windows) {
+        WindowEvent close;
+        close.kind = WindowEventKind::close;
+        close.window = 0;
+        ws->post_event(std::move(close));
+    }
 }
 
 int cmd_frame_rate(Engine& e) {
@@ -99,11 +108,16 @@ void engine_loop_thread(Engine& e) {
         std::lock_guard<std::recursive_mutex> g(e.core.engine_lock);
         e.core.frame_thread_state = 0;
     }
-    while (run_frame_tick(e) == 0) {
+    for (;;) {
+        pump_window_events(e);
+        poll_input_devices(e);
+        if (run_frame_tick(e) != 0) break;
         // While the quit box is open the tick returns at once; do not spin.
         if (e.core.quit_confirm_open) e.platform.clock->sleep_ms(1);
     }
     request_quit(e);
+    // Nobody else takes this thread's window events: the close just posted runs here.
+    pump_window_events(e);
     std::lock_guard<std::recursive_mutex> g(e.core.engine_lock);
     e.core.frame_thread_state = 1;
 }

@@ -3,6 +3,7 @@
 // state the frame tick advances.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -95,8 +96,9 @@ struct WindowsState {
     int32_t drag_request_x = 0, drag_request_y = 0;
     DragLayer drag_layer;
 
-    // A window whose close mode is not 3 was destroyed: the main loop ends.
-    uint8_t quit_posted = 0;
+    // A window whose close mode is not 3 was destroyed: the main loop ends. Set on the thread
+    // that runs the ticks, read by the main loop.
+    std::atomic<uint8_t> quit_posted{0};
 
     // Pending cursor show request (1 show, 2 hide) and the cursor-shown flag, carried out by
     // the input tick's cursor step.

@@ -5,6 +5,8 @@
 
 #include "core/entry.h"
 #include "core/frame.h"
+#include "graphics/layer.h"
+#include "platform/window_system.h"
 #include "support/headless_game.h"
 
 namespace vantox {
@@ -12,9 +14,14 @@ namespace {
 
 using testing::HeadlessGame;
 
-// Closes window 0 "from outside" at the given turn of the loop.
+// The player closes window 0 by its frame at the given turn of the loop (and says yes).
 void close_at_pump(HeadlessGame& game, int pump) {
-    game.platform().app.at_pump[pump] = [&game] { game.platform().app.post_close_main_window(); };
+    game.platform().app.at_pump[pump] = [&game] {
+        WindowEvent ev;
+        ev.kind = WindowEventKind::sys_command;
+        ev.code = sc_close;
+        game.platform().windows.post_event(ev);
+    };
 }
 
 TEST(Paths, GamePathsAreLowerCasedAndHostPathsKeepTheirCase) {
@@ -39,7 +46,9 @@ TEST(EngineMain, RunsTheLoopUntilTheWindowIsClosed) {
     EXPECT_EQ(e.core.tick_counter, 5u);
     EXPECT_EQ(e.core.loop_running, 0);
     EXPECT_EQ(e.core.closing_flag, 1);
-    EXPECT_EQ(game.platform().app.caption, "test");
+    EXPECT_EQ(e.windows.window_records[0]->title, "test");
+    EXPECT_EQ(game.platform().windows.questions_asked(), 1);  // the close asked first
+    EXPECT_FALSE(game.platform().windows.window(0).exists);   // destroyed by the close
     EXPECT_EQ(game.platform().process.current_directory, game.folder());
     EXPECT_TRUE(game.platform().process.locks->held.empty());  // both locks released
     EXPECT_EQ(game.clock().timer_periods_begun, 1);
@@ -59,12 +68,12 @@ TEST(SingleInstance, ASecondStartOfOneInstallationBringsTheFirstForward) {
     HeadlessGame second(machine);
     second.platform().process.exe = first.folder() + "vantox";  // same installation
     EXPECT_EQ(engine_main(second.engine(), {"vantox"}), 0);
-    EXPECT_TRUE(second.platform().app.caption.empty());  // never started
+    EXPECT_FALSE(second.platform().windows.window(0).exists);  // never started
     EXPECT_EQ(machine->held.size(), 1u);                 // "vantol1" released again
 
     ASSERT_EQ(first.start(), 0);
     run_loop_turn(first.engine());
-    EXPECT_EQ(first.platform().app.raises, 1);
+    EXPECT_EQ(first.platform().windows.window(0).raised, 1);
 
     // Another installation runs beside it.
     HeadlessGame other(machine);
@@ -80,7 +89,7 @@ TEST(SingleInstance, AStartDuringAnotherStartsCheckEndsAtOnce) {
     auto start_lock = game.platform().process.try_lock("vantol1");
     EXPECT_EQ(engine_main(game.engine(), {"vantox"}), 0);
     EXPECT_TRUE(game.engine().core.paths.exe_path.size() > 0);  // from the fixture only
-    EXPECT_FALSE(game.platform().app.window_exists);
+    EXPECT_FALSE(game.platform().windows.window(0).exists);
     EXPECT_EQ(game.engine().core.tick_counter, 0u);
 }
 
@@ -157,14 +166,50 @@ TEST(Startup, DesktopSizedWindowWhenTheProjectGivesNone) {
     ASSERT_TRUE(game.build("[project]\nwidth = 0\nheight = 0\n[error_texts]\n"));
     game.platform().app.desktop_info = {1366, 768, 32, 60};
     ASSERT_EQ(game.start(), 0);
-    EXPECT_EQ(game.platform().app.width, 1366);
+    EXPECT_EQ(game.platform().windows.window(0).client_width, 1366);
     EXPECT_EQ(game.engine().display.output_height, 768);
+}
+
+TEST(Startup, CreatesWindowZeroHiddenWithTheProjectsSizeAndCaption) {
+    HeadlessGame game;
+    ASSERT_TRUE(game.build("[project]\nwidth = 800\nheight = 600\ncaption = ゲーム\n"
+                           "frame_style = 1\nresizable = 1\n[error_texts]\n"));
+    game.platform().windows.set_work_area({0, 0, 1600, 900});
+    ASSERT_EQ(game.start(), 0);
+    Engine& e = game.engine();
+    const HeadlessWindow& w = game.platform().windows.window(0);
+    ASSERT_TRUE(w.exists);
+    EXPECT_FALSE(w.visible);
+    EXPECT_EQ(w.params.class_name, e.core.paths.instance_name);
+    EXPECT_EQ(w.title, "\x83\x51\x81\x5B\x83\x80");  // Shift-JIS
+    EXPECT_EQ(w.client_width, 800);
+    EXPECT_EQ(w.client_height, 600);
+    EXPECT_EQ(w.params.x, 400);  // centred on the work area
+    EXPECT_EQ(w.params.y, 150);
+    EXPECT_EQ(w.params.flags, uint32_t(window_resizable));
+    EXPECT_EQ(e.windows.window_exists[0], 1);
+    EXPECT_EQ(e.windows.window_exists[1], -1);
+    WindowRecord& r = *e.windows.window_records[0];
+    EXPECT_EQ(r.base_width, 800);
+    EXPECT_EQ(r.visible, 1);
+    EXPECT_EQ(r.window_handle, 1);
+    // The screen layer: the group "W0" under the layer root, a canvas of window 0's size.
+    ASSERT_NE(r.screen_layer, nullptr);
+    EXPECT_EQ(r.screen_layer->parent, e.script.layer_root.get());
+    LayerState* screen = layer_body(r.screen_layer);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->width, 800);
+    EXPECT_EQ(screen->height, 600);
+    EXPECT_NE(screen->pixels, nullptr);
+    EXPECT_EQ(e.display.scaled_frame.size(), size_t(800) * 4 * 601 + 4);
+    EXPECT_EQ(e.display.monitor_width, e.core.desktop_width);
+    EXPECT_EQ(e.windows.project_caption, w.title);
 }
 
 TEST(Startup, WindowCreationFailureShowsTheBox) {
     HeadlessGame game;
     ASSERT_TRUE(game.build(HeadlessGame::kMinimalSource));
-    game.platform().app.window_creation_succeeds = false;
+    game.platform().windows.creation_fails = true;
     EXPECT_NE(game.start(), 0);
     ASSERT_EQ(game.dialogs().message_boxes.size(), 1u);
 }

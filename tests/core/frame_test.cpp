@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/entry.h"
 #include "core/frame.h"
 #include "support/headless_game.h"
 
@@ -96,9 +97,13 @@ TEST(FrameTick, ShowsWindowZeroAtTheFirstTickOnly) {
     HeadlessGame game;
     ASSERT_TRUE(game.build(HeadlessGame::kMinimalSource));
     ASSERT_EQ(game.start(), 0);
+    HeadlessWindow& w0 = game.platform().windows.window(0);
+    EXPECT_FALSE(w0.visible);  // created hidden
     run_frame_tick(game.engine());
+    EXPECT_TRUE(w0.visible);
+    w0.visible = false;
     run_frame_tick(game.engine());
-    EXPECT_EQ(game.platform().app.shows, 1);
+    EXPECT_FALSE(w0.visible);
 }
 
 TEST(FrameTick, QuitBoxAndClosingStopTheTick) {
@@ -134,11 +139,16 @@ TEST(RequestQuit, SetsClosingAndAsksWindowZeroToClose) {
     HeadlessGame game;
     ASSERT_TRUE(game.build(HeadlessGame::kMinimalSource));
     ASSERT_EQ(game.start(), 0);
-    request_quit(game.engine());
-    EXPECT_EQ(game.engine().core.closing_flag, 1);
-    game.platform().app.pump_events();  // the close request runs
-    EXPECT_FALSE(game.platform().app.window_exists);
-    EXPECT_TRUE(game.platform().app.pump_events());  // then the quit message
+    Engine& e = game.engine();
+    request_quit(e);
+    EXPECT_EQ(e.core.closing_flag, 1);
+    EXPECT_EQ(e.windows.window_records[0]->close_mode, 2);
+    EXPECT_TRUE(game.platform().windows.window(0).exists);
+    pump_messages(e);  // the close request runs: no question, the window goes, the loop ends
+    EXPECT_EQ(game.platform().windows.questions_asked(), 0);
+    EXPECT_FALSE(game.platform().windows.window(0).exists);
+    EXPECT_EQ(e.windows.window_exists[0], -1);
+    EXPECT_EQ(e.core.loop_running, 0);
 }
 
 }  // namespace

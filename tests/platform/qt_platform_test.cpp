@@ -1,33 +1,49 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/app_host.h"
 #include "platform/qt/native_platform.h"
+#include "platform/window_system.h"
 
 namespace vantox {
 namespace {
 
-// The Qt backend under the offscreen platform: the window's close goes to the engine, and the
-// quit message comes back through the pump.
-TEST(QtPlatform, MainWindowCloseAndQuitGoThroughThePump) {
+// The Qt backend under the offscreen platform: the platform owns the window system and the
+// joysticks; a window's events wait in the window system's queue, and the quit message comes
+// back through the pump.
+TEST(QtPlatform, WindowsAreTheWindowSystemsAndQuitGoesThroughThePump) {
     int argc = 1;
     char name[] = "test";
     char* argv[] = {name, nullptr};
     auto native = make_native_platform(argc, argv);
     AppHost& app = *native->platform.app;
-    int closes = 0;
-    ASSERT_TRUE(app.create_main_window("caption", 320, 200, [&] { ++closes; }));
-    app.show_main_window();
-    app.raise_main_window();
+    ASSERT_NE(native->platform.windows, nullptr);
+    ASSERT_NE(native->platform.input, nullptr);
+    WindowSystem& ws = *native->platform.windows;
+    WindowParams params;
+    params.class_name = "test";
+    params.title = "caption";
+    params.client_width = 320;
+    params.client_height = 200;
+    ASSERT_TRUE(ws.create_window(params));
+    ws.set_visible(0, true);
+    ws.raise_window(0);
     EXPECT_FALSE(app.pump_events());
-    app.post_close_main_window();
+    WindowEvent close;
+    close.kind = WindowEventKind::close;
+    ws.post_event(close);
     EXPECT_FALSE(app.pump_events());
-    EXPECT_EQ(closes, 1);
+    std::vector<WindowEvent> events;
+    ws.take_events(events);
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(),
+                            [](const WindowEvent& ev) { return ev.kind == WindowEventKind::close; }));
     app.post_quit(4);
     EXPECT_TRUE(app.pump_events());
     EXPECT_EQ(app.exit_code(), 4);
     EXPECT_GT(app.desktop().width, 0);
-    app.destroy_main_window();
-    EXPECT_FALSE(app.main_window_exists());
+    ws.destroy_window(0);
+    EXPECT_FALSE(ws.window_exists(0));
 }
 
 }  // namespace

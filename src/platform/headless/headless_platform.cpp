@@ -122,28 +122,13 @@ void HeadlessAppHost::post_quit(int code) {
     });
 }
 
-bool HeadlessAppHost::create_main_window(const std::string& text, int w, int h, std::function<void()> on_close) {
-    if (!window_creation_succeeds) return false;
-    caption = text;
-    width = w;
-    height = h;
-    window_exists = true;
-    on_close_ = std::move(on_close);
-    return true;
-}
-
-void HeadlessAppHost::post_close_main_window() {
-    std::lock_guard<std::mutex> g(mutex_);
-    queue_.push_back([this] {
-        if (window_exists && on_close_) on_close_();
-    });
-}
-
 HeadlessPlatform::HeadlessPlatform(std::shared_ptr<HeadlessLockTable> locks) : process(std::move(locks)) {
     platform.clock = &clock;
     platform.dialogs = &dialogs;
     platform.process = &process;
     platform.app = &app;
+    platform.windows = &windows;
+    platform.input = &input;
 }
 
 }  // namespace vantox

@@ -1,8 +1,9 @@
 #pragma once
 // The test doubles of the platform: a clock the test sets, dialogs the test answers and that
 // record what they showed, a process host that records started programs and keeps its named
-// locks in a table several platforms can share (two "processes" in one test), and an app host
-// whose queue the test fills. HeadlessPlatform owns one of each and fills a Platform.
+// locks in a table several platforms can share (two "processes" in one test), an app host
+// whose queue the test fills, and the window system and joysticks of window_system_headless.h
+// and input_devices_headless.h. HeadlessPlatform owns one of each and fills a Platform.
 
 #include <atomic>
 #include <deque>
@@ -16,6 +17,8 @@
 #include "platform/app_host.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/headless/input_devices_headless.h"
+#include "platform/headless/window_system_headless.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 
@@ -96,20 +99,9 @@ public:
     void post_quit(int exit_code) override;
     int exit_code() const override { return exit_code_; }
     DesktopInfo desktop() override { return desktop_info; }
-    bool create_main_window(const std::string& caption, int width, int height,
-                            std::function<void()> on_close) override;
-    bool main_window_exists() const override { return window_exists; }
-    void show_main_window() override { ++shows; }
-    void raise_main_window() override { ++raises; }
-    void post_close_main_window() override;
-    void destroy_main_window() override { window_exists = false; }
 
     DesktopInfo desktop_info;
-    bool window_creation_succeeds = true;
-    std::atomic<bool> window_exists{false};
-    std::string caption;
-    int width = 0, height = 0, pumps = 0;
-    std::atomic<int> shows{0}, raises{0};
+    int pumps = 0;
     // Runs at the given pump (1-based) before the queue is handled: a test's way of acting
     // "from outside", e.g. closing the window after some turns.
     std::map<int, std::function<void()>> at_pump;
@@ -117,7 +109,6 @@ public:
 private:
     std::mutex mutex_;
     std::deque<std::function<void()>> queue_;
-    std::function<void()> on_close_;
     bool quit_posted_ = false;
     int exit_code_ = 0;
 };
@@ -132,6 +123,8 @@ public:
     HeadlessDialogs dialogs;
     HeadlessProcessHost process;
     HeadlessAppHost app;
+    HeadlessWindowSystem windows;
+    HeadlessInputDevices input;
     // The services above, plus the slots other subsystems' doubles fill.
     Platform platform;
 };

@@ -8,7 +8,9 @@ HeadlessWindow* HeadlessWindowSystem::find(int32_t n) {
 }
 
 bool HeadlessWindowSystem::create_window(const WindowParams& params) {
-    if (params.number < 0 || params.number > 3 || params.client_width < 0 || params.client_height < 0) return false;
+    if (creation_fails || params.number < 0 || params.number > 3 || params.client_width < 0 ||
+        params.client_height < 0)
+        return false;
     HeadlessWindow& w = windows_[size_t(params.number)];
     w = HeadlessWindow{};
     w.exists = true;

@@ -71,6 +71,7 @@ public:
     void set_frame_extras(int32_t w, int32_t h) { extra_w_ = w, extra_h_ = h; }
     void set_cursor_screen(int32_t x, int32_t y) { cursor_x_ = x, cursor_y_ = y; }
     void answer_yes_no(bool yes) { answer_ = yes; }
+    bool creation_fails = false;  // create_window refuses every window
     int32_t questions_asked() const { return questions_; }
     std::string last_question;
 

@@ -1,7 +1,6 @@
 #include "platform/qt/native_platform.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -11,13 +10,14 @@
 #include <QScreen>
 #include <QThread>
 #include <QVBoxLayout>
-#include <QWidget>
 
 #include "base/sjis.h"
 #include "platform/app_host.h"
 #include "platform/dialogs.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_process.h"
+#include "platform/qt/window_system_qt.h"
+#include "platform/sdl/sdl_input_devices.h"
 
 namespace vantox {
 
@@ -84,18 +84,6 @@ public:
     }
 };
 
-class MainWindow : public QWidget {
-public:
-    std::function<void()> on_close;
-
-protected:
-    void closeEvent(QCloseEvent* event) override {
-        // The engine decides when the window really goes (it destroys it on its way out).
-        event->ignore();
-        if (on_close) on_close();
-    }
-};
-
 class QtAppHost : public AppHost {
 public:
     bool pump_events() override {
@@ -122,38 +110,8 @@ public:
         });
         return d;
     }
-    bool create_main_window(const std::string& caption, int width, int height,
-                            std::function<void()> on_close) override {
-        on_main_thread([&] {
-            window_ = std::make_unique<MainWindow>();
-            window_->on_close = std::move(on_close);
-            window_->setWindowTitle(from_sjis(caption));
-            window_->resize(width, height);
-        });
-        return true;
-    }
-    bool main_window_exists() const override { return window_ != nullptr; }
-    void show_main_window() override {
-        on_main_thread([&] { if (window_) window_->show(); });
-    }
-    void raise_main_window() override {
-        on_main_thread([&] {
-            if (!window_) return;
-            if (window_->isMinimized()) window_->showNormal();
-            window_->raise();
-            window_->activateWindow();
-        });
-    }
-    void post_close_main_window() override {
-        QMetaObject::invokeMethod(
-            qApp, [this] { if (window_ && window_->on_close) window_->on_close(); }, Qt::QueuedConnection);
-    }
-    void destroy_main_window() override {
-        on_main_thread([&] { window_.reset(); });
-    }
 
 private:
-    std::unique_ptr<MainWindow> window_;
     bool quit_ = false;
     int exit_code_ = 0;
 };
@@ -185,8 +143,14 @@ public:
         platform.dialogs = &dialogs_;
         platform.process = &process_;
         platform.app = &host_;
+        platform.windows = windows_.get();
+        platform.input = &input_;
     }
-    ~QtNativePlatform() override { host_.destroy_main_window(); }
+    ~QtNativePlatform() override {
+        // Threads blocked on a window call return; the widgets go before the QApplication.
+        windows_->shutdown();
+        windows_.reset();
+    }
 
 private:
     std::unique_ptr<QApplication> app_;
@@ -194,6 +158,8 @@ private:
     QtDialogs dialogs_;
     NativeProcessHost process_;
     QtAppHost host_;
+    std::unique_ptr<QtWindowSystem> windows_ = std::make_unique<QtWindowSystem>();
+    SdlInputDevices input_;
 };
 
 }  // namespace

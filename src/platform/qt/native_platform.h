@@ -1,5 +1,6 @@
 #pragma once
-// The program's platform: Qt for the windows and boxes, POSIX for the rest. Owns the
+// The program's platform: Qt for the windows and boxes, SDL for the joysticks, POSIX for the
+// rest. Owns the
 // QApplication, so it must be made first and destroyed last on the main thread.
 #include <memory>
 
