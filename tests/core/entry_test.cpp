@@ -74,6 +74,12 @@ TEST(SingleInstance, ASecondStartOfOneInstallationBringsTheFirstForward) {
     ASSERT_EQ(first.start(), 0);
     run_loop_turn(first.engine());
     EXPECT_EQ(first.platform().windows.window(0).raised, 1);
+    // A minimised window comes back as it was before it is raised.
+    first.platform().windows.set_show_state(0, WindowShowState::minimized);
+    first.platform().process.request_activation(first.engine().core.paths.instance_name);
+    run_loop_turn(first.engine());
+    EXPECT_EQ(first.platform().windows.window(0).show_state, WindowShowState::normal);
+    EXPECT_EQ(first.platform().windows.window(0).raised, 2);
 
     // Another installation runs beside it.
     HeadlessGame other(machine);

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "core/entry.h"
 #include "core/frame.h"
+#include "graphics/layer.h"
+#include "platform/window_system.h"
 #include "support/headless_game.h"
 
 namespace vantox {
@@ -149,6 +153,62 @@ TEST(RequestQuit, SetsClosingAndAsksWindowZeroToClose) {
     EXPECT_FALSE(game.platform().windows.window(0).exists);
     EXPECT_EQ(e.windows.window_exists[0], -1);
     EXPECT_EQ(e.core.loop_running, 0);
+}
+
+TEST(Loop, APlayersCloseInQuitModeEndsTheLoopWithoutAsking) {
+    HeadlessGame game;
+    ASSERT_TRUE(game.build(HeadlessGame::kMinimalSource));
+    ASSERT_EQ(game.start(), 0);
+    Engine& e = game.engine();
+    e.windows.window_records[0]->close_mode = 2;
+    WindowEvent ev;
+    ev.kind = WindowEventKind::sys_command;
+    ev.code = sc_close;
+    game.platform().windows.post_event(ev);
+    pump_messages(e);
+    EXPECT_EQ(game.platform().windows.questions_asked(), 0);
+    EXPECT_EQ(e.core.closing_flag, 1);
+    EXPECT_EQ(e.core.loop_running, 0);
+    EXPECT_FALSE(game.platform().windows.window(0).exists);
+}
+
+// A layer drawn into window 0's screen layer reaches the window through one tick: composited
+// into "W0", presented one to one, and the dirty marks cleared afterwards.
+TEST(FrameTick, ALayersPixelsReachTheWindowThroughCompositeAndPresent) {
+    HeadlessGame game;
+    ASSERT_TRUE(game.build(HeadlessGame::kMinimalSource));
+    ASSERT_EQ(game.start(), 0);
+    Engine& e = game.engine();
+    ObjectNode* node = create_layer_node(e, e.script.layer_root.get(), "W0/pic", 0, 1);
+    ASSERT_NE(node, nullptr);
+    LayerState* pic = new_layer_state(e, node);
+    ASSERT_NE(pic, nullptr);
+    pic->pixels = alloc_pixel_buffer(e, nullptr, 4, 3, "pic");
+    ASSERT_NE(pic->pixels, nullptr);
+    pic->width = 4;
+    pic->height = 3;
+    pic->x = 10;
+    pic->y = 20;
+    for (int i = 0; i < 12; ++i) std::memcpy(pic->pixels + 4 * i, "\x10\x20\xC0\xFF", 4);  // B, G, R, A
+    propagate_dirty(node);
+
+    EXPECT_EQ(run_frame_tick(e), 0);
+    std::vector<uint32_t> client;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(game.platform().windows.read_client(0, client, w, h));
+    ASSERT_EQ(w, 640);
+    ASSERT_EQ(h, 480);
+    EXPECT_EQ(client[size_t(20 * w + 10)], 0xFFC02010u);
+    EXPECT_EQ(client[size_t(22 * w + 13)], 0xFFC02010u);
+    EXPECT_EQ(client[size_t(23 * w + 13)], 0xFF000000u);
+    EXPECT_EQ(client[size_t(20 * w + 14)], 0xFF000000u);
+    EXPECT_EQ(e.windows.window_records[0]->shown, 1);
+    EXPECT_EQ(layer_body(e.windows.window_records[0]->screen_layer)->changed, 0);
+
+    // Nothing changed: the next tick presents nothing.
+    int32_t blits = game.platform().windows.window(0).blit_count;
+    EXPECT_EQ(run_frame_tick(e), 0);
+    EXPECT_EQ(game.platform().windows.window(0).blit_count, blits);
 }
 
 }  // namespace
