@@ -44,10 +44,12 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
 void copy_window_settings(Engine& e) {
     const CoreState& c = e.core;
     DisplayState& d = e.display;
-    d.render_level = c.settings.render_level;
+    // No Direct3D device exists here: drawing starts on the CPU at once, as it goes on when the
+    // device cannot be made, so a frame is never handed to a device that will not come.
+    d.render_level = c.settings.direct3d_on ? 1 : c.settings.render_level;
+    d.direct3d_on = 0;
     d.output_mode = c.settings.output_mode;
     d.threaded_scaler = c.cpu_sse && c.settings.sse_allowed;
-    d.direct3d_on = c.settings.direct3d_on;
     d.monitor_width = c.desktop_width;
     d.monitor_height = c.desktop_height;
     WindowsState& w = e.windows;

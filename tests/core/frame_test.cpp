@@ -174,11 +174,15 @@ TEST(Loop, APlayersCloseInQuitModeEndsTheLoopWithoutAsking) {
 
 // A layer drawn into window 0's screen layer reaches the window through one tick: composited
 // into "W0", presented one to one, and the dirty marks cleared afterwards.
+// The player's settings ask for Direct3D drawing, which falls back to the CPU here.
 TEST(FrameTick, ALayersPixelsReachTheWindowThroughCompositeAndPresent) {
     HeadlessGame game;
-    ASSERT_TRUE(game.build(HeadlessGame::kMinimalSource));
+    ASSERT_TRUE(game.build(std::string(HeadlessGame::kMinimalSource) + "[settings]\ndrawing = 0\n"));
     ASSERT_EQ(game.start(), 0);
     Engine& e = game.engine();
+    ASSERT_EQ(e.core.settings.direct3d_on, 1);
+    EXPECT_EQ(e.display.direct3d_on, 0);
+    EXPECT_EQ(e.display.render_level, 1);
     ObjectNode* node = create_layer_node(e, e.script.layer_root.get(), "W0/pic", 0, 1);
     ASSERT_NE(node, nullptr);
     LayerState* pic = new_layer_state(e, node);
