@@ -6,6 +6,7 @@
 
 #include "script/args.h"
 #include "script/data_files.h"
+#include "script/evaluator.h"
 #include "script/scheduler.h"
 #include "script/variables.h"
 
@@ -21,6 +22,20 @@ int probe_store(Engine& e) {
     if (fetch_command_args(e, kProbeStore) < 0) return -1;
     ArgReference r = arg_reference(e, 0);
     return store_int_element(e, r.variable, r.element, arg_int(e, 1)) < 0 ? -1 : 0;
+}
+
+int probe_store_double(Engine& e) {
+    if (fetch_command_args(e, kProbeStoreDouble) < 0) return -1;
+    double v = arg_eval_double(e, 1);
+    if (eval_failed(e)) return -1;
+    ArgReference r = arg_reference(e, 0);
+    return store_float_element(e, r.variable, r.element, v) < 0 ? -1 : 0;
+}
+
+int probe_store_text(Engine& e) {
+    if (fetch_command_args(e, kProbeStoreText) < 0) return -1;
+    ArgReference r = arg_reference(e, 0);
+    return store_string_element(e, r.variable, r.element, arg_text(e, 1)) < 0 ? -1 : 0;
 }
 
 int probe_yield(Engine& e) {
@@ -41,6 +56,8 @@ GameHarness::GameHarness(std::string_view source)
     : output_(builder::compile_script_source(std::string(kProbeCommands) + std::string(source))),
       engine_(std::make_unique<Engine>(platform_)) {
     bind(kProbeStore, probe_store);
+    bind(kProbeStoreDouble, probe_store_double);
+    bind(kProbeStoreText, probe_store_text);
     bind(kProbeYield, probe_yield);
     bind(kProbeWait, probe_wait);
     auto dir = std::filesystem::temp_directory_path() /

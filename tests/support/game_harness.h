@@ -17,11 +17,15 @@ namespace vantox::testing {
 
 // Probe commands every harness game has, bound to test handlers on free codes:
 //   store 0=VAR; 1=VALUE     stores VALUE into the variable element VAR names
+//   storef 0=VAR; 1=VALUE    the same with VALUE a raw argument evaluated as a double
+//   stores 0=VAR; 1=TEXT     the same with a text argument
 //   yield [0=R]              ends the task's run for this pass (returns R when given, else -1)
 //   waitf 0=FRAMES [; 1=MS]  waits FRAMES passes (and MS milliseconds), then yields
 inline constexpr int kProbeStore = 95, kProbeYield = 96, kProbeWait = 97;
+inline constexpr int kProbeStoreDouble = 98, kProbeStoreText = 99;
 inline constexpr const char* kProbeCommands =
-    "command 95 store n n\ncommand 96 yield n\ncommand 97 waitf n n\n";
+    "command 95 store n n\ncommand 96 yield n\ncommand 97 waitf n n\n"
+    "command 98 storef n r\ncommand 99 stores n t\n";
 
 class GameHarness {
 public:

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "base/sjis.h"
+
 namespace vantox::builder {
 
 std::vector<uint8_t> token(uint8_t opcode, const std::vector<uint8_t>& payload) {
@@ -215,7 +217,8 @@ struct Parser {
         char delim = s[i++];
         size_t start = i;
         while (i < s.size() && s[i] != delim) {
-            if (s[i] == '\\' && i + 1 < s.size()) ++i;
+            // A two-byte character may end in '\\'; it is no escape.
+            if ((s[i] == '\\' || is_sjis_lead(uint8_t(s[i]))) && i + 1 < s.size()) ++i;
             ++i;
         }
         if (i >= s.size()) return fail("unterminated text");

@@ -12,6 +12,7 @@
 #include "base/byte_reader.h"
 #include "base/crc32.h"
 #include "base/format_constants.h"
+#include "base/sjis.h"
 #include "builder/expr_encoder.h"
 
 namespace vantox::builder {
@@ -142,7 +143,7 @@ std::vector<std::string> split_args(std::string_view s) {
         char c = s[i];
         if (quote) {
             cur += c;
-            if (c == '\\' && i + 1 < s.size()) cur += s[++i];
+            if ((c == '\\' || is_sjis_lead(uint8_t(c))) && i + 1 < s.size()) cur += s[++i];
             else if (c == quote) quote = 0;
             continue;
         }
