@@ -8,8 +8,12 @@
 namespace vantox::builder {
 
 std::vector<uint8_t> token(uint8_t opcode, const std::vector<uint8_t>& payload) {
-    std::vector<uint8_t> t{opcode, uint8_t(payload.size()), uint8_t(payload.size() >> 8)};
-    t.insert(t.end(), payload.begin(), payload.end());
+    std::vector<uint8_t> t;
+    t.reserve(3 + payload.size());
+    t.push_back(opcode);
+    t.push_back(uint8_t(payload.size()));
+    t.push_back(uint8_t(payload.size() >> 8));
+    for (uint8_t b : payload) t.push_back(b);
     return t;
 }
 
