@@ -188,8 +188,9 @@ struct Eval {
         if (s.depth <= 0) return bad_code();
         s.depth--;
         uint16_t slot = s.level_slot[size_t(s.depth)];
+        // An operator may have eaten the placeholder itself: that code is malformed.
         int count = int(s.top) - int(slot) - 1;
-        if (count > kEvalIndexes) return bad_code();
+        if (count < 0 || count > kEvalIndexes) return bad_code();
         s.index_count = 0;
         for (int k = 0; k < count; ++k) {
             const EvalEntry& x = s.stack[size_t(slot + 1 + k)];
