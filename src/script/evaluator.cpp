@@ -95,7 +95,10 @@ struct Eval {
                 else slot.i = trunc_to_i64(x);
             } else if (v->type == 3) {
                 std::string text;
+                size_t reports = e.core.errors.reports.size();
                 get_sysvar_string(e, var, element, text);
+                // A read that reported (a dropped-file index outside the list) stops here.
+                if (e.core.errors.reports.size() != reports) return -1;
                 return set_text(slot, text.data(), text.size());
             }
             return 0;
