@@ -45,7 +45,7 @@ void run_task(Engine& e, ObjectNode* node, TaskContext& t) {
         s.current_instruction = i;
         int sel = (s.keep_running_flag || !s.paused_flag) ? 1 : 0;
         s.yield_flag = uint8_t(t.dispatch_pair[sel][i](e));
-        if (s.debug_mode) s.debug_instruction_count++;
+        if (e.core.project.debug) s.debug_instruction_count++;
     }
 }
 

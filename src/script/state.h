@@ -159,7 +159,6 @@ struct ScriptState {
     int (*pump_messages)(Engine&) = nullptr;
     uint64_t debug_instruction_count = 0;
     uint8_t corner_bits = 0;
-    uint8_t debug_mode = 0;
     uint8_t window0_active = 1;  // until the window records exist
     uint32_t window0_base_width = 640;
     uint32_t window0_base_height = 480;

@@ -1,5 +1,5 @@
 // System variables: values read from the engine's state. Sources that belong to parts of the
-// engine not present yet (input, windows, messages, settings) read as their default 0 or "",
+// engine not present yet (input, windows, messages, memory status) read as their default 0 or "",
 // and writes to them are accepted and dropped, until those parts publish their state here.
 
 #include <algorithm>
@@ -77,14 +77,22 @@ int64_t get_sysvar_int(Engine& e, int32_t n, int64_t el) {
             return uint32_t(end - s.timer_start[size_t(el)]);
         }
         return 0;
+    case 2: return e.core.os_code;
     case 3: return e.core.log.directx_version;
-    case 11: return s.debug_mode;
+    case 4: return e.core.project.sound;
+    case 9: return e.core.folder_not_writable;
+    case 11: return e.core.project.debug;
+    case 13: return e.core.argument_count;
     case 32: return t && t->loop_depth > 0 && t->loop_depth < kBlockLevels ? t->loop_counter[size_t(t->loop_depth)] : 0;
     case 33: return 999;
     case 34: return t && slot_ok(el) ? t->call_ints[size_t(call_level(t))][size_t(el)] : 0;
     case 38: return t && slot_ok(el) ? t->return_ints[size_t(call_level(t))][size_t(el)] : 0;
     case 42: return t && slot_ok(el) ? t->start_ints[size_t(el)] : 0;
     case 60: return 450;
+    case 62: return e.core.desktop_bits;
+    case 63: return e.core.desktop_width;
+    case 64: return e.core.desktop_height;
+    case 69: return e.core.settings.system_variable_69;
     case 72: return s.project_value;
     case 74: return s.task_tree_root ? s.task_tree_root->child_count : 0;
     default: break;
@@ -111,6 +119,10 @@ void get_sysvar_string(Engine& e, int32_t n, int64_t el, std::string& out) {
     const TaskContext* t = s.current_task;
     out.clear();
     switch (n) {
+    case 12:
+        // Slot 0 is the program, 1..8 the arguments; other numbers read as empty.
+        if (el >= 0 && el < 9) out = e.core.arguments[size_t(el)];
+        return;
     case 14:
         // No files were dropped while the window records are absent: every index is outside.
         report_script_error(e, 107010, 1);
