@@ -1,13 +1,17 @@
 #include "core/tick_steps.h"
 
 #include "core/engine.h"
+#include "script/scheduler.h"
 #include "platform/app_host.h"
 #include "platform/platform.h"
 
 namespace vantox {
 
 void update_input_state(Engine&) {}
-uint8_t run_task_tree(Engine&) { return 0; }
+uint8_t run_task_tree(Engine& e) {
+    run_task_tree(e, e.script.task_tree_root.get());
+    return 0;
+}
 bool movie_playing(Engine&) { return false; }
 int compose_window(Engine& e, int) { return e.core.closing_flag; }
 

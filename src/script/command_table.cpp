@@ -2,6 +2,7 @@
 // command by replacing cmd_not_available on its line with its handler.
 
 #include "core/engine.h"
+#include "core/frame.h"
 #include "script/commands.h"
 #include "script/data_files.h"
 #include "script/machine_commands.h"
@@ -40,7 +41,7 @@ constexpr CommandBinding kBindings[] = {
     {20, "cmd_declare_float", cmd_declare_float},
     {21, "cmd_font_set", cmd_not_available},
     {22, "cmd_font_query", cmd_not_available},
-    {23, "cmd_frame_rate", cmd_not_available},
+    {23, "cmd_frame_rate", cmd_frame_rate},
     {28, "cmd_goto", cmd_goto},
     {29, "cmd_gosub", cmd_gosub},
     {30, "cmd_if", cmd_if},

@@ -9,6 +9,8 @@
 #include "core/engine.h"
 #include "base/sjis.h"
 #include "core/errors.h"
+#include "platform/clock.h"
+#include "platform/platform.h"
 #include "script/scheduler.h"
 #include "script/variables.h"
 
@@ -21,7 +23,12 @@ bool slot_ok(int64_t e) { return e >= 0 && e < kCallValues; }
 int call_level(const TaskContext* t) { return t ? std::clamp<int>(t->call_depth, 0, kBlockLevels - 1) : 0; }
 
 // Local time as year, month, day, weekday, hour, minute, second, millisecond.
-int64_t local_time_field(int64_t e) {
+int64_t local_time_field(Engine& en, int64_t e) {
+    if (en.platform.clock) {
+        LocalTime t = en.platform.clock->local_time();
+        const int64_t f[8] = {t.year, t.month, t.day, t.day_of_week, t.hour, t.minute, t.second, t.milliseconds};
+        return e >= 0 && e < 8 ? f[e] : 0;
+    }
     auto now = std::chrono::system_clock::now();
     std::time_t t = std::chrono::system_clock::to_time_t(now);
     std::tm tm{};
@@ -50,7 +57,7 @@ bool writable_int(int32_t n) {
 }  // namespace
 
 void record_start_time(Engine& e) {
-    for (int k = 0; k < 8; ++k) e.script.start_time[size_t(k)] = local_time_field(k);
+    for (int k = 0; k < 8; ++k) e.script.start_time[size_t(k)] = local_time_field(e, k);
     uint32_t now = script_now_ms(e);
     for (int j = 1; j <= 4; ++j) e.script.timer_start[size_t(j)] = now;
 }
@@ -60,7 +67,7 @@ int64_t get_sysvar_int(Engine& e, int32_t n, int64_t el) {
     const TaskContext* t = s.current_task;
     switch (n) {
     case 0:
-        if (el >= 0 && el < 8) return local_time_field(el);
+        if (el >= 0 && el < 8) return local_time_field(e, el);
         if (el >= 8 && el < 16) return s.start_time[size_t(el - 8)];
         return 0;
     case 1:
