@@ -91,7 +91,7 @@ bool char_span(Engine& e, std::string_view text, int start_code, int count_code,
     size_t L = text.size(), o = 0;
     int64_t n = arg_int(e, 4), c = arg_int(e, 5);
     for (int64_t k = 1; k < n; ++k) {
-        o = std::min(L, o + sjis_char_len(text, o));
+        if (o < L) o = std::min(L, o + sjis_char_len(text, o));
         if (o >= L) {
             report_script_error(e, start_code, 1);
             return false;
