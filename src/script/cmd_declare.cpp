@@ -24,7 +24,8 @@ T* slot(std::vector<T>& values, const VariableRecord& v, int64_t element) {
     return &values[size_t(element)];
 }
 
-// Evaluates the expression of a record by the integer, double or text evaluator of a type.
+// The expression code of a record; false (reported) when the record is missing or its code
+// lies outside the script.
 bool record_code(Engine& e, const uint8_t* record, const uint8_t** code, uint32_t* length) {
     return record && argument_code(e, record, code, length);
 }
@@ -55,27 +56,20 @@ int declare(Engine& e, int code, uint8_t type) {
     for (int k = 0; k < s.index_count && k < kMaxDimensions; ++k) shape.dims[size_t(k)] = uint32_t(s.indexes[size_t(k)]);
     if (compute_element_count(e, shape) < 0) return -1;
     uint32_t itype = initial[2];
-    if (type == 1) {
-        int64_t value = eval_int_by_type(e, itype, icode, ilen);
-        if (eval_failed(e)) return -1;
-        v->dim_count = shape.dim_count;
-        v->dims = shape.dims;
-        return alloc_int_variable(e, var, value);
-    }
-    if (type == 2) {
-        double value = eval_double_by_type(e, itype, icode, ilen);
-        if (eval_failed(e)) return -1;
-        v->dim_count = shape.dim_count;
-        v->dims = shape.dims;
-        return alloc_float_variable(e, var, value);
-    }
+    int64_t ivalue = 0;
+    double dvalue = 0;
     std::unique_ptr<char[]> text(new char[kEvalTextSize]);
     text[0] = 0;
-    uint32_t n = eval_string_by_type(e, 3, text.get(), icode, ilen);
+    uint32_t tlength = 0;
+    if (type == 1) ivalue = eval_int_by_type(e, itype, icode, ilen);
+    else if (type == 2) dvalue = eval_double_by_type(e, itype, icode, ilen);
+    else tlength = eval_string_by_type(e, 3, text.get(), icode, ilen);
     if (eval_failed(e)) return -1;
     v->dim_count = shape.dim_count;
     v->dims = shape.dims;
-    return alloc_string_variable(e, var, std::string_view(text.get(), n));
+    if (type == 1) return alloc_int_variable(e, var, ivalue);
+    if (type == 2) return alloc_float_variable(e, var, dvalue);
+    return alloc_string_variable(e, var, std::string_view(text.get(), tlength));
 }
 
 }  // namespace
@@ -162,16 +156,7 @@ int cmd_assign(Engine& e) {
             if (eval_failed(e)) return -1;
             // An appended text is cut to the 4095 bytes a text may hold, at a character start.
             text.append(buf.get(), n);
-            if (text.size() > kTextMax) {
-                size_t keep = 0;
-                for (size_t i = 0; i < text.size();) {
-                    size_t len = sjis_char_len(text, i);
-                    if (i + len > kTextMax) break;
-                    i += len;
-                    keep = i;
-                }
-                text.resize(keep);
-            }
+            sjis_truncate(text, kTextMax);
             store_string_element(e, var, element, text);
             return 0;
         }

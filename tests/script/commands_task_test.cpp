@@ -6,20 +6,15 @@
 
 #include "script/machine_commands.h"
 #include "script/scheduler.h"
-#include "support/game_harness.h"
+#include "game_runner.h"
 
 namespace vantox {
 namespace {
 
 using testing::GameHarness;
+using testing::log_of;
+using testing::run_game;
 
-std::unique_ptr<GameHarness> run_game(const std::string& source, int frames = 1) {
-    auto g = std::make_unique<GameHarness>(source);
-    EXPECT_EQ(g->compile_error(), "");
-    EXPECT_EQ(g->start(), 0);
-    g->run_frames(frames);
-    return g;
-}
 
 const std::string kIdle = "\nlabel IDLE\nyield\ngoto 0 = \"IDLE\"\n";
 
@@ -277,11 +272,6 @@ label TWO
 task 35 = state
 )";
 
-std::vector<int64_t> log_of(GameHarness& g) {
-    std::vector<int64_t> out;
-    for (int64_t k = 0; k < g.int_var("n"); ++k) out.push_back(g.int_var("log", k));
-    return out;
-}
 
 TEST(Tasks, StateStringRestoresATaskInTheMiddleOfACall) {
     auto g = run_game(kStateGame, 1);
