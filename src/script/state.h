@@ -97,7 +97,7 @@ struct EvalState {
     uint16_t next_text_buffer = 1;
     uint16_t top = 0;
     uint8_t mode = 1;  // 1 int, 2 double, 3 text/int, 4 text/double
-    int8_t depth = 0;
+    int16_t depth = 0;  // open element references, at most kEvalNesting
     std::array<uint16_t, kEvalNesting> level_slot{};
     std::array<int32_t, kEvalNesting> level_variable{};
     std::array<uint8_t, kEvalNesting> level_prefix{};

@@ -148,6 +148,13 @@ TEST(Evaluator, ErrorsStopTheCommand) {
         EXPECT_EQ(g.int_var("g", 0), 4) << c.expr;
         EXPECT_EQ(g.engine().core.closing_flag, 1) << c.expr;
     }
+    // Element references nested deeper than 128 levels.
+    std::string deep = "{";
+    for (int k = 0; k < 129; ++k) deep += "56 05 00 00 E8 03 00 00 ";
+    GameHarness nested("var g int 3 = 4\nscript 0 a.txt\nlabel SYSTEM_START\nstore 0=g[0]; 1=" + deep + "}\nyield\n");
+    ASSERT_EQ(nested.start(), 0);
+    nested.run_frames(1);
+    EXPECT_EQ(nested.report_codes(), (std::vector<int32_t>{900030}));
     // The target itself out of range: the store does not fall back to element 0.
     GameHarness g("var g int 3 = 4\nscript 0 a.txt\nlabel SYSTEM_START\nstore 0=g[7]; 1=9\nyield\n");
     ASSERT_EQ(g.start(), 0);
