@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,10 @@ struct ScriptState {
     uint32_t window0_base_width = 640;
     uint32_t window0_base_height = 480;
     ScriptClock clock;  // tests set it; otherwise the platform's clock
+    // The engine's random generator (math command); seeded at start-up.
+    std::mt19937 random_generator;
+    // Set by the timer command; the window procedure reads it to refuse the screen saver.
+    uint8_t screen_saver_block = 0;
 
     CommandArgs args;
     std::array<uint8_t, 128> option_flags = [] {
