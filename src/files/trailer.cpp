@@ -29,7 +29,7 @@ uint64_t elf_plain_size(HostFile& exe) {
     ByteReader h(ident, is64 ? 64 : 52);
     uint64_t phoff, shoff;
     uint16_t ehsize, phentsize, phnum, shentsize, shnum;
-    h.skip(24);
+    h.skip(is64 ? 32 : 28);  // identification, type, machine, version, entry
     if (is64) {
         phoff = h.u64();
         shoff = h.u64();

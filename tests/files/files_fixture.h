@@ -30,6 +30,7 @@ public:
         ++reads;
         if (pos >= bytes_.size()) return 0;
         size_t k = std::min<uint64_t>(n, bytes_.size() - pos);
+        if (k == 0) return 0;
         std::memcpy(buf, bytes_.data() + pos, k);
         return int64_t(k);
     }

@@ -139,7 +139,7 @@ std::vector<uint8_t> write_packaged_executable(std::span<const uint8_t> plain_ex
 bool write_bytes_to_file(const std::string& host_path, std::span<const uint8_t> bytes) {
     std::FILE* f = std::fopen(host_path.c_str(), "wb");
     if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 #include "base/sjis.h"
 
@@ -65,15 +66,20 @@ const PosixHostFiles::Listing* PosixHostFiles::listing(const std::string& host_f
         listings_.erase(host_folder);
         return nullptr;
     }
+    // File times advance in coarse steps, so a folder changed just after it was listed can
+    // keep its time; a listing taken less than two seconds after the change is not trusted.
     auto it = listings_.find(host_folder);
     if (it != listings_.end() && it->second.mtime_sec == int64_t(st.st_mtim.tv_sec) &&
-        it->second.mtime_nsec == int64_t(st.st_mtim.tv_nsec))
+        it->second.mtime_nsec == int64_t(st.st_mtim.tv_nsec) && it->second.listed_sec - it->second.mtime_sec >= 2)
         return &it->second;
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
     DIR* dir = ::opendir(host_folder.c_str());
     if (!dir) return nullptr;
     Listing l;
     l.mtime_sec = int64_t(st.st_mtim.tv_sec);
     l.mtime_nsec = int64_t(st.st_mtim.tv_nsec);
+    l.listed_sec = int64_t(now.tv_sec);
     while (struct dirent* d = ::readdir(dir)) {
         std::string name = d->d_name;
         if (name == "." || name == "..") continue;

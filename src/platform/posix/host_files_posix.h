@@ -32,6 +32,7 @@ private:
     struct Listing {
         int64_t mtime_sec = 0;
         int64_t mtime_nsec = 0;
+        int64_t listed_sec = 0;
         std::map<std::string, std::string> by_folded;  // folded UTF-8 name -> name on disk
     };
     const Listing* listing(const std::string& host_folder);
