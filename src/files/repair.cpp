@@ -16,8 +16,10 @@ namespace vantox {
 namespace {
 
 constexpr size_t kBlock = formats::kRepairBlockSize;
-// The search over several failing blocks stops after this many tried assignments.
-constexpr size_t kRepairSearchBudget = 1 << 14;
+// The search over several failing blocks gives up after checking this many bytes, so that a
+// badly damaged entry costs milliseconds, not minutes.
+constexpr size_t kRepairSearchBudget = size_t(16) << 20;
+constexpr size_t kMaxRepairRuns = 20;
 
 struct Run {
     size_t first;
@@ -37,43 +39,47 @@ void apply_run(std::span<uint8_t> data, size_t b, const Run& run, const std::arr
     for (size_t j = run.first; j < run.end; ++j) data[b * kBlock + j] ^= diff[j];
 }
 
+// Gives each failing block, in order, a subset of the runs not yet taken that makes its CRC
+// match; the last block takes all the rest. CRC-16 matches by chance rarely, so few subsets
+// survive to the next block.
 struct Search {
     std::span<uint8_t> data;
     std::span<const uint16_t> crcs;
     const std::array<uint8_t, kBlock>& diff;
     const std::vector<size_t>& failing;
     const std::vector<Run>& runs;
-    std::vector<size_t> owner;  // failing-block slot of each run
-    size_t tries = 0;
+    size_t work = 0;  // bytes touched so far
 
-    bool leaf() {
-        ++tries;
-        for (size_t f = 0; f < failing.size(); ++f) {
-            size_t b = failing[f];
-            for (size_t r = 0; r < runs.size(); ++r)
-                if (owner[r] == f) apply_run(data, b, runs[r], diff);
-            bool match = block_crc16(data, b) == crcs[b];
-            if (!match) {
-                for (size_t r = 0; r < runs.size(); ++r)
-                    if (owner[r] == f) apply_run(data, b, runs[r], diff);
-                // Undo the blocks already changed in this leaf.
-                for (size_t g = 0; g < f; ++g)
-                    for (size_t r = 0; r < runs.size(); ++r)
-                        if (owner[r] == g) apply_run(data, failing[g], runs[r], diff);
-                return false;
+    void apply(size_t b, uint32_t subset) {
+        for (size_t r = 0; r < runs.size(); ++r)
+            if (subset >> r & 1) {
+                apply_run(data, b, runs[r], diff);
+                work += runs[r].end - runs[r].first;
             }
-        }
-        return true;
     }
 
-    bool assign(size_t r) {
-        if (tries >= kRepairSearchBudget) return false;
-        if (r == runs.size()) return leaf();
-        for (size_t f = 0; f < failing.size(); ++f) {
-            if (runs[r].end > block_length(data.size(), failing[f])) continue;
-            owner[r] = f;
-            if (assign(r + 1)) return true;
-            if (tries >= kRepairSearchBudget) return false;
+    bool fixes(size_t b, uint32_t subset) {
+        apply(b, subset);
+        work += block_length(data.size(), b);
+        if (block_crc16(data, b) == crcs[b]) return true;
+        apply(b, subset);
+        return false;
+    }
+
+    bool assign(size_t f, uint32_t remaining) {
+        size_t b = failing[f];
+        size_t len = block_length(data.size(), b);
+        uint32_t eligible = 0;
+        for (size_t r = 0; r < runs.size(); ++r)
+            if ((remaining >> r & 1) && runs[r].end <= len) eligible |= uint32_t(1) << r;
+        if (f + 1 == failing.size()) return eligible == remaining && remaining != 0 && fixes(b, remaining);
+        // Every non-empty subset of the eligible runs, leaving at least one run for each later block.
+        for (uint32_t subset = eligible; subset != 0; subset = (subset - 1) & eligible) {
+            if (work >= kRepairSearchBudget) return false;
+            if (size_t(__builtin_popcount(remaining & ~subset)) < failing.size() - f - 1) continue;
+            if (!fixes(b, subset)) continue;
+            if (assign(f + 1, remaining & ~subset)) return true;
+            apply(b, subset);
         }
         return false;
     }
@@ -127,9 +133,10 @@ bool repair_blocks(std::span<uint8_t> data, std::span<const uint16_t> block_crcs
         while (j < kBlock && diff[j] != 0) ++j;
         runs.push_back({start, j});
     }
-    if (runs.empty()) return false;
-    Search s{data, block_crcs, diff, failing, runs, std::vector<size_t>(runs.size(), 0)};
-    return s.assign(0);
+    // Each failing block needs a run of its own; more runs than a mask holds cannot be searched.
+    if (runs.size() < failing.size() || runs.size() > kMaxRepairRuns) return false;
+    Search s{data, block_crcs, diff, failing, runs};
+    return s.assign(0, uint32_t((uint64_t(1) << runs.size()) - 1));
 }
 
 int verify_and_repair_entry(Engine& e, const PackFile& pack, uint64_t record_pos, std::span<uint8_t> data,
