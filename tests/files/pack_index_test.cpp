@@ -144,3 +144,23 @@ TEST_F(PackIndex, MalformedIndexesAreReportedNotRead) {
 
 }  // namespace
 }  // namespace vantox::testing
+
+namespace vantox::testing {
+namespace {
+
+TEST_F(PackIndex, FolderPackedByTheBuilderLoadsByName) {
+    write("src/BG/Title.png", bytes_of("title"));
+    write("src/表/a.txt", bytes_of("kanji"));
+    write("src/empty.dat", {});
+    ASSERT_TRUE(builder::write_pack_from_folder((root_ / "src").string(), (root_ / "game.vpf").string(), true));
+    std::filesystem::remove_all(root_ / "src");
+    ASSERT_EQ(build_pack_index(e()), 0);
+    EXPECT_EQ(e().files.entry_total, 3);
+    EXPECT_EQ(load("bg\\title.png"), "title");
+    EXPECT_EQ(load("\x95\x5c\\a.txt"), "kanji");
+    EXPECT_EQ(load("empty.dat"), "");
+    EXPECT_THAT(report_codes(), ::testing::IsEmpty());
+}
+
+}  // namespace
+}  // namespace vantox::testing
