@@ -49,6 +49,14 @@ Folder& folder() {
     return f;
 }
 
+// 1024 names of entries that exist, picked at random.
+std::vector<std::string> present_names(uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<std::string> names;
+    for (int i = 0; i < 1024; ++i) names.push_back(entry_name(int(rng() % kPacks), int(rng() % kEntriesPerPack)));
+    return names;
+}
+
 struct Game {
     PosixHostFiles host{folder().root.string()};
     Platform platform;
@@ -73,9 +81,7 @@ BENCHMARK(BM_BuildIndex100k)->Unit(benchmark::kMillisecond);
 void BM_FindInPackHit(benchmark::State& state) {
     Game g;
     build_pack_index(*g.engine);
-    std::mt19937 rng(1);
-    std::vector<std::string> names;
-    for (int i = 0; i < 1024; ++i) names.push_back(entry_name(int(rng() % kPacks), int(rng() % kEntriesPerPack)));
+    std::vector<std::string> names = present_names(1);
     size_t i = 0;
     for (auto _ : state) {
         FileLoadRecord rec;
@@ -100,9 +106,7 @@ BENCHMARK(BM_FindInPackMiss)->Unit(benchmark::kNanosecond);
 void BM_LoadFromPack(benchmark::State& state) {
     Game g;
     build_pack_index(*g.engine);
-    std::mt19937 rng(2);
-    std::vector<std::string> names;
-    for (int i = 0; i < 1024; ++i) names.push_back(entry_name(int(rng() % kPacks), int(rng() % kEntriesPerPack)));
+    std::vector<std::string> names = present_names(2);
     size_t i = 0;
     for (auto _ : state) {
         FileLoadRecord rec;

@@ -14,29 +14,13 @@ namespace {
 
 using namespace vantox;
 
-class MemoryFile final : public HostFile {
-public:
-    MemoryFile(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    uint64_t size() const override { return size_; }
-    int64_t read_at(uint64_t pos, void* buf, size_t n) override {
-        if (pos >= size_) return 0;
-        size_t k = n < size_ - pos ? n : size_t(size_ - pos);
-        if (k) std::memcpy(buf, data_ + pos, k);
-        return int64_t(k);
-    }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-};
-
 // A game folder holding one pack, data.vpf.
 class OnePackFolder final : public HostFiles {
 public:
     OnePackFolder(const uint8_t* data, size_t size) : data_(data), size_(size) {}
     std::unique_ptr<HostFile> open_read(std::string_view path) override {
         if (path != ".\\data.vpf") return nullptr;
-        return std::make_unique<MemoryFile>(data_, size_);
+        return std::make_unique<MemoryHostFile>(std::span<const uint8_t>(data_, size_));
     }
     std::unique_ptr<HostFile> open_executable() override { return nullptr; }
     bool list_folder(std::string_view path, std::vector<HostFolderEntry>& out) override {

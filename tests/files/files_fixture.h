@@ -24,20 +24,17 @@ namespace vantox::testing {
 // A host file held in memory; counts the reads made of it.
 class MemoryFile final : public HostFile {
 public:
-    explicit MemoryFile(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
-    uint64_t size() const override { return bytes_.size(); }
+    explicit MemoryFile(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)), file_(bytes_) {}
+    uint64_t size() const override { return file_.size(); }
     int64_t read_at(uint64_t pos, void* buf, size_t n) override {
         ++reads;
-        if (pos >= bytes_.size()) return 0;
-        size_t k = std::min<uint64_t>(n, bytes_.size() - pos);
-        if (k == 0) return 0;
-        std::memcpy(buf, bytes_.data() + pos, k);
-        return int64_t(k);
+        return file_.read_at(pos, buf, n);
     }
     int reads = 0;
 
 private:
     std::vector<uint8_t> bytes_;
+    MemoryHostFile file_;
 };
 
 inline PackFile memory_pack(std::vector<uint8_t> bytes) {
