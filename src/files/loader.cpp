@@ -250,8 +250,9 @@ int resolve_resource(Engine& e, FileLoadRecord& location, std::string& out_name,
         out_name = base;
         return 0;
     }
-    const uint8_t* codes = kind == 0 ? e.files.image_order.data() : e.files.sound_order.data();
-    size_t code_count = kind == 0 ? e.files.image_order.size() : e.files.sound_order.size();
+    // The project's orders: the first 4 image codes, the first 2 sound codes.
+    const uint8_t* codes = kind == 0 ? e.core.project.image_order : e.core.project.sound_order;
+    size_t code_count = kind == 0 ? 4 : 2;
     for (size_t i = 0; i < code_count; ++i) {
         uint8_t code = codes[i];
         size_t limit = kind == 0 ? std::size(kImageOrderExtensions) : std::size(kSoundOrderExtensions);

@@ -21,6 +21,14 @@ constexpr size_t kBlock = formats::kRepairBlockSize;
 constexpr size_t kRepairSearchBudget = size_t(16) << 20;
 constexpr size_t kMaxRepairRuns = 20;
 
+// Log lines (Shift-JIS): "[%s] ファイルに破損が見つかりました。修復を試みます。" and
+// "[%s] ファイルの修復に成功しました。"
+constexpr const char* kRepairStartLog =
+    "[%s] \x83t\x83@\x83" "C\x83\x8b\x82\xc9\x94j\x91\xb9\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb5"
+    "\x82\xbd\x81" "B\x8f" "C\x95\x9c\x82\xf0\x8e\x8e\x82\xdd\x82\xdc\x82\xb7\x81" "B";
+constexpr const char* kRepairDoneLog =
+    "[%s] \x83t\x83@\x83" "C\x83\x8b\x82\xcc\x8f" "C\x95\x9c\x82\xc9\x90\xac\x8c\xf7\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81" "B";
+
 struct Run {
     size_t first;
     size_t end;  // one past the last position
@@ -150,7 +158,7 @@ int verify_and_repair_entry(Engine& e, const PackFile& pack, uint64_t record_pos
     if (!pack.read(record_pos + 4, head + 4, 4)) return -1;
     ByteReader n_reader(head + 4, 4);
     uint64_t block_count = n_reader.u32();
-    write_log(e, "", "[%s] ファイルに破損が見つかりました。修復を試みます。", {name});
+    write_log(e, "", kRepairStartLog, {name});
     // A record that does not describe this entry cannot serve; the counts come from the file.
     uint64_t expected_blocks = (uint64_t(data.size()) + kBlock - 1) / kBlock;
     if (parity_length < kBlock || block_count != expected_blocks) return -1;
@@ -162,7 +170,7 @@ int verify_and_repair_entry(Engine& e, const PackFile& pack, uint64_t record_pos
     std::span<const uint8_t> parity = r.bytes(kBlock);
     if (r.failed()) return -1;
     if (!repair_blocks(data, crcs, parity) || adler32_of(data) != expected_adler) return -1;
-    write_log(e, "", "[%s] ファイルの修復に成功しました。", {name});
+    write_log(e, "", kRepairDoneLog, {name});
     return 1;
 }
 

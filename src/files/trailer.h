@@ -51,10 +51,14 @@ ScreensaverAction screensaver_action(const std::vector<std::string>& args, int64
 int handle_screensaver_args(Engine& e, const std::vector<std::string>& args, ScreensaverPreview& preview,
                             const std::function<void(std::string_view caption, std::string_view text)>& show_message_box);
 
-// Texts of the version box that the settings switch and the bare command line show.
-inline constexpr const char* kScreensaverBoxCaption = "情報";
-inline constexpr const char* kScreensaverBoxText = "スクリーンセーバー\n\nVersion 1.00";
-inline constexpr const char* kScreensaverNoPreviewText = "この表示環境ではプレビューを表示できません。";
+// Texts (Shift-JIS) of the version box that the settings switch and the bare command line
+// show: "情報", "スクリーンセーバー\n\nVersion 1.00"; and where no preview can be drawn:
+// "この表示環境ではプレビューを表示できません。"
+inline constexpr const char* kScreensaverBoxCaption = "\x8f\xee\x95\xf1";
+inline constexpr const char* kScreensaverBoxText = "\x83X\x83N\x83\x8a\x81[\x83\x93\x83Z\x81[\x83o\x81[\n\nVersion 1.00";
+inline constexpr const char* kScreensaverNoPreviewText =
+    "\x82\xb1\x82\xcc\x95\\\x8e\xa6\x8a\xc2\x8b\xab\x82\xc5\x82\xcd\x83v\x83\x8c\x83r\x83\x85\x81[\x82\xf0\x95\\\x8e\xa6"
+    "\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81" "B";
 
 // The preview bitmap behind the trailer (empty when there is none or it cannot be read).
 std::vector<uint8_t> load_screensaver_preview_bitmap(Engine& e);

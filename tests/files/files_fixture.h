@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/sjis.h"
 #include "builder/pack_writer.h"
 #include "core/engine.h"
 #include "files/pack.h"
@@ -66,6 +67,7 @@ protected:
         host_ = std::make_unique<PosixHostFiles>(root_.string(), exe);
         platform_.files = host_.get();
         engine_ = std::make_unique<Engine>(platform_);
+        engine_->core.paths.host_current_folder = root_.string() + "/";  // info.txt goes here
         init_descramble_tables(engine_->files);
     }
 
@@ -82,6 +84,13 @@ protected:
         std::vector<uint8_t> pack;
         ASSERT_TRUE(builder::write_pack(entries, pack, nullptr, version));
         write(rel, pack);
+    }
+
+    // info.txt as UTF-8.
+    std::string read_log() const {
+        std::ifstream in(root_ / "info.txt", std::ios::binary);
+        std::string sjis((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return sjis_to_utf8(sjis);
     }
 
     std::vector<int32_t> report_codes() const {

@@ -100,7 +100,7 @@ TEST_F(PackIndex, CrcCollisionPairIsFoundByName) {
 TEST_F(PackIndex, ReleaseDataAndFolderRules) {
     write_pack("DATA.VPF", {entry("vtbin\\vtcfg.vbn", "cfg")});
     write_pack("PAC/Update2.vpf", {entry("x", "2")});
-    write_pack("pac/pac/deep.vpf", {entry("deep", "no")});
+    write_pack("PAC/pac/deep.vpf", {entry("deep", "no")});
     write_pack("other/pac.vpf/not.vpf", {entry("nope", "no")});
     write("readme.txt", bytes_of("not a pack"));
     ASSERT_EQ(build_pack_index(e()), 0);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/byte_reader.h"
+#include "base/sjis.h"
 #include "files/loader.h"
 #include "files/trailer.h"
 #include "files_fixture.h"
@@ -219,7 +220,7 @@ TEST_F(PackagedGame, ScreenSaverCommandLineIsAnswered) {
     EXPECT_EQ(handle_screensaver_args(e(), {"saver", "/a", "1"}, preview, box), -1);
     EXPECT_THAT(boxes, IsEmpty());
     EXPECT_EQ(handle_screensaver_args(e(), {"saver"}, preview, box), -1);
-    EXPECT_EQ(boxes, std::vector<std::string>{"情報|スクリーンセーバー\n\nVersion 1.00"});
+    EXPECT_EQ(boxes, std::vector<std::string>{utf8_to_sjis("情報|スクリーンセーバー\n\nVersion 1.00")});
     boxes.clear();
     EXPECT_EQ(handle_screensaver_args(e(), {"saver", "/p", "4711"}, preview, box), -1);
     EXPECT_EQ(preview.parent, 4711);
@@ -228,7 +229,7 @@ TEST_F(PackagedGame, ScreenSaverCommandLineIsAnswered) {
     EXPECT_THAT(boxes, IsEmpty());
     preview.result = ScreensaverPreview::Result::Unsupported;
     EXPECT_EQ(handle_screensaver_args(e(), {"saver", "/p", "4711"}, preview, box), -1);
-    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes, std::vector<std::string>{utf8_to_sjis("情報|この表示環境ではプレビューを表示できません。")});
 }
 
 }  // namespace
