@@ -167,6 +167,7 @@ TEST_F(PackEntries, EntryWithoutRepairRecordIsRefused) {
     make(en, [](std::vector<uint8_t>& p, const auto& l) { p[l.data_position] ^= 1; });
     EXPECT_EQ(load("a.bin").first, -2);
     EXPECT_THAT(report_codes(), ElementsAre(104100));
+    EXPECT_EQ(read_log(), "");  // no attempt is logged without a record
 }
 
 TEST_F(PackEntries, ZlibEntries) {
