@@ -43,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Platform platform;
     platform.files = &folder;
     Engine e(platform);
+    e.core.paths.host_current_folder = "/dev/null/";  // repair log lines go nowhere
     init_descramble_tables(e.files);
     if (build_pack_index(e) != 0 || e.files.pack_count != 1) return 0;
     // The names come from the index itself, so every entry is looked up and loaded.
