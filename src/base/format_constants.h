@@ -3,6 +3,8 @@
 // game-data builder (tools/builder) writes them; both take their numbers from here so the two
 // cannot drift apart. One section per family of files.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace vantox::formats {
@@ -76,6 +78,18 @@ inline constexpr uint8_t kNameLengthSwaps[][2] = {
     {1, 200}, {3, 77},  {5, 130}, {8, 41},  {12, 99},  {17, 250}, {22, 64},
     {27, 180}, {33, 111}, {46, 158}, {53, 221}, {70, 143}, {88, 196}, {120, 240},
 };
+
+// The whole table: the identity with the pairs above swapped.
+constexpr std::array<uint8_t, 256> name_length_table() {
+    std::array<uint8_t, 256> table{};
+    for (int i = 0; i < 256; ++i) table[size_t(i)] = uint8_t(i);
+    for (const auto& pair : kNameLengthSwaps) {
+        uint8_t t = table[pair[0]];
+        table[pair[0]] = table[pair[1]];
+        table[pair[1]] = t;
+    }
+    return table;
+}
 
 inline constexpr uint8_t kExeTrailerMagic[4] = {'V', 'T', 'E', 'R'};
 inline constexpr uint32_t kExeTrailerSize = 16;  // magic, pack offset, preview size, unused

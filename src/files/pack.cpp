@@ -92,8 +92,7 @@ bool names_equal_nocase(std::string_view a, std::string_view b) {
 }  // namespace
 
 int init_descramble_tables(FilesState& files) {
-    for (int i = 0; i < 256; ++i) files.name_length_table[size_t(i)] = uint8_t(i);
-    for (const auto& pair : fmt::kNameLengthSwaps) std::swap(files.name_length_table[pair[0]], files.name_length_table[pair[1]]);
+    files.name_length_table = fmt::name_length_table();
     return 0;
 }
 

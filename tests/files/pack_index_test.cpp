@@ -2,6 +2,7 @@
 
 #include "base/byte_reader.h"
 #include "base/crc32.h"
+#include "base/format_constants.h"
 #include "files/loader.h"
 #include "files/pack.h"
 #include "files_fixture.h"
@@ -160,6 +161,21 @@ TEST_F(PackIndex, FolderPackedByTheBuilderLoadsByName) {
     EXPECT_EQ(load("\x95\x5c\\a.txt"), "kanji");
     EXPECT_EQ(load("empty.dat"), "");
     EXPECT_THAT(report_codes(), ::testing::IsEmpty());
+}
+
+}  // namespace
+}  // namespace vantox::testing
+
+namespace vantox::testing {
+namespace {
+
+// Each length must survive coding: the table has to be a permutation that undoes itself.
+TEST(NameLengthTable, IsItsOwnInverse) {
+    auto table = formats::name_length_table();
+    for (int n = 0; n < 256; ++n) EXPECT_EQ(table[table[size_t(n)]], n) << n;
+    int moved = 0;
+    for (int n = 0; n < 256; ++n) moved += table[size_t(n)] != n;
+    EXPECT_EQ(moved, int(2 * std::size(formats::kNameLengthSwaps)));
 }
 
 }  // namespace

@@ -42,12 +42,7 @@ uint32_t adler(std::span<const uint8_t> bytes) {
 
 }  // namespace
 
-std::array<uint8_t, 256> pack_name_length_table() {
-    std::array<uint8_t, 256> table{};
-    for (int i = 0; i < 256; ++i) table[size_t(i)] = uint8_t(i);
-    for (const auto& pair : fmt::kNameLengthSwaps) std::swap(table[pair[0]], table[pair[1]]);
-    return table;
-}
+std::array<uint8_t, 256> pack_name_length_table() { return fmt::name_length_table(); }
 
 std::vector<uint8_t> make_repair_record(std::span<const uint8_t> stored) {
     const size_t block = fmt::kRepairBlockSize;
