@@ -12,6 +12,8 @@
 #include "core/texts.h"
 #include "core/tick_steps.h"
 #include "files/pack.h"
+#include "graphics/pixel_kernels.h"
+#include "graphics/render_workers.h"
 #include "platform/app_host.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
@@ -123,6 +125,7 @@ int init_engine(Engine& e, const std::vector<std::string>& args) {
     CoreState& c = e.core;
     copy_command_args(e, args);
     load_engine_settings(e);
+    init_pixel_kernels(e.graphics.pixel_kernel_table, c.settings.sse_allowed, c.settings.sse2_allowed);
     probe_system(e);
     init_descramble_tables(e.files);
     if (c.argument_count >= 1 && equals_ignoring_case(c.arguments[1], "/vtcfg")) {

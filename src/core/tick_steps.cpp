@@ -1,12 +1,12 @@
 #include "core/tick_steps.h"
 
 #include "core/engine.h"
+#include "graphics/render_workers.h"
 #include "platform/app_host.h"
 #include "platform/platform.h"
 
 namespace vantox {
 
-void update_input_state(Engine&) {}
 uint8_t run_task_tree(Engine&) { return 0; }
 bool movie_playing(Engine&) { return false; }
 int compose_window(Engine& e, int) { return e.core.closing_flag; }
@@ -18,16 +18,13 @@ void show_window_at_first_tick(Engine& e) {
 }
 
 void update_fullscreen_menu_window(Engine&) {}
-int present_window_tick(Engine&, int) { return 0; }
 void reset_dirty_rects(Engine&) {}
 void show_pending_popup(Engine&) {}
-void poll_input_devices(Engine&) {}
 void mark_window0_quitting(Engine&) {}
 void force_cursor_visible(Engine&) {}
-void start_render_workers(Engine&) {}
+void start_render_workers(Engine& e) { start_render_workers(e, e.core.worker_count); }
 void start_sound_thread(Engine&) {}
 void join_sound_thread(Engine&) {}
-void stop_render_workers(Engine&) {}
 void release_subsystems(Engine&) {}
 
 }  // namespace vantox

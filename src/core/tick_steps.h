@@ -34,7 +34,6 @@ void start_sound_thread(Engine& e);
 
 // Shutdown, after closing_flag is set.
 void join_sound_thread(Engine& e);
-void stop_render_workers(Engine& e);
 // Direct3D, movies, DirectSound, menus, full screen, the cursor, glyph slots, save staging
 // and the Flash host, in that order.
 void release_subsystems(Engine& e);

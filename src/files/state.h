@@ -18,7 +18,7 @@ struct PreloadSlot {
 };
 
 struct PreloadTable {
-    std::vector<PreloadSlot> slots = std::vector<PreloadSlot>(513);
+    std::vector<PreloadSlot> entries = std::vector<PreloadSlot>(513);
     int32_t count = 0;
 };
 

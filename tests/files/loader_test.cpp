@@ -25,7 +25,7 @@ protected:
     }
     void preload(int table, std::string name, std::string_view data) {
         PreloadTable& t = e().files.preload_tables[size_t(table)];
-        PreloadSlot& s = t.slots[size_t(t.count++)];
+        PreloadSlot& s = t.entries[size_t(t.count++)];
         s.name = std::move(name);
         s.data = bytes_of(data);
         s.size = uint32_t(data.size());

@@ -11,13 +11,11 @@
 namespace vantox {
 namespace {
 
+// The program's one application object comes from window_qt_app.cpp.
+
 // Without X11 (the tests run offscreen) there is no foreign window to draw into.
 TEST(ScreensaverPreviewQt, OtherDisplaySystemsAreUnsupported) {
     if (qEnvironmentVariable("QT_QPA_PLATFORM") == "xcb") GTEST_SKIP() << "runs on X11";
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv);
     QtScreensaverPreview preview;
     PreviewPicture picture{2, 1, {0xFFFF0000u, 0xFF00FF00u}};
     EXPECT_EQ(preview.run(12345, picture), ScreensaverPreview::Result::Unsupported);
@@ -26,11 +24,7 @@ TEST(ScreensaverPreviewQt, OtherDisplaySystemsAreUnsupported) {
 // On X11 (run under xvfb-run with QT_QPA_PLATFORM=xcb): the preview shows inside the named
 // window and ends when that window is destroyed.
 TEST(ScreensaverPreviewQt, PreviewEndsWithItsParentWindow) {
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv);
-    auto* x11 = app.nativeInterface<QNativeInterface::QX11Application>();
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection()) GTEST_SKIP() << "needs X11";
     xcb_connection_t* c = x11->connection();
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;

@@ -179,7 +179,9 @@ public:
 
 class QtNativePlatform : public NativePlatform {
 public:
-    QtNativePlatform(int& argc, char** argv) : app_(argc, argv) {
+    // Tests may already run a QApplication; the program makes its own here.
+    QtNativePlatform(int& argc, char** argv)
+        : app_(QCoreApplication::instance() ? nullptr : std::make_unique<QApplication>(argc, argv)) {
         platform.clock = &clock_;
         platform.files = &files_;
         platform.dialogs = &dialogs_;
@@ -189,7 +191,7 @@ public:
     ~QtNativePlatform() override { host_.destroy_main_window(); }
 
 private:
-    QApplication app_;
+    std::unique_ptr<QApplication> app_;
     PosixClock clock_;
     // Relative game names start from the current folder, which the entry sets to the game folder.
     PosixHostFiles files_;

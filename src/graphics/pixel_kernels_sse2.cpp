@@ -1,0 +1,14 @@
+// SSE2 forms of the span kernels.
+#include "graphics/pixel_kernels_vector.h"
+
+#if defined(__SSE2__)
+#include "graphics/pixel_kernels_simd.h"
+
+namespace vantox {
+void install_sse2_kernels(PixelKernelTable& table) { simd::install_vector_kernels<simd::Sse2>(table); }
+}  // namespace vantox
+#else
+namespace vantox {
+void install_sse2_kernels(PixelKernelTable&) {}
+}  // namespace vantox
+#endif

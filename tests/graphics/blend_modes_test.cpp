@@ -1,0 +1,107 @@
+#include "graphics/blend_modes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "graphics/blend_reference.h"
+
+namespace vantox {
+namespace {
+
+using namespace blend_reference;
+
+TEST(BlendModes, EveryTableHoldsItsFormulaForAllPairs) {
+    const BlendTables& t = blend_tables();
+    for (int m = 0; m < kBlendModeCount; ++m)
+        for (int s = 0; s < 256; ++s)
+            for (int d = 0; d < 256; ++d)
+                ASSERT_EQ(t.f[m][s][d], reference_mode(m, s, d)) << "mode " << m << " s " << s << " d " << d;
+}
+
+TEST(BlendModes, Anchors) {
+    struct Case {
+        int mode, s, d, want;
+    };
+    const Case cases[] = {
+        {2, 200, 50, 150},   {2, 50, 200, 0},     {4, 1, 0, 255},      {4, 0, 0, 0},        {14, 128, 77, 77},
+        {14, 255, 255, 255}, {14, 129, 0, 1},     {10, 0, 255, 253},   {10, 255, 255, 255}, {16, 255, 0, 255},
+        {16, 255, 90, 255},  {16, 0, 200, 0},     {18, 100, 250, 200}, {18, 200, 50, 145},  {15, 0, 128, 64},
+        {15, 255, 0, 15},    {15, 255, 128, 159}, {15, 200, 32, 51},   {15, 200, 33, 50},   {3, 200, 200, 156},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(blend_formula(c.mode, c.s, c.d), c.want) << c.mode << " " << c.s << " " << c.d;
+}
+
+TEST(BlendModes, EveryKernelMatchesTheReferenceInEveryGroupAndSlot) {
+    std::mt19937 rng(7);
+    const BlendKernelTable& table = blend_kernel_table();
+    CpuFeatures cpu = detect_cpu_features();
+    int32_t weights[256];
+    for (int i = 0; i < 256; ++i) weights[i] = int32_t(rng() % 300) - 30;
+    const int64_t n = 4 * 37 + 4;
+    for (KernelLevel level : {KernelLevel::level1, KernelLevel::level3}) {
+        PixelKernelTable fast = best_pixel_kernels(level, cpu), model = scalar_pixel_kernels(level);
+        for (int group = 0; group < 4; ++group)
+            for (int mode = 0; mode < kBlendModeCount; ++mode)
+                for (int slot = 0; slot < (group == 3 ? 1 : 2); ++slot)
+                    for (int o : {1, 77, 128, 255, 256}) {
+                        if ((slot == 1) != (o == 256)) continue;
+                        alignas(16) uint8_t d[160], s[160], m[160], want[160];
+                        for (int i = 0; i < 160; ++i)
+                            d[i] = uint8_t(rng()), s[i] = uint8_t(rng()), m[i] = uint8_t(rng());
+                        std::memcpy(want, d, sizeof d);
+                        int index = mode * 2 + slot;
+                        if (group < 2) {
+                            BlendRowFn f = group == 0 ? table.opaque[index] : table.alpha[index];
+                            ASSERT_NE(f, nullptr);
+                            f(fast, d + 4, s + 4, o, n);
+                        } else {
+                            BlendMaskFn f = group == 2 ? table.masked[index] : table.masked_alpha[index];
+                            ASSERT_NE(f, nullptr);
+                            f(fast, d + 4, s + 4, m + 4, weights, 77, 33, n);
+                        }
+                        reference_row(group, mode, slot, model, want + 4, s + 4, m + 4, weights, o, n, 77, 33);
+                        ASSERT_EQ(0, std::memcmp(d, want, sizeof d))
+                            << "group " << group << " mode " << mode << " slot " << slot << " o " << o << " level "
+                            << int(level);
+                    }
+    }
+}
+
+TEST(BlendModes, MaskedKernelAnchors) {
+    const BlendKernelTable& table = blend_kernel_table();
+    PixelKernelTable k = scalar_pixel_kernels(KernelLevel::level1);
+    int32_t weights[256];
+    for (int i = 0; i < 256; ++i) weights[i] = 256;
+    weights[1] = 1;
+    // Group 3, mode 0, opaque source, weight 256.
+    uint8_t d[8] = {100, 100, 100, 9, 200, 200, 200, 9}, s[8] = {200, 200, 200, 255, 100, 100, 100, 255};
+    uint8_t mask[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    table.masked_alpha[0](k, d, s, mask, weights, 0, 0, 8);
+    EXPECT_EQ(d[0], 199);
+    EXPECT_EQ(d[4], 100);
+    EXPECT_EQ(d[3], 9);
+    // A weight of 1 leaves the pixel alone in groups 2 and 3.
+    uint8_t d2[4] = {10, 20, 30, 40}, s2[4] = {200, 200, 200, 255}, m2[4] = {1, 0, 0, 0};
+    for (int mode = 0; mode < kBlendModeCount; ++mode) {
+        table.masked[mode * 2](k, d2, s2, m2, weights, 0, 0, 4);
+        table.masked_alpha[mode * 2](k, d2, s2, m2, weights, 0, 0, 4);
+    }
+    const uint8_t want[4] = {10, 20, 30, 40};
+    EXPECT_EQ(0, std::memcmp(d2, want, 4));
+}
+
+TEST(BlendModes, IndexClampsModeAndOpacity) {
+    EXPECT_EQ(blend_kernel_index(3, 256), 7);
+    EXPECT_EQ(blend_kernel_index(3, 255), 6);
+    EXPECT_EQ(blend_kernel_index(3, 9999), 7);
+    EXPECT_EQ(blend_kernel_index(19, 256), 1);
+    EXPECT_EQ(blend_kernel_index(200, -5), 0);
+}
+
+}  // namespace
+}  // namespace vantox
