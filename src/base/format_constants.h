@@ -3,6 +3,8 @@
 // game-data builder (tools/builder) writes them; both take their numbers from here so the two
 // cannot drift apart. One section per family of files.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace vantox::formats {
@@ -55,7 +57,65 @@ inline constexpr uint32_t kMaxErrorTexts = 256;
 
 // --- Packs (.vpf), update packs and the executable trailer ------------------------------------
 
+inline constexpr uint8_t kPackMagic[4] = {'V', 'P', 'F', 0};
+inline constexpr uint32_t kPackVersion = 450;         // written by the builder
+inline constexpr uint32_t kPackOldestVersion = 234;   // older packs are refused
+inline constexpr uint32_t kPackHeaderSize = 32;       // the index follows at this position
+inline constexpr uint32_t kPackEntryFixedSize = 23;   // an index entry is this plus its name
+inline constexpr uint32_t kPackEntryDataHeaderSize = 17;  // compression .. Adler-32
+inline constexpr int kMaxPacks = 100;
+inline constexpr int64_t kMaxPackEntries = 100000;
+inline constexpr int kMaxScanFolders = 1000;
+inline constexpr int kMaxScanDepth = 32;
+inline constexpr uint8_t kPackStored = 0;
+inline constexpr uint8_t kPackZlib = 1;
+// Repair records: one XOR parity block over the entry's 1024-byte blocks.
+inline constexpr uint32_t kRepairBlockSize = 1024;
+
+// Pairs of name lengths swapped in the name-length table. The table is the identity with these
+// swapped, so it is its own inverse; a length n is stored as 255 - table[n].
+inline constexpr uint8_t kNameLengthSwaps[][2] = {
+    {1, 200}, {3, 77},  {5, 130}, {8, 41},  {12, 99},  {17, 250}, {22, 64},
+    {27, 180}, {33, 111}, {46, 158}, {53, 221}, {70, 143}, {88, 196}, {120, 240},
+};
+
+// The whole table: the identity with the pairs above swapped.
+constexpr std::array<uint8_t, 256> name_length_table() {
+    std::array<uint8_t, 256> table{};
+    for (int i = 0; i < 256; ++i) table[size_t(i)] = uint8_t(i);
+    for (const auto& pair : kNameLengthSwaps) {
+        uint8_t t = table[pair[0]];
+        table[pair[0]] = table[pair[1]];
+        table[pair[1]] = t;
+    }
+    return table;
+}
+
+inline constexpr uint8_t kExeTrailerMagic[4] = {'V', 'T', 'E', 'R'};
+inline constexpr uint32_t kExeTrailerSize = 16;  // magic, pack offset, preview size, unused
+
 // --- Compiled data: vtc, vtt, vtt_list, vtl, vtv and the scripts vtt%05d -----------------------
+
+inline constexpr const char* kCommandListFile = "vtbin\\vtc.vbn";
+inline constexpr const char* kVariableTableFile = "vtbin\\vtt.vbn";
+inline constexpr const char* kScriptListFile = "vtbin\\vtt_list.vbn";
+inline constexpr const char* kLabelTableFile = "vtbin\\vtl.vbn";
+inline constexpr const char* kVariableDefsFile = "vtbin\\vtv.vbn";
+inline constexpr const char* kScriptFileFormat = "vtbin\\vtt%05d.vbn";
+inline constexpr int kCommandCodes = 101;        // codes 0..100
+inline constexpr int kErrnoTextCount = 37;       // after the command records in vtc.vbn
+inline constexpr int kKeyCodeMapSize = 256;
+inline constexpr uint32_t kVariableTableVersion = 450;
+inline constexpr int kLabelBuckets = 256;
+inline constexpr uint32_t kLabelRecordsOffset = 12 + 4 * kLabelBuckets;
+inline constexpr uint32_t kScriptHeaderSize = 32;
+inline constexpr uint32_t kInstructionSize = 4;
+inline constexpr uint32_t kArgumentRecordSize = 12;
+inline constexpr int kMaxArgumentIds = 96;       // argument ids 0..95
+inline constexpr uint32_t kResolvedLabelFlag = 0x10000000;  // jump record: label index + this
+// The four sections of a script file are XORed with the CRC-32 of this text, most significant
+// byte first. A fixed part of the format shared with the compiler, not a secret.
+inline constexpr const char* kScriptKeyText = "vantox script sections";
 
 // --- Image archives of paired JPEG images ----------------------------------------------------
 

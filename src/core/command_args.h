@@ -1,7 +1,6 @@
 #pragma once
-// Provisional access to the decoded arguments of the current command, for the core's command
-// handlers. The script machine's argument decoding replaces the bodies; until then a test puts
-// the arguments in CoreState::provisional_args.
+// Access to the decoded arguments of the current command, for the core's command handlers;
+// the script machine's argument decoding (script/args.h) stands behind it.
 
 #include <cstdint>
 

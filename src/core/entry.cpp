@@ -12,6 +12,7 @@
 #include "core/texts.h"
 #include "core/tick_steps.h"
 #include "display/present.h"
+#include "files/pack.h"
 #include "graphics/pixel_kernels.h"
 #include "graphics/render_workers.h"
 #include "platform/app_host.h"
@@ -160,6 +161,7 @@ int init_engine(Engine& e, const std::vector<std::string>& args) {
     load_engine_settings(e);
     init_pixel_kernels(e.graphics.pixel_kernel_table, c.settings.sse_allowed, c.settings.sse2_allowed);
     probe_system(e);
+    init_descramble_tables(e.files);
     if (c.argument_count >= 1 && equals_ignoring_case(c.arguments[1], "/vtcfg")) {
         // The settings tool sits beside the engine.
         e.platform.process->start_detached(c.paths.host_exe_folder + "Morvane.exe", {"/vtcfg"});
@@ -170,6 +172,7 @@ int init_engine(Engine& e, const std::vector<std::string>& args) {
         report_error(e, 100000, 1);
         return -1;
     }
+    if (build_pack_index(e) != 0) return -1;
     c.paths.working_folder = c.paths.exe_folder;
     probe_folder_writable(e);
     if (allocate_window_records(e) != 0) return -1;

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -150,9 +149,6 @@ struct CoreState {
 
     ErrorState errors;
     LogState log;
-
-    // Arguments of the current command until the script machine decodes them (command_args.h).
-    std::map<int, int64_t> provisional_args;
 };
 
 }  // namespace vantox

@@ -7,6 +7,7 @@
 #include "graphics/layer.h"
 #include "graphics/render_workers.h"
 #include "platform/input_devices.h"
+#include "script/scheduler.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"
 
@@ -39,7 +40,10 @@ LayerState* give_canvas(Engine& e, ObjectNode* node, int32_t width, int32_t heig
 
 }  // namespace
 
-uint8_t run_task_tree(Engine&) { return 0; }
+uint8_t run_task_tree(Engine& e) {
+    run_task_tree(e, e.script.task_tree_root.get());
+    return 0;
+}
 bool movie_playing(Engine&) { return false; }
 
 int compose_window(Engine& e, int window) {

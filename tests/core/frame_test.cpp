@@ -6,6 +6,7 @@
 #include "core/frame.h"
 #include "graphics/layer.h"
 #include "platform/window_system.h"
+#include "support/game_harness.h"
 #include "support/headless_game.h"
 
 namespace vantox {
@@ -127,16 +128,18 @@ TEST(FrameTick, QuitBoxAndClosingStopTheTick) {
 }
 
 TEST(FrameRateCommand, StoresTheGivenArguments) {
-    HeadlessGame game;
+    testing::GameHarness game(
+        "script 0 a.txt\nlabel SYSTEM_START\nframerate 0=30\nyield\n"
+        "framerate 1=0; 0=0x100000018\nyield\n");  // low 32 bits
+    ASSERT_EQ(game.start(), 0);
     Engine& e = game.engine();
-    e.core.provisional_args = {{0, 30}};
-    EXPECT_EQ(cmd_frame_rate(e), 0);
+    game.run_frames(1);
     EXPECT_EQ(e.core.frame_clock.frames_per_second, 30);
     EXPECT_EQ(e.core.frame_clock.skip_enabled, 1);
-    e.core.provisional_args = {{1, 0}, {0, (int64_t(1) << 32) + 24}};  // low 32 bits
-    EXPECT_EQ(cmd_frame_rate(e), 0);
+    game.run_frames(1);
     EXPECT_EQ(e.core.frame_clock.frames_per_second, 24);
     EXPECT_EQ(e.core.frame_clock.skip_enabled, 0);
+    EXPECT_TRUE(game.report_codes().empty());
 }
 
 TEST(RequestQuit, SetsClosingAndAsksWindowZeroToClose) {

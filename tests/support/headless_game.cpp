@@ -37,6 +37,8 @@ HeadlessGame::HeadlessGame(std::shared_ptr<HeadlessLockTable> locks) {
     }
     platform_ = std::make_unique<HeadlessPlatform>(std::move(locks));
     platform_->process.exe = folder_ + "vantox";
+    files_ = std::make_unique<PosixHostFiles>(folder_, folder_ + "vantox");
+    platform_->platform.files = files_.get();
     engine_ = std::make_unique<Engine>(platform_->platform);
     init_paths(*engine_, folder_ + "vantox");
 }

@@ -15,6 +15,7 @@
 
 #include "core/engine.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/posix/host_files_posix.h"
 
 namespace vantox::testing {
 
@@ -48,6 +49,7 @@ public:
 private:
     std::string folder_;
     std::unique_ptr<HeadlessPlatform> platform_;
+    std::unique_ptr<PosixHostFiles> files_;  // game files, from the game folder
     std::unique_ptr<Engine> engine_;
 };
 

@@ -14,6 +14,7 @@
 #include "base/sjis.h"
 #include "platform/app_host.h"
 #include "platform/dialogs.h"
+#include "platform/posix/host_files_posix.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_process.h"
 #include "platform/qt/window_system_qt.h"
@@ -140,6 +141,7 @@ public:
     QtNativePlatform(int& argc, char** argv)
         : app_(QCoreApplication::instance() ? nullptr : std::make_unique<QApplication>(argc, argv)) {
         platform.clock = &clock_;
+        platform.files = &files_;
         platform.dialogs = &dialogs_;
         platform.process = &process_;
         platform.app = &host_;
@@ -155,6 +157,8 @@ public:
 private:
     std::unique_ptr<QApplication> app_;
     PosixClock clock_;
+    // Relative game names start from the current folder, which the entry sets to the game folder.
+    PosixHostFiles files_;
     QtDialogs dialogs_;
     NativeProcessHost process_;
     QtAppHost host_;
