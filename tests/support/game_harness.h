@@ -12,6 +12,7 @@
 #include "builder/script_compiler.h"
 #include "core/engine.h"
 #include "platform/platform.h"
+#include "platform/posix/host_files_posix.h"
 
 namespace vantox::testing {
 
@@ -60,6 +61,7 @@ public:
 private:
     builder::CompileOutput output_;
     Platform platform_;
+    std::unique_ptr<PosixHostFiles> files_;
     std::unique_ptr<Engine> engine_;
     std::string folder_;
     std::vector<std::pair<int, CommandHandler>> bindings_;
