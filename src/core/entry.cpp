@@ -60,6 +60,17 @@ void copy_window_settings(Engine& e) {
     w.project_caption = c.project.caption;
 }
 
+// The scheduler's pause loop keeps the thread that runs the ticks taking its window events;
+// non-zero once the run is ending.
+int pump_during_pause(Engine& e) {
+    if (e.core.project.tick_mode == 1) {
+        pump_window_events(e);
+    } else {
+        pump_messages(e);
+    }
+    return e.windows.quit_posted || !e.core.loop_running ? 1 : 0;
+}
+
 // Window 0's record, its platform window (hidden until the first tick) and its screen layer.
 int create_window0(Engine& e) {
     CoreState& c = e.core;
@@ -68,6 +79,8 @@ int create_window0(Engine& e) {
     w0.base_height = c.project.height;
     init_window_record(w0, c.project.caption);
     w0.visible = int8_t(c.project.visible);
+    e.script.window0_base_width = uint32_t(w0.base_width);
+    e.script.window0_base_height = uint32_t(w0.base_height);
     e.windows.window_exists[0] = 1;
     if (!create_window(e, w0, c.paths.instance_name, w0.title)) {
         e.windows.window_exists[0] = -1;
@@ -193,6 +206,7 @@ int init_engine(Engine& e, const std::vector<std::string>& args) {
     init_object_trees(e);
     init_screen_layer(e);
     init_joysticks(e);
+    e.script.pump_messages = pump_during_pause;
     c.frame_clock.frame_time = 0;
     LocalTime t = e.platform.clock->local_time();
     int32_t start[8] = {t.year, t.month, t.day_of_week, t.day, t.hour, t.minute, t.second, t.milliseconds};

@@ -163,6 +163,7 @@ void repaint_window(Engine& e, WindowRecord& r) {
 
 void on_activate(Engine& e, WindowRecord& r, bool active) {
     r.active = active ? 1 : 0;
+    if (r.number == 0) e.script.window0_active = r.active;  // the scheduler pauses on it
     repaint_window(e, r);
 }
 

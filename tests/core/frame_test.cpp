@@ -175,6 +175,28 @@ TEST(Loop, APlayersCloseInQuitModeEndsTheLoopWithoutAsking) {
     EXPECT_FALSE(game.platform().windows.window(0).exists);
 }
 
+// While scripts pause for an inactive window 0, the pause loop's pump takes the window events
+// that end the pause.
+TEST(Loop, TheScriptPauseTakesWindowEvents) {
+    HeadlessGame game;
+    ASSERT_TRUE(game.build(HeadlessGame::kMinimalSource));
+    ASSERT_EQ(game.start(), 0);
+    Engine& e = game.engine();
+    EXPECT_EQ(e.script.window0_base_width, 640u);
+    ASSERT_NE(e.script.pump_messages, nullptr);
+    for (int active : {0, 1}) {
+        WindowEvent ev;
+        ev.kind = WindowEventKind::activate;
+        ev.code = active;
+        game.platform().windows.post_event(ev);
+        EXPECT_EQ(e.script.pump_messages(e), 0);
+        EXPECT_EQ(e.windows.window_records[0]->active, active);
+        EXPECT_EQ(e.script.window0_active, active);
+    }
+    request_quit(e);
+    EXPECT_EQ(e.script.pump_messages(e), 1);
+}
+
 // A layer drawn into window 0's screen layer reaches the window through one tick: composited
 // into "W0", presented one to one, and the dirty marks cleared afterwards.
 // The player's settings ask for Direct3D drawing, which falls back to the CPU here.
