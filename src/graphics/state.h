@@ -1,8 +1,12 @@
 #pragma once
 // The state of this subsystem, one record owned by Engine.
 
+#include "graphics/image_state.h"
+
 namespace vantox {
 
-struct GraphicsState {};
+struct GraphicsState {
+    ImageState images;
+};
 
 }  // namespace vantox

@@ -1,0 +1,217 @@
+#include "graphics/archive.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "base/byte_reader.h"
+#include "base/format_constants.h"
+#include "core/engine.h"
+#include "core/errors.h"
+#include "files/loader.h"
+#include "graphics/image_load.h"
+#include "graphics/jpeg_decoder.h"
+
+namespace vantox {
+
+namespace formats_ = vantox::formats;
+
+struct ArchiveJpegDecoder {
+    jpeg_decompress_struct cinfo;
+    JpegErrorManager errors;
+    JpegMemorySource source;
+    bool created = false;
+};
+
+void ArchiveJpegDecoderDeleter::operator()(ArchiveJpegDecoder* decoder) const {
+    if (decoder->created) jpeg_destroy_decompress(&decoder->cinfo);
+    delete decoder;
+}
+
+namespace {
+
+constexpr int32_t kErrArchiveLoad = 104010;
+constexpr int32_t kErrBufferMemory = 104030;
+constexpr int kSkipStream = 1;
+
+struct StreamEntry {
+    uint32_t offset, size, alpha_size;
+};
+
+StreamEntry archive_entry(std::span<const uint8_t> file, int32_t count, int32_t i) {
+    ByteReader r(file);
+    uint64_t n = uint64_t(count);
+    StreamEntry s;
+    r.seek(formats_::kArchiveHeaderSize + 4 * uint64_t(i));
+    s.offset = r.u32();
+    r.seek(formats_::kArchiveHeaderSize + 4 * n + 4 * uint64_t(i));
+    s.size = r.u32();
+    r.seek(formats_::kArchiveHeaderSize + 8 * n + 4 * uint64_t(i));
+    s.alpha_size = r.u32();
+    return s;
+}
+
+// The decompression object, created on first use; null when libjpeg cannot create it.
+ArchiveJpegDecoder* archive_decoder(Engine& e) {
+    auto& slot = e.graphics.images.archive_decoder;
+    if (!slot) {
+        slot.reset(new (std::nothrow) ArchiveJpegDecoder);
+        if (!slot) return nullptr;
+        std::memset(&slot->cinfo, 0, sizeof slot->cinfo);
+    }
+    ArchiveJpegDecoder* d = slot.get();
+    if (!d->created) {
+        jpeg_install_error_exit(d->cinfo, d->errors);
+        if (setjmp(d->errors.jump)) return nullptr;
+        jpeg_create_decompress(&d->cinfo);
+        d->created = true;
+    }
+    return d;
+}
+
+// Runs one stream; after a libjpeg error the object is destroyed so the next decode makes a new
+// one.
+int run_archive_stream(Engine& e, std::span<const uint8_t> stream, JpegRowSink& sink) {
+    ArchiveJpegDecoder* d = archive_decoder(e);
+    if (!d) return -2;
+    jpeg_point_source(d->cinfo, d->source, stream.data(), stream.size());
+    int result = jpeg_decode_rows(d->cinfo, d->errors, sink);
+    if (result == kDecodeFailedQuietly) {
+        jpeg_destroy_decompress(&d->cinfo);
+        d->created = false;
+        return -2;
+    }
+    return result;
+}
+
+class ColourSink final : public JpegRowSink {
+public:
+    ColourSink(Engine& e, DecodedImage& layer, const std::function<void()>& mark) : e_(e), layer_(layer), mark_(mark) {}
+    int begin(int32_t width, int32_t height, int32_t, bool bgra) override {
+        bgra_ = bgra;
+        if (width == layer_.width && height == layer_.height && !layer_.pixels.empty()) return 0;
+        mark_();
+        DecodedImage resized;
+        if (!alloc_image(resized, width, height)) {
+            report_pixel_memory(e_, kErrBufferMemory, "", width, height);
+            return -1;
+        }
+        layer_.pixels = std::move(resized.pixels);
+        layer_.width = width;
+        layer_.height = height;
+        mark_();
+        return 0;
+    }
+    void row(int32_t y, const uint8_t* samples) override {
+        convert_jpeg_row(samples, bgra_, layer_.pixels.data() + size_t(y) * size_t(layer_.width), layer_.width);
+    }
+
+private:
+    Engine& e_;
+    DecodedImage& layer_;
+    const std::function<void()>& mark_;
+    bool bgra_ = false;
+};
+
+class AlphaSink final : public JpegRowSink {
+public:
+    explicit AlphaSink(DecodedImage& layer) : layer_(layer) {}
+    int begin(int32_t width, int32_t height, int32_t components, bool) override {
+        // Rows are laid out with the alpha image's width, so only a grey image of the layer's
+        // own size can be applied.
+        if (components != 1 || width != layer_.width || height != layer_.height) return kSkipStream;
+        return 0;
+    }
+    void row(int32_t y, const uint8_t* samples) override {
+        uint32_t* dst = layer_.pixels.data() + size_t(y) * size_t(layer_.width);
+        for (int32_t x = 0; x < layer_.width; ++x) dst[x] = (dst[x] & 0x00FFFFFFu) | uint32_t(samples[x]) << 24;
+    }
+
+private:
+    DecodedImage& layer_;
+};
+
+}  // namespace
+
+int parse_image_archive(std::vector<uint8_t>&& file, ImageArchive& out) {
+    ByteReader r(file.data(), file.size());
+    r.seek(formats_::kArchiveCountOffset);
+    uint32_t count = r.u32();
+    uint32_t alpha_flag = r.u32();
+    uint32_t header_1 = r.u32(), header_2 = r.u32(), header_3 = r.u32();
+    if (!r.ok() || count < 1 || count > uint32_t(INT32_MAX)) return -1;
+    if (formats_::kArchiveHeaderSize + 12 * uint64_t(count) > file.size()) return -1;
+    ImageArchive a;
+    a.image_count = int32_t(count);
+    for (int32_t i = 0; i < a.image_count; ++i) {
+        StreamEntry s = archive_entry(file, a.image_count, i);
+        if (uint64_t(s.offset) + s.size + s.alpha_size > file.size()) return -1;
+    }
+    a.file_image = std::move(file);
+    for (int32_t i = 0; i < a.image_count; ++i) {
+        StreamEntry s = archive_entry(a.file_image, a.image_count, i);
+        formats_::xor_archive_stream(a.file_image.data() + s.offset, s.size);
+        formats_::xor_archive_stream(a.file_image.data() + uint64_t(s.offset) + s.size, s.alpha_size);
+    }
+    a.name = std::move(out.name);
+    a.alpha_flag = alpha_flag;
+    a.header_value_1 = header_1;
+    a.header_value_2 = header_2;
+    a.header_value_3 = header_3;
+    out = std::move(a);
+    return 0;
+}
+
+int load_image_archive(Engine& e, std::string_view name) {
+    free_image_archive(e);
+    ImageArchive& archive = e.graphics.images.archive;
+    FileLoadRecord record;
+    if (load_file(e, record, name, 1, 1) != 0) {
+        report_error_fmt(e, kErrArchiveLoad, 1, {name});
+        return -1;
+    }
+    archive.name = std::string(name);
+    if (parse_image_archive(std::move(record.data), archive) != 0) {
+        archive.name.clear();
+        report_error_fmt(e, kErrArchiveLoad, 1, {name});
+        return -1;
+    }
+    return 0;
+}
+
+void free_image_archive(Engine& e) {
+    ImageArchive& archive = e.graphics.images.archive;
+    archive.file_image = {};
+    archive.image_count = 0;
+}
+
+int decode_jpeg_colour(Engine& e, std::span<const uint8_t> stream, DecodedImage& layer,
+                       const std::function<void()>& mark_dirty) {
+    ColourSink sink(e, layer, mark_dirty);
+    int result = run_archive_stream(e, stream, sink);
+    if (result == kErrImageTooLarge) {
+        report_script_error_fmt(e, kErrImageTooLarge, 1, {e.graphics.images.archive.name});
+        return -1;
+    }
+    return result;
+}
+
+int decode_jpeg_alpha(Engine& e, std::span<const uint8_t> stream, DecodedImage& layer) {
+    AlphaSink sink(layer);
+    int result = run_archive_stream(e, stream, sink);
+    return result == -2 ? -2 : 0;
+}
+
+void decode_archive_image(Engine& e, DecodedImage& layer, int32_t index, const std::function<void()>& mark_dirty) {
+    const ImageArchive& archive = e.graphics.images.archive;
+    if (archive.file_image.empty() || archive.image_count < 1) return;
+    int32_t i = std::min(std::max(index, 0), archive.image_count - 1);
+    StreamEntry s = archive_entry(archive.file_image, archive.image_count, i);
+    layer.has_alpha = archive.alpha_flag == 1;
+    std::span<const uint8_t> file(archive.file_image);
+    decode_jpeg_colour(e, file.subspan(s.offset, s.size), layer, mark_dirty);
+    if (archive.alpha_flag != 0) decode_jpeg_alpha(e, file.subspan(uint64_t(s.offset) + s.size, s.alpha_size), layer);
+    mark_dirty();
+}
+
+}  // namespace vantox

@@ -1,0 +1,35 @@
+#pragma once
+// What image loading keeps between commands: the transparent fill value and the one image
+// archive with the libjpeg object that decodes its pictures.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vantox {
+
+// The archive of paired JPEG images that scripts have loaded; its tables were checked against
+// the file's size when it was loaded, and its streams are unscrambled.
+struct ImageArchive {
+    std::vector<uint8_t> file_image;  // empty when none is loaded
+    std::string name;
+    int32_t image_count = 0;
+    uint32_t alpha_flag = 0;
+    uint32_t header_value_1 = 0;
+    uint32_t header_value_2 = 0;
+    uint32_t header_value_3 = 0;
+};
+
+// libjpeg's decompression object for archive pictures, created on first use and kept.
+struct ArchiveJpegDecoder;
+struct ArchiveJpegDecoderDeleter {
+    void operator()(ArchiveJpegDecoder* decoder) const;
+};
+
+struct ImageState {
+    uint32_t transparent_fill = 0x00808080;
+    ImageArchive archive;
+    std::unique_ptr<ArchiveJpegDecoder, ArchiveJpegDecoderDeleter> archive_decoder;
+};
+
+}  // namespace vantox
