@@ -1,11 +1,41 @@
 #pragma once
-// The state of this subsystem, one record owned by Engine.
+// The layer graphics state: the kernel table, the layer bodies and nodes this subsystem owns,
+// the compositor's scratch records and the render workers.
+
+#include <memory>
+#include <unordered_map>
 
 #include "graphics/image_state.h"
+#include "graphics/layer.h"
+#include "graphics/pixel_kernels.h"
+#include "graphics/render_workers.h"
 
 namespace vantox {
 
+struct Engine;
+
+// What a clipped child contributes: offsets into its pixels, the place in the group, the size.
+struct ClipResult {
+    int64_t src_x = 0, src_y = 0, dst_x = 0, dst_y = 0, width = 0, height = 0;
+};
+
 struct GraphicsState {
+    GraphicsState();
+    GraphicsState(const GraphicsState&) = delete;
+    GraphicsState& operator=(const GraphicsState&) = delete;
+    ~GraphicsState();
+
+    // Filled by init_pixel_kernels at start-up; level 1 portable forms until then.
+    PixelKernelTable pixel_kernel_table;
+    // Every live body, and the layer nodes made by create_layer_node, keyed by address.
+    std::unordered_map<const LayerState*, std::unique_ptr<LayerState>> layer_bodies;
+    std::unordered_map<const ObjectNode*, std::unique_ptr<ObjectNode>> layer_nodes;
+    // Set by the display: frees a body's tile textures before the body goes.
+    void (*release_layer_textures)(Engine& e, LayerState& body) = nullptr;
+
+    ClipResult clip;
+    int32_t mask_weight_table[256] = {};
+    std::unique_ptr<RenderWorkers> render_workers;
     ImageState images;
 };
 

@@ -1,8 +1,174 @@
 #pragma once
-// The state of this subsystem, one record owned by Engine.
+// The script machine's state: the object trees, the compiled project data, the tasks and the
+// scheduler, the argument decoder, the expression evaluator and the variables.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script/object_tree.h"
+#include "script/task.h"
 
 namespace vantox {
 
-struct ScriptState {};
+struct Engine;
+
+// One command of the command list (vtc.vbn). Argument ids index the per-argument vectors; an
+// instruction naming an id beyond them is decoded as a number without a check.
+struct CommandInfo {
+    std::string name;
+    std::vector<std::string> argument_names;
+    std::vector<uint8_t> evaluation_kinds;  // 0 number, 1 text, 2 raw expression
+    std::vector<uint8_t> check_kinds;       // 0 none, 1..26
+};
+
+struct LabelRecord {
+    std::string name;
+    uint32_t crc = 0;
+    uint32_t instruction_index = 0;
+    uint16_t script = 0;
+    uint8_t if_depth = 0;
+    uint8_t loop_depth = 0;
+};
+
+struct ScriptRecord {
+    uint8_t loaded = 0;  // 1 only once the file was read and checked whole
+    uint32_t instruction_count = 0;
+    std::vector<uint8_t> file;  // the script file, sections unscrambled in place
+    std::vector<CommandHandler> pre_steps;
+    std::vector<CommandHandler> handlers;
+    const CommandHandler* dispatch_pair[2] = {nullptr, nullptr};
+    std::vector<uint8_t> argument_counts;
+    std::vector<const uint8_t*> first_records;
+    const uint8_t* argument_data = nullptr;
+    uint32_t argument_data_size = 0;
+    std::vector<uint32_t> line_table;
+};
+
+// A user or system variable. Elements are row-major; a scalar has no dimensions and one element.
+struct VariableRecord {
+    uint8_t type = 0;  // 0 not declared, 1 int64, 2 double, 3 text
+    int8_t dim_count = 0;
+    std::array<uint32_t, 8> dims{};
+    int64_t element_count = 0;
+    std::vector<int64_t> ints;
+    std::vector<double> doubles;
+    std::vector<std::string> texts;  // Shift-JIS, no NUL inside
+};
+
+// The result of decoding one instruction's arguments, by position 1..count; position 0 stays
+// empty so that an absent argument (id_to_position 0) reads as 0 and "".
+inline constexpr int kArgumentIds = 96;
+struct CommandArgs {
+    std::array<uint8_t, kArgumentIds> id_to_position{};
+    uint8_t record_count = 0;
+    std::array<uint32_t, kArgumentIds> id{};
+    std::array<uint32_t, kArgumentIds> evaluator_type{};
+    std::array<uint32_t, kArgumentIds> op{};
+    std::array<uint32_t, kArgumentIds> length{};
+    std::array<uint32_t, kArgumentIds> offset{};
+    std::array<int64_t, kArgumentIds> value{};
+    std::array<std::unique_ptr<char[]>, kArgumentIds> text{};  // 4096 bytes each, NUL-terminated
+    std::array<const uint8_t*, kArgumentIds> raw{};
+    std::array<uint32_t, kArgumentIds> variable{};
+    std::array<uint32_t, kArgumentIds> element{};
+    std::array<uint8_t, kArgumentIds> whole{};
+};
+
+inline constexpr int kEvalStackSize = 1024;
+inline constexpr int kEvalTextBuffers = 1024;
+inline constexpr int kEvalTextSize = 4096;  // NUL included
+inline constexpr int kEvalNesting = 128;
+inline constexpr int kEvalIndexes = 8;
+
+struct EvalEntry {
+    int64_t i = 0;
+    double d = 0;
+    uint16_t text = 0;  // text buffer number, 0 none
+};
+
+struct EvalState {
+    std::array<EvalEntry, kEvalStackSize> stack{};
+    std::array<std::unique_ptr<char[]>, kEvalTextBuffers> text_buffers{};
+    std::array<uint16_t, kEvalTextBuffers> text_lengths{};
+    uint16_t next_text_buffer = 1;
+    uint16_t top = 0;
+    uint8_t mode = 1;  // 1 int, 2 double, 3 text/int, 4 text/double
+    int8_t depth = 0;
+    std::array<uint16_t, kEvalNesting> level_slot{};
+    std::array<int32_t, kEvalNesting> level_variable{};
+    std::array<uint8_t, kEvalNesting> level_prefix{};
+    int32_t ref_variable = 0;
+    int64_t ref_element = 0;
+    uint8_t ref_whole = 0;
+    uint8_t ref_prefix = 0;
+    uint8_t index_count = 0;
+    std::array<uint64_t, kEvalIndexes> indexes{};
+    uint8_t declaration_mode = 0;
+    uint8_t refusal_flag = 0;
+    uint8_t variables_enabled = 1;
+    uint8_t failed = 0;  // the last evaluation stopped on an error
+};
+
+// What system variables read from parts of the engine that keep no state of their own here.
+// A null source reads as the documented default.
+struct ScriptClock {
+    uint32_t (*now_ms)(const Engine&) = nullptr;  // the millisecond clock; steady clock when null
+};
+
+struct ScriptState {
+    // Object trees and their current folders.
+    std::unique_ptr<ObjectNode> layer_root, menu_root, task_tree_root, sound_root;
+    std::vector<std::unique_ptr<ObjectNode>> nodes;           // folder nodes and task nodes
+    std::vector<std::unique_ptr<TaskContext>> task_contexts;  // every context ever made
+    std::string layer_folder = "W0";
+    std::string menu_folder = "M0";
+    std::string task_folder;
+    std::string sound_folder = "S0";
+
+    // Compiled project data.
+    std::array<CommandHandler, 101> command_table{};
+    std::vector<CommandInfo> commands;  // from vtc.vbn, by code
+    std::vector<std::string> errno_texts;
+    std::array<uint8_t, 256> key_code_map{};
+    uint32_t project_value = 0;  // vtt.vbn offset 12, system variable 72
+    std::vector<VariableRecord> variables;  // 0..N
+    std::vector<std::unique_ptr<ScriptRecord>> script_table;
+    std::vector<std::string> script_names;
+    std::vector<uint8_t> variable_defs;  // vtv.vbn as read
+    std::vector<LabelRecord> label_table;
+    std::array<uint32_t, 256> label_buckets{};
+    std::array<uint8_t, 4> script_key{};
+
+    // Scheduler.
+    TaskContext* current_task = nullptr;
+    ObjectNode* current_task_node = nullptr;
+    uint32_t current_instruction = 0;
+    uint8_t yield_flag = 0;
+    uint8_t paused_flag = 0;
+    uint8_t keep_running_flag = 1;
+    uint32_t pause_start = 0;
+    std::array<uint8_t, 5> timer_running{0, 1, 1, 1, 1};  // timers 1..4
+    std::array<uint32_t, 5> timer_start{};
+    std::array<uint32_t, 5> timer_stop{};
+    uint64_t tick_counter = 0;  // advanced by the frame tick once per pass
+    uint64_t debug_instruction_count = 0;
+    uint8_t corner_bits = 0;
+    uint8_t debug_mode = 0;
+    uint8_t window0_active = 1;  // until the window records exist
+    uint32_t window0_base_width = 640;
+    uint32_t window0_base_height = 480;
+    ScriptClock clock;
+
+    CommandArgs args;
+    std::array<uint8_t, 128> option_flags = [] {
+        std::array<uint8_t, 128> a{};
+        a.fill(1);
+        return a;
+    }();
+    EvalState eval;
+};
 
 }  // namespace vantox

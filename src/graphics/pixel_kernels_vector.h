@@ -1,0 +1,13 @@
+#pragma once
+// Vector forms of the span kernels, each in its own translation unit with its own instruction
+// set. They replace the portable forms of the table's level slot by slot and give the same bytes.
+// Internal to src/graphics.
+
+#include "graphics/pixel_kernels.h"
+
+namespace vantox {
+
+// Replaces the vectorisable slots of `table` (already filled for its level) with SSE2 forms.
+void install_sse2_kernels(PixelKernelTable& table);
+
+}  // namespace vantox
