@@ -13,6 +13,31 @@ namespace vantox::formats {
 
 // --- Packs (.vpf), update packs and the executable trailer ------------------------------------
 
+inline constexpr uint8_t kPackMagic[4] = {'V', 'P', 'F', 0};
+inline constexpr uint32_t kPackVersion = 450;         // written by the builder
+inline constexpr uint32_t kPackOldestVersion = 234;   // older packs are refused
+inline constexpr uint32_t kPackHeaderSize = 32;       // the index follows at this position
+inline constexpr uint32_t kPackEntryFixedSize = 23;   // an index entry is this plus its name
+inline constexpr uint32_t kPackEntryDataHeaderSize = 17;  // compression .. Adler-32
+inline constexpr int kMaxPacks = 100;
+inline constexpr int64_t kMaxPackEntries = 100000;
+inline constexpr int kMaxScanFolders = 1000;
+inline constexpr int kMaxScanDepth = 32;
+inline constexpr uint8_t kPackStored = 0;
+inline constexpr uint8_t kPackZlib = 1;
+// Repair records: one XOR parity block over the entry's 1024-byte blocks.
+inline constexpr uint32_t kRepairBlockSize = 1024;
+
+// Pairs of name lengths swapped in the name-length table. The table is the identity with these
+// swapped, so it is its own inverse; a length n is stored as 255 - table[n].
+inline constexpr uint8_t kNameLengthSwaps[][2] = {
+    {1, 200}, {3, 77},  {5, 130}, {8, 41},  {12, 99},  {17, 250}, {22, 64},
+    {27, 180}, {33, 111}, {46, 158}, {53, 221}, {70, 143}, {88, 196}, {120, 240},
+};
+
+inline constexpr uint8_t kExeTrailerMagic[4] = {'V', 'T', 'E', 'R'};
+inline constexpr uint32_t kExeTrailerSize = 16;  // magic, pack offset, preview size, unused
+
 // --- Compiled data: vtc, vtt, vtt_list, vtl, vtv and the scripts vtt%05d -----------------------
 
 // --- Image archives of paired JPEG images ----------------------------------------------------

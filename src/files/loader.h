@@ -12,6 +12,9 @@ namespace vantox {
 
 struct Engine;
 
+// The largest file the loader reads into memory; larger ones are reported as out of memory.
+inline constexpr uint64_t kMaxFileLoadSize = uint64_t(1) << 30;
+
 enum class SourceKind : uint8_t { None = 0, Loose = 1, Pack = 2, Compiler = 3, Preloaded = 4 };
 
 // File type codes: 0 not determined, 1 BMP, 2 PNG, 3 JPEG, 4 GIF, 5 WAV, 6 Ogg Vorbis, 7 PSD.
@@ -35,5 +38,19 @@ int load_file(Engine& e, FileLoadRecord& record, std::string_view name, uint8_t 
 
 // kind 0 image, 1 sound: tries the project's extension order. 0 found, 1 not found, -1 error.
 int resolve_resource(Engine& e, FileLoadRecord& location, std::string& out_name, std::string_view name, int kind);
+
+// The sources one by one. Each fills the record's location on a hit.
+int find_in_preload_tables(Engine& e, FileLoadRecord& record, std::string_view name);  // 4 or 0
+int find_in_compiler_files(Engine& e, FileLoadRecord& record, std::string_view name);  // 3 or 0
+// 1 or 0; set_type takes the file type from the extension (unchanged when none matches).
+int find_loose_file(Engine& e, FileLoadRecord& record, std::string_view name, bool set_type);
+// All sources in the loader's order: the kind found, 0 none, -2 a pack did not open.
+int search_all_sources(Engine& e, FileLoadRecord& record, std::string_view name, bool set_type);
+
+// The type code of a name's extension (".bmp" 1 .. ".psd" 7), 0 for any other.
+uint8_t file_type_of_name(std::string_view name);
+bool ends_with_nocase(std::string_view text, std::string_view suffix);
+// 'A'-'Z' to lower case in place, two-byte characters left whole.
+void lowercase_path(std::string& text);
 
 }  // namespace vantox

@@ -1,8 +1,62 @@
 #pragma once
-// The state of this subsystem, one record owned by Engine.
+// The state of the files subsystem: the pack list and index, the flags the executable trailer
+// sets, the extension orders, and the in-memory sources the loader searches first.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace vantox {
 
-struct FilesState {};
+// One file preloaded by a script (filled by the preload cache).
+struct PreloadSlot {
+    std::string name;
+    uint32_t size = 0;
+    uint8_t file_type = 0;
+    std::vector<uint8_t> data;
+};
+
+struct PreloadTable {
+    std::vector<PreloadSlot> slots = std::vector<PreloadSlot>(513);
+    int32_t count = 0;
+};
+
+// One file handed over by the script compiler in development mode.
+struct CompilerFile {
+    std::string name;
+    std::vector<uint8_t> data;
+};
+
+struct FilesState {
+    // Pack list: paths relative to the game folder, lower case, by pack number.
+    std::vector<std::string> pack_paths;
+    std::vector<uint32_t> pack_entry_counts;  // the counts the packs were registered with
+    std::array<std::string, 10> update_pack_paths;  // [1..9], empty when not found
+    int32_t pack_count = 0;
+    int32_t entry_total = 0;
+    // The index: parallel arrays sorted by name CRC; a position is that of the entry's coded
+    // name length in its pack.
+    std::vector<uint32_t> entry_crc;
+    std::vector<int32_t> entry_pack;
+    std::vector<uint32_t> entry_position;
+    std::array<uint8_t, 256> name_length_table{};
+
+    // The executable trailer.
+    uint32_t plain_exe_size = 0;
+    uint64_t exe_file_size = 0;
+    uint32_t appended_pack_offset = 0;
+    uint8_t screensaver_mode = 0;
+    uint8_t release_data = 0;
+    uint8_t packs_appended = 0;
+
+    // Extension orders of the project settings (codes: images 1 png, 2 bmp, 3 jpg, 4 gif;
+    // sounds 1 ogg, 2 wav). Start-up copies them from the project settings.
+    std::array<uint8_t, 4> image_order{1, 2, 3, 4};
+    std::array<uint8_t, 2> sound_order{1, 2};
+
+    std::array<PreloadTable, 4> preload_tables;
+    std::vector<CompilerFile> compiler_files;
+};
 
 }  // namespace vantox

@@ -1,0 +1,410 @@
+#include "files/pack.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <numeric>
+#include <new>
+#include <unordered_map>
+
+#include "base/byte_reader.h"
+#include "base/crc32.h"
+#include "base/format_constants.h"
+#include "base/sjis.h"
+#include "core/engine.h"
+#include "core/errors.h"
+#include "files/repair.h"
+#include "platform/platform.h"
+
+namespace vantox {
+
+namespace {
+
+namespace fmt = formats;
+
+// The one-character path that stands for the executable when the pack is appended to it.
+constexpr std::string_view kAppendedPackPath = "*";
+
+bool open_pack_path(Engine& e, std::string_view path, PackFile& pack) {
+    pack = PackFile();
+    HostFiles* host = e.platform.files;
+    if (!host) return false;
+    FilesState& f = e.files;
+    if (f.packs_appended) {
+        pack.file = host->open_executable();
+        if (!pack.file) return false;
+        uint64_t base = uint64_t(f.plain_exe_size) + f.appended_pack_offset;
+        uint64_t total = pack.file->size();
+        if (base > total) {
+            pack.close();
+            return false;
+        }
+        pack.base = base;
+        pack.size = total - base;
+        pack.is_executable = true;
+        return true;
+    }
+    pack.file = host->open_read(path);
+    if (!pack.file) return false;
+    pack.size = pack.file->size();
+    return true;
+}
+
+// The name without folder and extension is one of update1 .. update9.
+bool is_update_pack(std::string_view path) {
+    size_t slash = sjis_find_last(path, '\\');
+    std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    size_t dot = sjis_find_last(base, '.');
+    if (dot != std::string_view::npos) base = base.substr(0, dot);
+    std::string folded = sjis_lowercased(base);
+    return folded.size() == 7 && folded.compare(0, 6, "update") == 0 && folded[6] >= '1' && folded[6] <= '9';
+}
+
+// Header fields that the rest of the reader relies on.
+struct PackHeader {
+    uint32_t version = 0;
+    uint32_t entry_count = 0;
+    uint32_t index_size = 0;
+};
+
+enum class HeaderCheck { Ok, WrongMagic, Malformed };
+
+HeaderCheck read_pack_header(const PackFile& pack, PackHeader& h) {
+    uint8_t raw[fmt::kPackHeaderSize];
+    if (!pack.read(0, raw, 4) || !std::equal(raw, raw + 4, fmt::kPackMagic)) return HeaderCheck::WrongMagic;
+    if (!pack.read(0, raw, sizeof raw)) return HeaderCheck::Malformed;
+    ByteReader r(raw, sizeof raw);
+    r.skip(4);
+    h.version = r.u32();
+    h.entry_count = r.u32();
+    h.index_size = r.u32();
+    // Every entry takes at least its fixed part, and the index must lie inside the pack.
+    if (h.index_size > pack.size - fmt::kPackHeaderSize ||
+        uint64_t(h.entry_count) * fmt::kPackEntryFixedSize > h.index_size)
+        return HeaderCheck::Malformed;
+    return HeaderCheck::Ok;
+}
+
+bool names_equal_nocase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && sjis_lowercased(a) == sjis_lowercased(b);
+}
+
+}  // namespace
+
+int init_descramble_tables(FilesState& files) {
+    for (int i = 0; i < 256; ++i) files.name_length_table[size_t(i)] = uint8_t(i);
+    for (const auto& pair : fmt::kNameLengthSwaps) std::swap(files.name_length_table[pair[0]], files.name_length_table[pair[1]]);
+    return 0;
+}
+
+std::string decode_pack_name(std::span<const uint8_t> stored) {
+    std::string name(stored.size(), '\0');
+    for (size_t i = 0; i < stored.size(); ++i) name[i] = char(uint8_t(~stored[i]));
+    return name;
+}
+
+bool read_pack_index(const FilesState& files, std::span<const uint8_t> index, uint32_t count,
+                     std::vector<PackIndexEntry>& out) {
+    out.clear();
+    ByteReader r(index);
+    for (uint32_t i = 0; i < count; ++i) {
+        PackIndexEntry entry;
+        uint64_t offset = r.pos();
+        entry.crc = r.u32();
+        uint8_t coded = r.u8();
+        size_t n = files.name_length_table[255 - coded];
+        entry.name = decode_pack_name(r.bytes(n));
+        entry.file_type = r.u8();
+        r.skip(fmt::kPackEntryDataHeaderSize);
+        uint64_t position = fmt::kPackHeaderSize + offset + 4;
+        if (r.failed() || position > UINT32_MAX) return false;
+        entry.position = uint32_t(position);
+        out.push_back(std::move(entry));
+    }
+    return true;
+}
+
+bool open_pack(Engine& e, int32_t pack_number, PackFile& pack, bool with_folder) {
+    const FilesState& f = e.files;
+    if (pack_number < 0 || size_t(pack_number) >= f.pack_paths.size()) return false;
+    const std::string& path = f.pack_paths[size_t(pack_number)];
+    if (with_folder && !f.release_data && !f.packs_appended) return open_pack_path(e, e.core.paths.exe_folder + path, pack);
+    return open_pack_path(e, path, pack);
+}
+
+int register_pack(Engine& e, std::string_view path) {
+    FilesState& f = e.files;
+    if (f.pack_count >= fmt::kMaxPacks) {
+        report_error_fmt(e, 104130, 1, {fmt::kMaxPacks});
+        return -1;
+    }
+    PackFile pack;
+    if (!open_pack_path(e, path, pack)) {
+        report_error_fmt(e, 901040, 1, {path});
+        return -2;
+    }
+    PackHeader h;
+    HeaderCheck check = read_pack_header(pack, h);
+    pack.close();
+    if (check == HeaderCheck::WrongMagic) return 0;
+    if (check == HeaderCheck::Malformed || (h.version != fmt::kPackVersion && h.version < fmt::kPackOldestVersion)) {
+        report_error_fmt(e, 104120, 1, {path});
+        return -1;
+    }
+    if (int64_t(f.entry_total) + h.entry_count > fmt::kMaxPackEntries) {
+        report_error_fmt(e, 104140, 1, {fmt::kMaxPackEntries});
+        return -1;
+    }
+    f.entry_total += int32_t(h.entry_count);
+    f.pack_paths.emplace_back(path);
+    f.pack_entry_counts.push_back(h.entry_count);
+    ++f.pack_count;
+    return 0;
+}
+
+int scan_pack_folders(Engine& e, int max_depth, std::string_view start_folder) {
+    struct Folder {
+        std::string path;
+        int depth;
+    };
+    std::vector<Folder> folders{{std::string(start_folder), 1}};
+    HostFiles* host = e.platform.files;
+    if (!host) return 0;
+    std::vector<HostFolderEntry> entries;
+    for (size_t i = 0; i < folders.size(); ++i) {
+        const std::string folder = folders[i].path;
+        const int depth = folders[i].depth;
+        if (!host->list_folder(folder, entries)) continue;
+        // Pack numbers and update-pack precedence follow the folded names, not the disk's order.
+        std::vector<std::pair<std::string, size_t>> order;
+        for (size_t k = 0; k < entries.size(); ++k) order.emplace_back(sjis_lowercased(entries[k].name), k);
+        std::sort(order.begin(), order.end());
+        for (const auto& [folded, k] : order) {
+            const HostFolderEntry& entry = entries[k];
+            if (entry.is_folder) {
+                if (folded != "pac" || depth > max_depth) continue;
+                if (folders.size() >= size_t(fmt::kMaxScanFolders)) {
+                    report_error(e, 104110, 1);
+                    return -1;
+                }
+                if (depth + 1 > fmt::kMaxScanDepth) {
+                    report_error(e, 104111, 1);
+                    return -1;
+                }
+                folders.push_back({folder + "\\" + entry.name, depth + 1});
+                continue;
+            }
+            if (folded.size() < 4 || folded.compare(folded.size() - 4, 4, ".vpf") != 0) continue;
+            std::string path = sjis_lowercased(folder + "\\" + entry.name);
+            if (folded.size() == 11 && folded.compare(0, 6, "update") == 0 && folded[6] >= '1' && folded[6] <= '9') {
+                e.files.update_pack_paths[size_t(folded[6] - '0')] = path;
+                continue;
+            }
+            if (register_pack(e, path) != 0) return -1;
+        }
+    }
+    return 0;
+}
+
+int build_pack_index(Engine& e) {
+    FilesState& f = e.files;
+    f.pack_paths.clear();
+    f.pack_entry_counts.clear();
+    for (std::string& p : f.update_pack_paths) p.clear();
+    f.pack_count = 0;
+    f.entry_total = 0;
+    f.entry_crc.clear();
+    f.entry_pack.clear();
+    f.entry_position.clear();
+
+    if (f.packs_appended) {
+        register_pack(e, kAppendedPackPath);
+    } else {
+        if (scan_pack_folders(e, 1, ".") != 0) return -1;
+        for (size_t k = 1; k <= 9; ++k)
+            if (!f.update_pack_paths[k].empty()) register_pack(e, f.update_pack_paths[k]);
+    }
+
+    f.entry_crc.reserve(size_t(f.entry_total));
+    f.entry_pack.reserve(size_t(f.entry_total));
+    f.entry_position.reserve(size_t(f.entry_total));
+    // Entries still reachable by name, keyed by CRC and name bytes, for the duplicate rule.
+    std::unordered_map<std::string, std::vector<int32_t>> live;
+    live.reserve(size_t(f.entry_total));
+    auto key_of = [](uint32_t crc, std::string_view name) {
+        std::string key(4 + name.size(), '\0');
+        put_u32(reinterpret_cast<uint8_t*>(key.data()), crc);
+        std::copy(name.begin(), name.end(), key.begin() + 4);
+        return key;
+    };
+    std::vector<PackIndexEntry> entries;
+    std::vector<uint8_t> index;
+    for (int32_t p = 0; p < f.pack_count; ++p) {
+        const std::string& path = f.pack_paths[size_t(p)];
+        PackFile pack;
+        if (!open_pack(e, p, pack, false)) {
+            report_error_fmt(e, 901040, 1, {path});
+            return -1;
+        }
+        PackHeader h;
+        // The pack must still be what it was when registered: the index arrays were sized by it.
+        bool ok = read_pack_header(pack, h) == HeaderCheck::Ok && h.entry_count == f.pack_entry_counts[size_t(p)];
+        if (ok) {
+            index.resize(h.index_size);
+            ok = pack.read(fmt::kPackHeaderSize, index.data(), index.size()) &&
+                 read_pack_index(f, index, h.entry_count, entries);
+        }
+        pack.close();
+        if (!ok) {
+            report_error_fmt(e, 104120, 1, {path});
+            return -1;
+        }
+        const bool update = is_update_pack(path);
+        for (const PackIndexEntry& entry : entries) {
+            int32_t t = int32_t(f.entry_crc.size());
+            f.entry_crc.push_back(entry.crc);
+            f.entry_pack.push_back(p);
+            f.entry_position.push_back(entry.position);
+            if (names_equal_nocase(entry.name, "vtbin\\vtcfg.vbn")) f.release_data = 1;
+            std::string key = key_of(entry.crc, entry.name);
+            auto found = live.find(key);
+            if (found != live.end() && !found->second.empty()) {
+                if (!update) {
+                    report_error_fmt(e, 104150, 0, {entry.name});
+                    return -1;
+                }
+                // An update pack hides the earlier entries: their CRC no longer matches the name.
+                std::vector<int32_t> hidden = std::move(found->second);
+                found->second.clear();
+                for (int32_t k : hidden) {
+                    uint32_t changed = f.entry_crc[size_t(k)] != 0 ? 0 : 1;
+                    f.entry_crc[size_t(k)] = changed;
+                    std::vector<int32_t>& moved = live[key_of(changed, entry.name)];
+                    moved.insert(std::upper_bound(moved.begin(), moved.end(), k), k);
+                }
+            }
+            live[key].push_back(t);
+        }
+    }
+
+    // Sort by CRC; equal CRCs keep their index order, so lookups are deterministic.
+    size_t total = f.entry_crc.size();
+    if (total > 0) {
+        std::vector<uint32_t> order(total);
+        std::iota(order.begin(), order.end(), 0u);
+        std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+            return f.entry_crc[a] != f.entry_crc[b] ? f.entry_crc[a] < f.entry_crc[b] : a < b;
+        });
+        std::vector<uint32_t> crc(total), position(total);
+        std::vector<int32_t> pack(total);
+        for (size_t i = 0; i < total; ++i) {
+            crc[i] = f.entry_crc[order[i]];
+            pack[i] = f.entry_pack[order[i]];
+            position[i] = f.entry_position[order[i]];
+        }
+        f.entry_crc = std::move(crc);
+        f.entry_pack = std::move(pack);
+        f.entry_position = std::move(position);
+    }
+    f.entry_total = int32_t(total);
+    return 0;
+}
+
+int find_in_pack(Engine& e, FileLoadRecord& record, std::string_view name) {
+    const FilesState& f = e.files;
+    uint32_t crc = crc32_of(name);
+    auto [first, last] = std::equal_range(f.entry_crc.begin(), f.entry_crc.end(), crc);
+    for (auto it = first; it != last; ++it) {
+        size_t i = size_t(it - f.entry_crc.begin());
+        PackFile pack;
+        if (!open_pack(e, f.entry_pack[i], pack, true)) return -2;
+        uint32_t position = f.entry_position[i];
+        uint8_t coded = 0;
+        if (!pack.read(position, &coded, 1)) continue;
+        size_t n = f.name_length_table[255 - coded];
+        uint8_t raw[256 + 1];
+        if (!pack.read(uint64_t(position) + 1, raw, n + 1)) continue;
+        if (!names_equal_nocase(decode_pack_name({raw, n}), name)) continue;
+        record.source_kind = SourceKind::Pack;
+        record.file_type = raw[n];
+        record.entry_index = int32_t(i);
+        record.pack_number = f.entry_pack[i];
+        record.entry_data_position = uint32_t(position + 1 + n + 1);
+        return 2;
+    }
+    return 0;
+}
+
+int read_pack_entry(Engine& e, const PackFile& pack, uint32_t data_header_pos, std::string_view pack_path,
+                    std::string_view name, std::vector<uint8_t>& out) {
+    out.clear();
+    auto damaged = [&] {
+        out.clear();
+        out.shrink_to_fit();
+        report_error_fmt(e, 104100, 1, {pack_path, name});
+        return -2;
+    };
+    uint8_t raw[fmt::kPackEntryDataHeaderSize];
+    if (!pack.read(data_header_pos, raw, sizeof raw)) return damaged();
+    ByteReader r(raw, sizeof raw);
+    PackEntryData d;
+    d.compression = r.u8();
+    d.unpacked_size = r.u32();
+    d.stored_size = r.u32();
+    d.data_position = r.u32();
+    d.adler = r.u32();
+    if (d.compression != fmt::kPackStored && d.compression != fmt::kPackZlib) {
+        report_error_fmt(e, 901040, 1, {pack_path});
+        return -3;
+    }
+    // Sizes come from the file: the data must lie inside the pack, a stored entry is as large as
+    // its data, and deflate cannot expand by more than about 1032 to 1.
+    uint64_t data_end = uint64_t(d.data_position) + d.stored_size;
+    if (data_end > pack.size) return damaged();
+    if (d.compression == fmt::kPackStored && d.stored_size != d.unpacked_size) return damaged();
+    if (d.compression == fmt::kPackZlib && uint64_t(d.unpacked_size) > uint64_t(d.stored_size) * 1032 + 1032)
+        return damaged();
+    if (d.unpacked_size > kMaxFileLoadSize || d.stored_size > kMaxFileLoadSize) {
+        report_error_fmt(e, 104030, 1, {name});
+        return -3;
+    }
+    std::vector<uint8_t> stored;
+    try {
+        out.resize(d.unpacked_size);
+        if (d.compression == fmt::kPackZlib) stored.resize(d.stored_size);
+    } catch (const std::bad_alloc&) {
+        out.clear();
+        out.shrink_to_fit();
+        report_error_fmt(e, 104030, 1, {name});
+        return -3;
+    }
+    if (d.compression == fmt::kPackStored) {
+        if (!pack.read(d.data_position, out.data(), out.size())) return damaged();
+        if (verify_and_repair_entry(e, pack, data_end, out, d.adler, name) < 0) return damaged();
+        return 0;
+    }
+    if (!pack.read(d.data_position, stored.data(), stored.size())) return damaged();
+    bool repaired = false;
+    for (;;) {
+        uLongf out_len = out.size();
+        // uncompress wants a non-null destination even for an empty entry.
+        uint8_t empty = 0;
+        int z = ::uncompress(out.empty() ? &empty : out.data(), &out_len, stored.data(), uLong(stored.size()));
+        if (z == Z_OK) {
+            if (out_len != out.size()) return damaged();
+            return 0;
+        }
+        if (z == Z_DATA_ERROR && !repaired) {
+            repaired = true;
+            if (verify_and_repair_entry(e, pack, data_end, stored, d.adler, name) < 0) return damaged();
+            continue;
+        }
+        out.clear();
+        out.shrink_to_fit();
+        if (z == Z_DATA_ERROR) return damaged();
+        report_error_fmt(e, z == Z_BUF_ERROR ? 900040 : 106010, 1, {name});
+        return -2;
+    }
+}
+
+}  // namespace vantox

@@ -1,0 +1,203 @@
+#include "files/trailer.h"
+
+#include <algorithm>
+
+#include "base/byte_reader.h"
+#include "base/format_constants.h"
+#include "core/engine.h"
+#include "platform/host_files.h"
+#include "platform/platform.h"
+
+namespace vantox {
+
+namespace {
+
+namespace fmt = formats;
+
+// A preview larger than this is not a preview.
+constexpr uint32_t kMaxPreviewSize = 64u << 20;
+
+}  // namespace
+
+uint64_t elf_plain_size(HostFile& exe) {
+    uint8_t ident[64] = {};
+    uint64_t file_size = exe.size();
+    if (file_size < 52 || !exe.read_exact(0, ident, std::min<uint64_t>(64, file_size))) return 0;
+    if (ident[0] != 0x7F || ident[1] != 'E' || ident[2] != 'L' || ident[3] != 'F' || ident[5] != 1) return 0;
+    const bool is64 = ident[4] == 2;
+    if (!is64 && ident[4] != 1) return 0;
+    ByteReader h(ident, is64 ? 64 : 52);
+    uint64_t phoff, shoff;
+    uint16_t ehsize, phentsize, phnum, shentsize, shnum;
+    h.skip(is64 ? 32 : 28);  // identification, type, machine, version, entry
+    if (is64) {
+        phoff = h.u64();
+        shoff = h.u64();
+    } else {
+        phoff = h.u32();
+        shoff = h.u32();
+    }
+    h.skip(4);  // flags
+    ehsize = h.u16();
+    phentsize = h.u16();
+    phnum = h.u16();
+    shentsize = h.u16();
+    shnum = h.u16();
+    if (h.failed()) return 0;
+    uint64_t end = ehsize;
+    // Tables and what they describe; all counts are 16-bit, so these reads stay small.
+    auto table = [&](uint64_t off, uint16_t entsize, uint16_t num, std::vector<uint8_t>& out) {
+        if (num == 0) return true;
+        uint64_t bytes = uint64_t(entsize) * num;
+        if (off > file_size || bytes > file_size - off) return false;
+        end = std::max(end, off + bytes);
+        out.resize(size_t(bytes));
+        return exe.read_exact(off, out.data(), out.size());
+    };
+    std::vector<uint8_t> ph, sh;
+    if (!table(phoff, phentsize, phnum, ph) || !table(shoff, shentsize, shnum, sh)) return 0;
+    for (uint16_t i = 0; i < phnum; ++i) {
+        ByteReader r(ph.data() + size_t(i) * phentsize, phentsize);
+        uint64_t off, filesz;
+        if (is64) {
+            r.skip(8);
+            off = r.u64();
+            r.skip(16);
+            filesz = r.u64();
+        } else {
+            r.skip(4);
+            off = r.u32();
+            r.skip(8);
+            filesz = r.u32();
+        }
+        if (r.failed() || off > file_size || filesz > file_size - off) return 0;
+        end = std::max(end, off + filesz);
+    }
+    for (uint16_t i = 0; i < shnum; ++i) {
+        ByteReader r(sh.data() + size_t(i) * shentsize, shentsize);
+        r.skip(4);
+        uint32_t type = r.u32();
+        uint64_t off, size;
+        if (is64) {
+            r.skip(16);
+            off = r.u64();
+            size = r.u64();
+        } else {
+            r.skip(8);
+            off = r.u32();
+            size = r.u32();
+        }
+        if (r.failed()) return 0;
+        if (type == 8) continue;  // SHT_NOBITS takes no file space
+        if (off > file_size || size > file_size - off) return 0;
+        end = std::max(end, off + size);
+    }
+    return end <= file_size ? end : 0;
+}
+
+ExeTrailerInfo read_exe_trailer(HostFile& exe, uint64_t plain_size) {
+    ExeTrailerInfo info;
+    info.file_size = exe.size();
+    if (plain_size == 0 || plain_size == 4 || plain_size >= info.file_size) return info;
+    uint8_t raw[fmt::kExeTrailerSize];
+    if (!exe.read_exact(plain_size, raw, sizeof raw)) return info;
+    if (!std::equal(raw, raw + 4, fmt::kExeTrailerMagic)) return info;
+    ByteReader r(raw, sizeof raw);
+    r.skip(4);
+    uint32_t pack_offset = r.u32();
+    uint32_t preview_size = r.u32();
+    // The appended pack's header must lie inside the file, or every later read would fail.
+    if (plain_size + pack_offset + fmt::kPackHeaderSize > info.file_size) return info;
+    info.present = true;
+    info.pack_offset = pack_offset;
+    info.preview_size = preview_size;
+    return info;
+}
+
+int check_exe_trailer(Engine& e) {
+    FilesState& f = e.files;
+    std::unique_ptr<HostFile> exe = e.platform.files ? e.platform.files->open_executable() : nullptr;
+    if (!exe) return 1;
+    uint64_t plain = elf_plain_size(*exe);
+    f.plain_exe_size = plain <= UINT32_MAX ? uint32_t(plain) : 0;
+    ExeTrailerInfo info = read_exe_trailer(*exe, f.plain_exe_size);
+    f.exe_file_size = info.file_size;
+    if (info.present) {
+        f.appended_pack_offset = info.pack_offset;
+        f.screensaver_mode = info.preview_size != 0;
+        f.release_data = 1;
+        f.packs_appended = 1;
+    }
+    return f.plain_exe_size == 0 ? 1 : 0;
+}
+
+ScreensaverAction screensaver_action(const std::vector<std::string>& args, int64_t* preview_parent) {
+    size_t argc = args.size();
+    if (argc <= 1) return ScreensaverAction::VersionBox;
+    const std::string& s = args[1];
+    char letter = 0;
+    if (s.size() >= 2 && (s[0] == '/' || s[0] == '-')) {
+        letter = s[1];
+        if (letter >= 'A' && letter <= 'Z') letter = char(letter - 'A' + 'a');
+    }
+    if (argc == 3 && letter == 'p') {
+        // The window number as the C library reads it: leading digits, 0 when there are none.
+        int64_t parent = 0;
+        for (char c : args[2]) {
+            if (c < '0' || c > '9' || parent > (INT64_MAX - 9) / 10) break;
+            parent = parent * 10 + (c - '0');
+        }
+        if (preview_parent) *preview_parent = parent;
+        return ScreensaverAction::Preview;
+    }
+    if (argc == 3 && letter == 'a') return ScreensaverAction::End;
+    if (argc == 2 && letter == 'c') return ScreensaverAction::VersionBox;
+    return ScreensaverAction::Run;
+}
+
+std::vector<uint8_t> load_screensaver_preview_bitmap(Engine& e) {
+    const FilesState& f = e.files;
+    std::unique_ptr<HostFile> exe = e.platform.files ? e.platform.files->open_executable() : nullptr;
+    if (!exe) return {};
+    uint8_t raw[4];
+    if (!exe->read_exact(uint64_t(f.plain_exe_size) + 8, raw, 4)) return {};
+    uint32_t size = ByteReader(raw, 4).u32();
+    uint64_t start = uint64_t(f.plain_exe_size) + fmt::kExeTrailerSize;
+    if (size == 0 || size > kMaxPreviewSize || start + size > exe->size()) return {};
+    std::vector<uint8_t> bmp(size);
+    if (!exe->read_exact(start, bmp.data(), bmp.size())) return {};
+    return bmp;
+}
+
+std::optional<PreviewPicture> decode_preview_bitmap(std::span<const uint8_t> bmp) {
+    ByteReader r(bmp);
+    if (r.u8() != 'B' || r.u8() != 'M') return std::nullopt;
+    r.seek(14);
+    uint32_t header_size = r.u32();
+    int32_t width = r.i32();
+    int32_t height = r.i32();
+    r.skip(2);  // planes
+    uint16_t bits = r.u16();
+    uint32_t compression = r.u32();
+    if (r.failed() || header_size < 40 || bits != 24 || compression != 0 || width <= 0 || height == 0 ||
+        height == INT32_MIN)
+        return std::nullopt;
+    // Rows are padded to 4 bytes; a negative height stores them top-down.
+    uint64_t stride = (uint64_t(width) * 3 + 3) & ~uint64_t(3);
+    uint64_t rows = uint64_t(height < 0 ? -int64_t(height) : height);
+    if (54 + stride * rows > bmp.size()) return std::nullopt;
+    PreviewPicture pic;
+    pic.width = width;
+    pic.height = int32_t(rows);
+    pic.pixels.resize(size_t(uint64_t(width) * rows));
+    for (uint64_t y = 0; y < rows; ++y) {
+        uint64_t src_row = height < 0 ? y : rows - 1 - y;
+        const uint8_t* src = bmp.data() + 54 + src_row * stride;
+        uint32_t* dst = pic.pixels.data() + y * uint64_t(width);
+        for (int32_t x = 0; x < width; ++x, src += 3)
+            dst[x] = 0xFF000000u | uint32_t(src[2]) << 16 | uint32_t(src[1]) << 8 | src[0];
+    }
+    return pic;
+}
+
+}  // namespace vantox

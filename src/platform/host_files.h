@@ -1,0 +1,43 @@
+#pragma once
+// Game files on the host. The engine names files as the game does: Shift-JIS, '\' between
+// folders, relative to the current folder (the game folder), with any letter case. The host
+// service maps such a name to a file on disk; engine code never sees host paths.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantox {
+
+// An open file, read by position so that several readers need no shared file pointer.
+class HostFile {
+public:
+    virtual ~HostFile() = default;
+    virtual uint64_t size() const = 0;
+    // Reads up to n bytes at pos: the count read (short only at the end of the file), or -1.
+    virtual int64_t read_at(uint64_t pos, void* buf, size_t n) = 0;
+    // Exactly n bytes at pos, or false.
+    bool read_exact(uint64_t pos, void* buf, size_t n) { return read_at(pos, buf, n) == int64_t(n); }
+};
+
+struct HostFolderEntry {
+    std::string name;  // Shift-JIS, as on disk (letter case kept)
+    bool is_folder = false;
+};
+
+class HostFiles {
+public:
+    virtual ~HostFiles() = default;
+    // A regular file for reading, or null when none matches the game name.
+    virtual std::unique_ptr<HostFile> open_read(std::string_view game_path) = 0;
+    // The running executable itself (it may carry an appended pack).
+    virtual std::unique_ptr<HostFile> open_executable() = 0;
+    // The entries of a folder ("." and ".." left out); false when it cannot be read.
+    virtual bool list_folder(std::string_view game_path, std::vector<HostFolderEntry>& out) = 0;
+    // Forgets cached folder listings; call after the engine itself created or removed files.
+    virtual void forget_listings() = 0;
+};
+
+}  // namespace vantox

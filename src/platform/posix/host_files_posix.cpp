@@ -1,0 +1,162 @@
+#include "platform/posix/host_files_posix.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "base/sjis.h"
+
+namespace vantox {
+
+namespace {
+
+class PosixHostFile final : public HostFile {
+public:
+    PosixHostFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
+    ~PosixHostFile() override { ::close(fd_); }
+    uint64_t size() const override { return size_; }
+    int64_t read_at(uint64_t pos, void* buf, size_t n) override {
+        size_t done = 0;
+        while (done < n) {
+            ssize_t r = ::pread(fd_, static_cast<char*>(buf) + done, n - done, off_t(pos + done));
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                return -1;
+            }
+            if (r == 0) break;
+            done += size_t(r);
+        }
+        return int64_t(done);
+    }
+
+private:
+    int fd_;
+    uint64_t size_;
+};
+
+std::unique_ptr<HostFile> open_regular(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<PosixHostFile>(fd, uint64_t(st.st_size));
+}
+
+std::string fold_ascii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+}  // namespace
+
+PosixHostFiles::PosixHostFiles(std::string current_folder, std::string executable)
+    : current_folder_(std::move(current_folder)), executable_(std::move(executable)) {}
+
+const PosixHostFiles::Listing* PosixHostFiles::listing(const std::string& host_folder) {
+    struct stat st;
+    if (::stat(host_folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        listings_.erase(host_folder);
+        return nullptr;
+    }
+    // File times advance in coarse steps, so a folder changed just after it was listed can
+    // keep its time; a listing taken less than two seconds after the change is not trusted.
+    auto it = listings_.find(host_folder);
+    if (it != listings_.end() && it->second.mtime_sec == int64_t(st.st_mtim.tv_sec) &&
+        it->second.mtime_nsec == int64_t(st.st_mtim.tv_nsec) && it->second.listed_sec - it->second.mtime_sec >= 2)
+        return &it->second;
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    DIR* dir = ::opendir(host_folder.c_str());
+    if (!dir) return nullptr;
+    Listing l;
+    l.mtime_sec = int64_t(st.st_mtim.tv_sec);
+    l.mtime_nsec = int64_t(st.st_mtim.tv_nsec);
+    l.listed_sec = int64_t(now.tv_sec);
+    while (struct dirent* d = ::readdir(dir)) {
+        std::string name = d->d_name;
+        if (name == "." || name == "..") continue;
+        auto [slot, fresh] = l.by_folded.try_emplace(fold_ascii(name), name);
+        if (!fresh && name < slot->second) slot->second = name;
+    }
+    ::closedir(dir);
+    return &(listings_[host_folder] = std::move(l));
+}
+
+std::optional<std::string> PosixHostFiles::host_path(std::string_view game_path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::string path;
+    size_t start = 0;
+    if (!game_path.empty() && (game_path[0] == '\\' || game_path[0] == '/')) {
+        path = "/";
+        start = 1;
+    } else {
+        path = current_folder_;
+    }
+    // Split at '\' and '/' that are characters of their own, never at a trail byte.
+    std::vector<std::string_view> parts;
+    size_t from = start;
+    for_each_sjis_char(game_path, [&](size_t i, size_t n) {
+        if (i < start) return;
+        if (n == 1 && (game_path[i] == '\\' || game_path[i] == '/')) {
+            parts.push_back(game_path.substr(from, i - from));
+            from = i + 1;
+        }
+    });
+    parts.push_back(game_path.substr(from));
+    for (std::string_view part : parts) {
+        if (part.empty() || part == ".") continue;
+        std::string next = path;
+        if (next.empty() || next.back() != '/') next += '/';
+        if (part == "..") {
+            path = next + "..";
+            continue;
+        }
+        const Listing* l = listing(path.empty() ? std::string(".") : path);
+        if (!l) return std::nullopt;
+        auto it = l->by_folded.find(fold_ascii(sjis_to_utf8(part)));
+        if (it == l->by_folded.end()) return std::nullopt;
+        path = next + it->second;
+    }
+    return path;
+}
+
+std::unique_ptr<HostFile> PosixHostFiles::open_read(std::string_view game_path) {
+    std::optional<std::string> path = host_path(game_path);
+    if (!path) return nullptr;
+    return open_regular(*path);
+}
+
+std::unique_ptr<HostFile> PosixHostFiles::open_executable() { return open_regular(executable_); }
+
+bool PosixHostFiles::list_folder(std::string_view game_path, std::vector<HostFolderEntry>& out) {
+    out.clear();
+    std::optional<std::string> path = host_path(game_path);
+    if (!path) return false;
+    DIR* dir = ::opendir(path->c_str());
+    if (!dir) return false;
+    while (struct dirent* d = ::readdir(dir)) {
+        std::string name = d->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st;
+        std::string full = *path + "/" + name;
+        bool is_folder = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        out.push_back({utf8_to_sjis(name), is_folder});
+    }
+    ::closedir(dir);
+    return true;
+}
+
+void PosixHostFiles::forget_listings() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    listings_.clear();
+}
+
+}  // namespace vantox

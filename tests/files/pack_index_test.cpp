@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "base/byte_reader.h"
+#include "base/crc32.h"
+#include "files/loader.h"
+#include "files/pack.h"
+#include "files_fixture.h"
+
+namespace vantox::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class PackIndex : public GameFolder {
+protected:
+    std::string load(std::string_view name) {
+        FileLoadRecord rec;
+        if (load_file(e(), rec, name, 1, 1) != 0) return "<failed>";
+        return std::string(rec.data.begin(), rec.data.end());
+    }
+};
+
+TEST_F(PackIndex, UpdatePacksReplaceEntriesInOrder) {
+    write_pack("data.vpf", {entry("vtbin\\vtc.vbn", "plain"), entry("keep.txt", "kept")});
+    write_pack("pac/update3.vpf", {entry("vtbin\\vtc.vbn", "three")});
+    write_pack("update1.vpf", {entry("vtbin\\vtc.vbn", "one", true)});
+    ASSERT_EQ(build_pack_index(e()), 0);
+    EXPECT_EQ(e().files.pack_count, 3);
+    EXPECT_EQ(e().files.pack_paths[1], ".\\update1.vpf");
+    EXPECT_EQ(e().files.pack_paths[2], ".\\pac\\update3.vpf");
+    EXPECT_EQ(load("vtbin\\vtc.vbn"), "three");
+    EXPECT_EQ(load("keep.txt"), "kept");
+    EXPECT_THAT(report_codes(), IsEmpty());
+}
+
+TEST_F(PackIndex, DuplicateNamesAcrossPlainPacksStopTheStart) {
+    write_pack("a.vpf", {entry("vtbin\\vtc.vbn", "a")});
+    write_pack("pac/b.vpf", {entry("vtbin\\vtc.vbn", "b")});
+    EXPECT_EQ(build_pack_index(e()), -1);
+    EXPECT_THAT(report_codes(), ElementsAre(104150));
+    EXPECT_EQ(e().core.errors.reports[0].fatal, 0);
+}
+
+TEST_F(PackIndex, VersionsAndMagic) {
+    struct Case {
+        uint32_t version;
+        int result;
+    };
+    for (Case c : {Case{233, -1}, Case{234, 0}, Case{449, 0}, Case{450, 0}, Case{451, 0}, Case{0, -1}}) {
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(root_);
+        reset_engine();
+        write_pack("data.vpf", {entry("a.txt", "x")}, c.version);
+        EXPECT_EQ(build_pack_index(e()), c.result) << c.version;
+        EXPECT_EQ(report_codes(), c.result == 0 ? std::vector<int32_t>{} : std::vector<int32_t>{104120}) << c.version;
+    }
+    // A wrong magic is skipped without a word.
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_);
+    reset_engine();
+    write("other.vpf", bytes_of("VPX\0 not a pack at all, longer than its header ........"));
+    write("tiny.vpf", bytes_of("VP"));
+    EXPECT_EQ(build_pack_index(e()), 0);
+    EXPECT_EQ(e().files.pack_count, 0);
+    EXPECT_THAT(report_codes(), IsEmpty());
+}
+
+TEST_F(PackIndex, PackAndEntryLimits) {
+    for (int i = 0; i < 100; ++i) write_pack("pac/p" + std::to_string(1000 + i) + ".vpf", {entry("f" + std::to_string(i), "x")});
+    ASSERT_EQ(build_pack_index(e()), 0);
+    EXPECT_EQ(e().files.pack_count, 100);
+    EXPECT_EQ(e().files.entry_total, 100);
+    write_pack("pac/p2000.vpf", {entry("g", "x")});
+    reset_engine();
+    EXPECT_EQ(build_pack_index(e()), -1);
+    EXPECT_THAT(report_codes(), ElementsAre(104130));
+
+    // A header claiming 100,001 entries (the index holds room for them) is refused at once.
+    std::filesystem::remove_all(root_ / "pac");
+    std::vector<uint8_t> big(32 + 100001 * 23, 0);
+    std::copy_n("VPF", 4, big.begin());
+    put_u32(big.data() + 4, 450);
+    put_u32(big.data() + 8, 100001);
+    put_u32(big.data() + 12, 100001 * 23);
+    write("big.vpf", big);
+    reset_engine();
+    EXPECT_EQ(build_pack_index(e()), -1);
+    EXPECT_THAT(report_codes(), ElementsAre(104140));
+}
+
+TEST_F(PackIndex, CrcCollisionPairIsFoundByName) {
+    ASSERT_EQ(crc32_of("plumless"), crc32_of("buckeroo"));
+    write_pack("data.vpf", {entry("plumless", "first"), entry("buckeroo", "second")});
+    ASSERT_EQ(build_pack_index(e()), 0);
+    EXPECT_EQ(load("plumless"), "first");
+    EXPECT_EQ(load("buckeroo"), "second");
+}
+
+TEST_F(PackIndex, ReleaseDataAndFolderRules) {
+    write_pack("DATA.VPF", {entry("vtbin\\vtcfg.vbn", "cfg")});
+    write_pack("PAC/Update2.vpf", {entry("x", "2")});
+    write_pack("pac/pac/deep.vpf", {entry("deep", "no")});
+    write_pack("other/pac.vpf/not.vpf", {entry("nope", "no")});
+    write("readme.txt", bytes_of("not a pack"));
+    ASSERT_EQ(build_pack_index(e()), 0);
+    EXPECT_EQ(e().files.release_data, 1);
+    EXPECT_EQ(e().files.pack_paths, (std::vector<std::string>{".\\data.vpf", ".\\pac\\update2.vpf"}));
+    EXPECT_EQ(load("x"), "2");
+    FileLoadRecord rec;
+    EXPECT_EQ(load_file(e(), rec, "deep", 0, 1), -1);
+}
+
+TEST_F(PackIndex, NamesInPacksAreMatchedByTheirLowerCaseForm) {
+    write_pack("data.vpf", {entry("BG\\Title.PNG", "png")});  // the writer stores it lower case
+    ASSERT_EQ(build_pack_index(e()), 0);
+    EXPECT_EQ(load("bg\\title.png"), "png");
+    FileLoadRecord rec;
+    EXPECT_EQ(load_file(e(), rec, "BG\\Title.PNG", 0, 1), -1);
+}
+
+// Index entries that do not fit the index, or an index beyond the file, are refused.
+TEST_F(PackIndex, MalformedIndexesAreReportedNotRead) {
+    std::vector<uint8_t> good;
+    ASSERT_TRUE(builder::write_pack({entry("aaaa", "1"), entry("bbbb", "2")}, good));
+    struct Case {
+        const char* what;
+        size_t offset;
+        uint32_t value;
+    };
+    for (Case c : {Case{"index beyond the file", 12, 0xFFFFFF00u}, Case{"count beyond the index", 8, 3},
+                   Case{"long name runs past the index", 32 + 4, 0}}) {
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(root_);
+        reset_engine();
+        std::vector<uint8_t> bad = good;
+        if (c.offset == 36) bad[36] = uint8_t(255 - builder::pack_name_length_table()[200]);
+        else put_u32(bad.data() + c.offset, c.value);
+        write("bad.vpf", bad);
+        EXPECT_EQ(build_pack_index(e()), -1) << c.what;
+        EXPECT_THAT(report_codes(), ElementsAre(104120)) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace vantox::testing

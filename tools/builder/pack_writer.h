@@ -1,0 +1,47 @@
+#pragma once
+// Writes pack archives (.vpf), update packs and packaged executables: the layouts the engine's
+// pack reader and trailer check read (see base/format_constants.h, section Packs).
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vantox::builder {
+
+struct PackWriterEntry {
+    std::string name;           // Shift-JIS game name; stored lower case with '\' separators
+    std::vector<uint8_t> data;  // the file's bytes
+    uint8_t file_type = 0xFF;   // 0xFF: from the name's extension
+    bool compress = false;      // zlib instead of stored
+    bool repair = true;         // write a repair record behind the stored bytes
+};
+
+// The name-length table the engine decodes with (its own inverse).
+std::array<uint8_t, 256> pack_name_length_table();
+
+// The repair record for an entry's stored bytes: parity length, block count, block CRCs and
+// the parity block.
+std::vector<uint8_t> make_repair_record(std::span<const uint8_t> stored);
+
+// Where each entry went, for tests and tools that patch a pack afterwards.
+struct PackLayoutEntry {
+    uint32_t index_position = 0;  // of the entry's CRC in the index
+    uint32_t data_position = 0;   // of its stored bytes
+    uint32_t stored_size = 0;
+};
+
+// A whole pack. Returns false (and leaves out empty) for a name longer than 255 bytes or a
+// pack too large for 32-bit positions.
+bool write_pack(const std::vector<PackWriterEntry>& entries, std::vector<uint8_t>& out,
+                std::vector<PackLayoutEntry>* layout = nullptr, uint32_t version = 450);
+
+// The engine's executable with a pack appended behind a "VTER" trailer; a non-empty preview
+// bitmap makes it a screen saver.
+std::vector<uint8_t> write_packaged_executable(std::span<const uint8_t> plain_exe, std::span<const uint8_t> pack,
+                                               std::span<const uint8_t> preview_bmp = {});
+
+bool write_bytes_to_file(const std::string& host_path, std::span<const uint8_t> bytes);
+
+}  // namespace vantox::builder
