@@ -1,6 +1,7 @@
 #include "graphics/archive.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -9,8 +10,8 @@
 #include "core/engine.h"
 #include "core/errors.h"
 #include "files/loader.h"
-#include "graphics/image_load.h"
 #include "graphics/jpeg_decoder.h"
+#include "graphics/layer.h"
 
 namespace vantox {
 
@@ -31,7 +32,6 @@ void ArchiveJpegDecoderDeleter::operator()(ArchiveJpegDecoder* decoder) const {
 namespace {
 
 constexpr int32_t kErrArchiveLoad = 104010;
-constexpr int32_t kErrBufferMemory = 104030;
 constexpr int kSkipStream = 1;
 
 struct StreamEntry {
@@ -86,49 +86,48 @@ int run_archive_stream(Engine& e, std::span<const uint8_t> stream, JpegRowSink& 
 
 class ColourSink final : public JpegRowSink {
 public:
-    ColourSink(Engine& e, DecodedImage& layer, const std::function<void()>& mark) : e_(e), layer_(layer), mark_(mark) {}
+    ColourSink(Engine& e, ObjectNode* node) : e_(e), node_(node), body_(*layer_body(node)) {}
     int begin(int32_t width, int32_t height, int32_t, bool bgra) override {
         bgra_ = bgra;
-        if (width == layer_.width && height == layer_.height && !layer_.pixels.empty()) return 0;
-        mark_();
-        DecodedImage resized;
-        if (!alloc_image(resized, width, height)) {
-            report_pixel_memory(e_, kErrBufferMemory, "", width, height);
-            return -1;
-        }
-        layer_.pixels = std::move(resized.pixels);
-        layer_.width = width;
-        layer_.height = height;
-        mark_();
+        if (width == body_.width && height == body_.height && body_.pixels) return 0;
+        propagate_dirty(node_);
+        uint8_t* pixels = alloc_pixel_buffer(e_, nullptr, width, height, nullptr);
+        if (!pixels) return -1;
+        std::free(body_.pixels);
+        body_.pixels = pixels;
+        body_.width = width;
+        body_.height = height;
+        propagate_dirty(node_);
         return 0;
     }
     void row(int32_t y, const uint8_t* samples) override {
-        convert_jpeg_row(samples, bgra_, layer_.pixels.data() + size_t(y) * size_t(layer_.width), layer_.width);
+        convert_jpeg_row(samples, bgra_, reinterpret_cast<uint32_t*>(body_.pixels) + size_t(y) * size_t(body_.width),
+                         body_.width);
     }
 
 private:
     Engine& e_;
-    DecodedImage& layer_;
-    const std::function<void()>& mark_;
+    ObjectNode* node_;
+    LayerState& body_;
     bool bgra_ = false;
 };
 
 class AlphaSink final : public JpegRowSink {
 public:
-    explicit AlphaSink(DecodedImage& layer) : layer_(layer) {}
+    explicit AlphaSink(LayerState& body) : body_(body) {}
     int begin(int32_t width, int32_t height, int32_t components, bool) override {
         // Rows are laid out with the alpha image's width, so only a grey image of the layer's
         // own size can be applied.
-        if (components != 1 || width != layer_.width || height != layer_.height) return kSkipStream;
+        if (components != 1 || width != body_.width || height != body_.height || !body_.pixels) return kSkipStream;
         return 0;
     }
     void row(int32_t y, const uint8_t* samples) override {
-        uint32_t* dst = layer_.pixels.data() + size_t(y) * size_t(layer_.width);
-        for (int32_t x = 0; x < layer_.width; ++x) dst[x] = (dst[x] & 0x00FFFFFFu) | uint32_t(samples[x]) << 24;
+        uint8_t* dst = body_.pixels + size_t(y) * size_t(body_.width) * 4;
+        for (int32_t x = 0; x < body_.width; ++x) dst[4 * x + 3] = samples[x];
     }
 
 private:
-    DecodedImage& layer_;
+    LayerState& body_;
 };
 
 }  // namespace
@@ -185,9 +184,8 @@ void free_image_archive(Engine& e) {
     archive.image_count = 0;
 }
 
-int decode_jpeg_colour(Engine& e, std::span<const uint8_t> stream, DecodedImage& layer,
-                       const std::function<void()>& mark_dirty) {
-    ColourSink sink(e, layer, mark_dirty);
+int decode_jpeg_colour(Engine& e, std::span<const uint8_t> stream, ObjectNode* node) {
+    ColourSink sink(e, node);
     int result = run_archive_stream(e, stream, sink);
     if (result == kErrImageTooLarge) {
         report_script_error_fmt(e, kErrImageTooLarge, 1, {e.graphics.images.archive.name});
@@ -196,22 +194,23 @@ int decode_jpeg_colour(Engine& e, std::span<const uint8_t> stream, DecodedImage&
     return result;
 }
 
-int decode_jpeg_alpha(Engine& e, std::span<const uint8_t> stream, DecodedImage& layer) {
-    AlphaSink sink(layer);
+int decode_jpeg_alpha(Engine& e, std::span<const uint8_t> stream, LayerState& body) {
+    AlphaSink sink(body);
     int result = run_archive_stream(e, stream, sink);
     return result == -2 ? -2 : 0;
 }
 
-void decode_archive_image(Engine& e, DecodedImage& layer, int32_t index, const std::function<void()>& mark_dirty) {
+void decode_archive_image(Engine& e, ObjectNode* node, int32_t index) {
     const ImageArchive& archive = e.graphics.images.archive;
-    if (archive.file_image.empty() || archive.image_count < 1) return;
+    LayerState* body = layer_body(node);
+    if (archive.file_image.empty() || archive.image_count < 1 || !body) return;
     int32_t i = std::min(std::max(index, 0), archive.image_count - 1);
     StreamEntry s = archive_entry(archive.file_image, archive.image_count, i);
-    layer.has_alpha = archive.alpha_flag == 1;
+    body->has_alpha = archive.alpha_flag == 1;
     std::span<const uint8_t> file(archive.file_image);
-    decode_jpeg_colour(e, file.subspan(s.offset, s.size), layer, mark_dirty);
-    if (archive.alpha_flag != 0) decode_jpeg_alpha(e, file.subspan(uint64_t(s.offset) + s.size, s.alpha_size), layer);
-    mark_dirty();
+    decode_jpeg_colour(e, file.subspan(s.offset, s.size), node);
+    if (archive.alpha_flag != 0) decode_jpeg_alpha(e, file.subspan(uint64_t(s.offset) + s.size, s.alpha_size), *body);
+    propagate_dirty(node);
 }
 
 }  // namespace vantox

@@ -3,7 +3,6 @@
 // optional grey stream that becomes the alpha channel. Scripts load one archive at a time and
 // decode its pictures into layers.
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -14,6 +13,8 @@
 namespace vantox {
 
 struct Engine;
+struct LayerState;
+struct ObjectNode;
 
 // Checks the header and every table entry against the file's size, then unscrambles the streams
 // in place and keeps the file. 0, or -1 for an archive that names bytes it does not hold (or
@@ -26,17 +27,16 @@ int load_image_archive(Engine& e, std::string_view name);
 // The count becomes 0; the header values stay for the info command.
 void free_image_archive(Engine& e);
 
-// Decodes picture `index` (clamped to the archive) into the layer's image. mark_dirty is
-// called before and after the layer changes size and once at the end. Nothing happens without
-// an archive.
-void decode_archive_image(Engine& e, DecodedImage& layer, int32_t index, const std::function<void()>& mark_dirty);
+// Decodes picture `index` (clamped to the archive) into a leaf layer with a body, marking it
+// dirty. Nothing happens without an archive.
+void decode_archive_image(Engine& e, ObjectNode* node, int32_t index);
 
-// 0, -1 (no pixel buffer for the new size, or the picture is too large; reported), -2 (libjpeg
-// error; the rows already written stay).
-int decode_jpeg_colour(Engine& e, std::span<const uint8_t> stream, DecodedImage& layer,
-                       const std::function<void()>& mark_dirty);
+// 0, -1 (no pixel buffer for the new size, or the picture is too large; reported; the layer
+// keeps its pixels and size), -2 (libjpeg error; the rows already written stay). A new size is
+// marked before and after the change.
+int decode_jpeg_colour(Engine& e, std::span<const uint8_t> stream, ObjectNode* node);
 // Writes a grey stream of the layer's own size into its alpha bytes; other streams change
 // nothing. 0, or -2 after a libjpeg error.
-int decode_jpeg_alpha(Engine& e, std::span<const uint8_t> stream, DecodedImage& layer);
+int decode_jpeg_alpha(Engine& e, std::span<const uint8_t> stream, LayerState& body);
 
 }  // namespace vantox

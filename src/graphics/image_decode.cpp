@@ -25,11 +25,4 @@ int out_of_memory(DecodedImage& image, int64_t width, int64_t height) {
     return kErrOutOfMemory;
 }
 
-void fill_transparent_pixels(DecodedImage& image, uint32_t fill) {
-    if (image.height < 1) return;
-    size_t count = size_t(image.width) * size_t(image.height);
-    for (size_t i = 0; i < count; ++i)
-        if ((image.pixels[i] >> 24) == 0) image.pixels[i] = fill;
-}
-
 }  // namespace vantox

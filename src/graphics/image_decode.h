@@ -56,8 +56,6 @@ int out_of_memory(DecodedImage& image, int64_t width, int64_t height);
 inline size_t layer_buffer_pixels(int64_t width, int64_t height) {
     return size_t(width) * size_t(height + 1) + 1;
 }
-// Every pixel whose alpha is 0 becomes the fill value as a whole.
-void fill_transparent_pixels(DecodedImage& image, uint32_t fill);
 
 int decode_bmp_bytes(std::span<const uint8_t> file, DecodedImage& out);
 int decode_png_bytes(std::span<const uint8_t> file, DecodedImage& out);

@@ -1,11 +1,15 @@
 #include "graphics/image_load.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/engine.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "files/loader.h"
+#include "graphics/layer.h"
 
 namespace vantox {
 
@@ -27,7 +31,10 @@ void report_decode_result(Engine& e, int result, const DecodedImage& image, std:
         case kErrBmpTopDown: report_script_error_fmt(e, result, 1, {name}); break;
         case kErrBmpFormat: report_error_fmt(e, result, 1, {name}); break;
         case kErrPng: report_error(e, result, 1); break;
-        case kErrOutOfMemory: report_pixel_memory(e, kErrOutOfMemory, name, image.width, image.height); break;
+        case kErrOutOfMemory:
+            write_log(e, "", "メモリ確保エラーです。[%s](%d, %d)", {name, image.width, image.height});
+            report_error_fmt(e, kErrOutOfMemory, 1, {name});
+            break;
         default: break;
     }
 }
@@ -47,17 +54,7 @@ int run_decoder(Engine& e, FileLoadRecord& record, DecodedImage& out, std::strin
 
 int decode_gif_default(std::span<const uint8_t> file, DecodedImage& out) { return decode_gif_bytes(file, out); }
 
-void make_one_pixel(DecodedImage& out) {
-    alloc_image(out, 1, 1);
-    out.has_alpha = 0;
-}
-
 }  // namespace
-
-void report_pixel_memory(Engine& e, int32_t code, std::string_view name, int32_t width, int32_t height) {
-    write_log(e, "", "メモリ確保エラーです。[%s](%d, %d)", {name, width, height});
-    report_error_fmt(e, code, 1, {name});
-}
 
 int decode_bmp(Engine& e, FileLoadRecord& record, DecodedImage& out, std::string_view resolved) {
     return run_decoder(e, record, out, resolved, decode_bmp_bytes);
@@ -79,14 +76,38 @@ int reject_psd(Engine& e, FileLoadRecord& record, std::string_view resolved) {
     return -1;
 }
 
-int load_image_resource(Engine& e, std::string_view name, DecodedImage& out) {
+int install_layer_image(Engine& e, LayerState& body, DecodedImage&& image, std::string_view name) {
+    std::string name_z(name);
+    uint8_t* pixels = alloc_pixel_buffer(e, nullptr, image.width, image.height, name_z.c_str());
+    if (!pixels) return -1;
+    std::memcpy(pixels, image.pixels.data(), size_t(image.width) * size_t(image.height) * 4);
+    std::free(body.pixels);
+    body.pixels = pixels;
+    body.width = image.width;
+    body.height = image.height;
+    body.has_alpha = image.has_alpha;
+    if (!image.gif_frames.empty()) {
+        // Later loads reuse the frame table from the start; records past the new count stay.
+        std::shared_ptr<std::vector<GifFrame>> table = std::static_pointer_cast<std::vector<GifFrame>>(body.gif_frames);
+        if (!table) table = std::make_shared<std::vector<GifFrame>>();
+        if (table->size() < image.gif_frames.size()) table->resize(image.gif_frames.size());
+        std::move(image.gif_frames.begin(), image.gif_frames.end(), table->begin());
+        body.gif_frames = table;
+    }
+    fill_transparent_pixels(body);
+    return 0;
+}
+
+int load_layer_image(Engine& e, LayerState& body, std::string_view name) {
     DecodedImage image;
     FileLoadRecord record;
     std::string resolved;
     int found = name.empty() ? 1 : resolve_resource(e, record, resolved, name, 0);
     if (found < 0) return -1;
     if (found == 1) {
-        make_one_pixel(image);
+        // One transparent pixel; it ends as the fill value.
+        alloc_image(image, 1, 1);
+        resolved = std::string(name);
     } else {
         int result = 0;
         switch (record.file_type) {
@@ -108,9 +129,7 @@ int load_image_resource(Engine& e, std::string_view name, DecodedImage& out) {
         }
         if (result) return -1;
     }
-    fill_transparent_pixels(image, e.graphics.images.transparent_fill);
-    out = std::move(image);
-    return 0;
+    return install_layer_image(e, body, std::move(image), resolved);
 }
 
 }  // namespace vantox

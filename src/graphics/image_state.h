@@ -1,6 +1,6 @@
 #pragma once
-// What image loading keeps between commands: the transparent fill value and the one image
-// archive with the libjpeg object that decodes its pictures.
+// What image loading keeps between commands: the one image archive and the libjpeg object that
+// decodes its pictures.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,7 +27,6 @@ struct ArchiveJpegDecoderDeleter {
 };
 
 struct ImageState {
-    uint32_t transparent_fill = 0x00808080;
     ImageArchive archive;
     std::unique_ptr<ArchiveJpegDecoder, ArchiveJpegDecoderDeleter> archive_decoder;
 };

@@ -3,16 +3,13 @@
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "base/byte_reader.h"
 #include "base/format_constants.h"
 #include "builder/archive_writer.h"
 #include "core/engine.h"
 #include "graphics/archive.h"
 #include "image_fixtures.h"
-#include "platform/platform.h"
+#include "image_game.h"
 
 namespace vantox {
 namespace {
@@ -69,16 +66,13 @@ std::vector<uint32_t> expected_pixels(const Picture& p, bool with_alpha) {
     return px;
 }
 
-class ImageArchiveTest : public testing::Test {
+class ImageArchiveTest : public test::ImageGame {
 protected:
     void SetUp() override {
-        folder_ = std::filesystem::path(testing::TempDir()) /
-                  ("vantox_archive_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::create_directories(folder_);
-        e_.core.paths.working_folder = folder_.string() + "/";
+        ImageGame::SetUp();
         pictures_ = {make_picture(24, 16, 3, 1), make_picture(40, 8, 3, 2), make_picture(16, 16, 1, 3)};
+        node_ = layer("pic");
     }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
 
     std::vector<uint8_t> archive_bytes(uint32_t alpha_flag) {
         ImageArchiveSource source;
@@ -90,30 +84,26 @@ protected:
             source.pictures.push_back({p.colour_jpeg, alpha_flag ? p.alpha_jpeg : std::vector<uint8_t>{}});
         return builder::build_image_archive(source);
     }
-    void write(const std::string& name, const std::vector<uint8_t>& bytes) {
-        std::ofstream(folder_ / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+    // Decodes into the layer; the W0 group's dirty rectangle shows what was marked.
+    void decode(int32_t index) {
+        LayerState& w0 = *layer_body(screen_);
+        w0.change_count = 0;
+        w0.needs_composite = 0;
+        w0.update_rect = kEmptyDirtyRect;
+        decode_archive_image(e(), node_, index);
     }
-    // Decodes into the layer, counting the marks.
-    int decode(int32_t index) {
-        int marks = 0;
-        decode_archive_image(e_, layer_, index, [&] { ++marks; });
-        return marks;
-    }
-    std::vector<uint32_t> layer_pixels() const {
-        return std::vector<uint32_t>(layer_.pixels.begin(), layer_.pixels.begin() + long(layer_.width) * layer_.height);
-    }
+    const LayerState& body() const { return *layer_body(node_); }
+    std::vector<uint32_t> layer_pixels() const { return pixels_of(body()); }
+    Rect64 marked() const { return layer_body(screen_)->update_rect; }
 
-    std::filesystem::path folder_;
-    Platform platform_;
-    Engine e_{platform_};
     std::vector<Picture> pictures_;
-    DecodedImage layer_;
+    ObjectNode* node_ = nullptr;
 };
 
 TEST_F(ImageArchiveTest, RoundTripWithAlphaAndIndexClamping) {
     write("a.vja", archive_bytes(1));
-    ASSERT_EQ(load_image_archive(e_, "a.vja"), 0);
-    const ImageArchive& a = e_.graphics.images.archive;
+    ASSERT_EQ(load_image_archive(e(), "a.vja"), 0);
+    const ImageArchive& a = e().graphics.images.archive;
     EXPECT_EQ(a.image_count, 3);
     EXPECT_EQ(a.header_value_1, 640u);
     EXPECT_EQ(a.header_value_3, 0xFFFFFFFFu);
@@ -125,12 +115,12 @@ TEST_F(ImageArchiveTest, RoundTripWithAlphaAndIndexClamping) {
         SCOPED_TRACE(c.index);
         decode(c.index);
         const Picture& p = pictures_[c.picture];
-        EXPECT_EQ(layer_.width, p.width);
-        EXPECT_EQ(layer_.height, p.height);
-        EXPECT_EQ(layer_.has_alpha, 1);
+        EXPECT_EQ(body().width, p.width);
+        EXPECT_EQ(body().height, p.height);
+        EXPECT_EQ(body().has_alpha, 1);
         EXPECT_EQ(layer_pixels(), expected_pixels(p, true));  // picture 2's colour is grey
     }
-    EXPECT_TRUE(e_.core.errors.reports.empty());
+    EXPECT_TRUE(e().core.errors.reports.empty());
 }
 
 TEST_F(ImageArchiveTest, AlphaFlagDecidesAlphaAndTransparency) {
@@ -142,46 +132,48 @@ TEST_F(ImageArchiveTest, AlphaFlagDecidesAlphaAndTransparency) {
     for (Case c : {Case{0, false, 0}, Case{1, true, 1}, Case{2, true, 0}}) {
         SCOPED_TRACE(c.flag);
         write("a.vja", archive_bytes(c.flag));
-        ASSERT_EQ(load_image_archive(e_, "a.vja"), 0);
+        ASSERT_EQ(load_image_archive(e(), "a.vja"), 0);
         decode(0);
-        EXPECT_EQ(layer_.has_alpha, c.has_alpha);
+        EXPECT_EQ(body().has_alpha, c.has_alpha);
         EXPECT_EQ(layer_pixels(), expected_pixels(pictures_[0], c.alpha_from_stream));
     }
 }
 
 TEST_F(ImageArchiveTest, SameSizeKeepsTheBufferAndANewSizeIsMarkedBothWays) {
     write("a.vja", archive_bytes(1));
-    ASSERT_EQ(load_image_archive(e_, "a.vja"), 0);
-    EXPECT_EQ(decode(0), 3);  // before and after the resize, and at the end
-    const uint32_t* buffer = layer_.pixels.data();
-    EXPECT_EQ(decode(0), 1);
-    EXPECT_EQ(layer_.pixels.data(), buffer);
-    EXPECT_EQ(layer_.pixels.size(), layer_buffer_pixels(24, 16));
-    EXPECT_EQ(decode(1), 3);
-    EXPECT_EQ(layer_.pixels.size(), layer_buffer_pixels(40, 8));
+    ASSERT_EQ(load_image_archive(e(), "a.vja"), 0);
+    decode(0);  // from 1 x 1 to 24 x 16
+    EXPECT_EQ(marked(), (Rect64{0, 0, 23, 15}));
+    const uint8_t* buffer = body().pixels;
+    decode(0);
+    EXPECT_EQ(body().pixels, buffer);
+    EXPECT_EQ(marked(), (Rect64{0, 0, 23, 15}));
+    decode(1);  // the old extent and the new one
+    EXPECT_EQ(marked(), (Rect64{0, 0, 39, 15}));
+    EXPECT_EQ(body().width, 40);
 }
 
 TEST_F(ImageArchiveTest, ReleaseAndReloadKeepTheRightState) {
     write("a.vja", archive_bytes(1));
-    ASSERT_EQ(load_image_archive(e_, "a.vja"), 0);
-    free_image_archive(e_);
-    const ImageArchive& a = e_.graphics.images.archive;
+    ASSERT_EQ(load_image_archive(e(), "a.vja"), 0);
+    free_image_archive(e());
+    const ImageArchive& a = e().graphics.images.archive;
     EXPECT_EQ(a.image_count, 0);
     EXPECT_EQ(a.header_value_2, 480u);  // header values stay for the info command
-    EXPECT_EQ(decode(0), 0);            // nothing to decode, nothing marked
-    EXPECT_TRUE(layer_.pixels.empty());
+    decode(0);  // nothing to decode, nothing marked
+    EXPECT_EQ(body().width, 1);
+    EXPECT_EQ(layer_body(screen_)->change_count, 0u);
 
-    ASSERT_EQ(load_image_archive(e_, "a.vja"), 0);
-    EXPECT_EQ(load_image_archive(e_, "missing.vja"), -1);
+    ASSERT_EQ(load_image_archive(e(), "a.vja"), 0);
+    EXPECT_EQ(load_image_archive(e(), "missing.vja"), -1);
     EXPECT_TRUE(a.file_image.empty());  // the first archive is gone although the second failed
     EXPECT_EQ(a.image_count, 0);
-    ASSERT_FALSE(e_.core.errors.reports.empty());
-    EXPECT_EQ(e_.core.errors.reports.back().code, 104010);
+    EXPECT_EQ(report_codes(), (std::vector<int32_t>{104060, 104010}));
 }
 
 TEST_F(ImageArchiveTest, TablesOutsideTheFileAreRefusedBeforeUnscrambling) {
     std::vector<uint8_t> good = archive_bytes(1);
-    ASSERT_EQ(parse_image_archive(std::vector<uint8_t>(good), e_.graphics.images.archive), 0);
+    ASSERT_EQ(parse_image_archive(std::vector<uint8_t>(good), e().graphics.images.archive), 0);
     uint32_t n = 3;
     auto patched = [&](size_t at, uint32_t value) {
         std::vector<uint8_t> b = good;
@@ -210,8 +202,8 @@ TEST_F(ImageArchiveTest, TablesOutsideTheFileAreRefusedBeforeUnscrambling) {
         EXPECT_EQ(parse_image_archive(std::vector<uint8_t>(c.bytes), archive), -1) << c.what;
         EXPECT_EQ(archive.image_count, 77) << c.what;
         write("bad.vja", c.bytes);
-        EXPECT_EQ(load_image_archive(e_, "bad.vja"), -1) << c.what;
-        EXPECT_TRUE(e_.graphics.images.archive.file_image.empty()) << c.what;
+        EXPECT_EQ(load_image_archive(e(), "bad.vja"), -1) << c.what;
+        EXPECT_TRUE(e().graphics.images.archive.file_image.empty()) << c.what;
     }
 }
 
@@ -223,14 +215,14 @@ TEST_F(ImageArchiveTest, BrokenStreamsLeaveTheDecoderUsable) {
     source.pictures.push_back({std::vector<uint8_t>(300, 0x42), pictures_[1].alpha_jpeg});
     source.pictures.push_back({pictures_[1].colour_jpeg, pictures_[1].alpha_jpeg});
     write("a.vja", builder::build_image_archive(source));
-    ASSERT_EQ(load_image_archive(e_, "a.vja"), 0);
+    ASSERT_EQ(load_image_archive(e(), "a.vja"), 0);
     decode(0);
     EXPECT_EQ(layer_pixels(), expected_pixels(pictures_[0], false));  // alpha of another size is not applied
     decode(1);  // libjpeg error: the layer keeps its size and pixels
-    EXPECT_EQ(layer_.width, 24);
+    EXPECT_EQ(body().width, 24);
     decode(2);
     EXPECT_EQ(layer_pixels(), expected_pixels(pictures_[1], true));
-    EXPECT_TRUE(e_.core.errors.reports.empty());
+    EXPECT_TRUE(e().core.errors.reports.empty());
 }
 
 TEST(ImageArchiveWriter, LayoutAndScrambling) {
