@@ -145,7 +145,7 @@ int resolve_object_path(Engine& e, std::string& dest, std::string_view path, std
         }
     }
     auto too_long = [&](std::string_view whole) {
-        report_script_error_fmt(e, 100242, 1, {whole.substr(0, kObjectPathMax)});
+        report_script_error_fmt(e, 100243, 1, {whole.substr(0, 255)});
         dest.clear();
         return -1;
     };

@@ -63,7 +63,7 @@ ObjectNode* resolve_parent_node(Engine& e, std::string_view path, ObjectNode* st
 
 // Normalises path against the tree's current folder into dest: ':' makes it absolute, "." is
 // dropped, ".." goes up, a trailing '/' names a group. 1 group, 0 leaf, -1 error (reported:
-// 100242 for a blank in a name when blanks are not allowed, or a path that is too long).
+// 100242 for a blank in a name when blanks are not allowed, 100243 for a path over 4095 bytes).
 int resolve_object_path(Engine& e, std::string& dest, std::string_view path, std::string_view folder,
                         bool allow_blank);
 

@@ -153,7 +153,11 @@ struct ScriptState {
     std::array<uint8_t, 5> timer_running{0, 1, 1, 1, 1};  // timers 1..4
     std::array<uint32_t, 5> timer_start{};
     std::array<uint32_t, 5> timer_stop{};
-    uint64_t tick_counter = 0;  // advanced by the frame tick once per pass
+    uint64_t tick_counter = 0;  // advanced once per scheduler pass (by the frame tick)
+    std::array<int64_t, 8> start_time{};  // local time of the start, as system variable 0 reads it
+    // Pumps window messages during the pause; non-zero when the quit message came. Without a
+    // pump the pause cannot end inside an instruction, so the task yields and retries.
+    int (*pump_messages)(Engine&) = nullptr;
     uint64_t debug_instruction_count = 0;
     uint8_t corner_bits = 0;
     uint8_t debug_mode = 0;

@@ -1,0 +1,61 @@
+#pragma once
+// Command-argument decoding: the API every command handler starts with.
+//
+//   int cmd_example(Engine& e) {
+//       if (fetch_command_args(e, 55) < 0) return -1;   // reported already; do not act
+//       if (arg_present(e, 3)) x = arg_int(e, 3);        // by argument id, as in the command list
+//       std::string_view name = arg_text(e, 0);          // text arguments ("" when absent)
+//       ...
+//   }
+//
+// fetch_command_args evaluates every argument record of the current instruction by the
+// evaluation kind the command list gives its id (0 number, 1 text, 2 raw: left unevaluated),
+// applies the id's check kind, and keeps the results until the next decode. It fails (-1) after
+// the first failed check or an argument whose evaluation stopped on an error; the following
+// arguments are then not evaluated, and the handler must return -1 without acting.
+
+#include <cstdint>
+#include <string_view>
+
+namespace vantox {
+
+struct Engine;
+
+int fetch_command_args(Engine& e, int code);
+// As fetch_command_args, but text arguments always use the text evaluator with integer
+// arithmetic (the call command's label record holds a label index in its type byte).
+int fetch_gosub_args(Engine& e, int code);
+
+// Whether the instruction carries the argument id (0..95).
+bool arg_present(const Engine& e, int id);
+// The number an argument of kind 0 evaluated to; 0 when absent.
+int64_t arg_int(const Engine& e, int id);
+// The text an argument of kind 1 evaluated to; "" when absent.
+std::string_view arg_text(const Engine& e, int id);
+// The assignment operator byte of the argument's record (0 '=' .. 8 '^='); 0 when absent.
+uint32_t arg_operator(const Engine& e, int id);
+
+// The variable an argument's expression referred to last (a bare reference names the variable
+// a handler writes its result into).
+struct ArgReference {
+    uint32_t variable = 0;
+    uint32_t element = 0;
+    uint8_t whole = 0;  // the reference named the whole variable
+};
+ArgReference arg_reference(const Engine& e, int id);
+
+// Raw arguments (kind 2) are evaluated by the handler when it needs them, by the record's own
+// evaluator type: as a double, an integer or a text (dest of 4096 bytes). Absent: 0 / 0.0 / "".
+// After the call, eval_failed(e) tells whether the evaluation stopped on an error.
+double arg_eval_double(Engine& e, int id);
+int64_t arg_eval_int(Engine& e, int id);
+uint32_t arg_eval_text(Engine& e, int id, char* dest);
+
+// The check kinds 1..26 applied to a value; 0, or -1 after the check's report.
+int check_argument(Engine& e, int code, int id, int64_t value, uint8_t kind);
+
+// The expression code of an argument record of the current task, bounds-checked against the
+// script's argument data; false (reported, 900030) when it lies outside.
+bool argument_code(Engine& e, const uint8_t* record, const uint8_t** code, uint32_t* length);
+
+}  // namespace vantox

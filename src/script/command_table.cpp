@@ -1,0 +1,117 @@
+// The command table: which handler runs each of the 101 command codes. A subsystem binds its
+// command by replacing cmd_not_available on its line with its handler.
+
+#include "core/engine.h"
+#include "script/commands.h"
+#include "script/data_files.h"
+
+namespace vantox {
+
+namespace {
+
+struct CommandBinding {
+    uint8_t code;
+    const char* handler_name;  // the handler's name, for traces
+    CommandHandler handler;
+};
+
+constexpr CommandBinding kBindings[] = {
+    {0, "cmd_args_only_0", cmd_args_only_0},
+    {1, "cmd_layer_image", cmd_not_available},
+    {2, "cmd_layer_image_operation", cmd_not_available},
+    {3, "cmd_delete_layer", cmd_not_available},
+    {4, "cmd_query_layer", cmd_not_available},
+    {5, "cmd_clipboard_set_text", cmd_not_available},
+    {6, "cmd_clipboard_get_text", cmd_not_available},
+    {7, "cmd_load_csv", cmd_not_available},
+    {8, "cmd_count_csv", cmd_not_available},
+    {9, "cmd_nop", cmd_nop},
+    {10, "cmd_message_box", cmd_not_available},
+    {11, "cmd_else_if", cmd_not_available},
+    {12, "cmd_end_program", cmd_not_available},
+    {13, "cmd_set_options", cmd_set_options},
+    {14, "cmd_args_only_14", cmd_args_only_14},
+    {15, "cmd_file_operation", cmd_not_available},
+    {16, "cmd_file_query", cmd_not_available},
+    {17, "cmd_flash_open", cmd_not_available},
+    {18, "cmd_flash_close", cmd_not_available},
+    {19, "cmd_flash_info", cmd_not_available},
+    {20, "cmd_declare_float", cmd_not_available},
+    {21, "cmd_font_set", cmd_not_available},
+    {22, "cmd_font_query", cmd_not_available},
+    {23, "cmd_frame_rate", cmd_not_available},
+    {28, "cmd_goto", cmd_not_available},
+    {29, "cmd_gosub", cmd_not_available},
+    {30, "cmd_if", cmd_not_available},
+    {31, "cmd_else_jump", cmd_not_available},
+    {32, "cmd_if_leave", cmd_not_available},
+    {33, "cmd_if_retest", cmd_not_available},
+    {34, "cmd_if_end", cmd_not_available},
+    {35, "cmd_input_settings", cmd_not_available},
+    {36, "cmd_declare_int", cmd_not_available},
+    {37, "cmd_nop", cmd_nop},
+    {38, "cmd_label_exists", cmd_not_available},
+    {39, "cmd_assign", cmd_not_available},
+    {40, "cmd_save_load", cmd_not_available},
+    {41, "cmd_loop", cmd_not_available},
+    {42, "cmd_loop_break", cmd_not_available},
+    {43, "cmd_loop_continue", cmd_not_available},
+    {44, "cmd_loop_end", cmd_not_available},
+    {46, "cmd_math", cmd_not_available},
+    {48, "cmd_menu_define", cmd_not_available},
+    {49, "cmd_menu_open", cmd_not_available},
+    {50, "cmd_menu_delete", cmd_not_available},
+    {51, "cmd_menu_query", cmd_not_available},
+    {52, "cmd_args_only_52", cmd_args_only_52},
+    {53, "cmd_args_only_53", cmd_args_only_53},
+    {54, "cmd_args_only_54", cmd_args_only_54},
+    {55, "cmd_mouse_cursor", cmd_not_available},
+    {56, "cmd_movie", cmd_not_available},
+    {57, "cmd_movie_stop", cmd_not_available},
+    {58, "cmd_movie_info", cmd_not_available},
+    {59, "cmd_args_only_59", cmd_args_only_59},
+    {60, "cmd_nop", cmd_nop},
+    {61, "cmd_registry_read", cmd_not_available},
+    {62, "cmd_return", cmd_not_available},
+    {63, "cmd_nop", cmd_nop},
+    {64, "cmd_message_end", cmd_not_available},
+    {65, "cmd_nop", cmd_nop},
+    {66, "cmd_nop", cmd_nop},
+    {67, "cmd_nop", cmd_nop},
+    {69, "cmd_save_write", cmd_not_available},
+    {70, "cmd_save_discard", cmd_not_available},
+    {71, "cmd_args_only_71", cmd_args_only_71},
+    {72, "cmd_sound", cmd_not_available},
+    {73, "cmd_sound_delete", cmd_not_available},
+    {74, "cmd_sound_info", cmd_not_available},
+    {75, "cmd_declare_string", cmd_not_available},
+    {76, "cmd_timer_control", cmd_not_available},
+    {77, "cmd_task_start", cmd_not_available},
+    {78, "cmd_task_end", cmd_not_available},
+    {79, "cmd_task_info", cmd_not_available},
+    {80, "cmd_text_settings", cmd_not_available},
+    {81, "cmd_text_info", cmd_not_available},
+    {82, "cmd_tray_icon", cmd_not_available},
+    {83, "cmd_args_only_83", cmd_args_only_83},
+    {84, "cmd_variable_ops", cmd_not_available},
+    {85, "cmd_variable_info", cmd_not_available},
+    {86, "cmd_print_value", cmd_not_available},
+    {87, "cmd_wait", cmd_not_available},
+    {88, "cmd_window", cmd_not_available},
+    {89, "cmd_window_hide", cmd_not_available},
+    {90, "cmd_window_info", cmd_not_available},
+    {91, "cmd_print_literal", cmd_not_available},
+    {92, "cmd_image_archive_load", cmd_not_available},
+    {93, "cmd_image_archive_release", cmd_not_available},
+    {94, "cmd_image_archive_info", cmd_not_available},
+};
+
+}  // namespace
+
+void init_command_table(Engine& e) {
+    auto& table = e.script.command_table;
+    table.fill(cmd_unassigned);
+    for (const CommandBinding& b : kBindings) table[b.code] = b.handler;
+}
+
+}  // namespace vantox

@@ -1,0 +1,53 @@
+#include "script/commands.h"
+
+#include "core/engine.h"
+#include "core/errors.h"
+#include "script/args.h"
+
+namespace vantox {
+
+namespace {
+
+int args_only(Engine& e, int code) { return fetch_command_args(e, code) < 0 ? -1 : 0; }
+
+}  // namespace
+
+int cmd_unassigned(Engine& e) {
+    report_error(e, 900050, 1);
+    return -1;
+}
+
+int cmd_nop(Engine&) { return 0; }
+
+int cmd_not_available(Engine& e) {
+    // Several codes share this handler; the instruction's code comes from the script itself.
+    const ScriptState& s = e.script;
+    const TaskContext* t = s.current_task;
+    int code = -1;
+    if (t && t->first_records && s.current_instruction < t->instruction_count) {
+        const ScriptRecord* r = t->script < s.script_table.size() ? s.script_table[t->script].get() : nullptr;
+        if (r && r->file.size() > 32 + 4ull * s.current_instruction) code = r->file[32 + 4 * s.current_instruction];
+    }
+    if (fetch_command_args(e, code) < 0) return -1;
+    std::string name = code >= 0 && size_t(code) < s.commands.size() ? s.commands[size_t(code)].name : std::string();
+    report_script_error_fmt(e, 900050, 0, {name, code});
+    return 0;
+}
+
+int cmd_args_only_0(Engine& e) { return args_only(e, 0); }
+int cmd_args_only_14(Engine& e) { return args_only(e, 14); }
+int cmd_args_only_52(Engine& e) { return args_only(e, 52); }
+int cmd_args_only_53(Engine& e) { return args_only(e, 53); }
+int cmd_args_only_54(Engine& e) { return args_only(e, 54); }
+int cmd_args_only_59(Engine& e) { return args_only(e, 59); }
+int cmd_args_only_71(Engine& e) { return args_only(e, 71); }
+int cmd_args_only_83(Engine& e) { return args_only(e, 83); }
+
+int cmd_set_options(Engine& e) {
+    if (fetch_command_args(e, 13) < 0) return -1;
+    for (int k = 2; k < 96; ++k)
+        if (arg_present(e, k)) e.script.option_flags[size_t(k - 1)] = uint8_t(arg_int(e, k));
+    return 0;
+}
+
+}  // namespace vantox

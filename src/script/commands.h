@@ -1,0 +1,31 @@
+#pragma once
+// Command handlers of the script machine. A handler reads the current task and instruction,
+// returns 0 to go on with the next instruction or non-zero (normally -1) to end the task's run
+// for this pass; only the low byte counts.
+
+namespace vantox {
+
+struct Engine;
+
+// 900050 (fatal): the code belongs to no command.
+int cmd_unassigned(Engine& e);
+// Does nothing; also what the expression opcode ',' does.
+int cmd_nop(Engine& e);
+// For commands of parts of the engine that are not built yet: decodes the arguments and
+// reports (900050, not fatal, with the command's name) that the command is not available;
+// the task goes on.
+int cmd_not_available(Engine& e);
+
+// Handlers whose only work is decoding their arguments (codes 0, 14, 52, 53, 54, 59, 71, 83).
+int cmd_args_only_0(Engine& e);
+int cmd_args_only_14(Engine& e);
+int cmd_args_only_52(Engine& e);
+int cmd_args_only_53(Engine& e);
+int cmd_args_only_54(Engine& e);
+int cmd_args_only_59(Engine& e);
+int cmd_args_only_71(Engine& e);
+int cmd_args_only_83(Engine& e);
+// Code 13: option_flags[k - 1] = low byte of argument k, for the ids 2..95 present.
+int cmd_set_options(Engine& e);
+
+}  // namespace vantox

@@ -1,0 +1,502 @@
+#include "script/evaluator.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "base/int_math.h"
+#include "base/sjis.h"
+#include "core/engine.h"
+#include "core/errors.h"
+#include "script/variables.h"
+
+namespace vantox {
+
+namespace {
+
+constexpr int kTextMax = kEvalTextSize - 1;
+
+struct Eval {
+    Engine& e;
+    EvalState& s;
+
+    bool double_arith() const { return (s.mode & 1) == 0 && s.depth == 0; }
+
+    // Malformed code (short payloads, stack or nesting overflow): the opcode error.
+    int bad_code() {
+        report_script_error(e, 900030, 1);
+        return -1;
+    }
+    int mixed_types() {
+        report_script_error(e, 160010, 1);
+        return -1;
+    }
+
+    char* text_of(uint16_t n) { return s.text_buffers[n].get(); }
+
+    // The next free text buffer, allocated on first use; 0 when none is left.
+    uint16_t take_text_buffer() {
+        if (s.next_text_buffer >= kEvalTextBuffers) return 0;
+        uint16_t n = s.next_text_buffer;
+        if (!s.text_buffers[n]) {
+            s.text_buffers[n].reset(new (std::nothrow) char[kEvalTextSize]);
+            if (!s.text_buffers[n]) return 0;
+        }
+        s.next_text_buffer++;
+        return n;
+    }
+
+    // Gives the slot a fresh buffer holding text (cut at 4095 bytes); -1 after a stop.
+    int set_text(EvalEntry& slot, const char* text, size_t n) {
+        uint16_t b = take_text_buffer();
+        if (!b) return text_buffer_failure();
+        n = std::min<size_t>(n, kTextMax);
+        std::memcpy(text_of(b), text, n);
+        text_of(b)[n] = 0;
+        s.text_lengths[b] = uint16_t(n);
+        slot.i = 0;
+        slot.text = b;
+        return 0;
+    }
+    int text_buffer_failure() {
+        if (s.next_text_buffer >= kEvalTextBuffers) return bad_code();
+        e.core.closing_flag = 1;  // out of memory: stop without a report, as the engine does
+        return -1;
+    }
+
+    EvalEntry* push() {
+        if (s.top >= kEvalStackSize) return nullptr;
+        EvalEntry& n = s.stack[s.top++];
+        n = EvalEntry{};
+        return &n;
+    }
+
+    bool variable_missing(int32_t var) {
+        return var < 0 || (var >= kFirstUserVariable && !variable_record(e, var));
+    }
+
+    // The value of a variable element into slot, by the variable's type; other types and
+    // elements outside the variable leave the slot at zero.
+    int push_variable(int32_t var, int64_t element, EvalEntry& slot, bool as_double) {
+        slot = EvalEntry{};
+        VariableRecord* v = variable_record(e, var);
+        if (!v) return 0;
+        if (var < kFirstUserVariable) {
+            if (v->type == 1) {
+                int64_t x = get_sysvar_int(e, var, element);
+                if (as_double) slot.d = double(x);
+                else slot.i = x;
+            } else if (v->type == 2) {
+                double x = get_sysvar_double(e, var, element);
+                if (as_double) slot.d = x;
+                else slot.i = trunc_to_i64(x);
+            } else if (v->type == 3) {
+                std::string text;
+                get_sysvar_string(e, var, element, text);
+                return set_text(slot, text.data(), text.size());
+            }
+            return 0;
+        }
+        if (element < 0 || element >= v->element_count) return 0;
+        size_t k = size_t(element);
+        if (v->type == 1) {
+            if (as_double) slot.d = double(v->ints[k]);
+            else slot.i = v->ints[k];
+        } else if (v->type == 2) {
+            if (as_double) slot.d = v->doubles[k];
+            else slot.i = trunc_to_i64(v->doubles[k]);
+        } else if (v->type == 3) {
+            const std::string& t = v->texts[k];
+            return set_text(slot, t.data(), t.size());
+        }
+        return 0;
+    }
+
+    void store_reference(int32_t var, uint8_t prefix_byte, uint8_t whole) {
+        s.ref_variable = var;
+        s.ref_element = 0;
+        s.ref_whole = whole;
+        s.ref_prefix = prefix_byte == 0x60 ? 1 : prefix_byte == '#' ? 2 : 0;
+    }
+
+    int op_text(const uint8_t* p, uint16_t n) {
+        if (n < 1) return bad_code();
+        uint8_t delim = p[0];
+        char buf[kEvalTextSize];
+        size_t len = 0;
+        for (size_t i = 1; i < n;) {
+            uint8_t c = p[i];
+            if (c == delim) break;
+            if (c == '\\' && i + 1 < n) {
+                uint8_t x = p[i + 1];
+                i += 2;
+                if (x == delim) break;  // an escaped delimiter still ends the text
+                char out = x == 'n' ? '\n' : x == 't' ? '\t' : char(x);
+                if (len < kTextMax) buf[len++] = out;
+                continue;
+            }
+            if (is_sjis_lead(c) && i + 1 < n) {
+                if (len + 2 <= size_t(kTextMax)) {
+                    buf[len++] = char(c);
+                    buf[len++] = char(p[i + 1]);
+                }
+                i += 2;
+                continue;
+            }
+            if (len < kTextMax) buf[len++] = char(c);
+            ++i;
+        }
+        EvalEntry* slot = push();
+        if (!slot) return bad_code();
+        return set_text(*slot, buf, len);
+    }
+
+    int op_variable(uint8_t code, const uint8_t* p, uint16_t n) {
+        if (n < 5) return bad_code();
+        if (!s.variables_enabled) {
+            s.refusal_flag = 1;
+            return -1;
+        }
+        int32_t var = int32_t(uint32_t(p[1]) | uint32_t(p[2]) << 8 | uint32_t(p[3]) << 16 | uint32_t(p[4]) << 24);
+        store_reference(var, p[0], code == op::kWhole);
+        bool declaring = s.declaration_mode && s.depth == 0;
+        if (code == op::kVar && declaring) return 0;
+        if (!(code == op::kElement && declaring) && variable_missing(var)) {
+            report_script_error(e, 108010, 1);
+            return -1;
+        }
+        if (code == op::kVar) {
+            EvalEntry* slot = push();
+            if (!slot) return bad_code();
+            return push_variable(var, 0, *slot, double_arith());
+        }
+        if (code == op::kElement) {
+            if (s.depth >= kEvalNesting) return bad_code();
+            s.level_slot[size_t(s.depth)] = s.top;
+            s.level_variable[size_t(s.depth)] = var;
+            s.level_prefix[size_t(s.depth)] = s.ref_prefix;
+        }
+        if (!push()) return bad_code();
+        if (code == op::kElement) s.depth++;
+        return 0;
+    }
+
+    int op_close() {
+        if (s.depth <= 0) return bad_code();
+        s.depth--;
+        uint16_t slot = s.level_slot[size_t(s.depth)];
+        int count = int(s.top) - int(slot) - 1;
+        if (count > kEvalIndexes) return bad_code();
+        s.index_count = 0;
+        for (int k = 0; k < count; ++k) {
+            const EvalEntry& x = s.stack[size_t(slot + 1 + k)];
+            if (x.text) return mixed_types();
+            s.indexes[size_t(k)] = uint64_t(x.i);
+        }
+        s.index_count = uint8_t(count);
+        int32_t var = s.level_variable[size_t(s.depth)];
+        s.ref_variable = var;
+        s.ref_prefix = s.level_prefix[size_t(s.depth)];
+        s.ref_whole = 0;
+        if (s.declaration_mode && s.depth == 0) return 0;
+        VariableRecord* v = variable_record(e, var);
+        int dim_count = v ? std::clamp<int>(v->dim_count, 0, kMaxDimensions) : 0;
+        for (int k = 0; k < count; ++k) {
+            uint32_t dim = v ? v->dims[size_t(k)] : 0;
+            if (uint32_t(s.indexes[size_t(k)]) > dim - 1u) {
+                report_script_error(e, 107010, 1);
+                return -1;
+            }
+        }
+        uint64_t element = 0;
+        for (int k = 0; k < dim_count; ++k) {
+            uint64_t stride = 1;
+            for (int j = k + 1; j < dim_count; ++j) stride *= v->dims[size_t(j)];
+            uint64_t index = k < count ? s.indexes[size_t(k)] : 0;
+            element += index * stride;
+        }
+        s.ref_element = int64_t(element);
+        s.top = slot;
+        EvalEntry* out = push();
+        return push_variable(var, int64_t(element), *out, double_arith());
+    }
+
+    int op_constant(uint8_t code, const uint8_t* p, uint16_t n) {
+        int64_t iv = 0;
+        double dv = 0;
+        bool is_double = false;
+        switch (code) {
+        case op::kI8: if (n < 1) return bad_code(); iv = int8_t(p[0]); break;
+        case op::kI16: if (n < 2) return bad_code(); iv = int16_t(p[0] | p[1] << 8); break;
+        case op::kI32:
+            if (n < 4) return bad_code();
+            iv = int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+            break;
+        case op::kI64: {
+            if (n < 8) return bad_code();
+            uint64_t u = 0;
+            for (int k = 7; k >= 0; --k) u = u << 8 | p[k];
+            iv = int64_t(u);
+            break;
+        }
+        default: {
+            if (n < 8) return bad_code();
+            uint64_t u = 0;
+            for (int k = 7; k >= 0; --k) u = u << 8 | p[k];
+            std::memcpy(&dv, &u, 8);
+            is_double = true;
+        }
+        }
+        EvalEntry* slot = push();
+        if (!slot) return bad_code();
+        if (double_arith()) slot->d = is_double ? dv : double(iv);
+        else slot->i = is_double ? trunc_to_i64(dv) : iv;
+        return 0;
+    }
+
+    int op_unary(uint8_t code) {
+        if (s.top < 1) return bad_code();
+        EvalEntry& x = s.stack[s.top - 1u];
+        if (code == op::kNeg) {
+            if (double_arith()) x.d = -x.d;
+            else x.i = wrap_neg(x.i);
+            return 0;
+        }
+        if (code == op::kToText) {
+            char buf[400];
+            int n = double_arith() ? std::snprintf(buf, sizeof buf, "%f", x.d)
+                                   : std::snprintf(buf, sizeof buf, "%" PRId64, x.i);
+            return set_text(x, buf, size_t(std::max(n, 0)));
+        }
+        // kToInt: a number without text keeps its value.
+        if (x.text) {
+            x.i = std::strtoll(text_of(x.text), nullptr, 10);
+            x.text = 0;
+        }
+        return 0;
+    }
+
+    int op_binary(uint8_t code) {
+        if (s.top < 2) return bad_code();
+        s.top--;
+        EvalEntry& r = s.stack[s.top];
+        EvalEntry& l = s.stack[s.top - 1u];
+        bool dbl = double_arith();
+        switch (code) {
+        case op::kAdd:
+            if (r.text) {
+                if (!l.text) return mixed_types();
+                uint16_t ln = s.text_lengths[l.text];
+                uint16_t rn = s.text_lengths[r.text];
+                size_t take = std::min<size_t>(rn, size_t(kTextMax - ln));
+                std::memcpy(text_of(l.text) + ln, text_of(r.text), take);
+                s.text_lengths[l.text] = uint16_t(ln + take);
+                text_of(l.text)[ln + take] = 0;
+                r.text = 0;
+                return 0;
+            }
+            if (l.text) return mixed_types();
+            if (dbl) l.d += r.d;
+            else l.i = wrap_add(l.i, r.i);
+            return 0;
+        case op::kSub: if (dbl) l.d -= r.d; else l.i = wrap_sub(l.i, r.i); return 0;
+        case op::kMul: if (dbl) l.d *= r.d; else l.i = wrap_mul(l.i, r.i); return 0;
+        case op::kDiv:
+            if (dbl) l.d = r.d == 0.0 ? 0.0 : l.d / r.d;
+            else l.i = int_div(l.i, r.i);
+            return 0;
+        case op::kRem: if (!dbl) l.i = int_rem(l.i, r.i); return 0;
+        case op::kBitAnd: if (!dbl) l.i &= r.i; return 0;
+        case op::kBitOr: if (!dbl) l.i |= r.i; return 0;
+        case op::kBitXor: if (!dbl) l.i ^= r.i; return 0;
+        case op::kAnd:
+            if (dbl) l.d = (l.d != 0.0 && r.d != 0.0) ? 1.0 : 0.0;
+            else l.i = (l.i != 0 && r.i != 0) ? 1 : 0;
+            return 0;
+        case op::kOr:
+            if (dbl) l.d = (l.d != 0.0 || r.d != 0.0) ? 1.0 : 0.0;
+            else l.i = (l.i != 0 || r.i != 0) ? 1 : 0;
+            return 0;
+        case op::kEq:
+        case op::kNe:
+            if (r.text) {
+                if (!l.text) return mixed_types();
+                bool same = s.text_lengths[l.text] == s.text_lengths[r.text] &&
+                            std::memcmp(text_of(l.text), text_of(r.text), s.text_lengths[l.text]) == 0;
+                int64_t v = (code == op::kEq) == same ? 1 : 0;
+                // Both parts, so that either arithmetic reads the result.
+                l.i = v;
+                l.d = double(v);
+                l.text = r.text = 0;
+                return 0;
+            }
+            if (l.text) return mixed_types();
+            [[fallthrough]];
+        default:
+            compare(code, l, r, dbl);
+            return 0;
+        }
+    }
+
+    static void compare(uint8_t code, EvalEntry& l, const EvalEntry& r, bool dbl) {
+        bool v = false;
+        if (dbl) {
+            switch (code) {
+            case op::kEq: v = l.d == r.d; break;
+            case op::kNe: v = l.d != r.d; break;
+            case op::kGt: v = l.d > r.d; break;
+            case op::kLt: v = l.d < r.d; break;
+            case op::kGe: v = l.d >= r.d; break;
+            default: v = l.d <= r.d; break;
+            }
+            l.d = v ? 1.0 : 0.0;
+            l.text = 0;
+            return;
+        }
+        // A text entry compares as its integer part 0.
+        int64_t a = l.text ? 0 : l.i, b = r.text ? 0 : r.i;
+        switch (code) {
+        case op::kEq: v = a == b; break;
+        case op::kNe: v = a != b; break;
+        case op::kGt: v = a > b; break;
+        case op::kLt: v = a < b; break;
+        case op::kGe: v = a >= b; break;
+        default: v = a <= b; break;
+        }
+        l.i = v ? 1 : 0;
+        l.text = 0;
+    }
+
+    int step(uint8_t code, const uint8_t* p, uint16_t n) {
+        switch (code) {
+        case op::kText: return op_text(p, n);
+        case op::kVar:
+        case op::kElement:
+        case op::kWhole: return op_variable(code, p, n);
+        case op::kClose: return op_close();
+        case op::kI8:
+        case op::kI16:
+        case op::kI32:
+        case op::kI64:
+        case op::kF64: return op_constant(code, p, n);
+        case op::kNeg:
+        case op::kToText:
+        case op::kToInt: return op_unary(code);
+        case op::kAdd: case op::kSub: case op::kMul: case op::kDiv: case op::kRem:
+        case op::kEq: case op::kNe: case op::kGt: case op::kLt: case op::kGe: case op::kLe:
+        case op::kBitAnd: case op::kBitOr: case op::kBitXor: case op::kAnd: case op::kOr:
+            return op_binary(code);
+        case op::kComma: return 0;
+        default: return bad_code();
+        }
+    }
+};
+
+}  // namespace
+
+int run_expression(Engine& e, const uint8_t* code, uint32_t length, uint8_t mode) {
+    EvalState& s = e.script.eval;
+    s.mode = mode;
+    s.top = 0;
+    s.next_text_buffer = 1;
+    s.depth = 0;
+    s.index_count = 0;
+    s.ref_variable = 0;
+    s.ref_element = 0;
+    s.ref_whole = 0;
+    s.ref_prefix = 0;
+    s.stack[0] = EvalEntry{};
+    s.failed = 0;
+    Eval ev{e, s};
+    uint32_t pos = 0;
+    while (pos < length) {
+        if (length - pos < 3) {
+            s.failed = 1;
+            return ev.bad_code();
+        }
+        uint8_t opcode = code[pos];
+        uint16_t n = uint16_t(code[pos + 1] | code[pos + 2] << 8);
+        if (n > length - pos - 3) {
+            s.failed = 1;
+            return ev.bad_code();
+        }
+        if (ev.step(opcode, code + pos + 3, n) != 0) {
+            s.failed = 1;
+            return -1;
+        }
+        pos += 3u + n;
+    }
+    return 0;
+}
+
+namespace {
+
+uint32_t copy_text_result(Engine& e, char* dest) {
+    EvalState& s = e.script.eval;
+    const EvalEntry& r = s.stack[0];
+    if (!r.text || !s.text_buffers[r.text]) return 0;
+    uint16_t n = s.text_lengths[r.text];
+    std::memcpy(dest, s.text_buffers[r.text].get(), n);
+    dest[n] = 0;
+    return n;
+}
+
+}  // namespace
+
+int64_t eval_int(Engine& e, const uint8_t* code, uint32_t length) {
+    run_expression(e, code, length, 1);
+    return e.script.eval.stack[0].i;
+}
+int64_t eval_float_as_int(Engine& e, const uint8_t* code, uint32_t length) {
+    run_expression(e, code, length, 2);
+    return trunc_to_i64(e.script.eval.stack[0].d);
+}
+double eval_int_as_double(Engine& e, const uint8_t* code, uint32_t length) {
+    run_expression(e, code, length, 1);
+    return double(e.script.eval.stack[0].i);
+}
+double eval_float(Engine& e, const uint8_t* code, uint32_t length) {
+    run_expression(e, code, length, 2);
+    return e.script.eval.stack[0].d;
+}
+uint32_t eval_string_int(Engine& e, char* dest, const uint8_t* code, uint32_t length) {
+    run_expression(e, code, length, 3);
+    return copy_text_result(e, dest);
+}
+uint32_t eval_string_float(Engine& e, char* dest, const uint8_t* code, uint32_t length) {
+    run_expression(e, code, length, 4);
+    return copy_text_result(e, dest);
+}
+
+namespace {
+
+bool bad_type(Engine& e, uint32_t type) {
+    if (type >= 1 && type <= 4) return false;
+    report_script_error(e, 900030, 1);
+    e.script.eval.failed = 1;
+    return true;
+}
+
+}  // namespace
+
+int64_t eval_int_by_type(Engine& e, uint32_t type, const uint8_t* code, uint32_t length) {
+    if (bad_type(e, type)) return 0;
+    return type % 2 ? eval_int(e, code, length) : eval_float_as_int(e, code, length);
+}
+double eval_double_by_type(Engine& e, uint32_t type, const uint8_t* code, uint32_t length) {
+    if (bad_type(e, type)) return 0;
+    return type % 2 ? eval_int_as_double(e, code, length) : eval_float(e, code, length);
+}
+uint32_t eval_string_by_type(Engine& e, uint32_t type, char* dest, const uint8_t* code, uint32_t length) {
+    if (bad_type(e, type)) return 0;
+    return type == 4 ? eval_string_float(e, dest, code, length) : eval_string_int(e, dest, code, length);
+}
+
+void init_expr_opcodes(Engine& e, bool enable) { e.script.eval.variables_enabled = enable ? 1 : 0; }
+
+bool eval_failed(const Engine& e) { return e.script.eval.failed != 0; }
+
+}  // namespace vantox

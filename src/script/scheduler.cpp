@@ -1,0 +1,145 @@
+#include "script/scheduler.h"
+
+#include <chrono>
+#include <thread>
+
+#include "core/engine.h"
+#include "core/errors.h"
+#include "script/data_files.h"
+
+namespace vantox {
+
+uint32_t script_now_ms(const Engine& e) {
+    if (e.script.clock.now_ms) return e.script.clock.now_ms(e);
+    auto d = std::chrono::steady_clock::now().time_since_epoch();
+    return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+}
+
+void abandon_task(Engine& e, ObjectNode* node, TaskContext& task) {
+    task.run_a = 0;
+    task.dispatch_pair[0] = task.dispatch_pair[1] = nullptr;
+    task.instruction_count = 0;
+    if (node && !task.system_task && node->parent) unlink_tree_node(node);
+    (void)e;
+}
+
+namespace {
+
+void run_task(Engine& e, ObjectNode* node, TaskContext& t) {
+    ScriptState& s = e.script;
+    s.yield_flag = 0;
+    while (!e.core.closing_flag && s.yield_flag == 0) {
+        uint32_t i = t.ip;
+        if (!t.dispatch_pair[0] || i >= t.instruction_count) {
+            // Off the end of the script or a jump outside it: nothing there to run.
+            s.current_instruction = t.instruction_count ? t.instruction_count - 1 : 0;
+            report_script_error_fmt(e, 900050, 1, {int64_t(i)});
+            abandon_task(e, node, t);
+            return;
+        }
+        t.ip = i + 1;
+        s.current_instruction = i;
+        int sel = (s.keep_running_flag || !s.paused_flag) ? 1 : 0;
+        s.yield_flag = uint8_t(t.dispatch_pair[sel][i](e));
+        if (s.debug_mode) s.debug_instruction_count++;
+    }
+}
+
+}  // namespace
+
+int run_task_tree(Engine& e, ObjectNode* node) {
+    ScriptState& s = e.script;
+    if (!node) return 0;
+    uint32_t count = node->child_count;
+    for (int64_t k = count; k >= 1; --k) {
+        if (e.core.closing_flag) return 0;
+        ObjectNode* child = get_nth_child(node, k);
+        if (!child || !child->body) continue;
+        auto* t = static_cast<TaskContext*>(child->body);
+        if (!t->run_a || !t->run_b) continue;
+        if (child->kind == kGroupNode) {
+            run_task_tree(e, child);
+            continue;
+        }
+        s.current_task = t;
+        s.current_task_node = child;
+        if (t->tick_stamp == s.tick_counter) continue;
+        t->tick_stamp = s.tick_counter;
+        if (t->waiting_for_text) continue;
+        if (t->wait_frames) t->wait_frames--;
+        // Compared as a signed difference so that the 32-bit clock may wrap.
+        if (t->wake_time && int32_t(script_now_ms(e) - t->wake_time) >= 0) t->wake_time = 0;
+        if (t->wait_frames || t->wake_time) continue;
+        run_task(e, child, *t);
+    }
+    return 0;
+}
+
+int instruction_pre_step(Engine& e) {
+    ScriptState& s = e.script;
+    while (s.paused_flag) {
+        update_pause_state(e);
+        if (!s.paused_flag) break;
+        if (!s.pump_messages) {
+            // Nothing can end the pause from here: leave the instruction for a later pass.
+            if (s.current_task) s.current_task->ip = s.current_instruction;
+            return 1;
+        }
+        if (s.pump_messages(e)) {
+            e.core.loop_running = 0;
+            return 1;
+        }
+        if (!e.core.loop_running || e.core.closing_flag) return 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    TaskContext* t = s.current_task;
+    if (!t || !t->dispatch_pair[1] || s.current_instruction >= t->instruction_count) return 1;
+    return t->dispatch_pair[1][s.current_instruction](e);
+}
+
+void update_pause_state(Engine& e) {
+    ScriptState& s = e.script;
+    if (s.keep_running_flag) {
+        s.paused_flag = 0;
+        return;
+    }
+    if (!s.window0_active && !s.paused_flag) start_pause(e);
+    else if (s.window0_active && s.paused_flag) end_pause(e);
+}
+
+void start_pause(Engine& e) {
+    e.script.paused_flag = 1;
+    e.script.pause_start = script_now_ms(e);
+}
+
+void end_pause(Engine& e) {
+    ScriptState& s = e.script;
+    uint32_t elapsed = script_now_ms(e) - s.pause_start;
+    for (int j = 1; j <= 4; ++j)
+        if (s.timer_running[size_t(j)]) s.timer_start[size_t(j)] += elapsed;
+    s.paused_flag = 0;
+    s.pause_start = 0;
+}
+
+int switch_task_script(Engine& e, TaskContext& t, uint32_t script) {
+    ScriptState& s = e.script;
+    if (!load_script(e, script)) {
+        report_error_fmt(e, 104060, 1, {script_file_name(script)});
+        t.dispatch_pair[0] = t.dispatch_pair[1] = nullptr;
+        t.instruction_count = 0;
+        return -1;
+    }
+    const ScriptRecord& r = *s.script_table[script];
+    t.script = uint16_t(script);
+    t.dispatch_pair[0] = r.dispatch_pair[0];
+    t.dispatch_pair[1] = r.dispatch_pair[1];
+    t.argument_counts = r.argument_counts.data();
+    t.first_records = r.first_records.data();
+    t.argument_data = r.argument_data;
+    t.argument_data_size = r.argument_data_size;
+    t.line_table = r.line_table.data();
+    t.instruction_count = r.instruction_count;
+    return 0;
+}
+
+}  // namespace vantox

@@ -1,0 +1,164 @@
+// System variables: values read from the engine's state. Sources that belong to parts of the
+// engine not present yet (input, windows, messages, settings) read as their default 0 or "",
+// and writes to them are accepted and dropped, until those parts publish their state here.
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+
+#include "core/engine.h"
+#include "base/sjis.h"
+#include "core/errors.h"
+#include "script/scheduler.h"
+#include "script/variables.h"
+
+namespace vantox {
+
+namespace {
+
+bool slot_ok(int64_t e) { return e >= 0 && e < kCallValues; }
+
+int call_level(const TaskContext* t) { return t ? std::clamp<int>(t->call_depth, 0, kBlockLevels - 1) : 0; }
+
+// Local time as year, month, day, weekday, hour, minute, second, millisecond.
+int64_t local_time_field(int64_t e) {
+    auto now = std::chrono::system_clock::now();
+    std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    switch (e) {
+    case 0: return tm.tm_year + 1900;
+    case 1: return tm.tm_mon + 1;
+    case 2: return tm.tm_mday;
+    case 3: return tm.tm_wday;
+    case 4: return tm.tm_hour;
+    case 5: return tm.tm_min;
+    case 6: return tm.tm_sec;
+    default: return ms;
+    }
+}
+
+// Key index of a joystick direction or button element.
+int64_t joystick_direction_index(int64_t e, int32_t d) { return 256 + 36 * e + d; }
+int64_t joystick_button_index(int64_t e) { return 260 + 36 * (e / 32) + (e % 32); }
+
+bool writable_int(int32_t n) {
+    return n == 15 || (n >= 65 && n <= 68) || n == 80 || (n >= 92 && n <= 362);
+}
+
+}  // namespace
+
+void record_start_time(Engine& e) {
+    for (int k = 0; k < 8; ++k) e.script.start_time[size_t(k)] = local_time_field(k);
+    uint32_t now = script_now_ms(e);
+    for (int j = 1; j <= 4; ++j) e.script.timer_start[size_t(j)] = now;
+}
+
+int64_t get_sysvar_int(Engine& e, int32_t n, int64_t el) {
+    ScriptState& s = e.script;
+    const TaskContext* t = s.current_task;
+    switch (n) {
+    case 0:
+        if (el >= 0 && el < 8) return local_time_field(el);
+        if (el >= 8 && el < 16) return s.start_time[size_t(el - 8)];
+        return 0;
+    case 1:
+        if (el == 0) return script_now_ms(e);
+        if (el >= 1 && el <= 4) {
+            uint32_t end = s.timer_running[size_t(el)] ? script_now_ms(e) : s.timer_stop[size_t(el)];
+            return uint32_t(end - s.timer_start[size_t(el)]);
+        }
+        return 0;
+    case 3: return e.core.log.directx_version;
+    case 11: return s.debug_mode;
+    case 32: return t && t->loop_depth > 0 && t->loop_depth < kBlockLevels ? t->loop_counter[size_t(t->loop_depth)] : 0;
+    case 33: return 999;
+    case 34: return t && slot_ok(el) ? t->call_ints[size_t(call_level(t))][size_t(el)] : 0;
+    case 38: return t && slot_ok(el) ? t->return_ints[size_t(call_level(t))][size_t(el)] : 0;
+    case 42: return t && slot_ok(el) ? t->start_ints[size_t(el)] : 0;
+    case 60: return 450;
+    case 72: return s.project_value;
+    case 74: return s.task_tree_root ? s.task_tree_root->child_count : 0;
+    default: break;
+    }
+    if (n >= 363 && n <= 490) return s.key_code_map[size_t(n - 363)];
+    if (n >= 491 && n <= 494) return el >= 0 && el < 1024 ? joystick_direction_index(el, n - 491) : 0;
+    if (n == 495) return el >= 0 && el < 32 * 1024 ? joystick_button_index(el) : 0;
+    return 0;
+}
+
+double get_sysvar_double(Engine& e, int32_t n, int64_t el) {
+    const TaskContext* t = e.script.current_task;
+    switch (n) {
+    case 10: return 3.141592653589793;
+    case 35: return t && slot_ok(el) ? t->call_doubles[size_t(call_level(t))][size_t(el)] : 0.0;
+    case 39: return t && slot_ok(el) ? t->return_doubles[size_t(call_level(t))][size_t(el)] : 0.0;
+    case 43: return t && slot_ok(el) ? t->start_doubles[size_t(el)] : 0.0;
+    default: return 0.0;
+    }
+}
+
+void get_sysvar_string(Engine& e, int32_t n, int64_t el, std::string& out) {
+    ScriptState& s = e.script;
+    const TaskContext* t = s.current_task;
+    out.clear();
+    switch (n) {
+    case 14:
+        // No files were dropped while the window records are absent: every index is outside.
+        report_script_error(e, 107010, 1);
+        return;
+    case 36: if (t && slot_ok(el)) out = t->call_strings[size_t(call_level(t))][size_t(el)]; return;
+    case 40: if (t && slot_ok(el)) out = t->return_strings[size_t(call_level(t))][size_t(el)]; return;
+    case 44: if (t && slot_ok(el)) out = t->start_strings[size_t(el)]; return;
+    case 55: out = e.core.paths.exe_folder; return;
+    case 56: out = e.core.paths.working_folder; return;
+    case 57: out = "save\\"; return;
+    case 58: out = e.core.paths.appdata_folder; return;
+    case 59: out = e.core.paths.documents_folder; return;
+    case 73: if (s.current_task_node) out = s.current_task_node->name; return;
+    case 75: out.assign(1, char(uint8_t(el))); return;
+    case 76: out = s.layer_folder; return;
+    case 77: out = s.sound_folder; return;
+    case 78: out = s.task_folder; return;
+    case 79: out = s.menu_folder; return;
+    default: return;
+    }
+}
+
+int set_sysvar_int(Engine& e, int32_t n, int64_t el, int64_t value) {
+    (void)value;
+    if (n >= 0 && n < kFirstUserVariable) {
+        VariableRecord* v = variable_record(e, n);
+        if (v && v->type == 2) return 0;
+    }
+    if (!writable_int(n) || (n == 92 && el < 1)) {
+        report_script_error(e, 101150, 1);
+        return -1;
+    }
+    return 0;
+}
+
+int set_sysvar_string(Engine& e, int32_t n, int64_t, std::string_view text) {
+    ScriptState& s = e.script;
+    // Folders hold at most 255 bytes; a longer text is cut at a character boundary.
+    auto fit = [](std::string_view t) {
+        size_t n = 0;
+        for (size_t i = 0; i < t.size();) {
+            size_t len = sjis_char_len(t, i);
+            if (i + len > kObjectFolderMax) break;
+            i += len;
+            n = i;
+        }
+        return std::string(t.substr(0, n));
+    };
+    switch (n) {
+    case 76: s.layer_folder = fit(text); return 0;
+    case 79: s.menu_folder = fit(text); return 0;
+    case 70:
+    case 71: return 0;
+    default: report_script_error(e, 101150, 1); return -1;
+    }
+}
+
+}  // namespace vantox

@@ -1,0 +1,237 @@
+// The scheduler: pass order, waits, re-runs, yields and the pause.
+#include <gtest/gtest.h>
+
+#include "script/args.h"
+#include "script/data_files.h"
+#include "script/scheduler.h"
+#include "support/game_harness.h"
+
+namespace vantox {
+namespace {
+
+using testing::GameHarness;
+
+// Each task appends its id to log[] when it runs.
+constexpr const char* kTasks = R"(
+var log int 64
+var n int
+var x int
+script 0 a.txt
+label SYSTEM_START
+store 0=log[n]; 1=100
+store 0=n; 1=n + 1
+yield
+label TASK_1
+store 0=log[n]; 1=1
+store 0=n; 1=n + 1
+yield
+label TASK_2
+store 0=log[n]; 1=2
+store 0=n; 1=n + 1
+yield
+label TASK_3
+store 0=log[n]; 1=3
+store 0=n; 1=n + 1
+yield
+)";
+
+TaskContext* add_task(GameHarness& g, ObjectNode* parent, std::string_view name, int64_t key, std::string_view label,
+                      uint8_t kind = kLeafNode) {
+    Engine& e = g.engine();
+    ObjectNode* node = make_owned_node(e, name, kind);
+    TaskContext* t = create_task_context(e, node);
+    insert_child_ordered(parent, node, key);
+    if (!label.empty()) {
+        const LabelRecord& l = e.script.label_table[size_t(find_label(e, label))];
+        EXPECT_EQ(switch_task_script(e, *t, l.script), 0);
+        t->ip = l.instruction_index;
+    }
+    return t;
+}
+
+std::vector<int64_t> run_log(GameHarness& g) {
+    std::vector<int64_t> out;
+    for (int64_t k = 0; k < g.int_var("n"); ++k) out.push_back(g.int_var("log", k));
+    return out;
+}
+
+TEST(Scheduler, LastChildFirstAndLaterInsertedFirstAmongEqualKeys) {
+    GameHarness g(kTasks);
+    ASSERT_EQ(g.start(), 0);
+    ObjectNode* root = g.engine().script.task_tree_root.get();
+    add_task(g, root, "one", 100, "TASK_1");
+    add_task(g, root, "two", 100, "TASK_2");
+    add_task(g, root, "three", 50, "TASK_3");
+    g.run_frames(1);
+    // Keys 100: SYSTEM, one, two in insertion order; they run from the last.
+    EXPECT_EQ(run_log(g), (std::vector<int64_t>{2, 1, 100, 3}));
+    EXPECT_TRUE(g.report_codes().empty());
+}
+
+TEST(Scheduler, GroupsRecurseAndRunFlagsStopTasks) {
+    GameHarness g(kTasks);
+    ASSERT_EQ(g.start(), 0);
+    Engine& e = g.engine();
+    ObjectNode* folder = e.script.task_tree_root->first_child;  // the group ""
+    add_task(g, folder, "one", 1, "TASK_1");
+    TaskContext* two = add_task(g, folder, "two", 2, "TASK_2");
+    two->run_b = 0;
+    g.run_frames(1);
+    EXPECT_EQ(run_log(g), (std::vector<int64_t>{100, 1}));
+    static_cast<TaskContext*>(folder->body)->run_a = 0;
+    g.run_frames(1);
+    // Only SYSTEM runs on (into TASK_1's lines); "one" would have logged 2.
+    EXPECT_EQ(run_log(g), (std::vector<int64_t>{100, 1, 1}));
+}
+
+TEST(Scheduler, ATaskRunsOncePerPassEvenWhenThePassIsRepeated) {
+    GameHarness g(kTasks);
+    ASSERT_EQ(g.start(), 0);
+    Engine& e = g.engine();
+    e.script.tick_counter++;
+    run_task_tree(e, e.script.task_tree_root.get());
+    run_task_tree(e, e.script.task_tree_root.get());  // a re-run pass of the same tick
+    EXPECT_EQ(run_log(g), (std::vector<int64_t>{100}));
+}
+
+int end_task_two(Engine& e) {
+    ObjectNode* n = find_child_of_kind(e.script.task_tree_root.get(), "two", kFindLeaf);
+    unlink_tree_node(n);
+    return 0;
+}
+
+TEST(Scheduler, ATaskEndedInThePassDoesNotRun) {
+    GameHarness g(kTasks);
+    ASSERT_EQ(g.start(), 0);
+    ObjectNode* root = g.engine().script.task_tree_root.get();
+    add_task(g, root, "two", 10, "TASK_2");
+    // SYSTEM (key 100) runs first; its first instruction ends "two" before its turn.
+    TaskContext* sys = g.task("SYSTEM");
+    sys->ip = 0;
+    g.engine().script.script_table[0]->handlers[0] = end_task_two;
+    g.run_frames(1);
+    EXPECT_EQ(run_log(g), (std::vector<int64_t>{0}));  // "two" would have logged 2
+
+    EXPECT_EQ(g.task("two"), nullptr);
+}
+
+TEST(Scheduler, WaitsCountPassesAndLowByteYields) {
+    GameHarness g(R"(
+var log int 64
+var n int
+script 0 a.txt
+label SYSTEM_START
+waitf 0=1
+store 0=log[n]; 1=1
+store 0=n; 1=n + 1
+waitf 0=2
+store 0=log[n]; 1=2
+store 0=n; 1=n + 1
+yield 0=256
+store 0=log[n]; 1=3
+store 0=n; 1=n + 1
+yield 0=0x101
+store 0=log[n]; 1=4
+store 0=n; 1=n + 1
+yield
+)");
+    ASSERT_EQ(g.start(), 0);
+    g.run_frames(1);  // waits one frame
+    EXPECT_EQ(g.int_var("n"), 0);
+    g.run_frames(1);  // runs on, then waits two
+    EXPECT_EQ(run_log(g), (std::vector<int64_t>{1}));
+    g.run_frames(1);  // skipped
+    EXPECT_EQ(g.int_var("n"), 1);
+    g.run_frames(1);  // 256 does not yield; 0x101 does
+    EXPECT_EQ(run_log(g), (std::vector<int64_t>{1, 2, 3}));
+    g.run_frames(1);
+    EXPECT_EQ(run_log(g), (std::vector<int64_t>{1, 2, 3, 4}));
+}
+
+uint32_t fake_now = 0;
+uint32_t fake_clock(const Engine&) { return fake_now; }
+
+TEST(Scheduler, TimeWaitsSurviveTheClockWrap) {
+    GameHarness g(R"(
+var n int
+script 0 a.txt
+label SYSTEM_START
+waitf 0=0; 1=100
+store 0=n; 1=1
+yield
+)");
+    fake_now = 0xFFFFFFC0u;
+    g.engine().script.clock.now_ms = fake_clock;
+    ASSERT_EQ(g.start(), 0);
+    g.run_frames(1);
+    fake_now += 50;  // wrapped past zero, 50 ms to go
+    g.run_frames(1);
+    EXPECT_EQ(g.int_var("n"), 0);
+    fake_now += 50;
+    g.run_frames(1);
+    EXPECT_EQ(g.int_var("n"), 1);
+}
+
+int pump_calls = 0;
+int activating_pump(Engine& e) {
+    fake_now += 40;
+    if (++pump_calls == 3) e.script.window0_active = 1;
+    return 0;
+}
+
+TEST(Scheduler, PauseShiftsRunningTimers) {
+    GameHarness g("var n int\nscript 0 a.txt\nlabel SYSTEM_START\nstore 0=n; 1=n + 1\nyield\n");
+    fake_now = 1000;
+    pump_calls = 0;
+    Engine& e = g.engine();
+    e.script.clock.now_ms = fake_clock;
+    ASSERT_EQ(g.start(), 0);
+    e.script.timer_running[2] = 0;
+    e.script.timer_stop[2] = 1000;
+    e.script.keep_running_flag = 0;
+    e.script.window0_active = 0;
+    update_pause_state(e);
+    EXPECT_EQ(e.script.paused_flag, 1);
+    // Without a message pump the instruction waits for a later pass.
+    g.run_frames(1);
+    EXPECT_EQ(g.int_var("n"), 0);
+    EXPECT_EQ(g.task("SYSTEM")->ip, 0u);
+    e.script.pump_messages = activating_pump;
+    g.run_frames(1);
+    EXPECT_EQ(g.int_var("n"), 1);
+    EXPECT_EQ(e.script.paused_flag, 0);
+    EXPECT_EQ(e.script.timer_start[1], 1000u + 120u);  // shifted by the 120 ms paused
+    EXPECT_EQ(e.script.timer_start[2], 1000u);          // stopped: not shifted
+}
+
+TEST(Scheduler, KeepRunningNeitherPausesNorShifts) {
+    GameHarness g("var n int\nscript 0 a.txt\nlabel SYSTEM_START\nstore 0=n; 1=n + 1\nyield\n");
+    fake_now = 500;
+    Engine& e = g.engine();
+    e.script.clock.now_ms = fake_clock;
+    ASSERT_EQ(g.start(), 0);
+    e.script.window0_active = 0;
+    update_pause_state(e);
+    EXPECT_EQ(e.script.paused_flag, 0);
+    fake_now = 900;
+    e.script.window0_active = 1;
+    update_pause_state(e);
+    EXPECT_EQ(e.script.timer_start[1], 500u);
+    g.run_frames(1);
+    EXPECT_EQ(g.int_var("n"), 1);
+}
+
+TEST(Scheduler, JumpOutsideTheScriptEndsTheTask) {
+    GameHarness g(kTasks);
+    ASSERT_EQ(g.start(), 0);
+    ObjectNode* root = g.engine().script.task_tree_root.get();
+    TaskContext* t = add_task(g, root, "lost", 200, "TASK_1");
+    t->ip = 5000;  // as a damaged state string or jump target would leave it
+    g.run_frames(1);
+    EXPECT_EQ(g.report_codes(), (std::vector<int32_t>{900050}));
+    EXPECT_EQ(g.task("lost"), nullptr);
+    EXPECT_EQ(run_log(g), (std::vector<int64_t>{}));  // the fatal report stops the pass
+}
+
+}  // namespace
+}  // namespace vantox

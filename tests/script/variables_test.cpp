@@ -1,0 +1,191 @@
+// Variables: element accessors, element counts, type mismatches, script variables and the
+// system variables.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "script/data_files.h"
+#include "script/variables.h"
+#include "support/game_harness.h"
+
+namespace vantox {
+namespace {
+
+using testing::GameHarness;
+
+struct VariableFixture : ::testing::Test {
+    GameHarness g{R"(
+var m int 3 4 = 1
+var d double 2
+var t text 2 = "ab"
+var s int
+script 0 a.txt
+local mine int = 9
+label SYSTEM_START
+yield
+script 1 b.txt
+local theirs int = 5
+yield
+)"};
+    Engine& e = g.engine();
+    int32_t m = 0, d = 0, t = 0, s = 0;
+    void SetUp() override {
+        ASSERT_EQ(g.compile_error(), "");
+        ASSERT_EQ(g.start(), 0);
+        m = g.var_number("m"), d = g.var_number("d"), t = g.var_number("t"), s = g.var_number("s");
+    }
+};
+
+TEST_F(VariableFixture, ElementsAndRanges) {
+    VariableRecord* r = variable_record(e, m);
+    EXPECT_EQ(r->element_count, 12);
+    EXPECT_EQ(store_int_element(e, m, 9, 77), 0);
+    EXPECT_EQ(get_int_element(e, m, 9), 77);
+    EXPECT_EQ(get_int_element(e, m, 12), 0);
+    EXPECT_EQ(get_float_element(e, d, 2), 0.0);
+    EXPECT_EQ(get_string_element(e, t, 2), nullptr);
+    EXPECT_EQ(get_string_element(e, t, -1), nullptr);
+    EXPECT_EQ(store_int_element(e, m, 12, 1), -1);
+    EXPECT_EQ(store_float_element(e, m, 0, 2.9), 0);
+    EXPECT_EQ(get_int_element(e, m, 0), 2);
+    EXPECT_EQ(store_float_element(e, m, 0, -2.9), 0);
+    EXPECT_EQ(get_int_element(e, m, 0), -2);
+    EXPECT_EQ(store_int_element(e, d, 1, 3), 0);
+    EXPECT_EQ(get_float_element(e, d, 1), 3.0);
+    EXPECT_EQ(*get_string_element(e, t, 1), "ab");
+    std::string big(70000, 'q');
+    EXPECT_EQ(store_string_element(e, t, 0, big), 0);
+    EXPECT_EQ(store_string_element(e, t, 0, big + "r"), 0);
+    EXPECT_EQ(get_string_element(e, t, 0)->size(), 70001u);
+    // A text stored from a part of the element itself.
+    const std::string* cur = get_string_element(e, t, 0);
+    EXPECT_EQ(store_string_element(e, t, 0, std::string_view(*cur).substr(69990)), 0);
+    EXPECT_EQ(*get_string_element(e, t, 0), "qqqqqqqqqqr");
+    EXPECT_TRUE(g.report_codes().empty());
+}
+
+TEST_F(VariableFixture, TypeMismatchesReport) {
+    EXPECT_EQ(store_int_element(e, t, 0, 1), -1);
+    EXPECT_EQ(store_string_element(e, m, 0, "x"), -1);
+    EXPECT_EQ(store_float_element(e, 5000, 0, 1.0), -1);  // outside the table
+    EXPECT_EQ(g.report_codes(), (std::vector<int32_t>{101140, 101140, 101140}));
+}
+
+TEST_F(VariableFixture, ElementCountsAndResizing) {
+    VariableRecord* r = variable_record(e, s);
+    struct Dims {
+        std::vector<uint32_t> dims;
+        int32_t code;
+    };
+    const Dims cases[] = {
+        {{2000, 2000}, 0},      {{2000, 2001}, 101100},  {{0}, 101110},
+        {{uint32_t(-2), uint32_t(-2)}, 101110},  {{65536, 65536, 65536}, 101100},
+    };
+    for (const Dims& c : cases) {
+        r->dim_count = int8_t(c.dims.size());
+        r->dims.fill(0);
+        for (size_t k = 0; k < c.dims.size(); ++k) r->dims[k] = c.dims[k];
+        size_t before = g.report_codes().size();
+        int rc = alloc_int_variable(e, s, 3);
+        EXPECT_EQ(rc, c.code ? -1 : 0);
+        if (c.code) {
+            EXPECT_EQ(g.report_codes().back(), c.code);
+        } else {
+            EXPECT_EQ(g.report_codes().size(), before);
+        }
+    }
+    r->dim_count = 1;
+    r->dims = {3};
+    ASSERT_EQ(alloc_int_variable(e, s, 4), 0);
+    EXPECT_EQ(resize_1d_array(e, s, 5), 0);
+    EXPECT_EQ(get_int_element(e, s, 2), 4);
+    EXPECT_EQ(get_int_element(e, s, 4), 0);
+    EXPECT_EQ(resize_1d_array(e, s, 0), -1);
+    EXPECT_EQ(resize_1d_array(e, s, 4000001), -1);
+    EXPECT_EQ(variable_record(e, s)->element_count, 5);
+    EXPECT_EQ(resize_1d_array(e, t, 1), 0);
+    EXPECT_EQ(*get_string_element(e, t, 0), "ab");
+}
+
+TEST_F(VariableFixture, ScriptVariablesAreMadeWhenTheirScriptLoads) {
+    EXPECT_EQ(g.int_var("0:mine"), 9);
+    EXPECT_EQ(g.int_var("1:theirs"), 0);
+    EXPECT_EQ(load_script(e, 1), 1);
+    EXPECT_EQ(g.int_var("1:theirs"), 5);
+    store_int_element(e, g.var_number("1:theirs"), 0, 6);
+    EXPECT_EQ(load_script(e, 1), 1);  // loaded once: not made again
+    EXPECT_EQ(g.int_var("1:theirs"), 6);
+}
+
+uint32_t clock_at_1000(const Engine&) { return 1000; }
+
+TEST_F(VariableFixture, SystemVariables) {
+    ScriptState& st = e.script;
+    TaskContext* task = g.task("SYSTEM");
+    st.current_task = task;
+    st.current_task_node = find_child_of_kind(st.task_tree_root.get(), "SYSTEM", kFindLeaf);
+    task->loop_depth = 2;
+    task->loop_counter[2] = 17;
+    task->call_depth = 1;
+    task->call_ints[1][3] = 33;
+    task->call_doubles[1][3] = 0.5;
+    task->call_strings[1][3] = "p3";
+    task->start_ints[10] = 44;
+    task->start_strings[2] = "s2";
+    st.clock.now_ms = clock_at_1000;
+    st.timer_start[1] = 400;
+    st.timer_running[2] = 0;
+    st.timer_stop[2] = 900;
+    st.timer_start[2] = 950;  // stopped before it started: wraps as unsigned 32 bits
+    st.key_code_map[5] = 77;
+    int64_t year = get_sysvar_int(e, 0, 0);
+    EXPECT_GE(year, 2020);
+    EXPECT_GE(get_sysvar_int(e, 0, 1), 1);
+    EXPECT_LE(get_sysvar_int(e, 0, 1), 12);
+    EXPECT_EQ(get_sysvar_int(e, 0, 8), year);  // the start time
+    EXPECT_EQ(get_sysvar_int(e, 0, 16), 0);
+    struct IntCase {
+        int32_t n;
+        int64_t e;
+        int64_t v;
+    };
+    const IntCase ints[] = {
+        {1, 0, 1000}, {1, 1, 600}, {1, 2, 0xFFFFFFCE}, {1, 5, 0}, {32, 0, 17}, {33, 0, 999},
+        {34, 3, 33}, {34, 11, 0}, {34, -1, 0}, {42, 10, 44}, {60, 0, 450}, {74, 0, 2},
+        {368, 0, 77}, {491, 1, 292}, {494, 0, 259}, {495, 33, 297}, {496, 0, 0}, {92, 5, 0},
+    };
+    for (const IntCase& c : ints) EXPECT_EQ(get_sysvar_int(e, c.n, c.e), c.v) << c.n << "[" << c.e << "]";
+    EXPECT_DOUBLE_EQ(get_sysvar_double(e, 10, 0), 3.141592653589793);
+    EXPECT_DOUBLE_EQ(get_sysvar_double(e, 35, 3), 0.5);
+    EXPECT_DOUBLE_EQ(get_sysvar_double(e, 35, 12), 0.0);
+    std::string out;
+    const std::pair<int32_t, int64_t> texts[] = {{36, 3}, {44, 2}, {73, 0}, {75, 66}, {76, 0}, {77, 0}, {78, 0}, {79, 0}, {57, 0}};
+    const char* want[] = {"p3", "s2", "SYSTEM", "B", "W0", "S0", "", "M0", "save\\"};
+    for (size_t k = 0; k < std::size(texts); ++k) {
+        get_sysvar_string(e, texts[k].first, texts[k].second, out);
+        EXPECT_EQ(out, want[k]) << texts[k].first;
+    }
+    EXPECT_TRUE(g.report_codes().empty());
+    // Writes: folders (cut to 255 bytes), accepted numbers, ignored doubles, refused others.
+    EXPECT_EQ(set_sysvar_string(e, 76, 0, "W1/bg"), 0);
+    EXPECT_EQ(st.layer_folder, "W1/bg");
+    EXPECT_EQ(set_sysvar_string(e, 79, 0, std::string(300, 'm')), 0);
+    EXPECT_EQ(st.menu_folder.size(), 255u);
+    EXPECT_EQ(set_sysvar_int(e, 93, 0, 4), 0);
+    EXPECT_EQ(set_sysvar_int(e, 92, 1, 4), 0);
+    EXPECT_TRUE(g.report_codes().empty());
+    EXPECT_EQ(set_sysvar_int(e, 33, 0, 4), -1);
+    EXPECT_EQ(set_sysvar_int(e, 92, 0, 4), -1);
+    EXPECT_EQ(set_sysvar_string(e, 77, 0, "x"), -1);
+    get_sysvar_string(e, 14, 0, out);  // no dropped files
+    EXPECT_EQ(g.report_codes(), (std::vector<int32_t>{101150, 101150, 101150, 107010}));
+    // Task values with no task running read as nothing.
+    st.current_task = nullptr;
+    st.current_task_node = nullptr;
+    EXPECT_EQ(get_sysvar_int(e, 34, 3), 0);
+    get_sysvar_string(e, 73, 0, out);
+    EXPECT_EQ(out, "");
+}
+
+}  // namespace
+}  // namespace vantox

@@ -1,0 +1,581 @@
+#include "builder/script_compiler.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+
+#include "base/byte_reader.h"
+#include "base/crc32.h"
+#include "base/format_constants.h"
+#include "base/sjis.h"
+#include "builder/expr_encoder.h"
+
+namespace vantox::builder {
+
+namespace f = formats;
+
+namespace {
+
+struct ArgDef {
+    std::string name;
+    uint8_t kind = 0;
+    uint8_t check = 0;
+};
+struct CommandDef {
+    std::string name;
+    std::vector<ArgDef> args;
+};
+
+// Argument shapes of the script machine's commands, as the compiler gives them; the other
+// codes get a name and no argument definitions (their ids decode as plain numbers).
+std::vector<CommandDef> default_commands() {
+    std::vector<CommandDef> c(f::kCommandCodes);
+    const char* names[f::kCommandCodes] = {
+        "args0", "layer", "layerop", "layerdel", "layerinfo", "clipset", "clipget", "csvload", "csvcount",
+        "nop9", "msgbox", "elseif", "end", "option", "args14", "file", "fileinfo", "flash", "flashclose",
+        "flashinfo", "double", "font", "fontinfo", "framerate", "code24", "code25", "code26", "code27",
+        "goto", "gosub", "if", "else", "ifleave", "ifretest", "endif", "input", "int", "nop37", "labelexists",
+        "let", "load", "loop", "break", "continue", "endloop", "code45", "math", "code47", "menu", "menuopen",
+        "menudel", "menuinfo", "args52", "args53", "args54", "cursor", "movie", "moviestop", "movieinfo",
+        "args59", "nop60", "registry", "return", "nop63", "msgend", "nop65", "nop66", "nop67", "code68",
+        "save", "savedel", "args71", "sound", "sounddel", "soundinfo", "text", "timer", "task", "taskend",
+        "taskinfo", "textset", "textinfo", "tray", "args83", "varop", "varinfo", "printvalue", "wait",
+        "window", "windowhide", "windowinfo", "print", "archive", "archivefree", "archiveinfo", "code95",
+        "code96", "code97", "code98", "code99", "code100"};
+    for (int k = 0; k < f::kCommandCodes; ++k) c[size_t(k)].name = names[k];
+    auto args = [&](int code, std::initializer_list<uint8_t> kinds) {
+        int id = 0;
+        for (uint8_t k : kinds) c[size_t(code)].args.push_back({"a" + std::to_string(id++), k, 0});
+    };
+    auto repeat = [&](int code, int from, int to, uint8_t kind) {
+        for (int id = from; id <= to; ++id) c[size_t(code)].args.push_back({"a" + std::to_string(id), kind, 0});
+    };
+    for (int code : {20, 36, 75}) args(code, {2, 2});
+    args(39, {2, 2});
+    args(28, {1});
+    args(41, {0, 2});
+    for (int code : {32, 33, 42, 43}) args(code, {0});
+    repeat(29, 0, 0, 1), repeat(29, 1, 10, 0), repeat(29, 11, 20, 2), repeat(29, 21, 30, 1);
+    repeat(62, 0, 9, 0), repeat(62, 10, 19, 2), repeat(62, 20, 29, 1);
+    args(38, {1, 0, 0});
+    repeat(76, 0, 5, 0);
+    repeat(77, 0, 0, 1), repeat(77, 1, 23, 0), repeat(77, 24, 35, 1), repeat(77, 36, 37, 0);
+    args(78, {1});
+    repeat(79, 0, 0, 1), repeat(79, 1, 16, 0);
+    args(87, {0, 0});
+    args(46, {0, 2, 2, 1}), repeat(46, 4, 21, 0);
+    repeat(84, 0, 13, 0);
+    repeat(85, 0, 16, 0), repeat(85, 17, 17, 1), repeat(85, 18, 18, 0);
+    repeat(13, 0, 95, 0);
+    return c;
+}
+
+struct Variable {
+    std::string name;
+    int32_t number = 0;
+    uint8_t scope = 1;  // 1 global, 2 script
+    uint16_t script = 0;
+    uint8_t type = 1;
+    std::vector<uint32_t> dims;
+    std::string initial;  // source text of the initial value
+};
+
+struct Arg {
+    uint8_t id = 0;
+    uint8_t type = 0;  // 0: infer
+    uint8_t op = 0;
+    std::string expr;
+    std::string target_label;
+    std::optional<uint32_t> target_index;
+};
+
+struct Instruction {
+    uint8_t code = 0;
+    std::vector<Arg> args;
+    uint32_t line = 0;
+};
+
+struct Label {
+    std::string name;
+    uint16_t script = 0;
+    uint32_t index = 0;
+    uint8_t if_depth = 0, loop_depth = 0;
+};
+
+struct Script {
+    uint16_t number = 0;
+    std::string name;
+    std::vector<Instruction> instructions;
+    std::map<std::string, uint32_t> local_labels;
+};
+
+void put16(std::vector<uint8_t>& b, uint16_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); }
+void put32(std::vector<uint8_t>& b, uint32_t v) { for (int k = 0; k < 4; ++k) b.push_back(uint8_t(v >> (8 * k))); }
+void put64(std::vector<uint8_t>& b, uint64_t v) { for (int k = 0; k < 8; ++k) b.push_back(uint8_t(v >> (8 * k))); }
+void zeros(std::vector<uint8_t>& b, size_t n) { b.insert(b.end(), n, 0); }
+
+std::string trim(std::string_view s) {
+    size_t a = 0, z = s.size();
+    while (a < z && std::isspace(uint8_t(s[a]))) ++a;
+    while (z > a && std::isspace(uint8_t(s[z - 1]))) --z;
+    return std::string(s.substr(a, z - a));
+}
+
+std::vector<std::string> words(std::string_view s) {
+    std::vector<std::string> out;
+    std::istringstream in{std::string(s)};
+    std::string w;
+    while (in >> w) out.push_back(w);
+    return out;
+}
+
+// Splits instruction arguments at ';' outside quotes and braces.
+std::vector<std::string> split_args(std::string_view s) {
+    std::vector<std::string> out;
+    std::string cur;
+    char quote = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (quote) {
+            cur += c;
+            if ((c == '\\' || is_sjis_lead(uint8_t(c))) && i + 1 < s.size()) cur += s[++i];
+            else if (c == quote) quote = 0;
+            continue;
+        }
+        if (c == '"' || c == '\'') quote = c;
+        if (c == ';') {
+            out.push_back(trim(cur));
+            cur.clear();
+            continue;
+        }
+        cur += c;
+    }
+    if (!trim(cur).empty()) out.push_back(trim(cur));
+    return out;
+}
+
+uint8_t type_of(const std::string& w) {
+    if (w == "int") return 1;
+    if (w == "double") return 2;
+    if (w == "text") return 3;
+    return 0;
+}
+
+class Compiler {
+public:
+    CompileOutput run(std::string_view source) {
+        std::istringstream in{std::string(source)};
+        std::string raw;
+        uint32_t line_no = 0;
+        while (std::getline(in, raw)) {
+            ++line_no;
+            line_ = line_no;
+            std::string line = trim(raw);
+            if (line.empty() || line[0] == '#') continue;
+            if (!statement(line)) return fail_output();
+        }
+        if (!emit_all()) return fail_output();
+        return std::move(out_);
+    }
+
+private:
+    CompileOutput out_;
+    std::vector<CommandDef> commands_ = default_commands();
+    std::vector<Variable> vars_;
+    std::map<int32_t, Variable> sysvars_;
+    std::vector<Script> scripts_;
+    std::vector<Label> labels_;
+    Script* current_ = nullptr;
+    int32_t next_number_ = 1000;
+    std::optional<uint32_t> highest_;
+    uint32_t project_ = 0;
+    uint32_t line_ = 0;
+    std::vector<std::pair<std::string, int>> pending_labels_;  // name, if/loop depth packed
+
+    CompileOutput fail_output() {
+        CompileOutput o;
+        o.error = out_.error;
+        return o;
+    }
+    bool fail(const std::string& what) {
+        if (out_.error.empty()) out_.error = "line " + std::to_string(line_) + ": " + what;
+        return false;
+    }
+
+    bool statement(const std::string& line) {
+        std::vector<std::string> w = words(line);
+        const std::string& head = w[0];
+        if (head == "command") return command_statement(line);
+        if (head == "var" || head == "local") return variable_statement(line, head == "local");
+        if (head == "sysvar") return sysvar_statement(w);
+        if (head == "highest" && w.size() == 2) return highest_ = uint32_t(std::stoul(w[1])), true;
+        if (head == "project" && w.size() == 2) return project_ = uint32_t(std::stoul(w[1])), true;
+        if (head == "script") {
+            if (w.size() < 3) return fail("script needs a number and a name");
+            uint16_t n = uint16_t(std::stoul(w[1]));
+            for (const Script& s : scripts_)
+                if (s.number == n) return fail("script " + w[1] + " twice");
+            scripts_.push_back({n, w[2], {}, {}});
+            current_ = &scripts_.back();
+            return true;
+        }
+        if (!current_) return fail("statement outside a script");
+        if (head == "label") {
+            if (w.size() < 2) return fail("label needs a name");
+            Label l{w[1], current_->number, uint32_t(current_->instructions.size()), 0, 0};
+            for (size_t k = 2; k < w.size(); ++k) {
+                if (w[k].rfind("if=", 0) == 0) l.if_depth = uint8_t(std::stoi(w[k].substr(3)));
+                else if (w[k].rfind("loop=", 0) == 0) l.loop_depth = uint8_t(std::stoi(w[k].substr(5)));
+                else return fail("bad label option " + w[k]);
+            }
+            current_->local_labels[l.name] = l.index;
+            labels_.push_back(l);
+            return true;
+        }
+        return instruction_statement(line);
+    }
+
+    bool command_statement(const std::string& line) {
+        std::vector<std::string> w = words(line);
+        if (w.size() < 3) return fail("command needs a code and a name");
+        int code = std::stoi(w[1]);
+        if (code < 0 || code >= f::kCommandCodes) return fail("command code out of range");
+        CommandDef d{w[2], {}};
+        for (size_t k = 3; k < w.size(); ++k) {
+            std::string kind = w[k].substr(0, w[k].find(':'));
+            ArgDef a{"a" + std::to_string(k - 3), 0, 0};
+            a.kind = kind == "t" ? 1 : kind == "r" ? 2 : kind == "n" ? 0 : uint8_t(std::stoi(kind));
+            if (w[k].find(':') != std::string::npos) a.check = uint8_t(std::stoi(w[k].substr(w[k].find(':') + 1)));
+            d.args.push_back(a);
+        }
+        commands_[size_t(code)] = d;
+        return true;
+    }
+
+    bool parse_declaration(const std::string& line, Variable& v) {
+        size_t eq = line.find('=');
+        std::vector<std::string> w = words(line.substr(0, eq));
+        if (w.size() < 3) return fail("variable needs a name and a type");
+        v.name = w[1];
+        v.type = type_of(w[2]);
+        if (!v.type) return fail("unknown type " + w[2]);
+        for (size_t k = 3; k < w.size(); ++k) v.dims.push_back(uint32_t(std::stoul(w[k])));
+        if (v.dims.size() > 8) return fail("more than 8 dimensions");
+        if (eq != std::string::npos) v.initial = trim(line.substr(eq + 1));
+        return true;
+    }
+
+    bool variable_statement(const std::string& line, bool local) {
+        Variable v;
+        if (!parse_declaration(line, v)) return false;
+        if (local && !current_) return fail("local outside a script");
+        v.scope = local ? 2 : 1;
+        v.script = local ? current_->number : 0;
+        v.number = next_number_++;
+        out_.variable_numbers[local ? std::to_string(v.script) + ":" + v.name : v.name] = v.number;
+        vars_.push_back(v);
+        return true;
+    }
+
+    bool sysvar_statement(const std::vector<std::string>& w) {
+        if (w.size() < 3) return fail("sysvar needs a number and a type");
+        Variable v;
+        v.number = int32_t(std::stol(w[1]));
+        v.type = type_of(w[2]);
+        if (!v.type || v.number < 0 || v.number >= 1000) return fail("bad sysvar");
+        for (size_t k = 3; k < w.size(); ++k) v.dims.push_back(uint32_t(std::stoul(w[k])));
+        sysvars_[v.number] = v;
+        return true;
+    }
+
+    std::optional<VariableSymbol> lookup(std::string_view name, int script) {
+        if (!name.empty() && name[0] == '@') {
+            int32_t n = std::stoi(std::string(name.substr(1)));
+            for (const Variable& v : vars_)
+                if (v.number == n) return VariableSymbol{n, v.type};
+            if (n >= 0 && n < 1000) {
+                note_sysvar(n);
+                return VariableSymbol{n, sysvars_[n].type};
+            }
+            return std::nullopt;
+        }
+        for (const Variable& v : vars_)
+            if (v.name == name && v.scope == 2 && v.script == script) return VariableSymbol{v.number, v.type};
+        for (const Variable& v : vars_)
+            if (v.name == name && v.scope == 1) return VariableSymbol{v.number, v.type};
+        return std::nullopt;
+    }
+
+    void note_sysvar(int32_t n) {
+        if (sysvars_.count(n)) return;
+        Variable v;
+        v.number = n;
+        v.type = system_variable_type(n);
+        v.dims = system_variable_dims(n);
+        sysvars_[n] = v;
+    }
+
+    bool encode(const std::string& text, int script, EncodedExpression& out) {
+        std::string error;
+        SymbolLookup lk = [&](std::string_view name) { return lookup(name, script); };
+        out = encode_expression(text, lk, error);
+        if (!error.empty()) return fail(error);
+        return true;
+    }
+
+    bool instruction_statement(const std::string& line) {
+        size_t sp = line.find_first_of(" \t");
+        std::string head = line.substr(0, sp);
+        std::string rest = sp == std::string::npos ? "" : line.substr(sp + 1);
+        Instruction ins;
+        ins.line = line_;
+        int code = -1;
+        if (std::isdigit(uint8_t(head[0]))) code = std::stoi(head);
+        for (int k = 0; k < f::kCommandCodes && code < 0; ++k)
+            if (commands_[size_t(k)].name == head) code = k;
+        if (code < 0 || code > 255) return fail("unknown command " + head);
+        ins.code = uint8_t(code);
+        for (const std::string& a : split_args(rest)) {
+            Arg arg;
+            size_t i = 0;
+            while (i < a.size() && std::isdigit(uint8_t(a[i]))) ++i;
+            if (i == 0) return fail("argument needs an id: " + a);
+            int id = std::stoi(a.substr(0, i));
+            if (id > 255) return fail("argument id out of range");
+            arg.id = uint8_t(id);
+            if (i < a.size() && a[i] == ':') {
+                char t = i + 1 < a.size() ? a[i + 1] : 0;
+                arg.type = t == 'i' ? 1 : t == 'd' ? 2 : t == 's' ? 3 : t == 'S' ? 4 : std::isdigit(uint8_t(t)) ? uint8_t(t - '0') : 0;
+                if (!arg.type && t != '0') return fail("bad evaluator type");
+                i += 2;
+            }
+            std::string r = trim(a.substr(i));
+            static const char* ops[] = {"=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^="};
+            if (r.rfind("->", 0) == 0) {
+                arg.target_label = trim(r.substr(2));
+            } else if (r.rfind("@", 0) == 0) {
+                arg.target_index = uint32_t(std::stoul(trim(r.substr(1))));
+            } else {
+                int op = -1;
+                for (int k = 8; k >= 0 && op < 0; --k)
+                    if (r.rfind(ops[k], 0) == 0) op = k;
+                if (op < 0) return fail("argument needs an operator: " + a);
+                arg.op = uint8_t(op);
+                arg.expr = trim(r.substr(std::strlen(ops[op])));
+            }
+            ins.args.push_back(arg);
+        }
+        current_->instructions.push_back(ins);
+        return true;
+    }
+
+    std::vector<uint8_t> script_file(const Script& s) {
+        std::vector<uint8_t> sec[4];
+        for (const Instruction& ins : s.instructions) {
+            sec[0].push_back(ins.code);
+            sec[0].push_back(uint8_t(ins.args.size()));
+            zeros(sec[0], 2);
+            put32(sec[3], ins.line);
+        }
+        for (const Instruction& ins : s.instructions) {
+            line_ = ins.line;
+            for (const Arg& a : ins.args) {
+                uint32_t length = 0, offset = uint32_t(sec[2].size());
+                uint8_t type = a.type;
+                if (!a.target_label.empty() || a.target_index) {
+                    if (a.target_index) length = *a.target_index;
+                    else if (s.local_labels.count(a.target_label)) length = s.local_labels.at(a.target_label);
+                    else return fail("no label " + a.target_label + " in this script"), std::vector<uint8_t>{};
+                    offset = 0;
+                    if (!type) type = 1;
+                } else {
+                    EncodedExpression x;
+                    if (!encode(a.expr, s.number, x)) return {};
+                    if (!type) type = x.has_text ? (x.has_double ? 4 : 3) : x.has_double ? 2 : 1;
+                    length = uint32_t(x.code.size());
+                    sec[2].insert(sec[2].end(), x.code.begin(), x.code.end());
+                }
+                sec[1].push_back(a.id);
+                sec[1].push_back(0);
+                sec[1].push_back(type);
+                sec[1].push_back(a.op);
+                put32(sec[1], length);
+                put32(sec[1], offset);
+            }
+        }
+        std::vector<uint8_t> file;
+        zeros(file, 8);
+        put32(file, uint32_t(s.instructions.size()));
+        for (auto& x : sec) put32(file, uint32_t(x.size()));
+        zeros(file, 4);
+        for (auto& x : sec) file.insert(file.end(), x.begin(), x.end());
+        scramble_sections(file);
+        return file;
+    }
+
+    bool definition(std::vector<uint8_t>& b, const Variable& v) {
+        b.push_back(v.scope);
+        put16(b, v.script);
+        put16(b, uint16_t(v.number));
+        b.push_back(v.type);
+        b.push_back(uint8_t(v.dims.size()));
+        for (uint32_t d : v.dims) put32(b, d);
+        if (v.type == 1) {
+            put64(b, v.initial.empty() ? 0 : uint64_t(std::stoll(v.initial, nullptr, 0)));
+        } else if (v.type == 2) {
+            double d = v.initial.empty() ? 0.0 : std::stod(v.initial);
+            uint64_t u;
+            std::memcpy(&u, &d, 8);
+            put64(b, u);
+        } else {
+            EncodedExpression x;
+            if (!v.initial.empty() && !encode(v.initial, v.scope == 2 ? v.script : -1, x)) return false;
+            put16(b, uint16_t(x.code.size()));
+            b.insert(b.end(), x.code.begin(), x.code.end());
+        }
+        return true;
+    }
+
+    bool emit_all() {
+        FileSet& files = out_.files;
+        std::vector<uint8_t> scripts[256];
+        (void)scripts;
+        for (const Script& s : scripts_) {
+            std::vector<uint8_t> file = script_file(s);
+            if (!out_.error.empty()) return false;
+            char name[32];
+            std::snprintf(name, sizeof name, "vtbin\\vtt%05u.vbn", unsigned(s.number));
+            files[name] = std::move(file);
+        }
+        // Command list.
+        std::vector<uint8_t> vtc;
+        zeros(vtc, 8);
+        put32(vtc, f::kCommandCodes);
+        zeros(vtc, 4);
+        for (const CommandDef& c : commands_) {
+            vtc.insert(vtc.end(), c.name.begin(), c.name.end());
+            vtc.push_back(0);
+            vtc.push_back(uint8_t(c.args.size()));
+            for (const ArgDef& a : c.args) {
+                vtc.insert(vtc.end(), a.name.begin(), a.name.end());
+                vtc.push_back(0);
+                vtc.push_back(a.kind);
+                vtc.push_back(a.check);
+            }
+        }
+        for (int k = 0; k < f::kErrnoTextCount; ++k) {
+            std::string t = "errno " + std::to_string(k);
+            vtc.insert(vtc.end(), t.begin(), t.end());
+            vtc.push_back(0);
+        }
+        for (int k = 0; k < f::kKeyCodeMapSize; ++k) vtc.push_back(uint8_t(k));
+        files[f::kCommandListFile] = vtc;
+        // Variable table.
+        std::vector<uint8_t> vtt;
+        zeros(vtt, 4);
+        put32(vtt, f::kVariableTableVersion);
+        put32(vtt, highest_ ? *highest_ : uint32_t(std::max(next_number_ - 1, 999)));
+        put32(vtt, project_);
+        files[f::kVariableTableFile] = vtt;
+        // Script list: numbers must cover 0..S-1.
+        uint32_t count = 0;
+        for (const Script& s : scripts_) count = std::max<uint32_t>(count, s.number + 1u);
+        std::vector<uint8_t> list;
+        zeros(list, 8);
+        put32(list, count);
+        for (uint32_t n = 0; n < count; ++n) {
+            std::string name;
+            for (const Script& s : scripts_)
+                if (s.number == n) name = s.name;
+            put32(list, n);
+            put32(list, uint32_t(name.size()));
+            list.insert(list.end(), name.begin(), name.end());
+            zeros(list, 16);
+        }
+        files[f::kScriptListFile] = list;
+        // Variable definitions: system variables first, then the rest in order.
+        std::vector<uint8_t> vtv;
+        zeros(vtv, 8);
+        put16(vtv, uint16_t(sysvars_.size() + vars_.size()));
+        for (auto& [n, v] : sysvars_) {
+            line_ = 0;
+            if (!definition(vtv, v)) return false;
+        }
+        for (const Variable& v : vars_)
+            if (!definition(vtv, v)) return false;
+        files[f::kVariableDefsFile] = vtv;
+        // Labels, ordered by CRC-32 with bucket starts by its top byte.
+        std::vector<std::pair<uint32_t, const Label*>> sorted;
+        for (const Label& l : labels_) sorted.push_back({crc32_of(l.name), &l});
+        std::stable_sort(sorted.begin(), sorted.end(), [](auto& a, auto& b) { return a.first < b.first; });
+        std::vector<uint8_t> vtl;
+        zeros(vtl, 8);
+        put32(vtl, uint32_t(sorted.size()));
+        for (uint32_t b = 0; b < 256; ++b) {
+            uint32_t first = 0;
+            while (first < sorted.size() && (sorted[first].first >> 24) < b) ++first;
+            put32(vtl, first);
+        }
+        for (auto& [crc, l] : sorted) {
+            vtl.push_back(uint8_t(l->name.size()));
+            vtl.insert(vtl.end(), l->name.begin(), l->name.end());
+            put32(vtl, crc);
+            put32(vtl, l->index);
+            put16(vtl, l->script);
+            vtl.push_back(l->if_depth);
+            vtl.push_back(l->loop_depth);
+        }
+        files[f::kLabelTableFile] = vtl;
+        return true;
+    }
+};
+
+}  // namespace
+
+void scramble_sections(std::vector<uint8_t>& file) {
+    if (file.size() < f::kScriptHeaderSize) return;
+    ByteReader r(file.data(), file.size());
+    r.skip(12);
+    uint64_t at = f::kScriptHeaderSize;
+    uint32_t crc = crc32_of(f::kScriptKeyText);
+    uint8_t key[4] = {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)};
+    for (int k = 0; k < 4; ++k) {
+        uint64_t size = r.u32();
+        for (uint64_t j = 0; j < size && at + j < file.size(); ++j) file[at + j] ^= key[j % 4];
+        at += size;
+    }
+}
+
+CompileOutput compile_script_source(std::string_view source) {
+    try {
+        return Compiler().run(source);
+    } catch (const std::exception& x) {
+        // A number that does not parse (std::stoi and friends) refuses the source.
+        CompileOutput o;
+        o.error = std::string("bad number: ") + x.what();
+        return o;
+    }
+}
+
+int write_file_set(const FileSet& files, const std::string& folder) {
+    namespace fs = std::filesystem;
+    for (const auto& [name, bytes] : files) {
+        std::string rel = name;
+        std::replace(rel.begin(), rel.end(), '\\', '/');
+        fs::path p = fs::path(folder) / rel;
+        std::error_code ec;
+        fs::create_directories(p.parent_path(), ec);
+        std::ofstream out(p, std::ios::binary);
+        if (!out) return -1;
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (!out) return -1;
+    }
+    return 0;
+}
+
+}  // namespace vantox::builder

@@ -1,0 +1,51 @@
+#pragma once
+// Compiles the readable source form of a game's scripts into the compiled data the engine
+// reads: vtbin\vtc.vbn, vtt.vbn, vtt_list.vbn, vtv.vbn, vtl.vbn and one vtt%05d.vbn per script.
+//
+// Source form, one statement per line; '#' at the start of a line begins a comment:
+//   command 87 wait n:0 n:0          define or redefine a command: code, name, then per argument
+//                                    id its evaluation kind (n number, t text, r raw) and an
+//                                    optional check kind (n:3); the built-in list covers the rest
+//   var NAME TYPE [DIMS...] [= V]    a global variable (TYPE int, double or text); numbers are
+//                                    given from 1000 up in order; V is a constant (text: an
+//                                    expression)
+//   sysvar N TYPE [DIMS...]          the definition of system variable N (those used in
+//                                    expressions get one by default)
+//   highest N / project N            the highest variable number / the project value of vtt.vbn
+//   script N NAME                    the following lines belong to script N, named NAME
+//   local NAME TYPE [DIMS...] [= V]  a variable of the current script
+//   label NAME [if=D] [loop=D]       a label at the next instruction
+//   CMD [ARG; ARG; ...]              an instruction; CMD is a command name or code. ARG is
+//                                    ID[:T] OP EXPR, with T the evaluator type (i int, d double,
+//                                    s text, S text with double arithmetic; inferred when left
+//                                    out) and OP one of = += -= *= /= %= &= |= ^=; or
+//                                    ID -> LABEL (the record holds the label's instruction
+//                                    index), or ID @ N (the index N)
+// Expressions are those of expr_encoder.h.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantox::builder {
+
+using FileSet = std::map<std::string, std::vector<uint8_t>>;  // game file name -> bytes
+
+struct CompileOutput {
+    FileSet files;
+    std::string error;  // "line N: ..." when the source is refused
+    std::map<std::string, int32_t> variable_numbers;  // name -> number (locals as "script:name")
+    bool ok() const { return error.empty(); }
+};
+
+CompileOutput compile_script_source(std::string_view source);
+
+// Scrambles the sections of a script file the way the engine unscrambles them.
+void scramble_sections(std::vector<uint8_t>& script_file);
+
+// Writes every file below folder, turning '\' into '/'. 0, or -1 when a file cannot be written.
+int write_file_set(const FileSet& files, const std::string& folder);
+
+}  // namespace vantox::builder
