@@ -1,6 +1,8 @@
 #include "graphics/blend_modes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 

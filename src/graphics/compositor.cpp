@@ -5,6 +5,7 @@
 
 #include "core/engine.h"
 #include "core/errors.h"
+#include "core/log.h"
 #include "graphics/blend_modes.h"
 
 namespace vantox {
@@ -71,6 +72,14 @@ void blend_rows_opaque(Engine& e, const WorkerJob& job) { blend_rows<0>(e, job);
 void blend_rows_alpha(Engine& e, const WorkerJob& job) { blend_rows<1>(e, job); }
 void blend_rows_masked(Engine& e, const WorkerJob& job) { blend_rows<2>(e, job); }
 void blend_rows_masked_alpha(Engine& e, const WorkerJob& job) { blend_rows<3>(e, job); }
+
+int render_layer_to_pixels(Engine& e, ObjectNode* node) {
+    if (!e.graphics.render_layer_to_pixels_hook) {
+        write_log(e, "", "VT_D3DDevice Error.");
+        return 0;
+    }
+    return e.graphics.render_layer_to_pixels_hook(e, node);
+}
 
 void accumulate_dirty_rect(LayerState& g) {
     grow_dirty_rect(g.present_dirty, g.update_rect);
@@ -167,7 +176,8 @@ int composite_group(Engine& e, ObjectNode* node, int nested) {
                                         {cn->name, c->width, c->height, mask_node->name, mask->width, mask->height});
                 return -1;
             }
-            build_mask_weights(e.graphics.mask_weight_table, c->mask_progress, c->mask_softness, c->opacity);
+            build_mask_weights(e.graphics.mask_weight_table, c->mask_progress, c->mask_softness,
+                               clamp_opacity(c->opacity));
             job.mask_layer = mask;
             job.mask_pixels = mask->pixels;
         }

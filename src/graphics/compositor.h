@@ -17,6 +17,11 @@ struct WorkerJob;
 // 0, or -1 after a mask error (the rest of the group is left undrawn).
 int composite_group(Engine& e, ObjectNode* node, int nested);
 
+// Replaces the layer's pixels by a rendering through the display's device (the display sets
+// GraphicsState::render_layer_to_pixels_hook). Without a device the log says so and the layer
+// stays as it was. Returns 0.
+int render_layer_to_pixels(Engine& e, ObjectNode* node);
+
 void accumulate_dirty_rect(LayerState& group);
 // Edge bits: 4 left, 1 top, 8 right, 2 bottom overhang of the child against the update
 // rectangle.

@@ -157,10 +157,10 @@ void reset_dirty_rects(ObjectNode* first) {
 }
 
 int64_t pixel_buffer_bytes(int64_t width, int64_t height) {
-    // Dimensions past the cap are refused before any product can overflow.
-    if (width < 0 || height < 0 || width > kMaxPixelBufferBytes || height > kMaxPixelBufferBytes) return -1;
-    __int128 size = __int128(4) * width * (height + 1) + 4;
-    return size > kMaxPixelBufferBytes ? -1 : int64_t(size);
+    // Checked by division first, so no product can overflow.
+    if (width < 0 || height < 0 || width > kMaxPixelBufferBytes || height >= kMaxPixelBufferBytes) return -1;
+    if (width > 0 && height + 1 > (kMaxPixelBufferBytes - 4) / (4 * width)) return -1;
+    return 4 * width * (height + 1) + 4;
 }
 
 uint8_t* alloc_pixel_buffer(Engine& e, uint8_t* old, int64_t width, int64_t height, const char* name) {

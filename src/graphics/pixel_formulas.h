@@ -1,12 +1,14 @@
 #pragma once
 // The per-byte and per-pixel formulas of the span kernels, written once and shared by the
 // portable forms and the vector forms (which use them for prologues and tails). Internal to
-// src/graphics.
+// src/graphics. The unnamed namespace gives each translation unit its own copies: units built
+// for different instruction sets must not share one out-of-line copy chosen by the linker.
 
 #include <algorithm>
 #include <cstdint>
 
 namespace vantox::kernel {
+namespace {
 
 inline uint8_t clamp_byte(int32_t v) { return uint8_t(std::clamp(v, 0, 255)); }
 
@@ -114,4 +116,5 @@ inline void mask_table_run(uint8_t* dst, const uint8_t* src, const uint8_t* mask
     for (int64_t i = 0; i + 4 <= n; i += 4) mask_table_pixel(dst + i, src + i, mask + i, weights);
 }
 
+}  // namespace
 }  // namespace vantox::kernel

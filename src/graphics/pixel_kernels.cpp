@@ -2,6 +2,8 @@
 #include "graphics/pixel_kernels.h"
 
 #include <array>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "graphics/pixel_formulas.h"
@@ -243,8 +245,16 @@ PixelKernelTable scalar_pixel_kernels(KernelLevel level) {
 
 PixelKernelTable best_pixel_kernels(KernelLevel level, const CpuFeatures& cpu) {
     PixelKernelTable t = scalar_pixel_kernels(level);
-    if (cpu.sse2) install_sse2_kernels(t);
+    if (cpu.avx2)
+        install_avx2_kernels(t);
+    else if (cpu.sse2)
+        install_sse2_kernels(t);
     return t;
+}
+
+uint8_t* alloc_zeroed(int64_t size) {
+    if (size <= 0 || uint64_t(size) > SIZE_MAX) return nullptr;
+    return static_cast<uint8_t*>(std::calloc(size_t(size), 1));
 }
 
 void init_pixel_kernels(PixelKernelTable& table, bool sse_switch, bool sse2_switch) {

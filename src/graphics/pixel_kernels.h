@@ -1,6 +1,7 @@
 #pragma once
 // The 24 span kernels every pixel loop of the engine runs through, chosen once per kernel level.
-// Counts are signed byte counts; a count of zero or below does nothing. Pixels are B, G, R, A.
+// Counts are signed byte counts; a count of zero or below does nothing. Pixels are B, G, R, A;
+// kernels that work by pixel leave the bytes of a last incomplete pixel alone.
 // Levels 2 and 3 give the same results; level 1 differs from them in a few kernels, and both
 // differ from the plain formula in the middle of a run, so every form keeps the same split of a
 // run into prologue, 8-byte groups and tail.
@@ -72,7 +73,12 @@ PixelKernelTable scalar_pixel_kernels(KernelLevel level);
 // The fastest forms of a level this processor runs (vector forms where the processor has them).
 PixelKernelTable best_pixel_kernels(KernelLevel level, const CpuFeatures& cpu);
 
-// Probes the processor, chooses the level from the two settings switches and fills the table.
+// Probes the processor, chooses the level from the two settings switches (values 2 and 3 of
+// the player's settings file) and fills the table.
 void init_pixel_kernels(PixelKernelTable& table, bool sse_switch, bool sse2_switch);
+
+// size bytes from the C heap, cleared; null for a size of zero or below or a failed allocation
+// (no report). Freed with std::free.
+uint8_t* alloc_zeroed(int64_t size);
 
 }  // namespace vantox

@@ -7,7 +7,9 @@
 
 namespace vantox {
 
-// Replaces the vectorisable slots of `table` (already filled for its level) with SSE2 forms.
+// Replace the vectorisable slots of `table` (already filled for its level) with the forms of
+// one instruction set; on other processors they leave the table alone.
 void install_sse2_kernels(PixelKernelTable& table);
+void install_avx2_kernels(PixelKernelTable& table);
 
 }  // namespace vantox

@@ -32,6 +32,8 @@ struct GraphicsState {
     std::unordered_map<const ObjectNode*, std::unique_ptr<ObjectNode>> layer_nodes;
     // Set by the display: frees a body's tile textures before the body goes.
     void (*release_layer_textures)(Engine& e, LayerState& body) = nullptr;
+    // Set by the display when it has a device: draws the layer and reads it back as its pixels.
+    int (*render_layer_to_pixels_hook)(Engine& e, ObjectNode* node) = nullptr;
 
     ClipResult clip;
     int32_t mask_weight_table[256] = {};

@@ -1,18 +1,37 @@
+#include "graphics/pixel_kernels.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "graphics/pixel_kernels.h"
+#include "graphics/pixel_kernels_vector.h"
 
 namespace vantox {
 namespace {
 
 const KernelLevel kLevels[] = {KernelLevel::level1, KernelLevel::level3};
+
+// Each vector form this processor runs, installed over the portable forms of a level.
+struct VectorForm {
+    const char* name;
+    void (*install)(PixelKernelTable&);
+    bool runs;
+};
+std::vector<VectorForm> vector_forms() {
+    CpuFeatures cpu = detect_cpu_features();
+    return {{"sse2", install_sse2_kernels, cpu.sse2}, {"avx2", install_avx2_kernels, cpu.avx2}};
+}
+PixelKernelTable with_form(KernelLevel level, const VectorForm& form) {
+    PixelKernelTable t = scalar_pixel_kernels(level);
+    form.install(t);
+    return t;
+}
 
 // One kernel call through a table: (table, dst, src, mask, weights, param, n).
 using Call = std::function<void(const PixelKernelTable&, uint8_t*, const uint8_t*, const uint8_t*, const int32_t*,
@@ -31,14 +50,16 @@ std::vector<NamedCall> kernel_calls() {
     using W = const int32_t*;
     return {
         {"clear_span", [](T t, B d, C, C, W, int32_t, int64_t n) { t.clear_span(d, n); }, false},
-        {"fill_span_bytes", [](T t, B d, C, C, W, int32_t p, int64_t n) { t.fill_span_bytes(d, n, 0x1234500u + p); }, true},
+        {"fill_span_bytes", [](T t, B d, C, C, W, int32_t p, int64_t n) { t.fill_span_bytes(d, n, 0x1234500u + p); },
+         true},
         {"fill_pixels", [](T t, B d, C, C, W, int32_t p, int64_t n) { t.fill_pixels(d, n, 0xA1B2C3D4u + p); }, true},
         {"copy_span", [](T t, B d, C s, C, W, int32_t, int64_t n) { t.copy_span(d, s, n); }, false},
         {"mix_bytes", [](T t, B d, C s, C, W, int32_t p, int64_t n) { t.mix_bytes(d, s, p, n); }, true},
         {"blend_over", [](T t, B d, C s, C, W, int32_t, int64_t n) { t.blend_over(d, s, n); }, false},
         {"blend_over_op", [](T t, B d, C s, C, W, int32_t p, int64_t n) { t.blend_over_op(d, s, p, n); }, true},
         {"mask_transition_soft",
-         [](T t, B d, C s, C m, W w, int32_t p, int64_t n) { t.mask_transition(d, s, m, w, p, (p * 7) % 256, n); }, true},
+         [](T t, B d, C s, C m, W w, int32_t p, int64_t n) { t.mask_transition(d, s, m, w, p, (p * 7) % 256, n); },
+         true},
         {"mask_transition_hard",
          [](T t, B d, C s, C m, W w, int32_t p, int64_t n) { t.mask_transition(d, s, m, w, p, 256, n); }, true},
         {"lerp_bytes", [](T t, B d, C s, C m, W, int32_t p, int64_t n) { t.lerp_bytes(d, s, m, p, n); }, true},
@@ -55,8 +76,8 @@ std::vector<NamedCall> kernel_calls() {
         {"reduce_2x2", [](T t, B d, C s, C, W, int32_t, int64_t n) { t.reduce_2x2(d, s, 8, n / 8); }, false},
         {"alpha_compose", [](T t, B d, C s, C, W, int32_t, int64_t n) { t.alpha_compose(d, s, n); }, false},
         {"alpha_compose_op", [](T t, B d, C s, C, W, int32_t p, int64_t n) { t.alpha_compose_op(d, s, p, n); }, true},
-        {"alpha_compose_scaled",
-         [](T t, B d, C s, C, W, int32_t p, int64_t n) { t.alpha_compose_scaled(d, s, p, n); }, true},
+        {"alpha_compose_scaled", [](T t, B d, C s, C, W, int32_t p, int64_t n) { t.alpha_compose_scaled(d, s, p, n); },
+         true},
         {"alpha_compose_scaled_op",
          [](T t, B d, C s, C, W, int32_t p, int64_t n) { t.alpha_compose_scaled_op(d, s, 256 - p, p, n); }, true},
     };
@@ -72,15 +93,15 @@ struct Buffers {
 
 // Runs one kernel through the vector and the portable table on identical inputs and compares
 // every byte of the buffer, so writes outside the run are caught too.
-void expect_same(const NamedCall& k, const PixelKernelTable& fast, const PixelKernelTable& model, const Buffers& in,
-                 int offset, int64_t n, int32_t param, const int32_t* weights) {
+void expect_same(const char* form_name, const NamedCall& k, const PixelKernelTable& fast, const PixelKernelTable& model,
+                 const Buffers& in, int offset, int64_t n, int32_t param, const int32_t* weights) {
     Buffers a = in, b = in;
     k.call(fast, a.dst + offset, a.src + offset, a.mask + offset, weights, param, n);
     k.call(model, b.dst + offset, b.src + offset, b.mask + offset, weights, param, n);
     for (int i = 0; i < kBuffer; ++i) {
         if (a.dst[i] != b.dst[i]) {
-            ADD_FAILURE() << k.name << " level " << int(model.level) << " offset " << offset << " n " << n
-                          << " param " << param << ": byte " << i << " is " << int(a.dst[i]) << ", model "
+            ADD_FAILURE() << k.name << " (" << form_name << ") level " << int(model.level) << " offset " << offset
+                          << " n " << n << " param " << param << ": byte " << i << " is " << int(a.dst[i]) << ", model "
                           << int(b.dst[i]);
             return;
         }
@@ -92,55 +113,57 @@ void fill_weights(int32_t* w, int32_t p) {
 }
 
 TEST(PixelKernels, VectorFormsMatchTheModelOfTheirLevelOverALattice) {
-    CpuFeatures cpu = detect_cpu_features();
-    if (!cpu.sse2) GTEST_SKIP() << "no vector forms on this processor";
     const uint8_t values[] = {0, 1, 2, 127, 128, 129, 254, 255};
     const int32_t params[] = {0, 1, 127, 128, 129, 255, 256};
     Buffers in;
-    // Every (d, s) pair of the lattice appears, at every byte position in a pixel, with
-    // alpha drawn from the same lattice.
+    // Every (d, s) pair of the lattice appears; the eight destination offsets move each pair
+    // through every byte position of a pixel, alpha included.
     for (int i = 0; i < kBuffer; ++i) {
         in.dst[i] = values[i % 8];
         in.src[i] = values[(i / 8 + i) % 8];
         in.mask[i] = values[(i / 3) % 8] ^ uint8_t(i);
     }
     int32_t weights[256];
-    for (KernelLevel level : kLevels) {
-        PixelKernelTable model = scalar_pixel_kernels(level), fast = best_pixel_kernels(level, cpu);
-        for (const NamedCall& k : kernel_calls())
-            for (int32_t param : params) {
-                if (!k.uses_param && param != 0) continue;
-                fill_weights(weights, param);
-                for (int offset = 0; offset < 8; ++offset)
-                    for (int64_t n = -1; n <= 67; ++n) expect_same(k, fast, model, in, offset, n, param, weights);
-                for (int offset : {0, 4})
-                    for (int64_t n : {96, 100, 104, 124}) expect_same(k, fast, model, in, offset, n, param, weights);
-            }
-    }
+    for (const VectorForm& form : vector_forms())
+        for (KernelLevel level : kLevels) {
+            if (!form.runs) continue;
+            PixelKernelTable model = scalar_pixel_kernels(level), fast = with_form(level, form);
+            for (const NamedCall& k : kernel_calls())
+                for (int32_t param : params) {
+                    if (!k.uses_param && param != 0) continue;
+                    fill_weights(weights, param);
+                    for (int offset = 0; offset < 8; ++offset)
+                        for (int64_t n = -1; n <= 67; ++n)
+                            expect_same(form.name, k, fast, model, in, offset, n, param, weights);
+                    for (int offset : {0, 4})
+                        for (int64_t n : {96, 100, 104, 124})
+                            expect_same(form.name, k, fast, model, in, offset, n, param, weights);
+                }
+        }
 }
 
 TEST(PixelKernels, VectorFormsMatchTheModelOnASeededRandomRun) {
-    CpuFeatures cpu = detect_cpu_features();
-    if (!cpu.sse2) GTEST_SKIP() << "no vector forms on this processor";
     std::mt19937 rng(20261214);
     int32_t weights[256];
-    for (KernelLevel level : kLevels) {
-        PixelKernelTable model = scalar_pixel_kernels(level), fast = best_pixel_kernels(level, cpu);
-        for (const NamedCall& k : kernel_calls())
-            for (int round = 0; round < 200; ++round) {
-                Buffers in;
-                for (int i = 0; i < kBuffer; ++i) {
-                    in.dst[i] = uint8_t(rng());
-                    in.src[i] = uint8_t(rng());
-                    in.mask[i] = uint8_t(rng());
+    for (const VectorForm& form : vector_forms())
+        for (KernelLevel level : kLevels) {
+            if (!form.runs) continue;
+            PixelKernelTable model = scalar_pixel_kernels(level), fast = with_form(level, form);
+            for (const NamedCall& k : kernel_calls())
+                for (int round = 0; round < 200; ++round) {
+                    Buffers in;
+                    for (int i = 0; i < kBuffer; ++i) {
+                        in.dst[i] = uint8_t(rng());
+                        in.src[i] = uint8_t(rng());
+                        in.mask[i] = uint8_t(rng());
+                    }
+                    int32_t param = int32_t(rng() % 257);
+                    fill_weights(weights, param);
+                    int offset = int(rng() % 16);
+                    int64_t n = int64_t(rng() % (kBuffer - 16 - 16));
+                    expect_same(form.name, k, fast, model, in, offset, n, param, weights);
                 }
-                int32_t param = int32_t(rng() % 257);
-                fill_weights(weights, param);
-                int offset = int(rng() % 16);
-                int64_t n = int64_t(rng() % (kBuffer - 16 - 16));
-                expect_same(k, fast, model, in, offset, n, param, weights);
-            }
-    }
+        }
 }
 
 // The cases the kernels are defined by, checked on the portable forms (which the vector forms
@@ -240,9 +263,9 @@ TEST(PixelKernels, BlendOverSplitsTheRunByAlignmentAtLevels23) {
         s[i] = i % 4 == 3 ? 128 : 250;
     }
     scalar_pixel_kernels(KernelLevel::level3).blend_over(d + 4, s + 4, 16);
-    EXPECT_EQ(d[7], 10);    // prologue: alpha kept
-    EXPECT_NE(d[11], 10);   // bulk: alpha blended too
-    EXPECT_EQ(d[19], 10);   // tail
+    EXPECT_EQ(d[7], 10);   // prologue: alpha kept
+    EXPECT_NE(d[11], 10);  // bulk: alpha blended too
+    EXPECT_EQ(d[19], 10);  // tail
     EXPECT_EQ(d[4], 10 + ((240 * 129) >> 8));
 }
 
@@ -264,6 +287,15 @@ TEST(PixelKernels, NonPositiveCountsDoNothing) {
     }
 }
 
+TEST(PixelKernels, AllocZeroed) {
+    uint8_t* p = alloc_zeroed(100);
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(p[i], 0);
+    std::free(p);
+    EXPECT_EQ(alloc_zeroed(0), nullptr);
+    EXPECT_EQ(alloc_zeroed(-8), nullptr);
+}
+
 TEST(PixelKernels, LevelChoice) {
     CpuFeatures none, sse{true, false, false, false}, both{true, true, false, false};
     EXPECT_EQ(choose_kernel_level(none, true, true), KernelLevel::level1);
@@ -274,7 +306,8 @@ TEST(PixelKernels, LevelChoice) {
     PixelKernelTable t;
     init_pixel_kernels(t, false, false);
     EXPECT_EQ(t.level, KernelLevel::level1);
-    for (const auto* slot : {reinterpret_cast<const void*>(t.clear_span), reinterpret_cast<const void*>(t.alpha_compose_scaled_op)})
+    for (const auto* slot :
+         {reinterpret_cast<const void*>(t.clear_span), reinterpret_cast<const void*>(t.alpha_compose_scaled_op)})
         EXPECT_NE(slot, nullptr);
 }
 

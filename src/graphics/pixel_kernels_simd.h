@@ -1,0 +1,369 @@
+#pragma once
+// The vector forms of the span kernels, written once over the register type: SSE2 (__m128i)
+// and AVX2 (__m256i) translation units instantiate them with their own instruction sets. A
+// wide step handles 4 or 8 pixels at once; because every bulk formula is per byte or per pixel,
+// that gives the bytes of the 8-byte groups exactly, as long as the prologue, the groups and the
+// tail fall where the portable forms put them. Internal to src/graphics; unnamed namespace for
+// the reason given in pixel_formulas.h.
+
+#include <immintrin.h>
+
+#include "graphics/pixel_formulas.h"
+#include "graphics/pixel_kernels.h"
+
+namespace vantox::simd {
+namespace {
+
+using namespace kernel;
+
+// Instruction-set tags (vector types themselves carry attributes templates drop).
+struct Sse2 {};
+struct Avx2 {};
+
+template <class Isa>
+struct Ops;
+
+template <>
+struct Ops<Sse2> {
+    using V = __m128i;
+    static constexpr int kBytes = 16;
+    static constexpr bool kByteShuffle = false;
+    static V load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+    static void store(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
+    static V load8(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const V*>(p)); }
+    static void store8(uint8_t* p, V v) { _mm_storel_epi64(reinterpret_cast<V*>(p), v); }
+    static V zero() { return _mm_setzero_si128(); }
+    static V set16(int v) { return _mm_set1_epi16(int16_t(v)); }
+    static V set8(int v) { return _mm_set1_epi8(int8_t(v)); }
+    static V lo8(V a, V b) { return _mm_unpacklo_epi8(a, b); }
+    static V hi8(V a, V b) { return _mm_unpackhi_epi8(a, b); }
+    static V packus(V a, V b) { return _mm_packus_epi16(a, b); }
+    static V add16(V a, V b) { return _mm_add_epi16(a, b); }
+    static V sub16(V a, V b) { return _mm_sub_epi16(a, b); }
+    static V mullo(V a, V b) { return _mm_mullo_epi16(a, b); }
+    static V mulhi_u(V a, V b) { return _mm_mulhi_epu16(a, b); }
+    static V min16(V a, V b) { return _mm_min_epi16(a, b); }
+    static V max16(V a, V b) { return _mm_max_epi16(a, b); }
+    template <int N> static V srai(V a) { return _mm_srai_epi16(a, N); }
+    template <int N> static V srli(V a) { return _mm_srli_epi16(a, N); }
+    template <int N> static V slli(V a) { return _mm_slli_epi16(a, N); }
+    template <int Sel> static V shuffle16(V a) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, Sel), Sel); }
+    static V or_(V a, V b) { return _mm_or_si128(a, b); }
+    static V and_(V a, V b) { return _mm_and_si128(a, b); }
+    static V xor_(V a, V b) { return _mm_xor_si128(a, b); }
+    static V add8(V a, V b) { return _mm_add_epi8(a, b); }
+    static V adds_u8(V a, V b) { return _mm_adds_epu8(a, b); }
+    static V subs_u8(V a, V b) { return _mm_subs_epu8(a, b); }
+    static V max_u8(V a, V b) { return _mm_max_epu8(a, b); }
+    static V min_u8(V a, V b) { return _mm_min_epu8(a, b); }
+    static V avg_u8(V a, V b) { return _mm_avg_epu8(a, b); }
+};
+
+#if defined(__AVX2__)
+template <>
+struct Ops<Avx2> {
+    using V = __m256i;
+    static constexpr int kBytes = 32;
+    static constexpr bool kByteShuffle = true;
+    static V load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
+    // The same 16-byte pattern in both lanes; pshufb works within each lane.
+    static V pattern(const int8_t* p) {
+        return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    static V shuffle8(V a, V idx) { return _mm256_shuffle_epi8(a, idx); }
+    static void store(uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+    static V zero() { return _mm256_setzero_si256(); }
+    static V set16(int v) { return _mm256_set1_epi16(int16_t(v)); }
+    static V set8(int v) { return _mm256_set1_epi8(int8_t(v)); }
+    // Unpack and pack both work within 128-bit lanes, so a round trip keeps the byte order.
+    static V lo8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
+    static V hi8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
+    static V packus(V a, V b) { return _mm256_packus_epi16(a, b); }
+    static V add16(V a, V b) { return _mm256_add_epi16(a, b); }
+    static V sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
+    static V mullo(V a, V b) { return _mm256_mullo_epi16(a, b); }
+    static V mulhi_u(V a, V b) { return _mm256_mulhi_epu16(a, b); }
+    static V min16(V a, V b) { return _mm256_min_epi16(a, b); }
+    static V max16(V a, V b) { return _mm256_max_epi16(a, b); }
+    template <int N> static V srai(V a) { return _mm256_srai_epi16(a, N); }
+    template <int N> static V srli(V a) { return _mm256_srli_epi16(a, N); }
+    template <int N> static V slli(V a) { return _mm256_slli_epi16(a, N); }
+    template <int Sel> static V shuffle16(V a) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a, Sel), Sel); }
+    static V or_(V a, V b) { return _mm256_or_si256(a, b); }
+    static V and_(V a, V b) { return _mm256_and_si256(a, b); }
+    static V xor_(V a, V b) { return _mm256_xor_si256(a, b); }
+    static V add8(V a, V b) { return _mm256_add_epi8(a, b); }
+    static V adds_u8(V a, V b) { return _mm256_adds_epu8(a, b); }
+    static V subs_u8(V a, V b) { return _mm256_subs_epu8(a, b); }
+    static V max_u8(V a, V b) { return _mm256_max_epu8(a, b); }
+    static V min_u8(V a, V b) { return _mm256_min_epu8(a, b); }
+    static V avg_u8(V a, V b) { return _mm256_avg_epu8(a, b); }
+};
+#endif
+
+// Formulas are generic lambdas f(ops, d, s[, m]) on vectors of either width, so the wide steps
+// and the 16- and 8-byte steps at the end of the bulk compute alike.
+
+// The bulk of a run: wide steps, then one 16-byte step, then one 8-byte group.
+template <class V, class F>
+inline void bulk_steps(uint8_t* out, const uint8_t* d, const uint8_t* s, const uint8_t* m, int64_t bytes, F f) {
+    using W = Ops<V>;
+    using N = Ops<Sse2>;
+    int64_t i = 0;
+    for (; i + W::kBytes <= bytes; i += W::kBytes)
+        W::store(out + i, f(W{}, W::load(d + i), W::load(s + i), m ? W::load(m + i) : W::zero()));
+    if constexpr (W::kBytes > 16)
+        if (i + 16 <= bytes) {
+            N::store(out + i, f(N{}, N::load(d + i), N::load(s + i), m ? N::load(m + i) : N::zero()));
+            i += 16;
+        }
+    if (i < bytes) N::store8(out + i, f(N{}, N::load8(d + i), N::load8(s + i), m ? N::load8(m + i) : N::zero()));
+}
+
+// Runs a 16-bit formula g(ops, d, s, m) on both halves of the bytes; the result is limited to
+// 0..255.
+template <class O, class G>
+inline typename O::V per_word(O o, typename O::V d, typename O::V s, typename O::V m, G g) {
+    auto z = O::zero();
+    auto lo = g(o, O::lo8(d, z), O::lo8(s, z), O::lo8(m, z));
+    auto hi = g(o, O::hi8(d, z), O::hi8(s, z), O::hi8(m, z));
+    return O::packus(lo, hi);
+}
+
+template <class V, class F, class P>
+void run_bytes(uint8_t* out, const uint8_t* d, const uint8_t* s, int64_t n, bool align, F f, P plain) {
+    RunSplit r = split_run(out, n, 1, align);
+    int64_t i = 0;
+    for (; i < r.prologue; ++i) out[i] = plain(d[i], s[i]);
+    bulk_steps<V>(out + i, d + i, s + i, nullptr, r.bulk, f);
+    for (i += r.bulk; i < n; ++i) out[i] = plain(d[i], s[i]);
+}
+
+template <class V, class F, class P>
+void run_pixels(uint8_t* dst, const uint8_t* src, int64_t n, bool align, F f, P plain) {
+    RunSplit r = split_run(dst, n / 4, 4, align);
+    int64_t p = 0;
+    for (; p < r.prologue; ++p) plain(dst + 4 * p, src + 4 * p);
+    bulk_steps<V>(dst + 4 * p, dst + 4 * p, src + 4 * p, nullptr, 4 * r.bulk, f);
+    for (p += r.bulk; p < r.prologue + r.bulk + r.tail; ++p) plain(dst + 4 * p, src + 4 * p);
+}
+
+// Every 16-bit lane of a pixel gets the pixel's byte C (0..3).
+template <int C, class O>
+inline typename O::V broadcast_channel(O, typename O::V w) {
+    return O::template shuffle16<C | (C << 2) | (C << 4) | (C << 6)>(w);
+}
+
+// (d * (256 - a) + s * a) >> 8 equals d + (((s - d) * a) >> 8) and stays within 16 bits.
+template <bool L23>
+auto mix_formula(int32_t a) {
+    return [a](auto o, auto d, auto s, auto) {
+        using O = decltype(o);
+        if (a == 128) {
+            if (L23) return O::avg_u8(d, s);
+            auto low7 = O::set8(0x7F);
+            return O::add8(O::and_(O::template srli<1>(d), low7), O::and_(O::template srli<1>(s), low7));
+        }
+        return per_word(o, d, s, d, [a](auto q, auto d16, auto s16, auto) {
+            using Q = decltype(q);
+            return Q::template srli<8>(Q::add16(Q::mullo(d16, Q::set16(256 - a)), Q::mullo(s16, Q::set16(a))));
+        });
+    };
+}
+
+template <class V, bool L23>
+void mix_bytes(uint8_t* dst, const uint8_t* src, int32_t a, int64_t n) {
+    run_bytes<V>(dst, dst, src, n, L23, mix_formula<L23>(a), [a](int d, int s) { return mix_plain(d, s, a); });
+}
+
+template <class V, bool L23>
+void lerp_bytes(uint8_t* out, const uint8_t* a, const uint8_t* b, int32_t t, int64_t n) {
+    run_bytes<V>(out, a, b, n, false, mix_formula<L23>(t), [t](int x, int y) { return mix_plain(x, y, t); });
+}
+
+// Byte patterns that spread each pixel's bytes over its four 16-bit lanes, for the pixels of
+// the low and the high half: (red, alpha) as the word 256 * alpha + red, and alpha alone.
+inline constexpr int8_t kRedAlphaLo[16] = {2, 3, 2, 3, 2, 3, 2, 3, 6, 7, 6, 7, 6, 7, 6, 7};
+inline constexpr int8_t kRedAlphaHi[16] = {10, 11, 10, 11, 10, 11, 10, 11, 14, 15, 14, 15, 14, 15, 14, 15};
+inline constexpr int8_t kAlphaLo[16] = {3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1};
+inline constexpr int8_t kAlphaHi[16] = {11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1};
+
+// One half of blend_over's bulk on 16-bit lanes; sa is the alpha, ws the word 256 * alpha + red.
+template <bool L23, class Q>
+inline typename Q::V blend_over_words(Q, typename Q::V d16, typename Q::V s16, typename Q::V sa,
+                                      typename Q::V ws) {
+    if constexpr (L23) {
+        // 256 * (255 - alpha) + red flips the alpha byte of the word.
+        auto wd = Q::xor_(ws, Q::set16(0xFF00));
+        return Q::add16(Q::mulhi_u(s16, ws), Q::mulhi_u(d16, wd));
+    } else {
+        auto half = Q::template srai<1>(Q::sub16(s16, d16));
+        return Q::add16(d16, Q::template srai<7>(Q::mullo(half, sa)));
+    }
+}
+
+template <class V, bool L23>
+void blend_over(uint8_t* dst, const uint8_t* src, int64_t n) {
+    auto f = [](auto o, auto d, auto s, auto) {
+        using O = decltype(o);
+        if constexpr (O::kByteShuffle) {
+            auto z = O::zero();
+            auto lo = L23 ? O::shuffle8(s, O::pattern(kRedAlphaLo)) : O::shuffle8(s, O::pattern(kAlphaLo));
+            auto hi = L23 ? O::shuffle8(s, O::pattern(kRedAlphaHi)) : O::shuffle8(s, O::pattern(kAlphaHi));
+            return O::packus(blend_over_words<L23>(o, O::lo8(d, z), O::lo8(s, z), lo, lo),
+                             blend_over_words<L23>(o, O::hi8(d, z), O::hi8(s, z), hi, hi));
+        } else {
+            return per_word(o, d, s, d, [](auto q, auto d16, auto s16, auto) {
+                using Q = decltype(q);
+                auto sa = broadcast_channel<3>(q, s16);
+                auto ws = Q::or_(Q::template slli<8>(sa), broadcast_channel<2>(q, s16));
+                return blend_over_words<L23>(q, d16, s16, sa, ws);
+            });
+        }
+    };
+    run_pixels<V>(dst, src, n, L23, f, blend_over_plain);
+}
+
+template <class V, bool L23>
+void blend_over_op(uint8_t* dst, const uint8_t* src, int32_t op, int64_t n) {
+    auto f = [op](auto o, auto d, auto s, auto) {
+        return per_word(o, d, s, d, [op](auto q, auto d16, auto s16, auto) {
+            using Q = decltype(q);
+            auto a = Q::template srli<8>(Q::mullo(broadcast_channel<3>(q, s16), Q::set16(op)));
+            if constexpr (L23) {
+                auto ts = Q::template srli<8>(Q::mullo(s16, a));
+                auto td = Q::template srli<8>(Q::mullo(d16, Q::sub16(Q::set16(255), a)));
+                return Q::add16(ts, td);
+            } else {
+                auto ts = Q::mullo(s16, Q::add16(a, Q::set16(1)));
+                auto td = Q::mullo(d16, Q::sub16(Q::set16(256), a));
+                return Q::template srli<8>(Q::add16(ts, td));
+            }
+        });
+    };
+    auto plain = [op](uint8_t* d, const uint8_t* s) {
+        L23 ? blend_over_op_plain_l23(d, s, op) : blend_over_op_plain_l1(d, s, op);
+    };
+    run_pixels<V>(dst, src, n, L23, f, plain);
+}
+
+// Levels 2/3: only the soft-edged form has a bulk; a hard edge uses the weight table per pixel.
+template <class V>
+void mask_transition_l23(uint8_t* dst, const uint8_t* src, const uint8_t* mask, const int32_t* weights, int32_t p,
+                         int32_t q, int64_t n) {
+    if (n <= 0) return;
+    if (q == 256) {
+        mask_table_run(dst, src, mask, weights, n);
+        return;
+    }
+    int32_t base = soft_mask_base(p, q), half_q = q >> 1;
+    auto f = [base, half_q](auto o, auto d, auto s, auto m) {
+        return per_word(o, d, s, m, [base, half_q](auto k, auto d16, auto s16, auto m16) {
+            using K = decltype(k);
+            auto v = K::add16(K::mullo(m16, K::set16(half_q)), K::set16(base));
+            auto w = K::add16(K::min16(K::max16(v, K::zero()), K::set16(255)), K::set16(1));
+            return K::sub16(K::add16(d16, K::template srli<8>(K::mullo(s16, w))),
+                            K::template srli<8>(K::mullo(d16, w)));
+        });
+    };
+    int64_t bulk = n / 8 * 8;
+    bulk_steps<V>(dst, dst, src, mask, bulk, f);
+    for (int64_t i = bulk; i < n; ++i) dst[i] = mask_table_byte(dst[i], src[i], weights[mask[i]]);
+}
+
+// Byte kernels of one instruction each, and the 16-bit ones.
+template <class V>
+struct ByteKernels {
+    static void add_saturate(uint8_t* dst, const uint8_t* src, int64_t n) {
+        run_bytes<V>(dst, dst, src, n, false, [](auto o, auto d, auto s, auto) { return decltype(o)::adds_u8(d, s); },
+                     add_sat);
+    }
+    static void subtract_saturate(uint8_t* dst, const uint8_t* src, int64_t n) {
+        run_bytes<V>(dst, dst, src, n, false, [](auto o, auto d, auto s, auto) { return decltype(o)::subs_u8(s, d); },
+                     sub_sat);
+    }
+    static void max_bytes(uint8_t* dst, const uint8_t* src, int64_t n) {
+        run_bytes<V>(dst, dst, src, n, false, [](auto o, auto d, auto s, auto) { return decltype(o)::max_u8(d, s); },
+                     [](int d, int s) { return uint8_t(std::max(d, s)); });
+    }
+    static void min_bytes(uint8_t* dst, const uint8_t* src, int64_t n) {
+        run_bytes<V>(dst, dst, src, n, false, [](auto o, auto d, auto s, auto) { return decltype(o)::min_u8(d, s); },
+                     [](int d, int s) { return uint8_t(std::min(d, s)); });
+    }
+    // max(0, d - (255 - s)) is d + s - 255 limited below.
+    static void linear_burn_bytes(uint8_t* dst, const uint8_t* src, int64_t n) {
+        run_bytes<V>(
+            dst, dst, src, n, false,
+            [](auto o, auto d, auto s, auto) {
+                using O = decltype(o);
+                return O::subs_u8(d, O::xor_(s, O::set8(-1)));
+            },
+            linear_burn);
+    }
+    static void linear_light_bytes(uint8_t* dst, const uint8_t* src, int64_t n) {
+        auto f = [](auto o, auto d, auto s, auto) {
+            return per_word(o, d, s, d, [](auto q, auto d16, auto s16, auto) {
+                using Q = decltype(q);
+                return Q::sub16(Q::add16(d16, Q::add16(s16, s16)), Q::set16(256));
+            });
+        };
+        run_bytes<V>(dst, dst, src, n, false, f, linear_light);
+    }
+    static void add_saturate_op(uint8_t* dst, const uint8_t* src, int32_t op, int64_t n) {
+        auto f = [op](auto o, auto d, auto s, auto) {
+            return per_word(o, d, s, d, [op](auto q, auto d16, auto s16, auto) {
+                using Q = decltype(q);
+                return Q::add16(d16, Q::template srli<8>(Q::mullo(s16, Q::set16(op))));
+            });
+        };
+        run_bytes<V>(dst, dst, src, n, false, f, [op](int d, int s) { return add_sat_op_plain(d, s, op); });
+    }
+    static void multiply_bytes(uint8_t* dst, const uint8_t* src, int64_t n) {
+        if (n <= 0) return;
+        auto f = [](auto o, auto d, auto s, auto) {
+            return per_word(o, d, s, d, [](auto q, auto d16, auto s16, auto) {
+                using Q = decltype(q);
+                return Q::template srli<8>(Q::mullo(d16, Q::add16(s16, Q::set16(1))));
+            });
+        };
+        int64_t groups = n / 4 * 4, i = n / 8 * 8;
+        bulk_steps<V>(dst, dst, src, nullptr, i, f);
+        for (; i < groups; ++i) dst[i] = multiply_group(dst[i], src[i]);
+        for (; i < n; ++i) dst[i] = multiply_plain(dst[i], src[i]);
+    }
+    template <bool L23>
+    static void screen_bytes(uint8_t* dst, const uint8_t* src, int64_t n) {
+        auto f = [](auto o, auto d, auto s, auto) {
+            return per_word(o, d, s, d, [](auto q, auto d16, auto s16, auto) {
+                using Q = decltype(q);
+                auto prod = L23 ? Q::mullo(s16, d16) : Q::mullo(d16, Q::add16(s16, Q::set16(1)));
+                return Q::sub16(Q::add16(s16, d16), Q::template srli<8>(prod));
+            });
+        };
+        run_bytes<V>(dst, dst, src, n, false, f, [](int d, int s) { return uint8_t(screen_value(d, s)); });
+    }
+};
+
+// Replaces the vectorisable slots of a table already filled for its level.
+template <class V>
+void install_vector_kernels(PixelKernelTable& t) {
+    using B = ByteKernels<V>;
+    bool l23 = t.level != KernelLevel::level1;
+    t.mix_bytes = l23 ? mix_bytes<V, true> : mix_bytes<V, false>;
+    t.lerp_bytes = l23 ? lerp_bytes<V, true> : lerp_bytes<V, false>;
+    t.blend_over = l23 ? blend_over<V, true> : blend_over<V, false>;
+    t.blend_over_op = l23 ? blend_over_op<V, true> : blend_over_op<V, false>;
+    t.screen_bytes = l23 ? B::template screen_bytes<true> : B::template screen_bytes<false>;
+    if (l23) t.mask_transition = mask_transition_l23<V>;
+    t.add_saturate = B::add_saturate;
+    t.add_saturate_op = B::add_saturate_op;
+    t.subtract_saturate = B::subtract_saturate;
+    t.multiply_bytes = B::multiply_bytes;
+    t.max_bytes = B::max_bytes;
+    t.min_bytes = B::min_bytes;
+    t.linear_burn_bytes = B::linear_burn_bytes;
+    t.linear_light_bytes = B::linear_light_bytes;
+}
+
+}  // namespace
+}  // namespace vantox::simd
