@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <random>
 
+#include "platform/posix/host_files_posix.h"
 #include "script/args.h"
 #include "script/data_files.h"
 #include "script/evaluator.h"
@@ -88,6 +89,9 @@ int GameHarness::start() {
     if (!output_.ok()) return -1;
     if (builder::write_file_set(output_.files, folder_) != 0) return -1;
     engine_->core.paths.working_folder = folder_;
+    // The game folder is the current folder of the engine's host files.
+    host_files_ = std::make_unique<PosixHostFiles>(folder_);
+    platform_.files = host_files_.get();
     int rc = start_script_system(*engine_);
     apply_bindings();
     return rc;

@@ -11,6 +11,7 @@
 
 #include "builder/script_compiler.h"
 #include "core/engine.h"
+#include "platform/host_files.h"
 #include "platform/platform.h"
 
 namespace vantox::testing {
@@ -59,6 +60,7 @@ public:
 
 private:
     builder::CompileOutput output_;
+    std::unique_ptr<HostFiles> host_files_;
     Platform platform_;
     std::unique_ptr<Engine> engine_;
     std::string folder_;
