@@ -34,19 +34,13 @@ namespace {
 constexpr int32_t kErrArchiveLoad = 104010;
 constexpr int kSkipStream = 1;
 
-struct StreamEntry {
-    uint32_t offset, size, alpha_size;
-};
-
-StreamEntry archive_entry(std::span<const uint8_t> file, int32_t count, int32_t i) {
-    ByteReader r(file);
-    uint64_t n = uint64_t(count);
-    StreamEntry s;
+ArchiveEntry read_entry(ByteReader& r, uint32_t count, uint32_t i) {
+    ArchiveEntry s;
     r.seek(formats_::kArchiveHeaderSize + 4 * uint64_t(i));
     s.offset = r.u32();
-    r.seek(formats_::kArchiveHeaderSize + 4 * n + 4 * uint64_t(i));
+    r.seek(formats_::kArchiveHeaderSize + 4 * uint64_t(count) + 4 * uint64_t(i));
     s.size = r.u32();
-    r.seek(formats_::kArchiveHeaderSize + 8 * n + 4 * uint64_t(i));
+    r.seek(formats_::kArchiveHeaderSize + 8 * uint64_t(count) + 4 * uint64_t(i));
     s.alpha_size = r.u32();
     return s;
 }
@@ -142,13 +136,14 @@ int parse_image_archive(std::vector<uint8_t>&& file, ImageArchive& out) {
     if (formats_::kArchiveHeaderSize + 12 * uint64_t(count) > file.size()) return -1;
     ImageArchive a;
     a.image_count = int32_t(count);
-    for (int32_t i = 0; i < a.image_count; ++i) {
-        StreamEntry s = archive_entry(file, a.image_count, i);
-        if (uint64_t(s.offset) + s.size + s.alpha_size > file.size()) return -1;
+    a.entries.resize(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        ArchiveEntry s = read_entry(r, count, i);
+        if (!r.ok() || uint64_t(s.offset) + s.size + s.alpha_size > file.size()) return -1;
+        a.entries[i] = s;
     }
     a.file_image = std::move(file);
-    for (int32_t i = 0; i < a.image_count; ++i) {
-        StreamEntry s = archive_entry(a.file_image, a.image_count, i);
+    for (const ArchiveEntry& s : a.entries) {
         formats_::xor_archive_stream(a.file_image.data() + s.offset, s.size);
         formats_::xor_archive_stream(a.file_image.data() + uint64_t(s.offset) + s.size, s.alpha_size);
     }
@@ -181,6 +176,7 @@ int load_image_archive(Engine& e, std::string_view name) {
 void free_image_archive(Engine& e) {
     ImageArchive& archive = e.graphics.images.archive;
     archive.file_image = {};
+    archive.entries = {};
     archive.image_count = 0;
 }
 
@@ -205,7 +201,7 @@ void decode_archive_image(Engine& e, ObjectNode* node, int32_t index) {
     LayerState* body = layer_body(node);
     if (archive.file_image.empty() || archive.image_count < 1 || !body) return;
     int32_t i = std::min(std::max(index, 0), archive.image_count - 1);
-    StreamEntry s = archive_entry(archive.file_image, archive.image_count, i);
+    const ArchiveEntry& s = archive.entries[size_t(i)];
     body->has_alpha = archive.alpha_flag == 1;
     std::span<const uint8_t> file(archive.file_image);
     decode_jpeg_colour(e, file.subspan(s.offset, s.size), node);

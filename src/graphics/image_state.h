@@ -8,10 +8,17 @@
 
 namespace vantox {
 
-// The archive of paired JPEG images that scripts have loaded; its tables were checked against
-// the file's size when it was loaded, and its streams are unscrambled.
+// Where picture i's streams lie in the archive: colour at offset, alpha right after it.
+struct ArchiveEntry {
+    uint32_t offset = 0, size = 0, alpha_size = 0;
+};
+
+// The archive of paired JPEG images that scripts have loaded. Its tables were checked against
+// the file's size and copied when it was loaded (a stream may cover the tables, which the
+// unscrambling then changes), and its streams are unscrambled.
 struct ImageArchive {
     std::vector<uint8_t> file_image;  // empty when none is loaded
+    std::vector<ArchiveEntry> entries;
     std::string name;
     int32_t image_count = 0;
     uint32_t alpha_flag = 0;

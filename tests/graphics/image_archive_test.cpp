@@ -207,6 +207,21 @@ TEST_F(ImageArchiveTest, TablesOutsideTheFileAreRefusedBeforeUnscrambling) {
     }
 }
 
+TEST_F(ImageArchiveTest, AStreamCoveringTheTablesDoesNotMoveThem) {
+    std::vector<uint8_t> bytes = archive_bytes(1);
+    ByteReader r(bytes);
+    r.seek(32 + 4);
+    uint32_t offset1 = r.u32();
+    put_u32(&bytes[32], 0);                              // picture 0 starts at the header
+    put_u32(&bytes[32 + 12], uint32_t(bytes.size()));   // and covers the whole file
+    put_u32(&bytes[32 + 24], 0);
+    write("a.vja", bytes);
+    ASSERT_EQ(load_image_archive(e(), "a.vja"), 0);
+    EXPECT_EQ(e().graphics.images.archive.entries[1].offset, offset1);
+    for (int32_t i = 0; i < 3; ++i) decode(i);  // garbage to libjpeg, nothing outside the file
+    EXPECT_EQ(report_codes(), std::vector<int32_t>{});
+}
+
 TEST_F(ImageArchiveTest, BrokenStreamsLeaveTheDecoderUsable) {
     // Picture 0's alpha stream is of another size; picture 1's colour stream is garbage.
     ImageArchiveSource source;
