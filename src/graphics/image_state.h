@@ -27,14 +27,25 @@ struct ImageArchive {
     uint32_t header_value_3 = 0;
 };
 
+// Window n's mouse position in game coordinates and its base size, for the layer query's pixel
+// under the mouse.
+struct WindowPointer {
+    int64_t mouse_x = -1, mouse_y = -1;
+    int64_t base_width = 0, base_height = 0;
+};
+
 // libjpeg's decompression object for archive pictures, created on first use and kept.
 struct ArchiveJpegDecoder;
 struct ArchiveJpegDecoderDeleter {
     void operator()(ArchiveJpegDecoder* decoder) const;
 };
 
+struct Engine;
+
 struct ImageState {
     ImageArchive archive;
+    // Set by the window subsystem: false when window n does not exist.
+    bool (*window_pointer)(Engine& e, int n, WindowPointer* out) = nullptr;
     std::unique_ptr<ArchiveJpegDecoder, ArchiveJpegDecoderDeleter> archive_decoder;
 };
 
