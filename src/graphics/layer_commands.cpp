@@ -48,12 +48,22 @@ std::string stored_path(std::string_view text) {
 
 int64_t sign_extend_32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
 
-// The layer path of argument `id` resolved against the current layer folder and looked up with
-// the kind the path gives. -1 after the resolver's report; else 0 with node (maybe null).
-int find_argument_layer(Engine& e, int id, std::string& path, ObjectNode** node, int* kind) {
-    *kind = resolve_object_path(e, path, arg_text(e, id), e.script.layer_folder, false);
-    if (*kind < 0) return -1;
-    *node = find_layer_node(e, e.script.layer_root.get(), path, *kind == 1 ? kFindGroup : kFindLeaf);
+// The layer that argument 0 names, resolved against the current layer folder and looked up
+// with the kind its path gives.
+struct ArgumentLayer {
+    std::string path;
+    ObjectNode* node = nullptr;
+    bool group = false;
+};
+
+// Decodes the command's arguments and finds its layer; -1 after a report (node may be null on
+// success).
+int fetch_layer_command(Engine& e, int code, ArgumentLayer& layer) {
+    if (fetch_command_args(e, code) < 0) return -1;
+    int kind = resolve_object_path(e, layer.path, arg_text(e, 0), e.script.layer_folder, false);
+    if (kind < 0) return -1;
+    layer.group = kind == 1;
+    layer.node = find_layer_node(e, e.script.layer_root.get(), layer.path, layer.group ? kFindGroup : kFindLeaf);
     return 0;
 }
 
@@ -239,12 +249,11 @@ ObjectNode* create_group_layer(Engine& e, std::string_view path, int64_t width, 
 }
 
 int cmd_layer_image(Engine& e) {
-    if (fetch_command_args(e, kLayerImage) < 0) return -1;
-    std::string path;
-    ObjectNode* node = nullptr;
-    int kind = 0;
-    if (find_argument_layer(e, 0, path, &node, &kind) < 0) return -1;
-    bool group = kind == 1;
+    ArgumentLayer layer;
+    if (fetch_layer_command(e, kLayerImage, layer) < 0) return -1;
+    const std::string& path = layer.path;
+    ObjectNode* node = layer.node;
+    bool group = layer.group;
     std::string_view name = command_name(e, kLayerImage);
     int64_t width = arg_present(e, 5) ? arg_int(e, 5) : -1;
     int64_t height = arg_present(e, 6) ? arg_int(e, 6) : -1;
@@ -356,11 +365,9 @@ int cmd_layer_image(Engine& e) {
 }
 
 int cmd_delete_layer(Engine& e) {
-    if (fetch_command_args(e, kDeleteLayer) < 0) return -1;
-    std::string path;
-    ObjectNode* node = nullptr;
-    int kind = 0;
-    if (find_argument_layer(e, 0, path, &node, &kind) < 0) return -1;
+    ArgumentLayer layer;
+    if (fetch_layer_command(e, kDeleteLayer, layer) < 0) return -1;
+    ObjectNode* node = layer.node;
     if (!node || !layer_body(node)) return 0;
     propagate_dirty(node);
     // A group goes with everything below it.
@@ -428,11 +435,9 @@ int64_t query_alpha_bounds(const LayerState& s, int64_t selector) {
 }  // namespace
 
 int cmd_query_layer(Engine& e) {
-    if (fetch_command_args(e, kQueryLayer) < 0) return -1;
-    std::string path;
-    ObjectNode* node = nullptr;
-    int kind = 0;
-    if (find_argument_layer(e, 0, path, &node, &kind) < 0) return -1;
+    ArgumentLayer layer;
+    if (fetch_layer_command(e, kQueryLayer, layer) < 0) return -1;
+    ObjectNode* node = layer.node;
     ArgReference ref = arg_reference(e, 19);
     const LayerState* s = layer_body(node);
     if (!s) {
@@ -485,17 +490,12 @@ int cmd_query_layer(Engine& e) {
 }
 
 int cmd_image_archive_load(Engine& e) {
-    if (fetch_command_args(e, kArchiveLoad) < 0) return -1;
-    ObjectNode* node = nullptr;
-    if (arg_present(e, 0)) {
-        std::string path;
-        int kind = 0;
-        if (find_argument_layer(e, 0, path, &node, &kind) < 0) return -1;
-        if (kind == 1) node = nullptr;  // a group is no picture layer
-        if (!node) {
-            report_script_error_fmt(e, 101250, 1, {command_name(e, kArchiveLoad), path});
-            return -1;
-        }
+    ArgumentLayer layer;
+    if (fetch_layer_command(e, kArchiveLoad, layer) < 0) return -1;
+    ObjectNode* node = layer.group ? nullptr : layer.node;  // a group is no picture layer
+    if (arg_present(e, 0) && !node) {
+        report_script_error_fmt(e, 101250, 1, {command_name(e, kArchiveLoad), layer.path});
+        return -1;
     }
     if (arg_present(e, 1)) {
         // The script's text stays as it is; the copy becomes a game file name.

@@ -1,7 +1,6 @@
 // The archive of paired JPEG images: the builder's archives decoded back, index clamping, the
 // alpha flag, buffer reuse, release, and archives whose tables point outside the file.
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
 #include "base/byte_reader.h"
 #include "base/format_constants.h"
@@ -17,25 +16,7 @@ namespace {
 using builder::ArchivePicture;
 using builder::ImageArchiveSource;
 
-// Samples of a plain libjpeg decode (RGB or grey).
-std::vector<uint8_t> reference_samples(const std::vector<uint8_t>& file) {
-    jpeg_decompress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, file.data(), file.size());
-    jpeg_read_header(&cinfo, TRUE);
-    jpeg_start_decompress(&cinfo);
-    size_t row_size = size_t(cinfo.output_width) * cinfo.output_components;
-    std::vector<uint8_t> out(row_size * cinfo.output_height);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW r = out.data() + row_size * cinfo.output_scanline;
-        jpeg_read_scanlines(&cinfo, &r, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    return out;
-}
+std::vector<uint8_t> reference_samples(const std::vector<uint8_t>& file) { return test::reference_jpeg(file).samples; }
 
 struct Picture {
     int width, height;

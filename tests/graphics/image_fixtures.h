@@ -3,6 +3,9 @@
 // LZW encoder of its own), PNG through libpng's writer. Each writer is the simplest correct
 // form, so a decoder that disagrees with it is wrong.
 #include <png.h>
+// jpeglib needs FILE and size_t declared first.
+#include <cstdio>
+#include <jpeglib.h>
 
 #include <array>
 #include <csetjmp>
@@ -97,6 +100,30 @@ inline std::vector<uint8_t> make_bmp(const BmpSpec& s) {
 
 // --- GIF ------------------------------------------------------------------------------------
 
+// Codes of any width packed least significant bit first, as GIF streams hold them.
+class CodePacker {
+public:
+    void put(int code, int width) {
+        acc_ |= uint32_t(code) << bits_;
+        bits_ += width;
+        while (bits_ >= 8) {
+            out_.push_back(uint8_t(acc_));
+            acc_ >>= 8;
+            bits_ -= 8;
+        }
+    }
+    std::vector<uint8_t> finish() {
+        if (bits_ > 0) out_.push_back(uint8_t(acc_));
+        bits_ = 0;
+        return std::move(out_);
+    }
+
+private:
+    std::vector<uint8_t> out_;
+    uint32_t acc_ = 0;
+    int bits_ = 0;
+};
+
 // Plain GIF LZW: a clear code first, variable code width, and (unless told otherwise) a clear
 // code whenever the table fills.
 inline std::vector<uint8_t> lzw_encode(const std::vector<uint8_t>& indices, int min_code_size,
@@ -106,18 +133,8 @@ inline std::vector<uint8_t> lzw_encode(const std::vector<uint8_t>& indices, int 
     int next_entry = clear + 2;   // next table entry
     int decoder_next = clear + 2; // the decoder's count of codes, which drives the width
     std::map<std::pair<int, int>, int> table;
-    std::vector<uint8_t> out;
-    uint32_t acc = 0;
-    int bits = 0;
-    auto emit = [&](int code) {
-        acc |= uint32_t(code) << bits;
-        bits += width;
-        while (bits >= 8) {
-            out.push_back(uint8_t(acc));
-            acc >>= 8;
-            bits -= 8;
-        }
-    };
+    CodePacker packer;
+    auto emit = [&](int code) { packer.put(code, width); };
     auto after_data_code = [&] {
         ++decoder_next;
         if (decoder_next > (1 << width) && width < 12) ++width;
@@ -151,8 +168,7 @@ inline std::vector<uint8_t> lzw_encode(const std::vector<uint8_t>& indices, int 
         after_data_code();
     }
     emit(end);
-    if (bits > 0) out.push_back(uint8_t(acc));
-    return out;
+    return packer.finish();
 }
 
 inline void append_sub_blocks(std::vector<uint8_t>& out, const std::vector<uint8_t>& data) {
@@ -298,6 +314,33 @@ inline std::vector<uint8_t> make_png(const PngSpec& s) {
     png_write_image(png, rows.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// --- JPEG -----------------------------------------------------------------------------------
+
+// A plain libjpeg decode (RGB or grey samples), the reference for the engine's decoders.
+struct JpegSamples {
+    int width = 0, height = 0, components = 0;
+    std::vector<uint8_t> samples;
+};
+inline JpegSamples reference_jpeg(const std::vector<uint8_t>& file) {
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, file.data(), file.size());
+    jpeg_read_header(&cinfo, TRUE);
+    jpeg_start_decompress(&cinfo);
+    JpegSamples out{int(cinfo.output_width), int(cinfo.output_height), cinfo.output_components, {}};
+    size_t row_size = size_t(out.width) * size_t(out.components);
+    out.samples.resize(row_size * size_t(out.height));
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW r = out.samples.data() + row_size * cinfo.output_scanline;
+        jpeg_read_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
     return out;
 }
 

@@ -201,22 +201,11 @@ TEST(GifDecoder, FrameAndSizeLimitsBoundWhatIsKept) {
     EXPECT_EQ(decode_gif_bytes(file, out, limits), kDecodeFailedQuietly);
 }
 
-// Codes packed by hand, least significant bit first.
+// Codes written by hand.
 std::vector<uint8_t> pack_codes(std::initializer_list<std::pair<int, int>> codes) {
-    std::vector<uint8_t> out;
-    uint32_t acc = 0;
-    int bits = 0;
-    for (auto [code, width] : codes) {
-        acc |= uint32_t(code) << bits;
-        bits += width;
-        while (bits >= 8) {
-            out.push_back(uint8_t(acc));
-            acc >>= 8;
-            bits -= 8;
-        }
-    }
-    if (bits) out.push_back(uint8_t(acc));
-    return out;
+    test::CodePacker packer;
+    for (auto [code, width] : codes) packer.put(code, width);
+    return packer.finish();
 }
 
 std::vector<uint8_t> gif_with_stream(int width, int height, const std::vector<uint8_t>& lzw) {

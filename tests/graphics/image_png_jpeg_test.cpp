@@ -1,7 +1,6 @@
 // PNG and JPEG through the libraries: every PNG colour type and depth with the engine's
 // transforms, JPEG against a plain libjpeg RGB decode, and the failures of both.
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
 #include "builder/archive_writer.h"
 #include "graphics/image_decode.h"
@@ -166,28 +165,16 @@ TEST(PngDecoder, SizeLimitAndDamagedFiles) {
     EXPECT_EQ(decode_png_bytes(not_png, out), kErrPng);
 }
 
-// A plain libjpeg decode to RGB or grey, as the reference.
+// The reference decode as layer pixels.
 std::vector<uint32_t> reference_jpeg(const std::vector<uint8_t>& file, int* width, int* height) {
-    jpeg_decompress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, file.data(), file.size());
-    jpeg_read_header(&cinfo, TRUE);
-    jpeg_start_decompress(&cinfo);
-    *width = int(cinfo.output_width);
-    *height = int(cinfo.output_height);
-    std::vector<uint8_t> row(size_t(cinfo.output_width) * cinfo.output_components);
+    test::JpegSamples ref = test::reference_jpeg(file);
+    *width = ref.width;
+    *height = ref.height;
     std::vector<uint32_t> px;
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW r = row.data();
-        jpeg_read_scanlines(&cinfo, &r, 1);
-        for (size_t x = 0; x < cinfo.output_width; ++x)
-            px.push_back(cinfo.output_components == 3 ? bgra(row[3 * x], row[3 * x + 1], row[3 * x + 2])
-                                                      : bgra(row[x], row[x], row[x]));
+    for (size_t i = 0; i < size_t(ref.width) * size_t(ref.height); ++i) {
+        const uint8_t* s = &ref.samples[i * size_t(ref.components)];
+        px.push_back(ref.components == 3 ? bgra(s[0], s[1], s[2]) : bgra(s[0], s[0], s[0]));
     }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
     return px;
 }
 

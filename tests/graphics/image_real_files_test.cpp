@@ -3,7 +3,6 @@
 // gAMA chunk, RGB or grey JPEG, a GIF whose first image covers its screen) the pixels must equal
 // those of an independent decoder, ImageMagick. Files or tools that are absent are skipped.
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "graphics/image_decode.h"
+#include "image_fixtures.h"
 
 namespace vantox {
 namespace {
@@ -110,18 +110,6 @@ bool png_is_plain(const std::vector<uint8_t>& f) {
     return false;
 }
 
-int jpeg_components(const std::vector<uint8_t>& f) {
-    jpeg_decompress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, f.data(), f.size());
-    jpeg_read_header(&cinfo, TRUE);
-    int n = cinfo.num_components;
-    jpeg_destroy_decompress(&cinfo);
-    return n;
-}
-
 struct Totals {
     int decoded = 0, compared = 0;
 };
@@ -158,7 +146,7 @@ TEST(ShippedImages, JpegFiles) {
     std::vector<fs::path> files = shipped_files({".jpg", ".jpeg"}, 30);
     if (files.empty()) GTEST_SKIP() << "no JPEG files installed";
     Totals t = check_files(files, decode_jpeg_bytes, [](const std::vector<uint8_t>& f, const DecodedImage&) {
-        int n = jpeg_components(f);
+        int n = test::reference_jpeg(f).components;
         return n == 1 || n == 3;
     });
     std::printf("JPEG: %d decoded, %d compared with ImageMagick\n", t.decoded, t.compared);

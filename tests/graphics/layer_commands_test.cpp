@@ -98,35 +98,18 @@ TEST(ValueOperators, EveryOperatorAndBound) {
 TEST(LayerImageCommand, AttributeArgumentsAndOperators) {
     struct Case {
         const char* lines;
-        int64_t LayerState::*field64;
-        int64_t expected;
-    };
-    const Case int64_cases[] = {
-        {"layer 0=\"a\"; 3=5\nlayer 0=\"a\"; 3/=0", &LayerState::x, 5},
-        {"layer 0=\"a\"; 3=5\nlayer 0=\"a\"; 3+=-12", &LayerState::x, -7},
-        {"layer 0=\"a\"; 4=4294967301", &LayerState::y, 5},
-        {"layer 0=\"a\"; 4=2147483648", &LayerState::y, INT32_MIN},
-        {"layer 0=\"a\"; 14=5\nlayer 0=\"a\"; 14*=3", &LayerState::draw_param_1, 15},
-        {"layer 0=\"a\"; 17=-9", &LayerState::draw_param_4, -9},
-        {"layer 0=\"a\"; 21=4\nlayer 0=\"a\"; 21-=10", &LayerState::sprite_param_1, -6},
-        {"layer 0=\"a\"; 22=8\nlayer 0=\"a\"; 22%=3", &LayerState::sprite_param_2, 8},
-    };
-    for (const Case& c : int64_cases) {
-        SCOPED_TRACE(c.lines);
-        LayerGame game(std::string("layer 0=\"a\"; 29=\"img\"; 7=1\n") + c.lines);
-        game.g().files()["img.bmp"] = gradient_bmp(8, 6);
-        ASSERT_TRUE(game.run());
-        ASSERT_NE(game.body("W0/a"), nullptr);
-        EXPECT_EQ(game.body("W0/a")->*c.field64, c.expected);
-        EXPECT_EQ(game.g().report_codes(), Codes{});
-    }
-
-    struct SmallCase {
-        const char* lines;
         std::function<int64_t(const LayerState&)> read;
         int64_t expected;
     };
-    const SmallCase small_cases[] = {
+    const Case cases[] = {
+        {"layer 0=\"a\"; 3=5\nlayer 0=\"a\"; 3/=0", [](const LayerState& s) { return s.x; }, 5},
+        {"layer 0=\"a\"; 3=5\nlayer 0=\"a\"; 3+=-12", [](const LayerState& s) { return s.x; }, -7},
+        {"layer 0=\"a\"; 4=4294967301", [](const LayerState& s) { return s.y; }, 5},
+        {"layer 0=\"a\"; 4=2147483648", [](const LayerState& s) { return s.y; }, INT32_MIN},
+        {"layer 0=\"a\"; 14=5\nlayer 0=\"a\"; 14*=3", [](const LayerState& s) { return s.draw_param_1; }, 15},
+        {"layer 0=\"a\"; 17=-9", [](const LayerState& s) { return s.draw_param_4; }, -9},
+        {"layer 0=\"a\"; 21=4\nlayer 0=\"a\"; 21-=10", [](const LayerState& s) { return s.sprite_param_1; }, -6},
+        {"layer 0=\"a\"; 22=8\nlayer 0=\"a\"; 22%=3", [](const LayerState& s) { return s.sprite_param_2; }, 8},
         {"layer 0=\"a\"; 2=200\nlayer 0=\"a\"; 2+=100", [](const LayerState& s) { return s.opacity; }, 256},
         {"layer 0=\"a\"; 2=10\nlayer 0=\"a\"; 2-=50", [](const LayerState& s) { return s.opacity; }, 0},
         {"layer 0=\"a\"; 2=300", [](const LayerState& s) { return s.opacity; }, 300},
@@ -145,7 +128,7 @@ TEST(LayerImageCommand, AttributeArgumentsAndOperators) {
         {"layer 0=\"a\"; 28+=3", [](const LayerState& s) { return s.keep_buffer; }, 1},
         {"layer 0=\"a\"; 12=77", [](const LayerState& s) { return s.opacity; }, 256},
     };
-    for (const SmallCase& c : small_cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);
         LayerGame game(std::string("layer 0=\"a\"; 29=\"img\"; 7=1\n") + c.lines);
         game.g().files()["img.bmp"] = gradient_bmp(8, 6);
