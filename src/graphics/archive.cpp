@@ -86,7 +86,7 @@ public:
         if (width == body_.width && height == body_.height && body_.pixels) return 0;
         propagate_dirty(node_);
         uint8_t* pixels = alloc_pixel_buffer(e_, nullptr, width, height, nullptr);
-        if (!pixels) return -1;
+        if (!pixels) return kErrOutOfMemory;
         std::free(body_.pixels);
         body_.pixels = pixels;
         body_.width = width;
@@ -183,10 +183,8 @@ void free_image_archive(Engine& e) {
 int decode_jpeg_colour(Engine& e, std::span<const uint8_t> stream, ObjectNode* node) {
     ColourSink sink(e, node);
     int result = run_archive_stream(e, stream, sink);
-    if (result == kErrImageTooLarge) {
-        report_script_error_fmt(e, kErrImageTooLarge, 1, {e.graphics.images.archive.name});
-        return -1;
-    }
+    if (result == kErrImageTooLarge) report_script_error_fmt(e, kErrImageTooLarge, 1, {e.graphics.images.archive.name});
+    if (result == kErrImageTooLarge || result == kErrOutOfMemory) return -1;
     return result;
 }
 

@@ -210,6 +210,8 @@ TEST_F(ImageArchiveTest, BrokenStreamsLeaveTheDecoderUsable) {
     source.pictures.push_back({pictures_[0].colour_jpeg, pictures_[1].alpha_jpeg});
     source.pictures.push_back({std::vector<uint8_t>(300, 0x42), pictures_[1].alpha_jpeg});
     source.pictures.push_back({pictures_[1].colour_jpeg, pictures_[1].alpha_jpeg});
+    std::vector<uint8_t> tall(size_t(8) * 8193, 9);
+    source.pictures.push_back({builder::encode_archive_jpeg(tall.data(), 8, 8193, 1, 50), {}});
     write("a.vja", builder::build_image_archive(source));
     ASSERT_EQ(load_image_archive(e(), "a.vja"), 0);
     decode(0);
@@ -219,6 +221,9 @@ TEST_F(ImageArchiveTest, BrokenStreamsLeaveTheDecoderUsable) {
     decode(2);
     EXPECT_EQ(layer_pixels(), expected_pixels(pictures_[1], true));
     EXPECT_TRUE(e().core.errors.reports.empty());
+    decode(3);  // beyond the size limit: reported, the layer keeps its picture
+    EXPECT_EQ(report_codes(), std::vector<int32_t>{100091});
+    EXPECT_EQ(layer_pixels(), expected_pixels(pictures_[1], true));
 }
 
 TEST(ImageArchiveWriter, LayoutAndScrambling) {
