@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto* task = static_cast<vantox::TaskContext*>(node->body);
     if (vantox::switch_task_script(e, *task, 0) != 0) return 0;
     for (int pass = 0; pass < 4 && !e.core.closing_flag; ++pass) {
-        e.script.tick_counter++;
+        e.core.tick_counter++;
         vantox::run_task_tree(e, e.script.task_tree_root.get());
     }
     return 0;

@@ -1,9 +1,15 @@
 // Process entry only; the engine's life is run by core.
-#include "core/engine.h"
-#include "platform/platform.h"
+#include <memory>
+#include <string>
+#include <vector>
 
-int main() {
-    vantox::Platform platform;
-    vantox::Engine engine(platform);
-    return 0;
+#include "core/engine.h"
+#include "core/entry.h"
+#include "platform/qt/native_platform.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv, argv + argc);
+    std::unique_ptr<vantox::NativePlatform> native = vantox::make_native_platform(argc, argv);
+    auto engine = std::make_unique<vantox::Engine>(native->platform);
+    return vantox::engine_main(*engine, args);
 }

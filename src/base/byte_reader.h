@@ -50,7 +50,7 @@ public:
 
     // Bytes up to a NUL, which is consumed and not returned. A missing NUL is an error.
     std::string_view cstring() {
-        if (failed_) return {};
+        if (failed_ || pos_ >= size_) { failed_ = true; return {}; }
         const void* nul = std::memchr(data_ + pos_, 0, size_ - pos_);
         if (!nul) { failed_ = true; return {}; }
         size_t n = size_t(static_cast<const uint8_t*>(nul) - (data_ + pos_));

@@ -3,13 +3,57 @@
 // game-data builder (tools/builder) writes them; both take their numbers from here so the two
 // cannot drift apart. One section per family of files.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace vantox::formats {
 
 // --- Settings: vtcfg.dat and vtbin\vtcfg.vbn -------------------------------------------------
 
+// The player's settings: 32 little-endian u32 values in the executable's folder.
+inline constexpr const char* kEngineSettingsFile = "vtcfg.dat";
+inline constexpr int kEngineSettingsValueCount = 32;
+namespace engine_settings {
+inline constexpr int kMovieBackend = 0;     // 0 MCI, 1 DirectShow
+inline constexpr int kSseAllowed = 2;       // 0/1
+inline constexpr int kSse2Allowed = 3;      // 0/1
+inline constexpr int kWorkerCores = 4;      // 0: at most one render worker
+inline constexpr int kKeepDesktopMode = 6;  // 0 change the mode for full screen, 1 keep it
+inline constexpr int kOutputMode = 7;       // 0 fit, 1 cover, 2 stretch, 3 game size
+inline constexpr int kDrawing = 8;          // 0..3: render level 3..0, Direct3D on for 0 and 1
+inline constexpr int kCaptionDoubleClick = 9;
+inline constexpr int kSystemVariable69 = 10;
+}  // namespace engine_settings
+
+// The project's settings, compiled from the project.
+inline constexpr const char* kProjectSettingsFile = "vtbin\\vtcfg.vbn";
+namespace project_settings {
+inline constexpr uint32_t kWidth = 16;
+inline constexpr uint32_t kHeight = 20;
+inline constexpr uint32_t kVisible = 24;
+inline constexpr uint32_t kImageOrder = 28;  // 8 bytes, the first 4 used
+inline constexpr uint32_t kImageOrderSize = 8;
+inline constexpr uint32_t kSoundOrder = 36;  // 4 bytes, the first 2 used
+inline constexpr uint32_t kSoundOrderSize = 4;
+inline constexpr uint32_t kTickMode = 40;
+inline constexpr uint32_t kDebug = 44;
+inline constexpr uint32_t kSound = 48;
+inline constexpr uint32_t kResizable = 52;
+inline constexpr uint32_t kFrameStyle = 56;
+inline constexpr uint32_t kCaptionLength = 64;  // u16
+inline constexpr uint32_t kCaption = 66;        // Shift-JIS, no terminator
+inline constexpr uint32_t kMaxCaptionLength = 128;
+}  // namespace project_settings
+
 // --- Error texts: vtbin\vte.vbn ---------------------------------------------------------------
+
+// 8 bytes not interpreted, u32 entry count, 4 bytes not interpreted, then entries back to back:
+// u32 code and a NUL-terminated Shift-JIS text.
+inline constexpr const char* kErrorTextsFile = "vtbin\\vte.vbn";
+inline constexpr uint32_t kErrorTextCountOffset = 8;
+inline constexpr uint32_t kErrorTextEntriesOffset = 16;
+inline constexpr uint32_t kMaxErrorTexts = 256;
 
 // --- Packs (.vpf), update packs and the executable trailer ------------------------------------
 
@@ -34,6 +78,18 @@ inline constexpr uint8_t kNameLengthSwaps[][2] = {
     {1, 200}, {3, 77},  {5, 130}, {8, 41},  {12, 99},  {17, 250}, {22, 64},
     {27, 180}, {33, 111}, {46, 158}, {53, 221}, {70, 143}, {88, 196}, {120, 240},
 };
+
+// The whole table: the identity with the pairs above swapped.
+constexpr std::array<uint8_t, 256> name_length_table() {
+    std::array<uint8_t, 256> table{};
+    for (int i = 0; i < 256; ++i) table[size_t(i)] = uint8_t(i);
+    for (const auto& pair : kNameLengthSwaps) {
+        uint8_t t = table[pair[0]];
+        table[pair[0]] = table[pair[1]];
+        table[pair[1]] = t;
+    }
+    return table;
+}
 
 inline constexpr uint8_t kExeTrailerMagic[4] = {'V', 'T', 'E', 'R'};
 inline constexpr uint32_t kExeTrailerSize = 16;  // magic, pack offset, preview size, unused

@@ -32,6 +32,15 @@ void sjis_replace(std::string& s, char from, char to) {
     });
 }
 
+void sjis_truncate(std::string& s, size_t max) {
+    if (s.size() <= max) return;
+    size_t keep = 0;
+    for_each_sjis_char(s, [&](size_t i, size_t n) {
+        if (i + n <= max) keep = i + n;
+    });
+    s.resize(keep);
+}
+
 namespace {
 
 // iconv descriptors are not safe to share between threads; one converter per call is cheap

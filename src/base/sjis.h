@@ -37,6 +37,9 @@ size_t sjis_find_last(std::string_view s, char c);
 // Replaces every single-byte character from with to.
 void sjis_replace(std::string& s, char from, char to);
 
+// Cuts s to at most max bytes without splitting a two-byte character.
+void sjis_truncate(std::string& s, size_t max);
+
 // Conversions at the platform boundary. Bytes of the input that do not convert become U+FFFD
 // in UTF-8 (one per byte); characters of UTF-8 with no code page 932 form become '?'.
 std::string sjis_to_utf8(std::string_view sjis);

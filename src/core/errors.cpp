@@ -1,37 +1,152 @@
 #include "core/errors.h"
 
+#include <cstring>
+
+#include "base/byte_reader.h"
+#include "base/format_constants.h"
+#include "base/sjis.h"
 #include "core/engine.h"
+#include "core/texts.h"
+#include "core/tick_steps.h"
+#include "files/loader.h"
+#include "platform/dialogs.h"
+#include "platform/platform.h"
+#include "platform/process.h"
 #include "script/location.h"
 
 namespace vantox {
 
-// Provisional reporters: the full forms (built-in texts, the dialog) replace these.
 namespace {
+
+// Report buffers held 1024 bytes with the terminator.
+constexpr size_t kReportLimit = 1023;
+
+const char* builtin_text(int32_t code) {
+    switch (code) {
+    case 100000:
+        return "Ogg Vorbis\n"
+               "Copyright (c) 2002-2020 Xiph.org Foundation. Redistribution and use in source and binary\n"
+               "forms, with or without modification, are permitted under the BSD-style licence of libogg\n"
+               "and libvorbis.\n\n"
+               "libpng\n"
+               "Copyright (c) 1995-2024 The PNG Reference Library Authors. Used under the PNG Reference\n"
+               "Library License version 2.\n\n"
+               "zlib\n"
+               "Copyright (C) 1995-2022 Jean-loup Gailly and Mark Adler. Used under the zlib licence.\n";
+    case 100010: return texts::kText100010;
+    case 104010: return texts::kText104010;
+    case 104030: return texts::kText104030;
+    case 104060: return texts::kText104060;
+    case 104100: return texts::kText104100;
+    case 104110: return texts::kText104110;
+    case 104111: return texts::kText104111;
+    case 104120: return texts::kText104120;
+    case 104130: return texts::kText104130;
+    case 104140: return texts::kText104140;
+    case 104150: return texts::kText104150;
+    case 106010: return texts::kText106010;
+    case 900040: return texts::kText900040;
+    case 901040: return texts::kText901040;
+    default: return nullptr;
+    }
+}
 
 void report(Engine& e, int32_t code, uint8_t fatal, bool with_location, std::initializer_list<FormatArg> args,
             bool formatted) {
     ErrorState& s = e.core.errors;
     std::string text = get_error_text(e, code);
+    sjis_truncate(text, kReportLimit);
     if (formatted) text = format_text(text, args);
-    std::string header;
     std::string name;
     int32_t line = 1;
-    s.error_has_location = with_location && script_error_location(e, &name, &line);
-    s.error_script_name = s.error_has_location ? name : std::string();
-    s.error_line = s.error_has_location ? line : 1;
-    if (s.error_has_location)
-        header = format_text("[対象ファイル]\n%s\n\n[場所]\n%d 行目\n\n[内容]\n\n", {name, line});
-    if (fatal == 1) e.core.closing_flag = 1;
-    s.reports.push_back({code, fatal, header + text});
+    bool located = with_location && script_error_location(e, &name, &line);
+    std::string report_text;
+    if (located) report_text = script_error_header(name, line);
+    report_text += text;
+    sjis_truncate(report_text, kReportLimit);
+    {
+        std::lock_guard<std::mutex> g(s.mutex);
+        s.error_has_location = located;
+        s.error_script_name = located ? name : std::string();
+        s.error_line = located ? line : 1;
+        if (fatal == 1) e.core.closing_flag = 1;
+        s.reports.push_back({code, fatal, report_text});
+    }
+    show_error_dialog(e, report_text);
+}
+
+// Runs the user's editor on the script of the last report.
+void open_error_in_editor(Engine& e) {
+    std::string name;
+    int32_t line = 1;
+    {
+        std::lock_guard<std::mutex> g(e.core.errors.mutex);
+        if (!e.core.errors.error_has_location) return;
+        name = e.core.errors.error_script_name;
+        line = e.core.errors.error_line;
+    }
+    sjis_replace(name, '\\', '/');
+    std::string path = e.core.paths.host_exe_folder + sjis_to_utf8(name);
+    ProcessHost* process = e.platform.process;
+    if (!process) return;
+    std::string editor = process->environment("VISUAL");
+    if (editor.find_first_not_of(" \t") == std::string::npos) editor = process->environment("EDITOR");
+    EditorCommand cmd = build_editor_command(editor, path, line);
+    process->start_detached(cmd.program, cmd.args);
+}
+
+// Splits a format like " %c%s%c /l %d" into argument words, q standing for a quote: as the
+// words become separate arguments, the quotes that kept a path together are not needed.
+std::vector<std::string> words_of(std::string_view format, std::initializer_list<FormatArg> args) {
+    std::string line = format_text(format, args);
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && line[i] == '\x01') ++i;  // separators
+        size_t end = line.find('\x01', i);
+        if (end == std::string::npos) end = line.size();
+        if (end > i) out.push_back(line.substr(i, end - i));
+        i = end;
+    }
+    return out;
 }
 
 }  // namespace
 
 std::string get_error_text(const Engine& e, int32_t code) {
+    if (const char* t = builtin_text(code)) return t;
     const ErrorState& s = e.core.errors;
     for (size_t i = 0; i < s.error_codes.size() && i < s.error_texts.size(); ++i)
         if (s.error_codes[i] == uint32_t(code)) return s.error_texts[i];
-    return "[内部エラー]\n\nエラー文字列の指定ミスです。\nシステム開発者までお問い合わせください。";
+    return texts::kFallbackErrorText;
+}
+
+std::string script_error_header(std::string_view script_name, int32_t line) {
+    return format_text(texts::kScriptErrorHeader, {script_name, line});
+}
+
+void parse_error_texts(ErrorState& s, std::span<const uint8_t> file) {
+    s.error_codes.clear();
+    s.error_texts.clear();
+    ByteReader r(file);
+    r.seek(formats::kErrorTextCountOffset);
+    uint32_t count = r.u32();
+    r.seek(formats::kErrorTextEntriesOffset);
+    for (uint32_t i = 0; i < count && i < formats::kMaxErrorTexts && r.ok(); ++i) {
+        uint32_t code = r.u32();
+        std::string_view text = r.cstring();
+        if (r.failed()) break;
+        s.error_codes.push_back(code);
+        s.error_texts.emplace_back(text);
+    }
+    s.error_text_count = int32_t(s.error_codes.size());
+}
+
+int load_error_texts(Engine& e) {
+    FileLoadRecord record;
+    if (load_file(e, record, formats::kErrorTextsFile, 1, 1) != 0) return -1;
+    parse_error_texts(e.core.errors, record.data);
+    return 0;
 }
 
 void report_script_error_fmt(Engine& e, int32_t code, uint8_t fatal, std::initializer_list<FormatArg> args) {
@@ -42,5 +157,106 @@ void report_error_fmt(Engine& e, int32_t code, uint8_t fatal, std::initializer_l
 }
 void report_script_error(Engine& e, int32_t code, uint8_t fatal) { report(e, code, fatal, true, {}, false); }
 void report_error(Engine& e, int32_t code, uint8_t fatal) { report(e, code, fatal, false, {}, false); }
+
+void show_error_dialog(Engine& e, const std::string& text) {
+    ErrorDialogRequest request;
+    {
+        std::lock_guard<std::mutex> g(e.core.errors.mutex);
+        if (e.core.errors.error_dialog_shown) return;
+        e.core.errors.error_dialog_shown = 1;
+        request.title = e.core.errors.error_dialog_title;
+        using Edit = ErrorDialogRequest::EditButton;
+        request.edit_button = e.core.project.debug != 1 ? Edit::Absent
+                              : e.core.errors.error_has_location ? Edit::Enabled
+                                                                 : Edit::Disabled;
+    }
+    force_cursor_visible(e);
+    request.text = text;
+    request.has_owner = e.platform.app != nullptr;
+    if (e.platform.dialogs) e.platform.dialogs->error_dialog(request, [&e] { open_error_in_editor(e); });
+}
+
+void show_message_box(Engine& e, const std::string& caption, std::string_view format,
+                      std::initializer_list<FormatArg> args) {
+    std::string text = format_text(format, args);
+    sjis_truncate(text, kReportLimit);
+    if (e.platform.dialogs) e.platform.dialogs->message_box(caption, text);
+}
+
+bool get_path_basename(std::string& out, std::string_view path) {
+    size_t cut = std::string_view::npos;
+    for_each_sjis_char(path, [&](size_t i, size_t n) {
+        if (n == 1 && (path[i] == '\\' || path[i] == '/')) cut = i;
+    });
+    out.clear();
+    if (cut == std::string_view::npos || cut + 1 == path.size()) return false;
+    out = std::string(path.substr(cut + 1));
+    return true;
+}
+
+bool editor_line_arguments(std::string_view editor_basename, const std::string& path, int32_t line,
+                           std::vector<std::string>& args) {
+    // The editors of the Windows tradition, with their command lines; q is the quote character
+    // there. Words are split at '\x01' (written where the command line had a space).
+    struct Row {
+        const char* editor;
+        const char* format;
+        enum Order { LinePath, PathLine } order;
+    };
+    static constexpr Row windows_editors[] = {
+        {"apsaly.exe", "\x01/j%d\x01%s", Row::LinePath},     {"EmEditor.exe", "\x01%s\x01/l\x01%d", Row::PathLine},
+        {"Ginnie.exe", "\x01%s\x01/r%d", Row::PathLine},     {"GinnieFE.exe", "\x01%s\x01/r%d", Row::PathLine},
+        {"Jcref.exe", "\x01%s\x01/r%d", Row::PathLine},      {"JmEdit2.exe", "\x01%s/%d", Row::PathLine},
+        {"K2Editor.exe", "\x01%s\x01/j%d", Row::PathLine},   {"MIW.exe", "\x01%s+%d", Row::PathLine},
+        {"oseditor2.exe", "\x01/j%d\x01%s", Row::LinePath},  {"otbedit.exe", "\x01%s\x01/r%d", Row::PathLine},
+        {"QXW32.exe", "\x01-J%d\x01%s", Row::LinePath},      {"tepa.exe", "\x01/j%d\x01%s", Row::LinePath},
+        {"TeraPad.exe", "\x01/jl=%d\x01%s", Row::LinePath},  {"whinny.exe", "\x01%s/%d", Row::PathLine},
+        {"WZEDITOR.exe", "\x01%s\x01/j%d", Row::PathLine},   {"sakura.exe", "\x01%s\x01-Y=%d", Row::PathLine},
+        {"hidemaru.exe", "\x01/j%d\x01%s", Row::LinePath},
+        // Editors of this system.
+        {"vi", "+%d\x01%s", Row::LinePath},                  {"vim", "+%d\x01%s", Row::LinePath},
+        {"nvim", "+%d\x01%s", Row::LinePath},                {"gvim", "+%d\x01%s", Row::LinePath},
+        {"nano", "+%d\x01%s", Row::LinePath},                {"emacs", "+%d\x01%s", Row::LinePath},
+        {"emacsclient", "+%d\x01%s", Row::LinePath},         {"gedit", "+%d\x01%s", Row::LinePath},
+        {"mousepad", "+%d\x01%s", Row::LinePath},            {"micro", "+%d\x01%s", Row::LinePath},
+        {"kate", "-l\x01%d\x01%s", Row::LinePath},           {"kwrite", "-l\x01%d\x01%s", Row::LinePath},
+        {"code", "-g\x01%s:%d", Row::PathLine},              {"codium", "-g\x01%s:%d", Row::PathLine},
+        {"subl", "%s:%d", Row::PathLine},
+    };
+    std::string wanted = sjis_lowercased(editor_basename);
+    for (const Row& row : windows_editors) {
+        if (sjis_lowercased(row.editor) != wanted) continue;
+        args = row.order == Row::LinePath ? words_of(row.format, {line, path}) : words_of(row.format, {path, line});
+        return true;
+    }
+    return false;
+}
+
+EditorCommand build_editor_command(std::string_view setting, const std::string& path, int32_t line) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < setting.size()) {
+        size_t start = setting.find_first_not_of(" \t", i);
+        if (start == std::string_view::npos) break;
+        size_t end = setting.find_first_of(" \t", start);
+        if (end == std::string_view::npos) end = setting.size();
+        words.emplace_back(setting.substr(start, end - start));
+        i = end;
+    }
+    EditorCommand cmd;
+    if (words.empty()) {
+        cmd.program = "xdg-open";
+        cmd.args = {path};
+        return cmd;
+    }
+    cmd.program = words[0];
+    cmd.args.assign(words.begin() + 1, words.end());
+    std::string base;
+    if (!get_path_basename(base, cmd.program)) base = cmd.program;
+    std::vector<std::string> tail;
+    if (!editor_line_arguments(base, path, line, tail)) tail = {path};
+    cmd.args.insert(cmd.args.end(), tail.begin(), tail.end());
+    return cmd;
+}
 
 }  // namespace vantox

@@ -1,23 +1,60 @@
 #pragma once
 // The four error reporters. A six-digit code selects a text (vtbin\vte.vbn, or a built-in
 // one); script reports get a header naming the script file and line. The first report of a run
-// is shown in the error dialog; a fatal one sets closing_flag.
+// is shown in the error dialog; a fatal one sets closing_flag. Every report is also kept in
+// e.core.errors.reports.
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/format.h"
 
 namespace vantox {
 
 struct Engine;
+struct ErrorState;
 
+// The formatting reporters use the code's text as a format for args. Only the text is a
+// format: the header (which holds the script's name) never is.
 void report_script_error_fmt(Engine& e, int32_t code, uint8_t fatal, std::initializer_list<FormatArg> args);
 void report_error_fmt(Engine& e, int32_t code, uint8_t fatal, std::initializer_list<FormatArg> args);
 void report_script_error(Engine& e, int32_t code, uint8_t fatal);
 void report_error(Engine& e, int32_t code, uint8_t fatal);
 
 std::string get_error_text(const Engine& e, int32_t code);
+// The header of a script report; the name is copied as it is, never read as a format.
+std::string script_error_header(std::string_view script_name, int32_t line);
+
+// Loads vtbin\vte.vbn through the file loader (which reports a missing file): 0, or -1.
+int load_error_texts(Engine& e);
+// Fills the table from the file's bytes; stops at the end of the data and drops a text that
+// has no terminator. Only the first 256 entries are kept.
+void parse_error_texts(ErrorState& s, std::span<const uint8_t> file);
+
+// Shows the error dialog for the first report of the run only.
+void show_error_dialog(Engine& e, const std::string& text);
+// A system-modal OK box for failures outside scripts; an empty caption is the system's own.
+void show_message_box(Engine& e, const std::string& caption, std::string_view format,
+                      std::initializer_list<FormatArg> args = {});
+
+// The part of path after its last '\' or '/', two-byte characters stepped over whole; empty
+// (and false) when there is none or the path ends in a separator.
+bool get_path_basename(std::string& out, std::string_view path);
+
+// The command that opens a script at a line in the user's editor: $VISUAL, else $EDITOR (with
+// any arguments it carries), else the desktop's default opener. Editors known to take a line
+// get it in their own syntax.
+struct EditorCommand {
+    std::string program;
+    std::vector<std::string> args;
+};
+EditorCommand build_editor_command(std::string_view editor_setting, const std::string& path, int32_t line);
+// The arguments for a known editor (matched by base name, ignoring case), or false.
+bool editor_line_arguments(std::string_view editor_basename, const std::string& path, int32_t line,
+                           std::vector<std::string>& args);
 
 }  // namespace vantox

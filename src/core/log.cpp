@@ -1,10 +1,96 @@
 #include "core/log.h"
 
+#include <cstdio>
+
+#include "base/sjis.h"
 #include "core/engine.h"
+#include "core/texts.h"
+#include "platform/clock.h"
+#include "platform/platform.h"
+#include "platform/process.h"
 
 namespace vantox {
 
-// Provisional: the full log (file, run header) replaces this.
-void write_log(Engine&, std::string_view, std::string_view, std::initializer_list<FormatArg>) {}
+namespace {
+
+constexpr size_t kLogEntryLimit = 2047;
+constexpr const char* kDashedLine = "//----------------------------------------------------------------------------\n";
+
+std::string log_path(const Engine& e) { return e.core.paths.host_current_folder + "info.txt"; }
+
+}  // namespace
+
+void write_log(Engine& e, std::string_view category, std::string_view format,
+               std::initializer_list<FormatArg> args) {
+    std::lock_guard<std::recursive_mutex> g(e.core.engine_lock);
+    if (!category.empty() && category != "ERR" && category != "ACT") return;
+    std::FILE* f = std::fopen(log_path(e).c_str(), "ab");
+    if (!f) return;
+    std::string entry = format_text(format, args);
+    sjis_truncate(entry, kLogEntryLimit);
+    if (e.core.log.log_first_write) {
+        e.core.log.log_first_write = 0;
+        LocalTime t = e.platform.clock ? e.platform.clock->local_time() : LocalTime{};
+        std::string header = kDashedLine;
+        header += format_text(texts::kLogRunHeader, {t.year % 100, t.month, t.day, t.hour, t.minute, t.second});
+        header += kDashedLine;
+        std::fwrite(header.data(), 1, header.size(), f);
+    }
+    entry.push_back('\n');
+    std::fwrite(entry.data(), 1, entry.size(), f);
+    std::fclose(f);
+}
+
+const char* describe_wave_format(uint32_t bits) {
+    if (bits & 0xC00) return "44.1kHz(16-bit)";
+    if (bits & 0x300) return "44.1kHz(8-bit)";
+    if (bits & 0x0C0) return "22.05kHz(16-bit)";
+    if (bits & 0x030) return "22.05kHz,(8-bit)";
+    if (bits & 0x00C) return "11.025kHz(16-bit)";
+    if (bits & 0x003) return "11.025kHz(8-bit)";
+    return "Disable";
+}
+
+int write_machine_report(Engine& e) {
+    std::remove(log_path(e).c_str());
+    MachineFacts facts = e.platform.process ? e.platform.process->machine_facts() : MachineFacts{};
+    e.core.log.cpu_brand = utf8_to_sjis(facts.cpu_brand);
+    CoreState& c = e.core;
+    write_log(e, "", "OS_VER = %d", {c.os_code});
+    write_log(e, "", "CPU_NAME = %s", {c.log.cpu_brand});
+    write_log(e, "", "CPU_MMX = %d", {c.cpu_mmx});
+    write_log(e, "", "CPU_SSE = %d", {c.cpu_sse});
+    write_log(e, "", "CPU_SSE2 = %d", {c.cpu_sse2});
+    write_log(e, "", "CPU_CORENUM = %d", {c.cpu_count});
+    write_log(e, "", "CPU_COREUSE = %d", {c.worker_count});
+    write_log(e, "", "DirectX_VER = %d", {c.log.directx_version});
+    write_log(e, "", "MEM_TOTAL = %u MB", {facts.mem_total_bytes >> 20});
+    write_log(e, "", "MEM_AVAIL = %u MB", {facts.mem_avail_bytes >> 20});
+    write_log(e, "", "SCREEN = %d x %d x %d bit (%dHz)",
+              {c.desktop_width, c.desktop_height, c.desktop_bits, c.desktop_refresh});
+    write_log(e, "", "ADMIN = %d", {facts.is_admin});
+    write_log(e, "", "VIDEO");
+    // Every screen the system lists is part of the desktop.
+    for (const ScreenFact& s : facts.screens)
+        write_log(e, "", texts::kReportVideoLine,
+                  {utf8_to_sjis(s.name), utf8_to_sjis(s.description), "D", s.primary ? "P" : ""});
+    const std::vector<AudioDeviceFact>* lists[2] = {&facts.audio_outputs, &facts.audio_inputs};
+    const char* titles[2] = {"SOUND[OUTPUT]", "SOUND[INPUT]"};
+    for (int k = 0; k < 2; ++k) {
+        write_log(e, "", titles[k]);
+        int index = 0;
+        for (const AudioDeviceFact& d : *lists[k])
+            write_log(e, "", texts::kReportSoundLine,
+                      {utf8_to_sjis(d.name), index++, describe_wave_format(d.format_bits),
+                       d.channels == 1 ? "Mono" : "Stereo"});
+    }
+    write_log(e, "", "DISPLAYMODE");
+    for (size_t i = 0; i < facts.display_modes.size() && i <= 9999; ++i) {
+        const DisplayModeFact& m = facts.display_modes[i];
+        if (m.bits_per_pixel > 8)
+            write_log(e, "", "[%3d]%4dx%4d %2d bit (%d Hz)", {i, m.width, m.height, m.bits_per_pixel, m.refresh_hz});
+    }
+    return 0;
+}
 
 }  // namespace vantox

@@ -1,7 +1,9 @@
 #pragma once
 // The log info.txt in the current folder, appended to one entry at a time so that it survives
 // a crash up to the last entry.
+#include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "base/format.h"
@@ -10,8 +12,16 @@ namespace vantox {
 
 struct Engine;
 
-// Entries are written only for the categories "", "ERR" and "ACT".
+// Entries are written only for the categories "", "ERR" and "ACT". The format is untrusted
+// (it may come from game data) and is formatted safely.
 void write_log(Engine& e, std::string_view category, std::string_view format,
                std::initializer_list<FormatArg> args = {});
+
+// Starts info.txt anew with the machine report: OS, processor, memory, screen, rights,
+// display devices, sound devices and display modes.
+int write_machine_report(Engine& e);
+
+// The text for the wave-format capability bits of a sound device.
+const char* describe_wave_format(uint32_t format_bits);
 
 }  // namespace vantox

@@ -1,15 +1,21 @@
 #pragma once
-// The engine core's state: process paths, the thread-state bytes, the error reporters and the
-// log. Fields keep the names of the engine's vocabulary.
+// The engine core's state: process paths, the loop and thread flags, settings, the frame clock,
+// the error reporters and the log. Fields keep the names of the engine's vocabulary.
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "platform/process.h"
 
 namespace vantox {
 
-// Paths are Shift-JIS game paths: lower case, '\' separators, folders ending in '\'.
+// Game paths are Shift-JIS: lower case, '\' separators, folders ending in '\'. They name the
+// installation and build game names; host calls use the host_ forms (UTF-8, real case).
 struct EnginePaths {
     std::string exe_path;
     std::string instance_name;
@@ -17,6 +23,9 @@ struct EnginePaths {
     std::string working_folder;
     std::string appdata_folder;
     std::string documents_folder;
+    std::string host_exe_path;
+    std::string host_exe_folder;      // ends in '/'
+    std::string host_current_folder;  // where info.txt is written; ends in '/'
 };
 
 // One report as it was made. The dialog shows only the first of a run; the list keeps all of
@@ -37,6 +46,9 @@ struct ErrorState {
     uint8_t error_dialog_shown = 0;
     std::string error_dialog_title = "VANTOL Debug Info.";
     std::vector<ReportRecord> reports;
+    // Reports may come from the frame thread and the main thread at once; never held across
+    // the dialog.
+    std::mutex mutex;
 };
 
 struct LogState {
@@ -45,16 +57,96 @@ struct LogState {
     int32_t directx_version = 0;
 };
 
+// The player's settings (vtcfg.dat), as the engine uses them.
+struct EngineSettings {
+    uint8_t movie_backend_directshow = 1;
+    uint8_t sse_allowed = 1;
+    uint8_t sse2_allowed = 1;
+    uint8_t max_worker_cores = 2;
+    uint8_t keep_desktop_mode = 0;
+    uint8_t output_mode = 1;  // 0 game size, 1 fit, 2 cover, 3 stretch
+    uint8_t render_level = 1;
+    uint8_t direct3d_on = 0;
+    uint8_t caption_double_click_maximises = 0;
+    uint8_t system_variable_69 = 0;
+    // Direct3D texture and sampler options, fixed by whether the file exists.
+    uint32_t texture_format = 0;
+    uint8_t textures_16bit = 0;
+    uint32_t texture_size_limit = 0;
+    uint8_t device_creation_hint = 0;
+    uint8_t texture_option_a = 1, texture_option_b = 0;
+    uint8_t sampler_filter_a = 1, sampler_filter_b = 1;
+    uint32_t sampler_filter_value = 0;
+};
+
+// The project's settings (vtbin\vtcfg.vbn).
+struct ProjectSettings {
+    int32_t width = 0, height = 0;
+    uint8_t visible = 1;
+    uint8_t image_order[8] = {};
+    uint8_t sound_order[4] = {};
+    uint32_t tick_mode = 0;
+    uint8_t debug = 0;
+    uint8_t sound = 0;
+    uint8_t resizable = 0;
+    uint8_t frame_style = 0;
+    std::string caption;  // Shift-JIS; " " when the project gives none
+    uint32_t frame_texture_width = 0, frame_texture_height = 0;
+};
+
+struct FrameClock {
+    int32_t frames_per_second = 60;
+    int32_t skip_enabled = 1;
+    uint32_t period_accumulator = 0;
+    uint32_t last_frame_time = 0;
+    uint32_t frame_time = 0;
+};
+
+struct PendingPopup {
+    bool pending = false;
+    int32_t menu = 0, x = 0, y = 0;
+};
+
 struct CoreState {
     EnginePaths paths;
     // Guards the log, the sound queue and records, and the thread-state bytes. Recursive: the
     // sound thread holds it for a whole turn and the log takes it again.
     std::recursive_mutex engine_lock;
-    uint8_t loop_running = 1;
-    uint8_t closing_flag = 0;
-    uint8_t restart_requested = 0;
-    uint8_t sound_thread_state = 0xFF;
-    uint8_t frame_thread_state = 0xFF;
+    // Flags shared between the main, frame and sound threads.
+    std::atomic<uint8_t> loop_running{1};
+    std::atomic<uint8_t> closing_flag{0};
+    std::atomic<uint8_t> restart_requested{0};
+    std::atomic<uint8_t> sound_thread_state{0xFF};
+    std::atomic<uint8_t> frame_thread_state{0xFF};
+    std::unique_ptr<InstanceLock> installation_mutex;
+    std::thread frame_thread;
+
+    // Command line: slot 0 the program path, 1..8 the arguments (Shift-JIS).
+    int32_t argument_count = 0;
+    std::string arguments[9];
+
+    // Probe results.
+    uint8_t os_code = 255;
+    int32_t cpu_count = 1;
+    int32_t worker_count = 1;
+    uint8_t cpu_mmx = 0, cpu_sse = 0, cpu_sse2 = 0;
+    int32_t desktop_width = 0, desktop_height = 0, desktop_bits = 0, desktop_refresh = 0;
+    uint8_t folder_not_writable = 0;
+    int32_t configured_width = 0, configured_height = 0;
+    int32_t start_time[8] = {};  // year, month, day of week, day, hour, minute, second, ms
+
+    EngineSettings settings;
+    ProjectSettings project;
+
+    FrameClock frame_clock;
+    uint64_t tick_counter = 0;
+    std::atomic<int32_t> rerun_requested{0};
+    uint8_t skip_drawing = 0;
+    uint8_t first_tick_done = 0;
+    std::atomic<uint8_t> quit_confirm_open{0};
+    std::atomic<int32_t> minimize_countdown{0};
+    PendingPopup popup;
+
     ErrorState errors;
     LogState log;
 };

@@ -1,8 +1,41 @@
 #pragma once
-// The state of this subsystem, one record owned by Engine.
+// How window 0's frame maps onto the screen, and the persistent buffer the CPU scalers fill.
+// Written by the window messages and the display-mode commands, read by the presentation and
+// the mouse mapping.
+
+#include <cstdint>
+#include <vector>
+
+#include "display/scalers.h"
 
 namespace vantox {
 
-struct DisplayState {};
+struct DisplayState {
+    int32_t output_width = 0, output_height = 0;  // 0 or less suppresses every presentation
+    int32_t target_width = 0, target_height = 0;
+    int32_t frame_origin_x = 0, frame_origin_y = 0;
+    uint8_t fullscreen = 0;
+    uint8_t maximized = 0;
+    uint8_t fit_kind = 0;  // 0 game size, 1 full target width, 2 full target height, 3 stretched
+    // output_width x output_height, allocated as a full pixel buffer.
+    std::vector<uint8_t> scaled_frame;
+    uint8_t device_reset_request = 0;
+    int32_t monitor_width = 0, monitor_height = 0;
+    int32_t monitor_index = 0;  // screen of window 0 as last seen by a move
+    // Sizes kept while window 0 is maximized, put back by the restore.
+    int32_t saved_output_width = 0, saved_output_height = 0;
+    int32_t saved_target_width = 0, saved_target_height = 0;
+    uint8_t restore_pending = 0;
+
+    // Settings start-up copies in: render level (0 nearest, 1 CPU bilinear, 2/3 GPU), the
+    // full-screen output mode, whether the threaded bilinear scaler may run (processor SSE and
+    // the SSE switch), and whether the Direct3D path presents window 0.
+    int32_t render_level = 1;
+    int32_t output_mode = 0;
+    uint8_t threaded_scaler = 1;
+    uint8_t direct3d_on = 0;
+
+    ScalerTables scaler_tables;
+};
 
 }  // namespace vantox

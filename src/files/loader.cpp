@@ -151,13 +151,13 @@ int find_in_preload_tables(Engine& e, FileLoadRecord& record, std::string_view n
     std::string folded = sjis_lowercased(name);
     for (size_t t = 0; t < e.files.preload_tables.size(); ++t) {
         const PreloadTable& table = e.files.preload_tables[t];
-        size_t used = std::min(size_t(std::max(table.count, 0)), table.slots.size());
+        size_t used = std::min(size_t(std::max(table.count, 0)), table.entries.size());
         for (size_t s = 0; s < used; ++s) {
-            if (sjis_lowercased(table.slots[s].name) != folded) continue;
+            if (sjis_lowercased(table.entries[s].name) != folded) continue;
             record.source_kind = SourceKind::Preloaded;
             record.preload_table = int32_t(t);
             record.preload_slot = int32_t(s);
-            record.file_type = table.slots[s].file_type;
+            record.file_type = table.entries[s].file_type;
             return 4;
         }
     }
@@ -212,8 +212,8 @@ int load_file(Engine& e, FileLoadRecord& record, std::string_view name, uint8_t 
             int32_t t = record.preload_table, s = record.preload_slot;
             if (t < 0 || size_t(t) >= e.files.preload_tables.size()) return -3;
             const PreloadTable& table = e.files.preload_tables[size_t(t)];
-            if (s < 0 || size_t(s) >= table.slots.size()) return -3;
-            const std::vector<uint8_t>& data = table.slots[size_t(s)].data;
+            if (s < 0 || size_t(s) >= table.entries.size()) return -3;
+            const std::vector<uint8_t>& data = table.entries[size_t(s)].data;
             if (!allocate(e, record, data.size(), name)) return -3;
             std::copy(data.begin(), data.end(), record.data.begin());
             return 0;
@@ -250,8 +250,9 @@ int resolve_resource(Engine& e, FileLoadRecord& location, std::string& out_name,
         out_name = base;
         return 0;
     }
-    const uint8_t* codes = kind == 0 ? e.files.image_order.data() : e.files.sound_order.data();
-    size_t code_count = kind == 0 ? e.files.image_order.size() : e.files.sound_order.size();
+    // The project's orders: the first 4 image codes, the first 2 sound codes.
+    const uint8_t* codes = kind == 0 ? e.core.project.image_order : e.core.project.sound_order;
+    size_t code_count = kind == 0 ? 4 : 2;
     for (size_t i = 0; i < code_count; ++i) {
         uint8_t code = codes[i];
         size_t limit = kind == 0 ? std::size(kImageOrderExtensions) : std::size(kSoundOrderExtensions);

@@ -92,8 +92,7 @@ bool names_equal_nocase(std::string_view a, std::string_view b) {
 }  // namespace
 
 int init_descramble_tables(FilesState& files) {
-    for (int i = 0; i < 256; ++i) files.name_length_table[size_t(i)] = uint8_t(i);
-    for (const auto& pair : fmt::kNameLengthSwaps) std::swap(files.name_length_table[pair[0]], files.name_length_table[pair[1]]);
+    files.name_length_table = fmt::name_length_table();
     return 0;
 }
 
@@ -239,25 +238,34 @@ int build_pack_index(Engine& e) {
     };
     std::vector<PackIndexEntry> entries;
     std::vector<uint8_t> index;
+    // A failed build leaves no half-built, unsorted index behind for lookups to trip over.
+    auto fail = [&f] {
+        f.entry_crc.clear();
+        f.entry_pack.clear();
+        f.entry_position.clear();
+        return -1;
+    };
     for (int32_t p = 0; p < f.pack_count; ++p) {
         const std::string& path = f.pack_paths[size_t(p)];
         PackFile pack;
         if (!open_pack(e, p, pack, false)) {
             report_error_fmt(e, 901040, 1, {path});
-            return -1;
+            return fail();
         }
         PackHeader h;
         // The pack must still be what it was when registered: the index arrays were sized by it.
         bool ok = read_pack_header(pack, h) == HeaderCheck::Ok && h.entry_count == f.pack_entry_counts[size_t(p)];
         if (ok) {
-            index.resize(h.index_size);
+            // Entries are at most 23 + 255 bytes; bytes beyond the last one are never read.
+            uint64_t longest = uint64_t(h.entry_count) * (fmt::kPackEntryFixedSize + 255);
+            index.resize(size_t(std::min<uint64_t>(h.index_size, longest)));
             ok = pack.read(fmt::kPackHeaderSize, index.data(), index.size()) &&
                  read_pack_index(f, index, h.entry_count, entries);
         }
         pack.close();
         if (!ok) {
             report_error_fmt(e, 104120, 1, {path});
-            return -1;
+            return fail();
         }
         const bool update = is_update_pack(path);
         for (const PackIndexEntry& entry : entries) {
@@ -271,7 +279,7 @@ int build_pack_index(Engine& e) {
             if (found != live.end() && !found->second.empty()) {
                 if (!update) {
                     report_error_fmt(e, 104150, 0, {entry.name});
-                    return -1;
+                    return fail();
                 }
                 // An update pack hides the earlier entries: their CRC no longer matches the name.
                 std::vector<int32_t> hidden = std::move(found->second);

@@ -16,8 +16,18 @@ namespace vantox {
 namespace {
 
 constexpr size_t kBlock = formats::kRepairBlockSize;
-// The search over several failing blocks stops after this many tried assignments.
-constexpr size_t kRepairSearchBudget = 1 << 14;
+// The search over several failing blocks gives up after checking this many bytes, so that a
+// badly damaged entry costs milliseconds, not minutes.
+constexpr size_t kRepairSearchBudget = size_t(16) << 20;
+constexpr size_t kMaxRepairRuns = 20;
+
+// Log lines (Shift-JIS): "[%s] ファイルに破損が見つかりました。修復を試みます。" and
+// "[%s] ファイルの修復に成功しました。"
+constexpr const char* kRepairStartLog =
+    "[%s] \x83t\x83@\x83" "C\x83\x8b\x82\xc9\x94j\x91\xb9\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb5"
+    "\x82\xbd\x81" "B\x8f" "C\x95\x9c\x82\xf0\x8e\x8e\x82\xdd\x82\xdc\x82\xb7\x81" "B";
+constexpr const char* kRepairDoneLog =
+    "[%s] \x83t\x83@\x83" "C\x83\x8b\x82\xcc\x8f" "C\x95\x9c\x82\xc9\x90\xac\x8c\xf7\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81" "B";
 
 struct Run {
     size_t first;
@@ -37,43 +47,47 @@ void apply_run(std::span<uint8_t> data, size_t b, const Run& run, const std::arr
     for (size_t j = run.first; j < run.end; ++j) data[b * kBlock + j] ^= diff[j];
 }
 
+// Gives each failing block, in order, a subset of the runs not yet taken that makes its CRC
+// match; the last block takes all the rest. CRC-16 matches by chance rarely, so few subsets
+// survive to the next block.
 struct Search {
     std::span<uint8_t> data;
     std::span<const uint16_t> crcs;
     const std::array<uint8_t, kBlock>& diff;
     const std::vector<size_t>& failing;
     const std::vector<Run>& runs;
-    std::vector<size_t> owner;  // failing-block slot of each run
-    size_t tries = 0;
+    size_t work = 0;  // bytes touched so far
 
-    bool leaf() {
-        ++tries;
-        for (size_t f = 0; f < failing.size(); ++f) {
-            size_t b = failing[f];
-            for (size_t r = 0; r < runs.size(); ++r)
-                if (owner[r] == f) apply_run(data, b, runs[r], diff);
-            bool match = block_crc16(data, b) == crcs[b];
-            if (!match) {
-                for (size_t r = 0; r < runs.size(); ++r)
-                    if (owner[r] == f) apply_run(data, b, runs[r], diff);
-                // Undo the blocks already changed in this leaf.
-                for (size_t g = 0; g < f; ++g)
-                    for (size_t r = 0; r < runs.size(); ++r)
-                        if (owner[r] == g) apply_run(data, failing[g], runs[r], diff);
-                return false;
+    void apply(size_t b, uint32_t subset) {
+        for (size_t r = 0; r < runs.size(); ++r)
+            if (subset >> r & 1) {
+                apply_run(data, b, runs[r], diff);
+                work += runs[r].end - runs[r].first;
             }
-        }
-        return true;
     }
 
-    bool assign(size_t r) {
-        if (tries >= kRepairSearchBudget) return false;
-        if (r == runs.size()) return leaf();
-        for (size_t f = 0; f < failing.size(); ++f) {
-            if (runs[r].end > block_length(data.size(), failing[f])) continue;
-            owner[r] = f;
-            if (assign(r + 1)) return true;
-            if (tries >= kRepairSearchBudget) return false;
+    bool fixes(size_t b, uint32_t subset) {
+        apply(b, subset);
+        work += block_length(data.size(), b);
+        if (block_crc16(data, b) == crcs[b]) return true;
+        apply(b, subset);
+        return false;
+    }
+
+    bool assign(size_t f, uint32_t remaining) {
+        size_t b = failing[f];
+        size_t len = block_length(data.size(), b);
+        uint32_t eligible = 0;
+        for (size_t r = 0; r < runs.size(); ++r)
+            if ((remaining >> r & 1) && runs[r].end <= len) eligible |= uint32_t(1) << r;
+        if (f + 1 == failing.size()) return eligible == remaining && remaining != 0 && fixes(b, remaining);
+        // Every non-empty subset of the eligible runs, leaving at least one run for each later block.
+        for (uint32_t subset = eligible; subset != 0; subset = (subset - 1) & eligible) {
+            if (work >= kRepairSearchBudget) return false;
+            if (size_t(__builtin_popcount(remaining & ~subset)) < failing.size() - f - 1) continue;
+            if (!fixes(b, subset)) continue;
+            if (assign(f + 1, remaining & ~subset)) return true;
+            apply(b, subset);
         }
         return false;
     }
@@ -127,9 +141,10 @@ bool repair_blocks(std::span<uint8_t> data, std::span<const uint16_t> block_crcs
         while (j < kBlock && diff[j] != 0) ++j;
         runs.push_back({start, j});
     }
-    if (runs.empty()) return false;
-    Search s{data, block_crcs, diff, failing, runs, std::vector<size_t>(runs.size(), 0)};
-    return s.assign(0);
+    // Each failing block needs a run of its own; more runs than a mask holds cannot be searched.
+    if (runs.size() < failing.size() || runs.size() > kMaxRepairRuns) return false;
+    Search s{data, block_crcs, diff, failing, runs};
+    return s.assign(0, uint32_t((uint64_t(1) << runs.size()) - 1));
 }
 
 int verify_and_repair_entry(Engine& e, const PackFile& pack, uint64_t record_pos, std::span<uint8_t> data,
@@ -143,7 +158,7 @@ int verify_and_repair_entry(Engine& e, const PackFile& pack, uint64_t record_pos
     if (!pack.read(record_pos + 4, head + 4, 4)) return -1;
     ByteReader n_reader(head + 4, 4);
     uint64_t block_count = n_reader.u32();
-    write_log(e, "", "[%s] ファイルに破損が見つかりました。修復を試みます。", {name});
+    write_log(e, "", kRepairStartLog, {name});
     // A record that does not describe this entry cannot serve; the counts come from the file.
     uint64_t expected_blocks = (uint64_t(data.size()) + kBlock - 1) / kBlock;
     if (parity_length < kBlock || block_count != expected_blocks) return -1;
@@ -155,7 +170,7 @@ int verify_and_repair_entry(Engine& e, const PackFile& pack, uint64_t record_pos
     std::span<const uint8_t> parity = r.bytes(kBlock);
     if (r.failed()) return -1;
     if (!repair_blocks(data, crcs, parity) || adler32_of(data) != expected_adler) return -1;
-    write_log(e, "", "[%s] ファイルの修復に成功しました。", {name});
+    write_log(e, "", kRepairDoneLog, {name});
     return 1;
 }
 

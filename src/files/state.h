@@ -1,6 +1,6 @@
 #pragma once
 // The state of the files subsystem: the pack list and index, the flags the executable trailer
-// sets, the extension orders, and the in-memory sources the loader searches first.
+// sets, and the in-memory sources the loader searches first.
 
 #include <array>
 #include <cstdint>
@@ -18,7 +18,7 @@ struct PreloadSlot {
 };
 
 struct PreloadTable {
-    std::vector<PreloadSlot> slots = std::vector<PreloadSlot>(513);
+    std::vector<PreloadSlot> entries = std::vector<PreloadSlot>(513);
     int32_t count = 0;
 };
 
@@ -49,11 +49,6 @@ struct FilesState {
     uint8_t screensaver_mode = 0;
     uint8_t release_data = 0;
     uint8_t packs_appended = 0;
-
-    // Extension orders of the project settings (codes: images 1 png, 2 bmp, 3 jpg, 4 gif;
-    // sounds 1 ogg, 2 wav). Start-up copies them from the project settings.
-    std::array<uint8_t, 4> image_order{1, 2, 3, 4};
-    std::array<uint8_t, 2> sound_order{1, 2};
 
     std::array<PreloadTable, 4> preload_tables;
     std::vector<CompilerFile> compiler_files;

@@ -155,6 +155,29 @@ ScreensaverAction screensaver_action(const std::vector<std::string>& args, int64
     return ScreensaverAction::Run;
 }
 
+int handle_screensaver_args(Engine& e, const std::vector<std::string>& args, ScreensaverPreview& preview,
+                            const std::function<void(std::string_view caption, std::string_view text)>& show_message_box) {
+    int64_t parent = 0;
+    switch (screensaver_action(args, &parent)) {
+        case ScreensaverAction::Run:
+            return 0;
+        case ScreensaverAction::End:
+            return -1;
+        case ScreensaverAction::VersionBox:
+            show_message_box(kScreensaverBoxCaption, kScreensaverBoxText);
+            return -1;
+        case ScreensaverAction::Preview: {
+            // A bitmap that cannot be shown leaves the preview black.
+            PreviewPicture picture;
+            if (auto decoded = decode_preview_bitmap(load_screensaver_preview_bitmap(e))) picture = std::move(*decoded);
+            if (preview.run(parent, picture) == ScreensaverPreview::Result::Unsupported)
+                show_message_box(kScreensaverBoxCaption, kScreensaverNoPreviewText);
+            return -1;
+        }
+    }
+    return 0;
+}
+
 std::vector<uint8_t> load_screensaver_preview_bitmap(Engine& e) {
     const FilesState& f = e.files;
     std::unique_ptr<HostFile> exe = e.platform.files ? e.platform.files->open_executable() : nullptr;

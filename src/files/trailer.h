@@ -4,10 +4,14 @@
 // executable is a screen saver, and the command line selects what it does.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/screensaver_preview.h"
 
 namespace vantox {
 
@@ -40,19 +44,24 @@ int check_exe_trailer(Engine& e);
 enum class ScreensaverAction { Run, Preview, End, VersionBox };
 ScreensaverAction screensaver_action(const std::vector<std::string>& args, int64_t* preview_parent);
 
-// Texts of the version box that the settings switch and the bare command line show.
-inline constexpr const char* kScreensaverBoxCaption = "情報";
-inline constexpr const char* kScreensaverBoxText = "スクリーンセーバー\n\nVersion 1.00";
+// Answers the screen-saver command line of a packaged screen saver: 0 run the engine (as the
+// saver, full-screen); -1 end the process now (the caller releases its mutexes). The preview
+// is drawn into the window the command line names where the display system allows it; where it
+// does not, a message box says so.
+int handle_screensaver_args(Engine& e, const std::vector<std::string>& args, ScreensaverPreview& preview,
+                            const std::function<void(std::string_view caption, std::string_view text)>& show_message_box);
+
+// Texts (Shift-JIS) of the version box that the settings switch and the bare command line
+// show: "情報", "スクリーンセーバー\n\nVersion 1.00"; and where no preview can be drawn:
+// "この表示環境ではプレビューを表示できません。"
+inline constexpr const char* kScreensaverBoxCaption = "\x8f\xee\x95\xf1";
+inline constexpr const char* kScreensaverBoxText = "\x83X\x83N\x83\x8a\x81[\x83\x93\x83Z\x81[\x83o\x81[\n\nVersion 1.00";
+inline constexpr const char* kScreensaverNoPreviewText =
+    "\x82\xb1\x82\xcc\x95\\\x8e\xa6\x8a\xc2\x8b\xab\x82\xc5\x82\xcd\x83v\x83\x8c\x83r\x83\x85\x81[\x82\xf0\x95\\\x8e\xa6"
+    "\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81" "B";
 
 // The preview bitmap behind the trailer (empty when there is none or it cannot be read).
 std::vector<uint8_t> load_screensaver_preview_bitmap(Engine& e);
-
-// A preview picture ready to draw: 0xFFRRGGBB pixels, rows top-down.
-struct PreviewPicture {
-    int32_t width = 0;
-    int32_t height = 0;
-    std::vector<uint32_t> pixels;
-};
 
 // Decodes an uncompressed 24-bit BMP whose pixels start at byte 54; nullopt for anything the
 // stored bytes do not fully hold.

@@ -15,6 +15,7 @@
 #include "graphics/image_load.h"
 #include "graphics/layer.h"
 #include "script/args.h"
+#include "script/machine_commands.h"
 #include "script/variables.h"
 
 namespace vantox {
@@ -191,17 +192,6 @@ bool store_changed(Field& field, int64_t value) {
 }
 
 }  // namespace
-
-int64_t combine_value(uint32_t op, int64_t current, int64_t operand) {
-    switch (op) {
-        case 0: return operand;
-        case 1: return wrap_add(current, operand);
-        case 2: return wrap_sub(current, operand);
-        case 3: return wrap_mul(current, operand);
-        case 4: return operand != 0 ? int_div(current, operand) : current;
-        default: return current;
-    }
-}
 
 int64_t combine_value_clamped(uint32_t op, int64_t current, int64_t operand, int64_t min, int64_t max) {
     int64_t v = combine_value(op, current, operand);

@@ -10,9 +10,7 @@ namespace vantox {
 struct Engine;
 struct ObjectNode;
 
-// op: 0 =, 1 +=, 2 -=, 3 *=, 4 /=; 5..8 (%=, &=, |=, ^=) keep the current value. Arithmetic
-// wraps in 64 bits; a division by 0 keeps the current value.
-int64_t combine_value(uint32_t op, int64_t current, int64_t operand);
+// The plain operator, combine_value, is the script machine's (script/machine_commands.h).
 // As combine_value, then limited: += at most max, -= at least min, *= and /= to both; = is
 // not limited.
 int64_t combine_value_clamped(uint32_t op, int64_t current, int64_t operand, int64_t min, int64_t max);

@@ -224,22 +224,35 @@ void blend_over(uint8_t* dst, const uint8_t* src, int64_t n) {
     run_pixels<V>(dst, src, n, L23, f, blend_over_plain);
 }
 
+// One half of blend_over_op's bulk on 16-bit lanes; sa is the alpha.
+template <bool L23, class Q>
+inline typename Q::V blend_over_op_words(Q, typename Q::V d16, typename Q::V s16, typename Q::V sa, int32_t op) {
+    auto a = Q::template srli<8>(Q::mullo(sa, Q::set16(op)));
+    if constexpr (L23) {
+        auto ts = Q::template srli<8>(Q::mullo(s16, a));
+        auto td = Q::template srli<8>(Q::mullo(d16, Q::sub16(Q::set16(255), a)));
+        return Q::add16(ts, td);
+    } else {
+        auto ts = Q::mullo(s16, Q::add16(a, Q::set16(1)));
+        auto td = Q::mullo(d16, Q::sub16(Q::set16(256), a));
+        return Q::template srli<8>(Q::add16(ts, td));
+    }
+}
+
 template <class V, bool L23>
 void blend_over_op(uint8_t* dst, const uint8_t* src, int32_t op, int64_t n) {
     auto f = [op](auto o, auto d, auto s, auto) {
-        return per_word(o, d, s, d, [op](auto q, auto d16, auto s16, auto) {
-            using Q = decltype(q);
-            auto a = Q::template srli<8>(Q::mullo(broadcast_channel<3>(q, s16), Q::set16(op)));
-            if constexpr (L23) {
-                auto ts = Q::template srli<8>(Q::mullo(s16, a));
-                auto td = Q::template srli<8>(Q::mullo(d16, Q::sub16(Q::set16(255), a)));
-                return Q::add16(ts, td);
-            } else {
-                auto ts = Q::mullo(s16, Q::add16(a, Q::set16(1)));
-                auto td = Q::mullo(d16, Q::sub16(Q::set16(256), a));
-                return Q::template srli<8>(Q::add16(ts, td));
-            }
-        });
+        using O = decltype(o);
+        if constexpr (O::kByteShuffle) {
+            auto z = O::zero();
+            return O::packus(
+                blend_over_op_words<L23>(o, O::lo8(d, z), O::lo8(s, z), O::shuffle8(s, O::pattern(kAlphaLo)), op),
+                blend_over_op_words<L23>(o, O::hi8(d, z), O::hi8(s, z), O::shuffle8(s, O::pattern(kAlphaHi)), op));
+        } else {
+            return per_word(o, d, s, d, [op](auto q, auto d16, auto s16, auto) {
+                return blend_over_op_words<L23>(q, d16, s16, broadcast_channel<3>(q, s16), op);
+            });
+        }
     };
     auto plain = [op](uint8_t* d, const uint8_t* s) {
         L23 ? blend_over_op_plain_l23(d, s, op) : blend_over_op_plain_l1(d, s, op);

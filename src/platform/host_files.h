@@ -4,7 +4,9 @@
 // service maps such a name to a file on disk; engine code never sees host paths.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,22 @@ public:
     virtual int64_t read_at(uint64_t pos, void* buf, size_t n) = 0;
     // Exactly n bytes at pos, or false.
     bool read_exact(uint64_t pos, void* buf, size_t n) { return read_at(pos, buf, n) == int64_t(n); }
+};
+
+// A file whose bytes are already in memory (the caller keeps them alive).
+class MemoryHostFile final : public HostFile {
+public:
+    explicit MemoryHostFile(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+    uint64_t size() const override { return bytes_.size(); }
+    int64_t read_at(uint64_t pos, void* buf, size_t n) override {
+        if (pos >= bytes_.size()) return 0;
+        size_t k = n < bytes_.size() - pos ? n : size_t(bytes_.size() - pos);
+        if (k) std::memcpy(buf, bytes_.data() + pos, k);
+        return int64_t(k);
+    }
+
+private:
+    std::span<const uint8_t> bytes_;
 };
 
 struct HostFolderEntry {

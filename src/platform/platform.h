@@ -12,6 +12,7 @@ class ProcessHost;
 class WindowSystem;
 class AudioDevice;
 class InputDevices;
+class AppHost;
 
 struct Platform {
     Clock* clock = nullptr;
@@ -21,6 +22,7 @@ struct Platform {
     WindowSystem* windows = nullptr;
     AudioDevice* audio = nullptr;
     InputDevices* input = nullptr;
+    AppHost* app = nullptr;
 };
 
 }  // namespace vantox

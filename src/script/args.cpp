@@ -99,6 +99,16 @@ int decode(Engine& e, int code, bool gosub) {
 
 }  // namespace
 
+int current_command_code(const Engine& e) {
+    const ScriptState& s = e.script;
+    const TaskContext* t = s.current_task;
+    if (!t || !t->dispatch_pair[1] || s.current_instruction >= t->instruction_count) return -1;
+    if (t->script >= s.script_table.size() || !s.script_table[t->script]) return -1;
+    const std::vector<uint8_t>& file = s.script_table[t->script]->file;
+    uint64_t at = formats::kScriptHeaderSize + uint64_t(formats::kInstructionSize) * s.current_instruction;
+    return at < file.size() ? file[at] : -1;
+}
+
 bool argument_code(Engine& e, const uint8_t* record, const uint8_t** code, uint32_t* length) {
     const TaskContext* t = e.script.current_task;
     uint32_t len = read_u32(record + 4), off = read_u32(record + 8);

@@ -26,6 +26,9 @@ int fetch_command_args(Engine& e, int code);
 // arithmetic (the call command's label record holds a label index in its type byte).
 int fetch_gosub_args(Engine& e, int code);
 
+// The command code of the instruction being run (as the script file gives it), or -1.
+int current_command_code(const Engine& e);
+
 // Whether the instruction carries the argument id (0..95).
 bool arg_present(const Engine& e, int id);
 // The number an argument of kind 0 evaluated to; 0 when absent.

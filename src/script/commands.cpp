@@ -22,12 +22,7 @@ int cmd_nop(Engine&) { return 0; }
 int cmd_not_available(Engine& e) {
     // Several codes share this handler; the instruction's code comes from the script itself.
     const ScriptState& s = e.script;
-    const TaskContext* t = s.current_task;
-    int code = -1;
-    if (t && t->first_records && s.current_instruction < t->instruction_count) {
-        const ScriptRecord* r = t->script < s.script_table.size() ? s.script_table[t->script].get() : nullptr;
-        if (r && r->file.size() > 32 + 4ull * s.current_instruction) code = r->file[32 + 4 * s.current_instruction];
-    }
+    int code = current_command_code(e);
     if (fetch_command_args(e, code) < 0) return -1;
     std::string name = code >= 0 && size_t(code) < s.commands.size() ? s.commands[size_t(code)].name : std::string();
     report_script_error_fmt(e, 900050, 0, {name, code});

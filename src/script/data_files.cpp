@@ -11,6 +11,7 @@
 #include "files/loader.h"
 #include "script/commands.h"
 #include "script/evaluator.h"
+#include "script/machine_commands.h"
 #include "script/scheduler.h"
 #include "script/variables.h"
 
@@ -322,6 +323,7 @@ int start_script_system(Engine& e) {
     ScriptState& s = e.script;
     if (!s.task_tree_root && init_object_trees(e) < 0) return -1;
     record_start_time(e);
+    seed_random(e, script_now_ms(e));
     if (load_command_table(e) < 0) return -1;
     if (load_variable_table(e) < 0) return -1;
     if (load_script_names(e) < 0) return -1;

@@ -95,7 +95,10 @@ struct Eval {
                 else slot.i = trunc_to_i64(x);
             } else if (v->type == 3) {
                 std::string text;
+                size_t reports = e.core.errors.reports.size();
                 get_sysvar_string(e, var, element, text);
+                // A read that reported (a dropped-file index outside the list) stops here.
+                if (e.core.errors.reports.size() != reports) return -1;
                 return set_text(slot, text.data(), text.size());
             }
             return 0;
@@ -188,8 +191,9 @@ struct Eval {
         if (s.depth <= 0) return bad_code();
         s.depth--;
         uint16_t slot = s.level_slot[size_t(s.depth)];
+        // An operator may have eaten the placeholder itself: that code is malformed.
         int count = int(s.top) - int(slot) - 1;
-        if (count > kEvalIndexes) return bad_code();
+        if (count < 0 || count > kEvalIndexes) return bad_code();
         s.index_count = 0;
         for (int k = 0; k < count; ++k) {
             const EvalEntry& x = s.stack[size_t(slot + 1 + k)];

@@ -5,12 +5,16 @@
 
 #include "core/engine.h"
 #include "core/errors.h"
+#include "platform/app_host.h"
+#include "platform/clock.h"
+#include "platform/platform.h"
 #include "script/data_files.h"
 
 namespace vantox {
 
 uint32_t script_now_ms(const Engine& e) {
     if (e.script.clock.now_ms) return e.script.clock.now_ms(e);
+    if (e.platform.clock) return e.platform.clock->now_ms();
     auto d = std::chrono::steady_clock::now().time_since_epoch();
     return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
 }
@@ -41,7 +45,7 @@ void run_task(Engine& e, ObjectNode* node, TaskContext& t) {
         s.current_instruction = i;
         int sel = (s.keep_running_flag || !s.paused_flag) ? 1 : 0;
         s.yield_flag = uint8_t(t.dispatch_pair[sel][i](e));
-        if (s.debug_mode) s.debug_instruction_count++;
+        if (e.core.project.debug) s.debug_instruction_count++;
     }
 }
 
@@ -63,8 +67,8 @@ int run_task_tree(Engine& e, ObjectNode* node) {
         }
         s.current_task = t;
         s.current_task_node = child;
-        if (t->tick_stamp == s.tick_counter) continue;
-        t->tick_stamp = s.tick_counter;
+        if (t->tick_stamp == e.core.tick_counter) continue;
+        t->tick_stamp = e.core.tick_counter;
         if (t->waiting_for_text) continue;
         if (t->wait_frames) t->wait_frames--;
         // Compared as a signed difference so that the 32-bit clock may wrap.
@@ -80,12 +84,14 @@ int instruction_pre_step(Engine& e) {
     while (s.paused_flag) {
         update_pause_state(e);
         if (!s.paused_flag) break;
-        if (!s.pump_messages) {
+        int (*pump)(Engine&) = s.pump_messages;
+        if (!pump && e.platform.app) pump = [](Engine& en) { return en.platform.app->pump_events() ? 1 : 0; };
+        if (!pump) {
             // Nothing can end the pause from here: leave the instruction for a later pass.
             if (s.current_task) s.current_task->ip = s.current_instruction;
             return 1;
         }
-        if (s.pump_messages(e)) {
+        if (pump(e)) {
             e.core.loop_running = 0;
             return 1;
         }

@@ -1,5 +1,5 @@
 // System variables: values read from the engine's state. Sources that belong to parts of the
-// engine not present yet (input, windows, messages, settings) read as their default 0 or "",
+// engine not present yet (input, windows, messages, memory status) read as their default 0 or "",
 // and writes to them are accepted and dropped, until those parts publish their state here.
 
 #include <algorithm>
@@ -9,6 +9,8 @@
 #include "core/engine.h"
 #include "base/sjis.h"
 #include "core/errors.h"
+#include "platform/clock.h"
+#include "platform/platform.h"
 #include "script/scheduler.h"
 #include "script/variables.h"
 
@@ -21,7 +23,12 @@ bool slot_ok(int64_t e) { return e >= 0 && e < kCallValues; }
 int call_level(const TaskContext* t) { return t ? std::clamp<int>(t->call_depth, 0, kBlockLevels - 1) : 0; }
 
 // Local time as year, month, day, weekday, hour, minute, second, millisecond.
-int64_t local_time_field(int64_t e) {
+int64_t local_time_field(Engine& en, int64_t e) {
+    if (en.platform.clock) {
+        LocalTime t = en.platform.clock->local_time();
+        const int64_t f[8] = {t.year, t.month, t.day, t.day_of_week, t.hour, t.minute, t.second, t.milliseconds};
+        return e >= 0 && e < 8 ? f[e] : 0;
+    }
     auto now = std::chrono::system_clock::now();
     std::time_t t = std::chrono::system_clock::to_time_t(now);
     std::tm tm{};
@@ -50,7 +57,7 @@ bool writable_int(int32_t n) {
 }  // namespace
 
 void record_start_time(Engine& e) {
-    for (int k = 0; k < 8; ++k) e.script.start_time[size_t(k)] = local_time_field(k);
+    for (int k = 0; k < 8; ++k) e.script.start_time[size_t(k)] = local_time_field(e, k);
     uint32_t now = script_now_ms(e);
     for (int j = 1; j <= 4; ++j) e.script.timer_start[size_t(j)] = now;
 }
@@ -60,7 +67,7 @@ int64_t get_sysvar_int(Engine& e, int32_t n, int64_t el) {
     const TaskContext* t = s.current_task;
     switch (n) {
     case 0:
-        if (el >= 0 && el < 8) return local_time_field(el);
+        if (el >= 0 && el < 8) return local_time_field(e, el);
         if (el >= 8 && el < 16) return s.start_time[size_t(el - 8)];
         return 0;
     case 1:
@@ -70,14 +77,22 @@ int64_t get_sysvar_int(Engine& e, int32_t n, int64_t el) {
             return uint32_t(end - s.timer_start[size_t(el)]);
         }
         return 0;
+    case 2: return e.core.os_code;
     case 3: return e.core.log.directx_version;
-    case 11: return s.debug_mode;
+    case 4: return e.core.project.sound;
+    case 9: return e.core.folder_not_writable;
+    case 11: return e.core.project.debug;
+    case 13: return e.core.argument_count;
     case 32: return t && t->loop_depth > 0 && t->loop_depth < kBlockLevels ? t->loop_counter[size_t(t->loop_depth)] : 0;
     case 33: return 999;
     case 34: return t && slot_ok(el) ? t->call_ints[size_t(call_level(t))][size_t(el)] : 0;
     case 38: return t && slot_ok(el) ? t->return_ints[size_t(call_level(t))][size_t(el)] : 0;
     case 42: return t && slot_ok(el) ? t->start_ints[size_t(el)] : 0;
     case 60: return 450;
+    case 62: return e.core.desktop_bits;
+    case 63: return e.core.desktop_width;
+    case 64: return e.core.desktop_height;
+    case 69: return e.core.settings.system_variable_69;
     case 72: return s.project_value;
     case 74: return s.task_tree_root ? s.task_tree_root->child_count : 0;
     default: break;
@@ -104,6 +119,10 @@ void get_sysvar_string(Engine& e, int32_t n, int64_t el, std::string& out) {
     const TaskContext* t = s.current_task;
     out.clear();
     switch (n) {
+    case 12:
+        // Slot 0 is the program, 1..8 the arguments; other numbers read as empty.
+        if (el >= 0 && el < 9) out = e.core.arguments[size_t(el)];
+        return;
     case 14:
         // No files were dropped while the window records are absent: every index is outside.
         report_script_error(e, 107010, 1);

@@ -115,31 +115,31 @@ int compute_element_count(Engine& e, VariableRecord& v) {
     return 0;
 }
 
-int alloc_int_variable(Engine& e, int64_t var, int64_t initial) {
+namespace {
+
+// Gives the variable its type and every element of its current dimensions the initial value.
+template <class T>
+int alloc_variable(Engine& e, int64_t var, uint8_t type, std::vector<T> VariableRecord::*elements, T initial) {
     VariableRecord* v = variable_record(e, var);
     if (!v) return -1;
-    v->type = 1;
+    v->type = type;
     if (compute_element_count(e, *v) < 0) return -1;
-    v->ints.assign(size_t(v->element_count), initial);
+    ((*v).*elements).assign(size_t(v->element_count), std::move(initial));
     return 0;
+}
+
+}  // namespace
+
+int alloc_int_variable(Engine& e, int64_t var, int64_t initial) {
+    return alloc_variable(e, var, 1, &VariableRecord::ints, initial);
 }
 
 int alloc_float_variable(Engine& e, int64_t var, double initial) {
-    VariableRecord* v = variable_record(e, var);
-    if (!v) return -1;
-    v->type = 2;
-    if (compute_element_count(e, *v) < 0) return -1;
-    v->doubles.assign(size_t(v->element_count), initial);
-    return 0;
+    return alloc_variable(e, var, 2, &VariableRecord::doubles, initial);
 }
 
 int alloc_string_variable(Engine& e, int64_t var, std::string_view initial) {
-    VariableRecord* v = variable_record(e, var);
-    if (!v) return -1;
-    v->type = 3;
-    if (compute_element_count(e, *v) < 0) return -1;
-    v->texts.assign(size_t(v->element_count), std::string(initial));
-    return 0;
+    return alloc_variable(e, var, 3, &VariableRecord::texts, std::string(initial));
 }
 
 int resize_1d_array(Engine& e, int64_t var, int64_t n) {

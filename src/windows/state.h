@@ -1,8 +1,127 @@
 #pragma once
-// The state of this subsystem, one record owned by Engine.
+// The four engine windows, the values the window messages hand to the scripts, and the input
+// state the frame tick advances.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace vantox {
 
-struct WindowsState {};
+struct ObjectNode;
+struct LayerState;
+
+// The 32-bit header every drawing of a window describes its source with; a negative height
+// means top-down rows.
+struct BitmapHeader {
+    uint32_t size = 0;
+    int32_t width = 0, height = 0;
+    uint16_t planes = 0, bit_count = 0;
+    uint32_t compression = 0;
+    uint32_t spare_colour = 0;
+};
+
+struct WindowRecord {
+    int32_t number = 0;
+    int32_t x = 0, y = 0;
+    int32_t base_width = 0, base_height = 0;
+    int32_t opacity = 0;
+    int8_t visible = 0;
+    uint8_t class_registered = 0;
+    uint8_t close_mode = 1;     // 0 report, 1 ask, 2 quit, 3 close this window only
+    uint8_t maximize_mode = 0;  // 0 report, 1 maximize
+    uint8_t minimize_mode = 1;  // 0 report, 1 minimize
+    std::string title;          // Shift-JIS, at most 260 bytes
+    ObjectNode* screen_layer = nullptr;  // the group layer the window shows; null for none
+    std::string menu_path;
+    uint8_t shown = 0;
+    uint8_t window_handle = 0;  // the platform window exists (windows are named by number)
+    uint8_t active = 0;
+    int32_t cursor_x = 0, cursor_y = 0;
+    uint8_t cursor_outside = 0;
+    uint8_t reveal_on_move = 1, reveal_on_button = 1, reveal_on_wheel = 1;
+    uint8_t cursor_hidden = 0;
+    uint32_t reveal_time = 0;
+    BitmapHeader bitmap_header;
+};
+
+constexpr int32_t key_count = 1024;
+constexpr int32_t polled_key_count = 117;
+
+struct InputState;
+using KeyTransition = void (*)(InputState&, int32_t key);
+
+struct InputState {
+    std::array<uint8_t, key_count> key_state{};  // bit 7 = down
+    std::array<int8_t, key_count> key_phase{};   // 0 up, 2 down
+    std::array<int64_t, key_count> key_counter{};
+    std::array<int64_t, key_count> key_presses{};
+    int32_t active_window = -1;
+    uint8_t move_flag = 0;
+    int16_t wheel_delta = 0;
+    uint8_t keyboard_polling = 1;
+    uint8_t input_setting_1 = 0;  // stored, without effect
+    uint8_t mouse_input = 1;
+    std::array<KeyTransition, 4> key_transition_table{};
+    // The keyboard and mouse buttons as the window events left them, per virtual-key code.
+    std::array<uint8_t, 256> host_keys{};
+    int32_t joystick_count = 0;
+};
+
+// A layer the player can drag a window by (the window command sets it). Whoever deletes
+// layers must clear it when its node goes (clear_drag_layer_if).
+struct DragLayer {
+    uint8_t enabled = 0;
+    ObjectNode* node = nullptr;
+};
+
+struct WindowsState {
+    std::array<std::unique_ptr<WindowRecord>, 4> window_records;
+    std::array<int32_t, 4> window_exists{-1, -1, -1, -1};
+
+    // Request values read and reset by scripts through system variables.
+    int64_t last_menu_command = 0;
+    int32_t last_key = 0;
+    int32_t last_mouse_button = 0;
+    uint8_t maximize_request = 0;
+    uint8_t minimize_request = 0;
+    uint8_t close_request = 0;
+    uint8_t caption_dblclick_request = 0;
+    std::vector<std::string> dropped_files;
+
+    uint8_t drag_request = 0;  // window number + 1
+    int32_t drag_request_x = 0, drag_request_y = 0;
+    DragLayer drag_layer;
+
+    // A window whose close mode is not 3 was destroyed: the main loop ends.
+    uint8_t quit_posted = 0;
+
+    // Pending cursor show request (1 show, 2 hide) and the cursor-shown flag, carried out by
+    // the input tick's cursor step.
+    uint8_t cursor_show_request = 0;
+    uint8_t cursor_shown = 1;
+
+    // The tray popup the tray callback asked for, at this position in window 0's frame.
+    uint8_t tray_popup_request = 0;
+    int32_t tray_popup_x = 0, tray_popup_y = 0;
+
+    // A movie occupies window 0 (the window keeps the movie's size); a movie-end notice arrived.
+    uint8_t movie_holds_window = 0;
+    uint8_t movie_end_notified = 0;
+
+    // Settings start-up copies in: the project's frame switch (0 frameless, 1 framed, other
+    // framed tool window), whether window 0 is resizable, the caption double-click setting,
+    // the project caption and screen-saver mode.
+    int32_t frame_switch = 1;
+    uint8_t resizable = 1;
+    uint8_t caption_dblclick_setting = 0;
+    std::string project_caption;
+    uint8_t screensaver_mode = 0;
+    uint8_t screensaver_blocked = 0;
+
+    InputState input;
+};
 
 }  // namespace vantox

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/sjis.h"
 #include "builder/pack_writer.h"
 #include "core/engine.h"
 #include "files/pack.h"
@@ -24,20 +25,17 @@ namespace vantox::testing {
 // A host file held in memory; counts the reads made of it.
 class MemoryFile final : public HostFile {
 public:
-    explicit MemoryFile(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
-    uint64_t size() const override { return bytes_.size(); }
+    explicit MemoryFile(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)), file_(bytes_) {}
+    uint64_t size() const override { return file_.size(); }
     int64_t read_at(uint64_t pos, void* buf, size_t n) override {
         ++reads;
-        if (pos >= bytes_.size()) return 0;
-        size_t k = std::min<uint64_t>(n, bytes_.size() - pos);
-        if (k == 0) return 0;
-        std::memcpy(buf, bytes_.data() + pos, k);
-        return int64_t(k);
+        return file_.read_at(pos, buf, n);
     }
     int reads = 0;
 
 private:
     std::vector<uint8_t> bytes_;
+    MemoryHostFile file_;
 };
 
 inline PackFile memory_pack(std::vector<uint8_t> bytes) {
@@ -69,6 +67,7 @@ protected:
         host_ = std::make_unique<PosixHostFiles>(root_.string(), exe);
         platform_.files = host_.get();
         engine_ = std::make_unique<Engine>(platform_);
+        engine_->core.paths.host_current_folder = root_.string() + "/";  // info.txt goes here
         init_descramble_tables(engine_->files);
     }
 
@@ -85,6 +84,13 @@ protected:
         std::vector<uint8_t> pack;
         ASSERT_TRUE(builder::write_pack(entries, pack, nullptr, version));
         write(rel, pack);
+    }
+
+    // info.txt as UTF-8.
+    std::string read_log() const {
+        std::ifstream in(root_ / "info.txt", std::ios::binary);
+        std::string sjis((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return sjis_to_utf8(sjis);
     }
 
     std::vector<int32_t> report_codes() const {

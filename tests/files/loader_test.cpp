@@ -25,7 +25,7 @@ protected:
     }
     void preload(int table, std::string name, std::string_view data) {
         PreloadTable& t = e().files.preload_tables[size_t(table)];
-        PreloadSlot& s = t.slots[size_t(t.count++)];
+        PreloadSlot& s = t.entries[size_t(t.count++)];
         s.name = std::move(name);
         s.data = bytes_of(data);
         s.size = uint32_t(data.size());
@@ -70,10 +70,12 @@ TEST_F(Loader, LooseNamesMatchIgnoringCaseAndKeepTwoByteCharacters) {
     EXPECT_EQ(load("empty.dat"), std::make_pair(0, std::string()));
     EXPECT_EQ(load("bg", 0).first, -1);  // a folder is not a file
     EXPECT_EQ(load("bg\\title.png\\x", 0).first, -1);
-    // Two names differing only in case: the first in byte order, whatever readdir says.
+    // Names differing only in case: the exact one, else the first in byte order.
     write("case.txt", bytes_of("lower"));
     write("CASE.txt", bytes_of("upper"));
-    EXPECT_EQ(load("case.txt").second, "upper");
+    write("Case.txt", bytes_of("mixed"));
+    EXPECT_EQ(load("case.txt").second, "lower");
+    EXPECT_EQ(load("cASE.txt").second, "upper");
     // A listing is refreshed when its folder changes.
     write("BG/New.png", bytes_of("new"));
     EXPECT_EQ(load("bg\\new.png"), std::make_pair(0, std::string("new")));
@@ -96,7 +98,7 @@ TEST_F(Loader, ExtensionOrderDecidesWhichResourceIsFound) {
                           Case{{2, 4, 9, 0}, "BG/Title", 1, "", 0},
                           Case{{0, 0, 0, 0}, "bg/./x/../title.jpg", 0, "bg\\title.jpg", 3},
                           Case{{1, 2, 3, 4}, "bg/title.GIF", 1, "", 0}}) {
-        e().files.image_order = c.image_order;
+        std::copy(c.image_order.begin(), c.image_order.end(), e().core.project.image_order);
         FileLoadRecord loc;
         std::string out;
         EXPECT_EQ(resolve_resource(e(), loc, out, c.name, 0), c.result) << c.name;
@@ -107,7 +109,8 @@ TEST_F(Loader, ExtensionOrderDecidesWhichResourceIsFound) {
             EXPECT_FALSE(loc.data.empty());
         }
     }
-    e().files.sound_order = {2, 1};
+    e().core.project.sound_order[0] = 2;
+    e().core.project.sound_order[1] = 1;
     FileLoadRecord loc;
     std::string out;
     EXPECT_EQ(resolve_resource(e(), loc, out, "se/click", 1), 0);
@@ -143,6 +146,8 @@ TEST_F(PackEntries, DamagedStoredEntryIsRepaired) {
     make(entry("a.bin", text), [](std::vector<uint8_t>& p, const auto& l) { p[l.data_position + 2100] ^= 0x5A; });
     EXPECT_EQ(load("a.bin"), std::make_pair(0, text));
     EXPECT_THAT(report_codes(), IsEmpty());
+    EXPECT_THAT(read_log(), ::testing::HasSubstr("[a.bin] ファイルに破損が見つかりました。修復を試みます。"));
+    EXPECT_THAT(read_log(), ::testing::HasSubstr("[a.bin] ファイルの修復に成功しました。"));
 }
 
 TEST_F(PackEntries, UnrepairableEntryIsRefusedAndFreed) {
@@ -152,6 +157,8 @@ TEST_F(PackEntries, UnrepairableEntryIsRefusedAndFreed) {
     });
     EXPECT_EQ(load("a.bin"), std::make_pair(-2, std::string()));
     EXPECT_THAT(report_codes(), ElementsAre(104100));
+    EXPECT_THAT(read_log(), ::testing::HasSubstr("修復を試みます"));
+    EXPECT_THAT(read_log(), ::testing::Not(::testing::HasSubstr("修復に成功")));
 }
 
 TEST_F(PackEntries, EntryWithoutRepairRecordIsRefused) {
@@ -160,6 +167,7 @@ TEST_F(PackEntries, EntryWithoutRepairRecordIsRefused) {
     make(en, [](std::vector<uint8_t>& p, const auto& l) { p[l.data_position] ^= 1; });
     EXPECT_EQ(load("a.bin").first, -2);
     EXPECT_THAT(report_codes(), ElementsAre(104100));
+    EXPECT_EQ(read_log(), "");  // no attempt is logged without a record
 }
 
 TEST_F(PackEntries, ZlibEntries) {

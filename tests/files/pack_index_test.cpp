@@ -2,6 +2,7 @@
 
 #include "base/byte_reader.h"
 #include "base/crc32.h"
+#include "base/format_constants.h"
 #include "files/loader.h"
 #include "files/pack.h"
 #include "files_fixture.h"
@@ -100,7 +101,7 @@ TEST_F(PackIndex, CrcCollisionPairIsFoundByName) {
 TEST_F(PackIndex, ReleaseDataAndFolderRules) {
     write_pack("DATA.VPF", {entry("vtbin\\vtcfg.vbn", "cfg")});
     write_pack("PAC/Update2.vpf", {entry("x", "2")});
-    write_pack("pac/pac/deep.vpf", {entry("deep", "no")});
+    write_pack("PAC/pac/deep.vpf", {entry("deep", "no")});
     write_pack("other/pac.vpf/not.vpf", {entry("nope", "no")});
     write("readme.txt", bytes_of("not a pack"));
     ASSERT_EQ(build_pack_index(e()), 0);
@@ -140,6 +141,41 @@ TEST_F(PackIndex, MalformedIndexesAreReportedNotRead) {
         EXPECT_EQ(build_pack_index(e()), -1) << c.what;
         EXPECT_THAT(report_codes(), ElementsAre(104120)) << c.what;
     }
+}
+
+}  // namespace
+}  // namespace vantox::testing
+
+namespace vantox::testing {
+namespace {
+
+TEST_F(PackIndex, FolderPackedByTheBuilderLoadsByName) {
+    write("src/BG/Title.png", bytes_of("title"));
+    write("src/表/a.txt", bytes_of("kanji"));
+    write("src/empty.dat", {});
+    ASSERT_TRUE(builder::write_pack_from_folder((root_ / "src").string(), (root_ / "game.vpf").string(), true));
+    std::filesystem::remove_all(root_ / "src");
+    ASSERT_EQ(build_pack_index(e()), 0);
+    EXPECT_EQ(e().files.entry_total, 3);
+    EXPECT_EQ(load("bg\\title.png"), "title");
+    EXPECT_EQ(load("\x95\x5c\\a.txt"), "kanji");
+    EXPECT_EQ(load("empty.dat"), "");
+    EXPECT_THAT(report_codes(), ::testing::IsEmpty());
+}
+
+}  // namespace
+}  // namespace vantox::testing
+
+namespace vantox::testing {
+namespace {
+
+// Each length must survive coding: the table has to be a permutation that undoes itself.
+TEST(NameLengthTable, IsItsOwnInverse) {
+    auto table = formats::name_length_table();
+    for (int n = 0; n < 256; ++n) EXPECT_EQ(table[table[size_t(n)]], n) << n;
+    int moved = 0;
+    for (int n = 0; n < 256; ++n) moved += table[size_t(n)] != n;
+    EXPECT_EQ(moved, int(2 * std::size(formats::kNameLengthSwaps)));
 }
 
 }  // namespace

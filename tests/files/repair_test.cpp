@@ -61,6 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"several bytes in one block", 2500, {{1024 + 3, 40}, {1024 + 900, 2}}, 1},
                       DamageCase{"first block", 1024, {{0, 1024}}, 1},
                       DamageCase{"two blocks at different offsets", 4096, {{10, 5}, {1024 + 500, 8}}, 1},
+                      DamageCase{"two runs in one of two blocks", 4096, {{10, 5}, {700, 2}, {2048 + 300, 8}}, 1},
                       DamageCase{"three blocks at different offsets", 4096, {{10, 5}, {1024 + 500, 8}, {3072 + 900, 3}}, 1},
                       DamageCase{"two blocks at the same offset", 2500, {{100, 1}, {1024 + 100, 1}}, -1},
                       DamageCase{"two blocks overlapping", 4096, {{100, 10}, {1024 + 105, 10}}, -1}),

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/byte_reader.h"
+#include "base/sjis.h"
 #include "files/loader.h"
 #include "files/trailer.h"
 #include "files_fixture.h"
@@ -186,6 +187,49 @@ TEST(ScreenSaver, PreviewBitmapsStayInsideTheirBytes) {
     std::vector<uint8_t> huge = bmp24(4, 2);
     put_u32(huge.data() + 18, 0x7FFFFFFF);
     for (const auto& bad : {truncated, deep, huge, std::vector<uint8_t>(10, 'B')}) EXPECT_FALSE(decode_preview_bitmap(bad));
+}
+
+}  // namespace
+}  // namespace vantox::testing
+
+namespace vantox::testing {
+namespace {
+
+class FakePreview final : public ScreensaverPreview {
+public:
+    Result result = Result::Closed;
+    int64_t parent = -1;
+    PreviewPicture picture;
+    Result run(int64_t parent_window, const PreviewPicture& p) override {
+        parent = parent_window;
+        picture = p;
+        return result;
+    }
+};
+
+TEST_F(PackagedGame, ScreenSaverCommandLineIsAnswered) {
+    std::vector<uint8_t> pack;
+    ASSERT_TRUE(builder::write_pack({entry("a", "x")}, pack));
+    write("saver.bin", builder::write_packaged_executable(tiny_elf(300), pack, bmp24(4, 2)));
+    reset_engine((root_ / "saver.bin").string());
+    ASSERT_EQ(check_exe_trailer(e()), 0);
+    std::vector<std::string> boxes;
+    auto box = [&](std::string_view caption, std::string_view text) { boxes.push_back(std::string(caption) + "|" + std::string(text)); };
+    FakePreview preview;
+    EXPECT_EQ(handle_screensaver_args(e(), {"saver", "/s"}, preview, box), 0);
+    EXPECT_EQ(handle_screensaver_args(e(), {"saver", "/a", "1"}, preview, box), -1);
+    EXPECT_THAT(boxes, IsEmpty());
+    EXPECT_EQ(handle_screensaver_args(e(), {"saver"}, preview, box), -1);
+    EXPECT_EQ(boxes, std::vector<std::string>{utf8_to_sjis("情報|スクリーンセーバー\n\nVersion 1.00")});
+    boxes.clear();
+    EXPECT_EQ(handle_screensaver_args(e(), {"saver", "/p", "4711"}, preview, box), -1);
+    EXPECT_EQ(preview.parent, 4711);
+    EXPECT_EQ(preview.picture.width, 4);
+    EXPECT_EQ(preview.picture.pixels.size(), 8u);
+    EXPECT_THAT(boxes, IsEmpty());
+    preview.result = ScreensaverPreview::Result::Unsupported;
+    EXPECT_EQ(handle_screensaver_args(e(), {"saver", "/p", "4711"}, preview, box), -1);
+    EXPECT_EQ(boxes, std::vector<std::string>{utf8_to_sjis("情報|この表示環境ではプレビューを表示できません。")});
 }
 
 }  // namespace

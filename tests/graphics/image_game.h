@@ -3,7 +3,9 @@
 // the screen group "W0" given a 100 x 100 body to hold test layers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -28,6 +30,9 @@ protected:
         platform_.files = host_.get();
         engine_ = std::make_unique<Engine>(platform_);
         ASSERT_EQ(init_object_trees(e()), 0);
+        // The project's image order: png, bmp, jpg, gif.
+        const uint8_t order[] = {1, 2, 3, 4};
+        std::copy(std::begin(order), std::end(order), e().core.project.image_order);
         screen_ = find_layer_node(e(), e().script.layer_root.get(), "W0", kFindGroup);
         ASSERT_NE(screen_, nullptr);
         LayerState* s = new_layer_state(e(), screen_);

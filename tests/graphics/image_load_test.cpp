@@ -153,7 +153,8 @@ TEST_F(LoadLayerImage, TheProjectOrderChoosesAmongExtensions) {
     write("bg.png", png_file(PNG_COLOR_TYPE_GRAY, 8, false, false));
     ASSERT_EQ(load_layer_image(e(), body(), "BG"), 0);
     EXPECT_EQ(body().width, 7);  // png is code 1
-    e().files.image_order = {2, 1, 0, 0};
+    const uint8_t order[] = {2, 1, 0, 0};
+    std::copy(std::begin(order), std::end(order), e().core.project.image_order);
     ASSERT_EQ(load_layer_image(e(), body(), "bg"), 0);
     EXPECT_EQ(body().width, 6);
 }

@@ -2,13 +2,16 @@
 // of the layer-image command, delete and query, in tables of cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include "builder/archive_writer.h"
 #include "graphics/layer.h"
 #include "graphics/layer_commands.h"
+#include "script/machine_commands.h"
 #include "image_fixtures.h"
 #include "support/game_harness.h"
 
@@ -49,6 +52,8 @@ public:
     bool run() {
         EXPECT_EQ(g_.compile_error(), "");
         if (g_.start() != 0) return false;
+        const uint8_t order[] = {1, 2, 3, 4};  // png, bmp, jpg, gif
+        std::copy(std::begin(order), std::end(order), e().core.project.image_order);
         ObjectNode* w0 = find_layer_node(e(), e().script.layer_root.get(), "W0", kFindGroup);
         LayerState* s = new_layer_state(e(), w0);
         s->width = 640;

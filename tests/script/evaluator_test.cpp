@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 #include <string>
 
 #include "script/data_files.h"
@@ -13,6 +15,30 @@ namespace vantox {
 namespace {
 
 using testing::GameHarness;
+
+// Runs one instruction `probe 0=r[k]; 1T=EXPR` per expression, where an expression may start
+// with ":T " to give its evaluator type; the results land in r[k].
+std::unique_ptr<GameHarness> run_table(std::string src, const char* probe, const std::vector<std::string>& exprs) {
+    int k = 0;
+    for (std::string expr : exprs) {
+        std::string type;
+        if (expr[0] == ':') type = expr.substr(0, 2), expr = expr.substr(3);
+        src += std::string(probe) + " 0=r[" + std::to_string(k++) + "]; 1" + type + "=" + expr + "\n";
+    }
+    auto g = std::make_unique<GameHarness>(src + "yield\n");
+    EXPECT_EQ(g->compile_error(), "");
+    EXPECT_EQ(g->start(), 0);
+    g->run_frames(1);
+    EXPECT_TRUE(g->report_codes().empty());
+    return g;
+}
+
+template <class Case>
+std::vector<std::string> expressions(const Case& cases) {
+    std::vector<std::string> out;
+    for (const auto& c : cases) out.push_back(c.expr);
+    return out;
+}
 
 struct IntCase {
     const char* expr;  // with an optional ":T" evaluator type prefix
@@ -40,20 +66,9 @@ TEST(Evaluator, IntegerResults) {
         for (int col = 0; col < 4; ++col)
             src += "store 0=g[" + std::to_string(row) + "][" + std::to_string(col) + "]; 1=" +
                    std::to_string(row * 10 + col) + "\n";
+    auto g = run_table(src, "store", expressions(cases));
     int k = 0;
-    for (const IntCase& c : cases) {
-        std::string expr = c.expr, type;
-        if (expr[0] == ':') type = expr.substr(0, 2), expr = expr.substr(3);
-        src += "store 0=r[" + std::to_string(k++) + "]; 1" + type + "=" + expr + "\n";
-    }
-    src += "yield\n";
-    GameHarness g(src);
-    ASSERT_EQ(g.compile_error(), "");
-    ASSERT_EQ(g.start(), 0);
-    g.run_frames(1);
-    EXPECT_TRUE(g.report_codes().empty());
-    k = 0;
-    for (const IntCase& c : cases) EXPECT_EQ(g.int_var("r", k++), c.expected) << c.expr;
+    for (const IntCase& c : cases) EXPECT_EQ(g->int_var("r", k++), c.expected) << c.expr;
 }
 
 struct DoubleCase {
@@ -69,19 +84,9 @@ TEST(Evaluator, DoubleResults) {
         {":d d[]", 0.0}, {":d g[1] + 0.5", 2.5}, {":d $10", 3.141592653589793}, {":d 2.5 - 4", -1.5},
     };
     std::string src = "var d double = 2.5\nvar g double 3 = 2\nvar r double 32\nscript 0 a.txt\nlabel SYSTEM_START\n";
+    auto g = run_table(src, "storef", expressions(cases));
     int k = 0;
-    for (const DoubleCase& c : cases) {
-        std::string expr = c.expr;
-        src += "storef 0=r[" + std::to_string(k++) + "]; 1" + expr.substr(0, 2) + "=" + expr.substr(3) + "\n";
-    }
-    src += "yield\n";
-    GameHarness g(src);
-    ASSERT_EQ(g.compile_error(), "");
-    ASSERT_EQ(g.start(), 0);
-    g.run_frames(1);
-    EXPECT_TRUE(g.report_codes().empty());
-    k = 0;
-    for (const DoubleCase& c : cases) EXPECT_DOUBLE_EQ(g.double_var("r", k++), c.expected) << c.expr;
+    for (const DoubleCase& c : cases) EXPECT_DOUBLE_EQ(g->double_var("r", k++), c.expected) << c.expr;
 }
 
 struct TextCase {
@@ -101,20 +106,9 @@ TEST(Evaluator, TextResults) {
     std::string src =
         "var name text = \"vt\"\nvar names text 2 = \"vt\"\nvar g int 3 = 2\nvar r text 32\nscript 0 a.txt\n"
         "label SYSTEM_START\n";
+    auto g = run_table(src, "stores", expressions(cases));
     int k = 0;
-    for (const TextCase& c : cases) {
-        std::string expr = c.expr, type;
-        if (expr[0] == ':') type = expr.substr(0, 2), expr = expr.substr(3);
-        src += "stores 0=r[" + std::to_string(k++) + "]; 1" + type + "=" + expr + "\n";
-    }
-    src += "yield\n";
-    GameHarness g(src);
-    ASSERT_EQ(g.compile_error(), "");
-    ASSERT_EQ(g.start(), 0);
-    g.run_frames(1);
-    EXPECT_TRUE(g.report_codes().empty());
-    k = 0;
-    for (const TextCase& c : cases) EXPECT_EQ(g.text_var("r", k++), c.expected) << c.expr;
+    for (const TextCase& c : cases) EXPECT_EQ(g->text_var("r", k++), c.expected) << c.expr;
 }
 
 TEST(Evaluator, TextsAreCutAt4095Bytes) {
@@ -142,7 +136,7 @@ TEST(Evaluator, ErrorsStopTheCommand) {
         {"g[-1]", 107010},            {"@5000", 108010},         {"{01 00 00}", 900030},
         {"{42 05 00 01}", 900030},    {"{42 01}", 900030},       {"{2B 00 00}", 900030},
         {"{29 00 00}", 900030},       {"{52 00 00}", 900030},    {"{48 02 00 00 00}", 900030},
-        {"1 + {2C 00 00}", 900030},
+        {"$14[0]", 107010},           {"1 + {2C 00 00}", 900030},    {"1 + {56 05 00 00 E8 03 00 00 2B 00 00 29 00 00}", 900030},
     };
     for (const ErrorCase& c : cases) {
         GameHarness g(std::string("var g int 3 = 4\nscript 0 a.txt\nlabel SYSTEM_START\nstore 0=g[0]; 1=") + c.expr +
@@ -154,6 +148,13 @@ TEST(Evaluator, ErrorsStopTheCommand) {
         EXPECT_EQ(g.int_var("g", 0), 4) << c.expr;
         EXPECT_EQ(g.engine().core.closing_flag, 1) << c.expr;
     }
+    // Element references nested deeper than 128 levels.
+    std::string deep = "{";
+    for (int k = 0; k < 129; ++k) deep += "56 05 00 00 E8 03 00 00 ";
+    GameHarness nested("var g int 3 = 4\nscript 0 a.txt\nlabel SYSTEM_START\nstore 0=g[0]; 1=" + deep + "}\nyield\n");
+    ASSERT_EQ(nested.start(), 0);
+    nested.run_frames(1);
+    EXPECT_EQ(nested.report_codes(), (std::vector<int32_t>{900030}));
     // The target itself out of range: the store does not fall back to element 0.
     GameHarness g("var g int 3 = 4\nscript 0 a.txt\nlabel SYSTEM_START\nstore 0=g[7]; 1=9\nyield\n");
     ASSERT_EQ(g.start(), 0);

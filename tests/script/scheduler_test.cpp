@@ -88,7 +88,7 @@ TEST(Scheduler, ATaskRunsOncePerPassEvenWhenThePassIsRepeated) {
     GameHarness g(kTasks);
     ASSERT_EQ(g.start(), 0);
     Engine& e = g.engine();
-    e.script.tick_counter++;
+    e.core.tick_counter++;
     run_task_tree(e, e.script.task_tree_root.get());
     run_task_tree(e, e.script.task_tree_root.get());  // a re-run pass of the same tick
     EXPECT_EQ(run_log(g), (std::vector<int64_t>{100}));

@@ -139,3 +139,20 @@ TEST(ScriptStart, FailedLoadLeavesNoRecordThatLaterClaimsSuccess) {
 
 }  // namespace
 }  // namespace vantox
+
+namespace vantox {
+namespace {
+
+TEST(ScriptStart, ScriptReportsNameTheFileAndLine) {
+    testing::GameHarness g("var g int 2\nscript 0 main.txt\nlabel SYSTEM_START\nstore 0=g[0]; 1=1\n\nstore 0=g[5]; 1=1\nyield\n");
+    ASSERT_EQ(g.start(), 0);
+    g.run_frames(1);
+    ASSERT_EQ(g.report_codes(), (std::vector<int32_t>{107010}));
+    const ErrorState& s = g.engine().core.errors;
+    EXPECT_TRUE(s.error_has_location);
+    EXPECT_EQ(s.error_script_name, "main.txt");
+    EXPECT_EQ(s.error_line, 11);  // the harness's probe commands take the first five lines
+}
+
+}  // namespace
+}  // namespace vantox

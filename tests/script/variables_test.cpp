@@ -138,6 +138,9 @@ TEST_F(VariableFixture, SystemVariables) {
     st.timer_stop[2] = 900;
     st.timer_start[2] = 950;  // stopped before it started: wraps as unsigned 32 bits
     st.key_code_map[5] = 77;
+    e.core.desktop_width = 1920;
+    e.core.argument_count = 2;
+    e.core.arguments[1] = "/x";
     int64_t year = get_sysvar_int(e, 0, 0);
     EXPECT_GE(year, 2020);
     EXPECT_GE(get_sysvar_int(e, 0, 1), 1);
@@ -152,15 +155,15 @@ TEST_F(VariableFixture, SystemVariables) {
     const IntCase ints[] = {
         {1, 0, 1000}, {1, 1, 600}, {1, 2, 0xFFFFFFCE}, {1, 5, 0}, {32, 0, 17}, {33, 0, 999},
         {34, 3, 33}, {34, 11, 0}, {34, -1, 0}, {42, 10, 44}, {60, 0, 450}, {74, 0, 2},
-        {368, 0, 77}, {491, 1, 292}, {494, 0, 259}, {495, 33, 297}, {496, 0, 0}, {92, 5, 0},
+        {368, 0, 77}, {63, 0, 1920}, {13, 0, 2}, {491, 1, 292}, {494, 0, 259}, {495, 33, 297}, {496, 0, 0}, {92, 5, 0},
     };
     for (const IntCase& c : ints) EXPECT_EQ(get_sysvar_int(e, c.n, c.e), c.v) << c.n << "[" << c.e << "]";
     EXPECT_DOUBLE_EQ(get_sysvar_double(e, 10, 0), 3.141592653589793);
     EXPECT_DOUBLE_EQ(get_sysvar_double(e, 35, 3), 0.5);
     EXPECT_DOUBLE_EQ(get_sysvar_double(e, 35, 12), 0.0);
     std::string out;
-    const std::pair<int32_t, int64_t> texts[] = {{36, 3}, {44, 2}, {73, 0}, {75, 66}, {76, 0}, {77, 0}, {78, 0}, {79, 0}, {57, 0}};
-    const char* want[] = {"p3", "s2", "SYSTEM", "B", "W0", "S0", "", "M0", "save\\"};
+    const std::pair<int32_t, int64_t> texts[] = {{36, 3}, {44, 2}, {73, 0}, {75, 66}, {76, 0}, {77, 0}, {78, 0}, {79, 0}, {57, 0}, {12, 1}, {12, 9}};
+    const char* want[] = {"p3", "s2", "SYSTEM", "B", "W0", "S0", "", "M0", "save\\", "/x", ""};
     for (size_t k = 0; k < std::size(texts); ++k) {
         get_sysvar_string(e, texts[k].first, texts[k].second, out);
         EXPECT_EQ(out, want[k]) << texts[k].first;

@@ -105,7 +105,7 @@ bool GameHarness::ended() const {
 int GameHarness::run_frames(int n) {
     int k = 0;
     for (; k < n && !ended(); ++k) {
-        engine_->script.tick_counter++;
+        engine_->core.tick_counter++;
         run_task_tree(*engine_, engine_->script.task_tree_root.get());
     }
     return k;

@@ -38,8 +38,10 @@ std::vector<uint8_t> double_constant(double v) {
 }
 
 std::vector<uint8_t> text_constant(std::string_view text, char delimiter) {
-    std::vector<uint8_t> p{uint8_t(delimiter)};
-    p.insert(p.end(), text.begin(), text.end());
+    std::vector<uint8_t> p;
+    p.reserve(text.size() + 2);
+    p.push_back(uint8_t(delimiter));
+    for (char c : text) p.push_back(uint8_t(c));
     p.push_back(uint8_t(delimiter));
     return token('M', p);
 }
@@ -228,10 +230,7 @@ struct Parser {
         if (i >= s.size()) return fail("unterminated text");
         std::string_view body = s.substr(start, i - start);
         ++i;
-        std::vector<uint8_t> p{uint8_t(delim)};
-        p.insert(p.end(), body.begin(), body.end());
-        p.push_back(uint8_t(delim));
-        emit(token('M', p));
+        emit(text_constant(body, delim));
         out.has_text = true;
         return true;
     }

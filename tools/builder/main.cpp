@@ -1,11 +1,49 @@
 // vtbuild: writes a game's data files from their readable source form.
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "builder/game_source.h"
 
 int main(int argc, char** argv) {
-    (void)argv;
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: vtbuild SOURCE OUTPUT-FOLDER\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: vtbuild SOURCE OUTPUT-FOLDER\n"
+                             "SOURCE is a source file, or a folder whose *.vts files are read in name order.\n");
         return 2;
+    }
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files;
+    std::error_code ec;
+    if (fs::is_directory(argv[1], ec)) {
+        for (const auto& entry : fs::directory_iterator(argv[1], ec))
+            if (entry.path().extension() == ".vts") files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+    } else {
+        files.push_back(argv[1]);
+    }
+    vantox::builder::BuildOutput output;
+    for (const fs::path& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "vtbuild: cannot read %s\n", file.c_str());
+            return 1;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        vantox::builder::GameSource source;
+        std::string error;
+        if (!vantox::builder::parse_game_source(text.str(), source, error) ||
+            !vantox::builder::build_game(source, output, error)) {
+            std::fprintf(stderr, "vtbuild: %s: %s\n", file.c_str(), error.c_str());
+            return 1;
+        }
+    }
+    std::string error;
+    if (!vantox::builder::write_build_output(output, argv[2], error)) {
+        std::fprintf(stderr, "vtbuild: %s\n", error.c_str());
+        return 1;
     }
     return 0;
 }

@@ -2,7 +2,11 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "base/byte_reader.h"
 #include "base/crc32.h"
@@ -38,12 +42,7 @@ uint32_t adler(std::span<const uint8_t> bytes) {
 
 }  // namespace
 
-std::array<uint8_t, 256> pack_name_length_table() {
-    std::array<uint8_t, 256> table{};
-    for (int i = 0; i < 256; ++i) table[size_t(i)] = uint8_t(i);
-    for (const auto& pair : fmt::kNameLengthSwaps) std::swap(table[pair[0]], table[pair[1]]);
-    return table;
-}
+std::array<uint8_t, 256> pack_name_length_table() { return fmt::name_length_table(); }
 
 std::vector<uint8_t> make_repair_record(std::span<const uint8_t> stored) {
     const size_t block = fmt::kRepairBlockSize;
@@ -141,6 +140,27 @@ bool write_bytes_to_file(const std::string& host_path, std::span<const uint8_t> 
     if (!f) return false;
     bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
+}
+
+bool write_pack_from_folder(const std::string& host_folder, const std::string& pack_path, bool compress) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::vector<PackWriterEntry> entries;
+    for (fs::recursive_directory_iterator it(host_folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        PackWriterEntry entry;
+        entry.name = utf8_to_sjis(fs::relative(it->path(), host_folder, ec).generic_string());
+        std::ifstream in(it->path(), std::ios::binary);
+        entry.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof()) return false;
+        entry.compress = compress;
+        entries.push_back(std::move(entry));
+    }
+    if (ec) return false;
+    std::sort(entries.begin(), entries.end(),
+              [](const PackWriterEntry& a, const PackWriterEntry& b) { return sjis_lowercased(a.name) < sjis_lowercased(b.name); });
+    std::vector<uint8_t> pack;
+    return write_pack(entries, pack) && write_bytes_to_file(pack_path, pack);
 }
 
 }  // namespace vantox::builder

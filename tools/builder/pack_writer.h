@@ -44,4 +44,9 @@ std::vector<uint8_t> write_packaged_executable(std::span<const uint8_t> plain_ex
 
 bool write_bytes_to_file(const std::string& host_path, std::span<const uint8_t> bytes);
 
+// Packs every file below a host folder; entry names are the paths relative to it in Shift-JIS,
+// lower case, with '\' separators, in name order. A pack named update1.vpf .. update9.vpf
+// beside a game's packs replaces their entries of the same names.
+bool write_pack_from_folder(const std::string& host_folder, const std::string& pack_path, bool compress);
+
 }  // namespace vantox::builder

@@ -14,6 +14,7 @@
 #include "base/format_constants.h"
 #include "base/sjis.h"
 #include "builder/expr_encoder.h"
+#include "builder/game_source.h"
 
 namespace vantox::builder {
 
@@ -560,6 +561,25 @@ CompileOutput compile_script_source(std::string_view source) {
         o.error = std::string("bad number: ") + x.what();
         return o;
     }
+}
+
+bool build_scripts_section(const SourceSection& section, FileSet& out, std::string& error) {
+    // Blank lines keep the line numbers of the game source, for errors and the line table.
+    std::string text;
+    int at = 1;
+    for (const auto& [line, raw] : section.raw_lines) {
+        for (; at < line; ++at) text += '\n';
+        text += utf8_to_sjis(raw);
+        text += '\n';
+        ++at;
+    }
+    CompileOutput compiled = compile_script_source(text);
+    if (!compiled.ok()) {
+        error = compiled.error;
+        return false;
+    }
+    for (auto& [name, bytes] : compiled.files) out[name] = std::move(bytes);
+    return true;
 }
 
 int write_file_set(const FileSet& files, const std::string& folder) {

@@ -45,6 +45,12 @@ CompileOutput compile_script_source(std::string_view source);
 // Scrambles the sections of a script file the way the engine unscrambles them.
 void scramble_sections(std::vector<uint8_t>& script_file);
 
+// The [scripts] section of a game source (game_source.h): its lines in the form above, in
+// UTF-8, compiled into the game's script files. One such section per game.
+struct SourceSection;
+bool build_scripts_section(const SourceSection& section, std::map<std::string, std::vector<uint8_t>>& out,
+                           std::string& error);
+
 // Writes every file below folder, turning '\' into '/'. 0, or -1 when a file cannot be written.
 int write_file_set(const FileSet& files, const std::string& folder);
 

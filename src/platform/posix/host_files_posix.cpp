@@ -119,9 +119,17 @@ std::optional<std::string> PosixHostFiles::host_path(std::string_view game_path)
             path = next + "..";
             continue;
         }
+        // The name as written first: most names match exactly, and a folder that may be
+        // searched but not listed still works.
+        std::string utf8 = sjis_to_utf8(part);
+        struct stat st;
+        if (::stat((next + utf8).c_str(), &st) == 0) {
+            path = next + utf8;
+            continue;
+        }
         const Listing* l = listing(path.empty() ? std::string(".") : path);
         if (!l) return std::nullopt;
-        auto it = l->by_folded.find(fold_ascii(sjis_to_utf8(part)));
+        auto it = l->by_folded.find(fold_ascii(utf8));
         if (it == l->by_folded.end()) return std::nullopt;
         path = next + it->second;
     }

@@ -1,8 +1,9 @@
 #pragma once
 // HostFiles on a POSIX file system. Each component of a game name is converted to UTF-8 and
-// matched against the folder's entries ignoring ASCII letter case, from a listing cached per
-// folder and refreshed when the folder's modification time changes. When two entries differ
-// only in case, the first in byte order wins, so the choice does not depend on readdir order.
+// taken as written when it exists; otherwise it is matched against the folder's entries
+// ignoring ASCII letter case, from a listing cached per folder and refreshed when the folder's
+// modification time changes. When several entries differ only in case, the first in byte order
+// wins, so the choice does not depend on readdir order.
 
 #include <map>
 #include <mutex>

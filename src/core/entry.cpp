@@ -1,0 +1,242 @@
+#include "core/entry.h"
+
+#include <cstdio>
+#include <random>
+
+#include "base/sjis.h"
+#include "core/engine.h"
+#include "core/errors.h"
+#include "core/frame.h"
+#include "core/log.h"
+#include "core/settings.h"
+#include "core/texts.h"
+#include "core/tick_steps.h"
+#include "files/pack.h"
+#include "graphics/pixel_kernels.h"
+#include "graphics/render_workers.h"
+#include "platform/app_host.h"
+#include "platform/clock.h"
+#include "platform/platform.h"
+#include "platform/process.h"
+
+namespace vantox {
+
+namespace {
+
+constexpr const char* kStartLockName = "vantol1";
+
+// A host path as a game path: Shift-JIS, '\' separators.
+std::string game_path_of(const std::string& host) {
+    std::string s = utf8_to_sjis(host);
+    sjis_replace(s, '/', '\\');
+    return s;
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+    return sjis_lowercased(a) == sjis_lowercased(b);
+}
+
+// Window 0 until the window system takes over its messages: a close request ends the run.
+void on_main_window_close(Engine& e) {
+    e.core.closing_flag = 1;
+    e.platform.app->destroy_main_window();
+    e.platform.app->post_quit(0);
+}
+
+// Waits, pumping events, until a thread that was started says it has finished. The frame
+// thread may be waiting on the main thread for a window call meanwhile.
+void wait_for_thread(Engine& e, std::atomic<uint8_t>& state) {
+    for (;;) {
+        {
+            std::lock_guard<std::recursive_mutex> g(e.core.engine_lock);
+            if (state != 0) return;
+        }
+        if (e.platform.app) e.platform.app->pump_events();
+        e.platform.clock->sleep_ms(1);
+    }
+}
+
+}  // namespace
+
+void init_paths(Engine& e, const std::string& host_exe_path) {
+    EnginePaths& p = e.core.paths;
+    p.host_exe_path = host_exe_path;
+    size_t slash = host_exe_path.rfind('/');
+    p.host_exe_folder = slash == std::string::npos ? std::string("./") : host_exe_path.substr(0, slash + 1);
+    p.host_current_folder = p.host_exe_folder;
+    // The lower-cased forms only name the installation; host calls keep the real case.
+    p.exe_path = sjis_lowercased(game_path_of(host_exe_path));
+    p.instance_name = p.exe_path;
+    sjis_replace(p.instance_name, '\\', ':');
+    size_t cut = sjis_find_last(p.exe_path, '\\');
+    p.exe_folder = cut == std::string::npos ? std::string() : p.exe_path.substr(0, cut + 1);
+    if (p.exe_folder.empty() || p.exe_folder.back() != '\\') p.exe_folder.push_back('\\');
+    p.working_folder = p.exe_folder;
+    if (ProcessHost* process = e.platform.process) {
+        p.appdata_folder = game_path_of(process->special_folder(SpecialFolder::AppData));
+        p.documents_folder = game_path_of(process->special_folder(SpecialFolder::Documents));
+    }
+}
+
+void copy_command_args(Engine& e, const std::vector<std::string>& args) {
+    CoreState& c = e.core;
+    c.argument_count = args.empty() ? 0 : int32_t(std::min<size_t>(args.size() - 1, 8));
+    for (int i = 0; i < 9; ++i)
+        c.arguments[i] = i <= c.argument_count && size_t(i) < args.size() ? utf8_to_sjis(args[size_t(i)]) : "";
+}
+
+int probe_system(Engine& e) {
+    CoreState& c = e.core;
+    c.os_code = 255;  // no version of this system is refused
+    MachineFacts facts = e.platform.process ? e.platform.process->machine_facts() : MachineFacts{};
+    c.cpu_count = facts.cpu_count > 0 ? facts.cpu_count : 1;
+    c.worker_count = std::min<int32_t>(c.settings.max_worker_cores, std::max<int32_t>(1, c.cpu_count));
+    c.cpu_mmx = facts.mmx;
+    c.cpu_sse = facts.sse;
+    c.cpu_sse2 = facts.sse2;
+    DesktopInfo d = e.platform.app ? e.platform.app->desktop() : DesktopInfo{};
+    c.desktop_width = d.width;
+    c.desktop_height = d.height;
+    c.desktop_bits = d.bits_per_pixel;
+    c.desktop_refresh = d.refresh_hz < 60 ? -1 : d.refresh_hz;
+    return 0;
+}
+
+int probe_folder_writable(Engine& e) {
+    // A file made only when none of its name exists ("x"), so nobody's file is truncated or
+    // deleted; the plain name first, then random ones in case a file holds that name.
+    std::random_device random;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        std::string name = attempt == 0 ? std::string("vtcfg.ini")
+                                        : "vtcfg-" + std::to_string(random() % 1000000u) + ".ini";
+        std::string path = e.core.paths.host_exe_folder + name;
+        if (std::FILE* f = std::fopen(path.c_str(), "wbx")) {
+            std::fclose(f);
+            std::remove(path.c_str());
+            e.core.folder_not_writable = 0;
+            return 0;
+        }
+    }
+    e.core.folder_not_writable = 1;
+    return 0;
+}
+
+int init_engine(Engine& e, const std::vector<std::string>& args) {
+    CoreState& c = e.core;
+    copy_command_args(e, args);
+    load_engine_settings(e);
+    init_pixel_kernels(e.graphics.pixel_kernel_table, c.settings.sse_allowed, c.settings.sse2_allowed);
+    probe_system(e);
+    init_descramble_tables(e.files);
+    if (c.argument_count >= 1 && equals_ignoring_case(c.arguments[1], "/vtcfg")) {
+        // The settings tool sits beside the engine.
+        e.platform.process->start_detached(c.paths.host_exe_folder + "Morvane.exe", {"/vtcfg"});
+        return -1;
+    }
+    if (c.argument_count >= 1 && equals_ignoring_case(c.arguments[1], "/info")) {
+        c.errors.error_dialog_title = "License Information";
+        report_error(e, 100000, 1);
+        return -1;
+    }
+    if (build_pack_index(e) != 0) return -1;
+    c.paths.working_folder = c.paths.exe_folder;
+    probe_folder_writable(e);
+    if (load_project_settings(e) != 0) return -1;
+
+    c.configured_width = c.project.width;
+    c.configured_height = c.project.height;
+    e.display.output_width = c.project.width;
+    e.display.output_height = c.project.height;
+    if (c.project.width > c.desktop_width || c.project.height > c.desktop_height) {
+        e.display.output_width = c.desktop_width / 2;
+        e.display.output_height = c.desktop_height / 2;
+    }
+    AppHost* app = e.platform.app;
+    if (!app || !app->create_main_window(c.project.caption, c.project.width, c.project.height,
+                                         [&e] { on_main_window_close(e); })) {
+        show_message_box(e, texts::kCaptionError, texts::kWindowCreationText);
+        return -1;
+    }
+    e.platform.clock->begin_timer_period();
+    c.frame_clock.frame_time = 0;
+    LocalTime t = e.platform.clock->local_time();
+    int32_t start[8] = {t.year, t.month, t.day_of_week, t.day, t.hour, t.minute, t.second, t.milliseconds};
+    std::copy(start, start + 8, c.start_time);
+    if (c.settings.direct3d_on) write_machine_report(e);
+
+    // The script system's start loads the error texts first; until it lands, that is all it does.
+    if (load_error_texts(e) != 0) {
+        request_quit(e);
+        return 1;
+    }
+    start_render_workers(e);
+    start_sound_thread(e);
+    if (c.project.tick_mode == 1) start_frame_thread(e);
+    return 0;
+}
+
+void pump_messages(Engine& e) {
+    if (e.platform.app && e.platform.app->pump_events()) e.core.loop_running = 0;
+}
+
+void run_loop_turn(Engine& e) {
+    CoreState& c = e.core;
+    if (c.installation_mutex && c.installation_mutex->take_activation_request() && e.platform.app)
+        e.platform.app->raise_main_window();
+    if (c.closing_flag) {
+        e.platform.clock->sleep_ms(1);
+    } else {
+        poll_input_devices(e);
+        if (c.project.tick_mode == 1) {
+            e.platform.clock->sleep_ms(1);
+        } else if (run_frame_tick(e) == 1) {
+            request_quit(e);
+        }
+    }
+}
+
+void shutdown_engine(Engine& e) {
+    CoreState& c = e.core;
+    // The threads end once closing_flag is set, so it is set before waiting for them: a quit
+    // that came with the flag clear (a close sent from outside) cannot hang here.
+    c.closing_flag = 1;
+    if (c.sound_thread_state != 0xFF) wait_for_thread(e, c.sound_thread_state);
+    join_sound_thread(e);
+    if (c.frame_thread_state != 0xFF) wait_for_thread(e, c.frame_thread_state);
+    if (c.frame_thread.joinable()) c.frame_thread.join();
+    stop_render_workers(e);
+    release_subsystems(e);
+    e.platform.clock->end_timer_period();
+    if (e.platform.app && e.platform.app->main_window_exists()) e.platform.app->destroy_main_window();
+}
+
+int engine_main(Engine& e, const std::vector<std::string>& args) {
+    ProcessHost& process = *e.platform.process;
+    // Held only while the instance check runs, so two copies starting at once cannot both pass.
+    std::unique_ptr<InstanceLock> start_lock = process.try_lock(kStartLockName);
+    if (!start_lock) return 0;
+    init_paths(e, process.exe_path(args.empty() ? std::string() : args[0]));
+    e.core.installation_mutex = process.try_lock(e.core.paths.instance_name);
+    if (!e.core.installation_mutex) {
+        process.request_activation(e.core.paths.instance_name);
+        return 0;
+    }
+    start_lock.reset();
+    process.change_directory(e.core.paths.host_exe_folder);
+
+    if (init_engine(e, args) == 0) {
+        pump_messages(e);
+        while (e.core.loop_running) {
+            run_loop_turn(e);
+            pump_messages(e);
+        }
+    }
+    shutdown_engine(e);
+    int exit_code = e.platform.app ? e.platform.app->exit_code() : 0;
+    e.core.installation_mutex.reset();
+    // Started only now that every lock is released, so its instance check passes.
+    if (e.core.restart_requested) process.start_detached(e.core.paths.host_exe_path, {});
+    return exit_code;
+}
+
+}  // namespace vantox

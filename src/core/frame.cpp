@@ -1,0 +1,118 @@
+#include "core/frame.h"
+
+#include "core/command_args.h"
+#include "core/engine.h"
+#include "core/tick_steps.h"
+#include "platform/app_host.h"
+#include "platform/clock.h"
+#include "platform/platform.h"
+
+namespace vantox {
+
+namespace {
+
+constexpr int kWindowCount = 4;
+// Above 1000 frames per second a budget would round to 0 ms and every frame would count as
+// late; a rate of 0 or below has no period at all.
+constexpr int32_t kMaxPacedRate = 1000;
+
+}  // namespace
+
+uint8_t pace_frame(Engine& e) {
+    FrameClock& fc = e.core.frame_clock;
+    Clock& clock = *e.platform.clock;
+    uint32_t now = clock.now_ms();
+    if (fc.frames_per_second <= 0) {
+        // Unpaced: every tick draws and the schedule follows the clock.
+        fc.last_frame_time = now;
+        fc.frame_time = now;
+        return 0;
+    }
+    int32_t rate = fc.frames_per_second < kMaxPacedRate ? fc.frames_per_second : kMaxPacedRate;
+    uint32_t period = uint32_t(65536000 / rate);
+    fc.period_accumulator = (fc.period_accumulator & 0xFFFF) + period;
+    uint32_t budget = fc.period_accumulator >> 16;
+    uint32_t elapsed = now - fc.last_frame_time;
+    if (elapsed < budget) {
+        fc.frame_time = now;
+        clock.sleep_ms(budget - elapsed);
+        fc.last_frame_time += budget;
+        fc.frame_time = clock.now_ms();
+        return 0;
+    }
+    uint32_t late = elapsed - budget;
+    if (late >= 250) late = 0;  // too far behind: drop the backlog and resynchronise
+    uint8_t skip = late >= 3 * budget && (fc.skip_enabled & 1) ? 1 : 0;
+    fc.last_frame_time = now - late;
+    fc.frame_time = now - late;
+    return skip;
+}
+
+uint8_t run_frame_tick(Engine& e) {
+    CoreState& c = e.core;
+    if (c.quit_confirm_open) return 0;
+    if (c.closing_flag) return 1;
+    if (c.minimize_countdown > 0) --c.minimize_countdown;
+    update_input_state(e);
+    do {
+        c.rerun_requested = 0;
+        ++c.tick_counter;
+        c.closing_flag |= run_task_tree(e);
+        if (c.closing_flag) return 1;
+    } while (c.rerun_requested);
+    bool draw = !c.skip_drawing && !movie_playing(e);
+    if (draw) {
+        for (int w = 0; w < kWindowCount; ++w)
+            if (compose_window(e, w) != 0) return 1;
+    }
+    if (!c.first_tick_done) {
+        c.first_tick_done = 1;
+        show_window_at_first_tick(e);
+    }
+    uint8_t skip = pace_frame(e);
+    update_fullscreen_menu_window(e);
+    if (draw) {
+        for (int w = 0; w < kWindowCount; ++w)
+            if (present_window_tick(e, w) != 0) return 1;
+        reset_dirty_rects(e);
+    }
+    show_pending_popup(e);
+    c.skip_drawing = skip;
+    return c.closing_flag;
+}
+
+void request_quit(Engine& e) {
+    e.core.closing_flag = 1;
+    mark_window0_quitting(e);
+    if (e.platform.app) e.platform.app->post_close_main_window();
+}
+
+int cmd_frame_rate(Engine& e) {
+    if (decode_command_args(e) != 0) return -1;
+    if (command_arg_given(e, 0)) e.core.frame_clock.frames_per_second = int32_t(command_arg_int(e, 0));
+    if (command_arg_given(e, 1)) e.core.frame_clock.skip_enabled = int32_t(command_arg_int(e, 1));
+    return 0;
+}
+
+void engine_loop_thread(Engine& e) {
+    {
+        std::lock_guard<std::recursive_mutex> g(e.core.engine_lock);
+        e.core.frame_thread_state = 0;
+    }
+    while (run_frame_tick(e) == 0) {
+        // While the quit box is open the tick returns at once; do not spin.
+        if (e.core.quit_confirm_open) e.platform.clock->sleep_ms(1);
+    }
+    request_quit(e);
+    std::lock_guard<std::recursive_mutex> g(e.core.engine_lock);
+    e.core.frame_thread_state = 1;
+}
+
+void start_frame_thread(Engine& e) {
+    // The state byte reads "running" before the thread exists, so shutdown always waits for a
+    // thread that was started.
+    e.core.frame_thread_state = 0;
+    e.core.frame_thread = std::thread([&e] { engine_loop_thread(e); });
+}
+
+}  // namespace vantox

@@ -1,0 +1,38 @@
+#pragma once
+// Presentation of the composited frames through the CPU path: each window's screen layer drawn
+// into its client area, window 0's scaled to the output size and, in full-screen or maximized,
+// centred with black bars around it.
+
+#include <cstdint>
+
+namespace vantox {
+
+struct Engine;
+struct WindowRecord;
+struct LayerState;
+
+// One window's present step of the frame tick: paints black once when the window has nothing
+// to show, else presents its screen layer when the compositor changed it. Returns the closing
+// flag.
+int present_window_tick(Engine& e, int window);
+
+// Draws the screen layer's image into the window now.
+void present_frame(Engine& e, WindowRecord& record, LayerState& root);
+
+// Makes scaled_frame fit the output size; on failure logs, reports 104030 (fatal) and sets the
+// output size to 0 so nothing scales into a buffer of the old size. Returns 0 or -1.
+int32_t reallocate_scaled_frame(Engine& e);
+
+// Width of the black painting: the base width rounded as the header's row alignment did.
+int32_t black_paint_width(int32_t base_width);
+
+}  // namespace vantox
+
+namespace vantox {
+
+// Fits window 0's frame (game size) into the target size by the output mode, sets fit_kind and
+// reallocates scaled_frame when the output size changed. Returns 0, or -1 when the buffer
+// could not be had.
+int32_t compute_output_size(Engine& e, int32_t game_w, int32_t game_h, int32_t target_w, int32_t target_h);
+
+}  // namespace vantox

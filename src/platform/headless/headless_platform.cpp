@@ -1,0 +1,149 @@
+#include "platform/headless/headless_platform.h"
+
+namespace vantox {
+
+uint32_t HeadlessClock::now_ms() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return now_;
+}
+void HeadlessClock::sleep_ms(uint32_t ms) {
+    std::lock_guard<std::mutex> g(mutex_);
+    sleeps.push_back(ms);
+    now_ += ms;
+}
+LocalTime HeadlessClock::local_time() { return time_of_day; }
+void HeadlessClock::set_now(uint32_t ms) {
+    std::lock_guard<std::mutex> g(mutex_);
+    now_ = ms;
+}
+void HeadlessClock::advance(uint32_t ms) {
+    std::lock_guard<std::mutex> g(mutex_);
+    now_ += ms;
+}
+
+void HeadlessDialogs::message_box(const std::string& caption, const std::string& text) {
+    message_boxes.push_back({caption, text});
+}
+
+void HeadlessDialogs::error_dialog(const ErrorDialogRequest& request, const std::function<void()>& on_edit) {
+    error_dialogs.push_back(request);
+    if (request.edit_button != ErrorDialogRequest::EditButton::Enabled) return;
+    for (int i = 0; i < edit_presses; ++i) on_edit();
+}
+
+namespace {
+
+class HeadlessLock : public InstanceLock {
+public:
+    HeadlessLock(std::shared_ptr<HeadlessLockTable> table, std::string name)
+        : table_(std::move(table)), name_(std::move(name)) {}
+    ~HeadlessLock() override {
+        std::lock_guard<std::mutex> g(table_->mutex);
+        table_->held.erase(name_);
+        table_->activation_requests.erase(name_);
+    }
+    bool take_activation_request() override {
+        std::lock_guard<std::mutex> g(table_->mutex);
+        int& n = table_->activation_requests[name_];
+        if (n == 0) return false;
+        --n;
+        return true;
+    }
+
+private:
+    std::shared_ptr<HeadlessLockTable> table_;
+    std::string name_;
+};
+
+}  // namespace
+
+HeadlessProcessHost::HeadlessProcessHost(std::shared_ptr<HeadlessLockTable> table)
+    : locks(table ? std::move(table) : std::make_shared<HeadlessLockTable>()) {}
+
+std::string HeadlessProcessHost::exe_path(std::string_view) { return exe; }
+
+std::unique_ptr<InstanceLock> HeadlessProcessHost::try_lock(std::string_view name) {
+    std::lock_guard<std::mutex> g(locks->mutex);
+    if (!locks->held.insert(std::string(name)).second) return nullptr;
+    return std::make_unique<HeadlessLock>(locks, std::string(name));
+}
+
+void HeadlessProcessHost::request_activation(std::string_view name) {
+    std::lock_guard<std::mutex> g(locks->mutex);
+    if (locks->held.count(std::string(name))) ++locks->activation_requests[std::string(name)];
+}
+
+bool HeadlessProcessHost::start_detached(const std::string& program, const std::vector<std::string>& args) {
+    size_t held = 0;
+    {
+        std::lock_guard<std::mutex> g(locks->mutex);
+        held = locks->held.size();
+    }
+    started.push_back({program, args, held});
+    return start_succeeds;
+}
+
+bool HeadlessProcessHost::change_directory(const std::string& folder) {
+    current_directory = folder;
+    return true;
+}
+
+std::string HeadlessProcessHost::special_folder(SpecialFolder which) {
+    return which == SpecialFolder::AppData ? appdata : documents;
+}
+
+std::string HeadlessProcessHost::environment(const char* name) {
+    auto it = env.find(name);
+    return it == env.end() ? std::string() : it->second;
+}
+
+bool HeadlessAppHost::pump_events() {
+    ++pumps;
+    auto hook = at_pump.find(pumps);
+    if (hook != at_pump.end()) hook->second();
+    std::deque<std::function<void()>> events;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        events.swap(queue_);
+    }
+    for (auto& ev : events) ev();
+    std::lock_guard<std::mutex> g(mutex_);
+    bool quit = quit_posted_;
+    quit_posted_ = false;
+    return quit;
+}
+
+void HeadlessAppHost::post_quit(int code) {
+    std::lock_guard<std::mutex> g(mutex_);
+    queue_.push_back([this, code] {
+        std::lock_guard<std::mutex> g2(mutex_);
+        quit_posted_ = true;
+        exit_code_ = code;
+    });
+}
+
+bool HeadlessAppHost::create_main_window(const std::string& text, int w, int h, std::function<void()> on_close) {
+    if (!window_creation_succeeds) return false;
+    caption = text;
+    width = w;
+    height = h;
+    window_exists = true;
+    on_close_ = std::move(on_close);
+    return true;
+}
+
+void HeadlessAppHost::post_close_main_window() {
+    std::lock_guard<std::mutex> g(mutex_);
+    queue_.push_back([this] {
+        if (window_exists && on_close_) on_close_();
+    });
+}
+
+HeadlessPlatform::HeadlessPlatform(std::shared_ptr<HeadlessLockTable> locks) : process(std::move(locks)) {
+    platform.clock = &clock;
+    platform.dialogs = &dialogs;
+    platform.process = &process;
+    platform.app = &app;
+}
+
+}  // namespace vantox

@@ -1,0 +1,139 @@
+#pragma once
+// The test doubles of the platform: a clock the test sets, dialogs the test answers and that
+// record what they showed, a process host that records started programs and keeps its named
+// locks in a table several platforms can share (two "processes" in one test), and an app host
+// whose queue the test fills. HeadlessPlatform owns one of each and fills a Platform.
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/app_host.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/platform.h"
+#include "platform/process.h"
+
+namespace vantox {
+
+class HeadlessClock : public Clock {
+public:
+    uint32_t now_ms() override;
+    // Sleeping advances the clock by the time asked for, and records it.
+    void sleep_ms(uint32_t ms) override;
+    LocalTime local_time() override;
+    void set_now(uint32_t ms);
+    void advance(uint32_t ms);
+
+    LocalTime time_of_day{2026, 12, 14, 9, 5, 7, 0, 1};
+    std::vector<uint32_t> sleeps;
+    int timer_periods_begun = 0, timer_periods_ended = 0;
+    void begin_timer_period() override { ++timer_periods_begun; }
+    void end_timer_period() override { ++timer_periods_ended; }
+
+private:
+    std::mutex mutex_;
+    uint32_t now_ = 0;
+};
+
+class HeadlessDialogs : public Dialogs {
+public:
+    struct MessageBoxCall {
+        std::string caption, text;
+    };
+    void message_box(const std::string& caption, const std::string& text) override;
+    // Presses edit edit_presses times (when the button is enabled), then quit.
+    void error_dialog(const ErrorDialogRequest& request, const std::function<void()>& on_edit) override;
+
+    int edit_presses = 0;
+    std::vector<MessageBoxCall> message_boxes;
+    std::vector<ErrorDialogRequest> error_dialogs;
+};
+
+// Named locks of the headless "machine": each holder is one lock; activation requests are
+// counted per name.
+struct HeadlessLockTable {
+    std::mutex mutex;
+    std::set<std::string> held;
+    std::map<std::string, int> activation_requests;
+};
+
+class HeadlessProcessHost : public ProcessHost {
+public:
+    struct StartedProgram {
+        std::string program;
+        std::vector<std::string> args;
+        size_t locks_held = 0;  // named locks held on the "machine" when it started
+    };
+    explicit HeadlessProcessHost(std::shared_ptr<HeadlessLockTable> locks = nullptr);
+    std::string exe_path(std::string_view argv0) override;
+    std::unique_ptr<InstanceLock> try_lock(std::string_view name) override;
+    void request_activation(std::string_view name) override;
+    bool start_detached(const std::string& program, const std::vector<std::string>& args) override;
+    bool change_directory(const std::string& folder) override;
+    std::string special_folder(SpecialFolder which) override;
+    std::string environment(const char* name) override;
+    MachineFacts machine_facts() override { return facts; }
+
+    std::shared_ptr<HeadlessLockTable> locks;
+    std::string exe = "/game/vantox";  // what exe_path answers
+    std::string current_directory;
+    std::string appdata = "/home/player/.local/share", documents = "/home/player/Documents";
+    std::map<std::string, std::string> env;
+    bool start_succeeds = true;
+    std::vector<StartedProgram> started;
+    MachineFacts facts;
+};
+
+class HeadlessAppHost : public AppHost {
+public:
+    bool pump_events() override;
+    void post_quit(int exit_code) override;
+    int exit_code() const override { return exit_code_; }
+    DesktopInfo desktop() override { return desktop_info; }
+    bool create_main_window(const std::string& caption, int width, int height,
+                            std::function<void()> on_close) override;
+    bool main_window_exists() const override { return window_exists; }
+    void show_main_window() override { ++shows; }
+    void raise_main_window() override { ++raises; }
+    void post_close_main_window() override;
+    void destroy_main_window() override { window_exists = false; }
+
+    DesktopInfo desktop_info;
+    bool window_creation_succeeds = true;
+    std::atomic<bool> window_exists{false};
+    std::string caption;
+    int width = 0, height = 0, pumps = 0;
+    std::atomic<int> shows{0}, raises{0};
+    // Runs at the given pump (1-based) before the queue is handled: a test's way of acting
+    // "from outside", e.g. closing the window after some turns.
+    std::map<int, std::function<void()>> at_pump;
+
+private:
+    std::mutex mutex_;
+    std::deque<std::function<void()>> queue_;
+    std::function<void()> on_close_;
+    bool quit_posted_ = false;
+    int exit_code_ = 0;
+};
+
+class HeadlessPlatform {
+public:
+    explicit HeadlessPlatform(std::shared_ptr<HeadlessLockTable> locks = nullptr);
+    HeadlessPlatform(const HeadlessPlatform&) = delete;
+    HeadlessPlatform& operator=(const HeadlessPlatform&) = delete;
+
+    HeadlessClock clock;
+    HeadlessDialogs dialogs;
+    HeadlessProcessHost process;
+    HeadlessAppHost app;
+    // The services above, plus the slots other subsystems' doubles fill.
+    Platform platform;
+};
+
+}  // namespace vantox

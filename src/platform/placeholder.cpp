@@ -1,1 +1,0 @@
-// Keeps the seam library non-empty until its portable parts land.

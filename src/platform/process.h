@@ -1,0 +1,72 @@
+#pragma once
+// What the process needs of the system around it: the executable's path, the named lock that
+// keeps one copy of an installation running, starting other programs (the restart, the
+// settings tool, the user's editor), the user's folders and the facts of the machine report.
+// Host paths here are UTF-8 as the system spells them.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantox {
+
+// A held named lock; destroying it releases the name.
+class InstanceLock {
+public:
+    virtual ~InstanceLock() = default;
+    // True once for each request of another start to bring this instance's window forward.
+    virtual bool take_activation_request() = 0;
+};
+
+enum class SpecialFolder { AppData, Documents };
+
+struct ScreenFact {
+    std::string name, description;  // UTF-8
+    bool primary = false;
+};
+struct AudioDeviceFact {
+    std::string name;  // UTF-8
+    uint32_t format_bits = 0;  // the wave-format capability bits, approximated
+    int channels = 2;
+};
+struct DisplayModeFact {
+    int width = 0, height = 0, bits_per_pixel = 0, refresh_hz = 0;
+};
+
+// Facts of the machine for the start-up probe and the machine report.
+struct MachineFacts {
+    std::string cpu_brand;  // empty when the processor names none
+    uint8_t mmx = 0, sse = 0, sse2 = 0;
+    int cpu_count = 1;
+    uint64_t mem_total_bytes = 0, mem_avail_bytes = 0;
+    uint8_t is_admin = 0;
+    std::vector<ScreenFact> screens;
+    std::vector<AudioDeviceFact> audio_outputs, audio_inputs;
+    std::vector<DisplayModeFact> display_modes;
+};
+
+class ProcessHost {
+public:
+    virtual ~ProcessHost() = default;
+    // The path the program was started by, made absolute but with symlinks kept, so a game
+    // folder holding a link to the engine runs that game.
+    virtual std::string exe_path(std::string_view argv0) = 0;
+    // Takes the lock of that name; null when another process (or another holder in this one)
+    // has it or it cannot be made. The lock is not inherited by started programs.
+    virtual std::unique_ptr<InstanceLock> try_lock(std::string_view name) = 0;
+    // Asks the holder of the lock of that name to bring its window forward.
+    virtual void request_activation(std::string_view name) = 0;
+    // Starts a program with these arguments (no shell) and does not wait; false when it could
+    // not be started.
+    virtual bool start_detached(const std::string& program, const std::vector<std::string>& args) = 0;
+    virtual bool change_directory(const std::string& folder) = 0;
+    // The user's folder; empty when the system names none.
+    virtual std::string special_folder(SpecialFolder which) = 0;
+    // An environment variable, empty when unset.
+    virtual std::string environment(const char* name) = 0;
+    virtual MachineFacts machine_facts() = 0;
+};
+
+}  // namespace vantox

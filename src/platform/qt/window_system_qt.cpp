@@ -1,0 +1,555 @@
+#include "platform/qt/window_system_qt.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QRegion>
+#include <QScreen>
+#include <QThread>
+#include <QUrl>
+#include <QWidget>
+#include <QWindow>
+#include <cstring>
+
+#include "base/sjis.h"
+
+namespace vantox {
+
+namespace {
+
+QString from_sjis(std::string_view s) { return QString::fromStdString(sjis_to_utf8(s)); }
+
+int32_t mouse_code(Qt::MouseButton b) {
+    switch (b) {
+    case Qt::LeftButton: return 1;
+    case Qt::RightButton: return 2;
+    case Qt::MiddleButton: return 4;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+int32_t qt_key_to_virtual_key(int key, bool keypad, uint32_t native_keysym, int32_t* side) {
+    if (side) *side = 0;
+    if (keypad) {
+        if (key >= Qt::Key_0 && key <= Qt::Key_9) return 96 + (key - Qt::Key_0);
+        switch (key) {
+        case Qt::Key_Asterisk: return 106;
+        case Qt::Key_Plus: return 107;
+        case Qt::Key_Minus: return 109;
+        case Qt::Key_Period: return 110;
+        case Qt::Key_Slash: return 111;
+        case Qt::Key_Enter: return 13;
+        default: break;  // keypad navigation keys map as their main-block twins
+        }
+    }
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return key;
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return key;
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 112 + (key - Qt::Key_F1);
+    // X11 keysyms of the left and right modifier keys.
+    auto pick = [&](int32_t generic, uint32_t left_sym, int32_t left_vk) {
+        if (side) *side = native_keysym == left_sym + 1 ? left_vk + 1 : left_vk;
+        return generic;
+    };
+    switch (key) {
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return 9;
+    case Qt::Key_Return: case Qt::Key_Enter: return 13;
+    case Qt::Key_Shift: return pick(16, 0xFFE1, 160);
+    case Qt::Key_Control: return pick(17, 0xFFE3, 162);
+    case Qt::Key_Alt: return pick(18, 0xFFE9, 164);
+    case Qt::Key_Pause: return 19;
+    case Qt::Key_CapsLock: return 20;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Print: return 44;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    case Qt::Key_Help: return 47;
+    case Qt::Key_NumLock: return 144;
+    case Qt::Key_ScrollLock: return 145;
+    // Shifted digits of the US layout stay on their digit keys.
+    case Qt::Key_ParenRight: return '0';
+    case Qt::Key_Exclam: return '1';
+    case Qt::Key_At: return '2';
+    case Qt::Key_NumberSign: return '3';
+    case Qt::Key_Dollar: return '4';
+    case Qt::Key_Percent: return '5';
+    case Qt::Key_AsciiCircum: return '6';
+    case Qt::Key_Ampersand: return '7';
+    case Qt::Key_Asterisk: return '8';
+    case Qt::Key_ParenLeft: return '9';
+    // Punctuation keys by the US layout.
+    case Qt::Key_Semicolon: case Qt::Key_Colon: return 186;
+    case Qt::Key_Equal: case Qt::Key_Plus: return 187;
+    case Qt::Key_Comma: case Qt::Key_Less: return 188;
+    case Qt::Key_Minus: case Qt::Key_Underscore: return 189;
+    case Qt::Key_Period: case Qt::Key_Greater: return 190;
+    case Qt::Key_Slash: case Qt::Key_Question: return 191;
+    case Qt::Key_QuoteLeft: case Qt::Key_AsciiTilde: return 192;
+    case Qt::Key_BracketLeft: case Qt::Key_BraceLeft: return 219;
+    case Qt::Key_Backslash: case Qt::Key_Bar: case Qt::Key_yen: return 220;
+    case Qt::Key_BracketRight: case Qt::Key_BraceRight: return 221;
+    case Qt::Key_Apostrophe: case Qt::Key_QuoteDbl: return 222;
+    default: return 0;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+GuiThreadCalls::GuiThreadCalls() {
+    if (QCoreApplication* app = QCoreApplication::instance()) moveToThread(app->thread());
+}
+
+bool GuiThreadCalls::call(const std::function<void()>& fn) {
+    if (QThread::currentThread() == thread()) {
+        fn();
+        return true;
+    }
+    auto task = std::make_shared<Task>();
+    task->fn = fn;
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) return false;
+        pending_.push_back(task);
+    }
+    QMetaObject::invokeMethod(this, [this] { run_pending(); }, Qt::QueuedConnection);
+    std::unique_lock lock(mutex_);
+    cv_.wait(lock, [&] { return task->done || closed_; });
+    return task->done;
+}
+
+void GuiThreadCalls::run_pending() {
+    for (;;) {
+        std::shared_ptr<Task> task;
+        {
+            std::lock_guard lock(mutex_);
+            if (pending_.empty() || closed_) return;
+            task = pending_.front();
+            pending_.pop_front();
+        }
+        task->fn();
+        {
+            std::lock_guard lock(mutex_);
+            task->done = true;
+        }
+        cv_.notify_all();
+    }
+}
+
+void GuiThreadCalls::close() {
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        pending_.clear();
+    }
+    cv_.notify_all();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+// One engine window: shows its client image and reports what the player does to it.
+class GameWindow final : public QWidget {
+public:
+    GameWindow(QtWindowSystem& owner, const WindowParams& p) : owner_(owner), number_(p.number) {
+        Qt::WindowFlags f = Qt::Window;
+        if (p.flags & window_frameless) {
+            f |= Qt::FramelessWindowHint;
+        } else {
+            f |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                 Qt::WindowCloseButtonHint;
+        }
+        if (p.flags & window_topmost) f |= Qt::WindowStaysOnTopHint;
+        if (p.flags & window_tool) f |= Qt::Tool;
+        setWindowFlags(f);
+        resizable_ = (p.flags & window_resizable) != 0;
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_InputMethodEnabled, false);
+        setMouseTracking(true);
+        setAcceptDrops(true);
+        setFocusPolicy(Qt::StrongFocus);
+        setWindowTitle(from_sjis(p.title));
+        canvas_ = QImage(std::max(p.client_width, 1), std::max(p.client_height, 1), QImage::Format_RGB32);
+        canvas_.fill(Qt::black);
+        resize_client(p.client_width, p.client_height);
+        move(p.x, p.y);
+    }
+
+    void resize_client(int32_t w, int32_t h) {
+        if (resizable_) {
+            resize(w, h);
+        } else {
+            setFixedSize(w, h);
+        }
+        fit_canvas();
+    }
+
+    // Keeps the canvas the size of the client area; what was drawn stays, new parts are black.
+    void fit_canvas() {
+        int w = std::max(width(), 1), h = std::max(height(), 1);
+        if (canvas_.width() == w && canvas_.height() == h) return;
+        QImage next(w, h, QImage::Format_RGB32);
+        next.fill(Qt::black);
+        QPainter p(&next);
+        p.drawImage(0, 0, canvas_);
+        p.end();
+        canvas_ = next;
+    }
+
+    QImage& canvas() { return canvas_; }
+    void expect_state(Qt::WindowStates s) { requested_state_ = s; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.drawImage(0, 0, canvas_);
+    }
+    void resizeEvent(QResizeEvent*) override {
+        fit_canvas();
+        post(WindowEventKind::size, width(), height());
+        post(WindowEventKind::paint);
+    }
+    void moveEvent(QMoveEvent*) override { post(WindowEventKind::move, x(), y()); }
+    void showEvent(QShowEvent*) override { post(WindowEventKind::paint); }
+    void closeEvent(QCloseEvent* e) override {
+        // The engine decides whether and how a window closes.
+        e->ignore();
+        if (e->spontaneous()) {
+            post(WindowEventKind::sys_command, 0, 0, sc_close);
+        } else {
+            post(WindowEventKind::close);
+        }
+    }
+    void changeEvent(QEvent* e) override {
+        if (e->type() == QEvent::ActivationChange) {
+            post(WindowEventKind::activate, 0, 0, isActiveWindow() && !isMinimized() ? 1 : 0);
+        } else if (e->type() == QEvent::WindowStateChange) {
+            Qt::WindowStates s = windowState();
+            if (s != requested_state_) {
+                // A change the player made through the frame: report it as the system command.
+                int32_t code = s & Qt::WindowMinimized ? sc_minimize : s & Qt::WindowMaximized ? sc_maximize : sc_restore;
+                post(WindowEventKind::sys_command, 0, 0, code);
+            }
+            requested_state_ = s;
+            if (s & Qt::WindowMinimized) post(WindowEventKind::activate, 0, 0, 0);
+        }
+        QWidget::changeEvent(e);
+    }
+    void keyPressEvent(QKeyEvent* e) override { key(e, WindowEventKind::key_down); }
+    void keyReleaseEvent(QKeyEvent* e) override {
+        if (!e->isAutoRepeat()) key(e, WindowEventKind::key_up);
+    }
+    void mousePressEvent(QMouseEvent* e) override { mouse(e, WindowEventKind::mouse_down); }
+    void mouseReleaseEvent(QMouseEvent* e) override { mouse(e, WindowEventKind::mouse_up); }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        QPoint pt = e->position().toPoint();
+        post(WindowEventKind::mouse_move, pt.x(), pt.y());
+    }
+    void wheelEvent(QWheelEvent* e) override {
+        int delta = e->angleDelta().y();
+        if (delta) post(WindowEventKind::wheel, 0, 0, delta);
+    }
+    void dragEnterEvent(QDragEnterEvent* e) override {
+        if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent* e) override {
+        WindowEvent ev;
+        ev.kind = WindowEventKind::drop;
+        ev.window = number_;
+        for (const QUrl& url : e->mimeData()->urls())
+            if (url.isLocalFile()) ev.files.push_back(utf8_to_sjis(url.toLocalFile().toStdString()));
+        e->acceptProposedAction();
+        owner_.post_event(std::move(ev));
+    }
+
+private:
+    void post(WindowEventKind kind, int32_t x = 0, int32_t y = 0, int32_t code = 0, bool repeat = false) {
+        WindowEvent ev;
+        ev.kind = kind;
+        ev.window = number_;
+        ev.x = x;
+        ev.y = y;
+        ev.code = code;
+        ev.repeat = repeat;
+        owner_.post_event(std::move(ev));
+    }
+    void key(QKeyEvent* e, WindowEventKind kind) {
+        int32_t side = 0;
+        int32_t vk = qt_key_to_virtual_key(e->key(), e->modifiers() & Qt::KeypadModifier, e->nativeVirtualKey(), &side);
+        if (vk) post(kind, side, 0, vk, e->isAutoRepeat());
+    }
+    void mouse(QMouseEvent* e, WindowEventKind kind) {
+        QPoint pt = e->position().toPoint();
+        if (int32_t code = mouse_code(e->button())) post(kind, pt.x(), pt.y(), code);
+    }
+
+    QtWindowSystem& owner_;
+    int32_t number_;
+    bool resizable_ = false;
+    QImage canvas_;
+    Qt::WindowStates requested_state_ = Qt::WindowNoState;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+QtWindowSystem::QtWindowSystem() : calls_(std::make_unique<GuiThreadCalls>()) {}
+
+QtWindowSystem::~QtWindowSystem() {
+    calls_->close();
+    for (auto& w : windows_) delete w.data();
+}
+
+GameWindow* QtWindowSystem::find(int32_t n) { return n >= 0 && n <= 3 ? windows_[size_t(n)].data() : nullptr; }
+
+bool QtWindowSystem::on_gui(const std::function<void()>& fn) { return calls_->call(fn); }
+
+QWidget* QtWindowSystem::widget(int32_t window) { return find(window); }
+
+bool QtWindowSystem::create_window(const WindowParams& params) {
+    if (params.number < 0 || params.number > 3 || params.client_width < 0 || params.client_height < 0) return false;
+    bool ok = false;
+    on_gui([&] {
+        delete windows_[size_t(params.number)].data();
+        windows_[size_t(params.number)] = new GameWindow(*this, params);
+        ok = true;
+    });
+    return ok;
+}
+
+void QtWindowSystem::destroy_window(int32_t window) {
+    on_gui([&] {
+        if (GameWindow* w = find(window)) {
+            // The engine destroys windows from its own loop, never from inside a widget's
+            // event handler, so the widget can go at once.
+            windows_[size_t(window)] = nullptr;
+            delete w;
+        }
+    });
+}
+
+bool QtWindowSystem::window_exists(int32_t window) {
+    bool ok = false;
+    on_gui([&] { ok = find(window) != nullptr; });
+    return ok;
+}
+
+void QtWindowSystem::set_title(int32_t window, std::string_view t) {
+    on_gui([&] {
+        if (GameWindow* w = find(window)) w->setWindowTitle(from_sjis(t));
+    });
+}
+
+void QtWindowSystem::set_visible(int32_t window, bool visible) {
+    on_gui([&] {
+        if (GameWindow* w = find(window)) w->setVisible(visible);
+    });
+}
+
+void QtWindowSystem::set_show_state(int32_t window, WindowShowState state) {
+    on_gui([&] {
+        GameWindow* w = find(window);
+        if (!w) return;
+        Qt::WindowStates s = state == WindowShowState::minimized   ? Qt::WindowMinimized
+                             : state == WindowShowState::maximized ? Qt::WindowMaximized
+                                                                   : Qt::WindowNoState;
+        w->expect_state(s);
+        w->setWindowState(s);
+    });
+}
+
+bool QtWindowSystem::is_minimized(int32_t window) {
+    bool r = false;
+    on_gui([&] {
+        if (GameWindow* w = find(window)) r = w->isMinimized();
+    });
+    return r;
+}
+
+void QtWindowSystem::set_opacity(int32_t window, int32_t opacity) {
+    on_gui([&] {
+        if (GameWindow* w = find(window)) w->setWindowOpacity(std::clamp(opacity, 0, 256) / 256.0);
+    });
+}
+
+void QtWindowSystem::move_window(int32_t window, int32_t x, int32_t y) {
+    on_gui([&] {
+        if (GameWindow* w = find(window)) w->move(x, y);
+    });
+}
+
+void QtWindowSystem::resize_client(int32_t window, int32_t width, int32_t height) {
+    if (width < 0 || height < 0) return;
+    on_gui([&] {
+        if (GameWindow* w = find(window)) w->resize_client(width, height);
+    });
+}
+
+bool QtWindowSystem::window_rect(int32_t window, ScreenRect& outer) {
+    bool ok = false;
+    on_gui([&] {
+        if (GameWindow* w = find(window)) {
+            QRect r = w->frameGeometry();
+            outer = {r.x(), r.y(), r.width(), r.height()};
+            ok = true;
+        }
+    });
+    return ok;
+}
+
+bool QtWindowSystem::client_size(int32_t window, int32_t& width, int32_t& height) {
+    bool ok = false;
+    on_gui([&] {
+        if (GameWindow* w = find(window)) {
+            width = w->width();
+            height = w->height();
+            ok = true;
+        }
+    });
+    return ok;
+}
+
+void QtWindowSystem::set_size_limits(int32_t window, int32_t min_w, int32_t min_h, int32_t max_w, int32_t max_h) {
+    on_gui([&] {
+        GameWindow* w = find(window);
+        if (!w) return;
+        w->setMinimumSize(std::max(min_w, 0), std::max(min_h, 0));
+        w->setMaximumSize(max_w > 0 ? max_w : QWIDGETSIZE_MAX, max_h > 0 ? max_h : QWIDGETSIZE_MAX);
+    });
+}
+
+ScreenRect QtWindowSystem::work_area() {
+    ScreenRect r;
+    on_gui([&] {
+        if (QScreen* s = QGuiApplication::primaryScreen()) {
+            QRect a = s->availableGeometry();
+            r = {a.x(), a.y(), a.width(), a.height()};
+        }
+    });
+    return r;
+}
+
+void QtWindowSystem::screen_at(int32_t x, int32_t y, int32_t& index, ScreenRect& geometry) {
+    index = 0;
+    geometry = {};
+    on_gui([&] {
+        QScreen* s = QGuiApplication::screenAt(QPoint(x, y));
+        if (!s) s = QGuiApplication::primaryScreen();
+        if (!s) return;
+        index = std::max<int32_t>(int32_t(QGuiApplication::screens().indexOf(s)), 0);
+        QRect g = s->geometry();
+        geometry = {g.x(), g.y(), g.width(), g.height()};
+    });
+}
+
+void QtWindowSystem::set_shape(int32_t window, const std::vector<ScreenRect>& rects) {
+    on_gui([&] {
+        GameWindow* w = find(window);
+        if (!w) return;
+        QRegion region;
+        for (const ScreenRect& r : rects) region += QRect(r.x, r.y, r.width, r.height);
+        // An empty mask means "no mask" to Qt; a pixel outside the window hides it all instead.
+        if (region.isEmpty()) region = QRegion(-2, -2, 1, 1);
+        w->setMask(region);
+    });
+}
+
+void QtWindowSystem::clear_shape(int32_t window) {
+    on_gui([&] {
+        if (GameWindow* w = find(window)) w->clearMask();
+    });
+}
+
+void QtWindowSystem::blit(int32_t window, const PixelView& src, const ScreenRect& src_rect, const ScreenRect& dst_rect) {
+    on_gui([&] {
+        GameWindow* w = find(window);
+        if (!w) return;
+        QImage& c = w->canvas();
+        stretch_blit(reinterpret_cast<uint32_t*>(c.bits()), c.width(), c.height(), src, src_rect, dst_rect);
+        w->update(QRect(dst_rect.x, dst_rect.y, dst_rect.width, dst_rect.height));
+    });
+}
+
+bool QtWindowSystem::read_client(int32_t window, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height) {
+    bool ok = false;
+    on_gui([&] {
+        GameWindow* w = find(window);
+        if (!w) return;
+        const QImage& c = w->canvas();
+        width = std::min(w->width(), c.width());
+        height = std::min(w->height(), c.height());
+        pixels.resize(size_t(width) * size_t(height));
+        for (int32_t y = 0; y < height; ++y)
+            std::memcpy(&pixels[size_t(y) * size_t(width)], c.constScanLine(y), size_t(width) * 4);
+        ok = true;
+    });
+    return ok;
+}
+
+void QtWindowSystem::cursor_position(int32_t window, int32_t& x, int32_t& y) {
+    on_gui([&] {
+        QPoint p = QCursor::pos();
+        if (GameWindow* w = find(window)) p = w->mapFromGlobal(p);
+        x = p.x();
+        y = p.y();
+    });
+}
+
+void QtWindowSystem::start_system_move(int32_t window) {
+    on_gui([&] {
+        GameWindow* w = find(window);
+        if (w && w->windowHandle()) w->windowHandle()->startSystemMove();
+    });
+}
+
+void QtWindowSystem::raise_window(int32_t window) {
+    on_gui([&] {
+        if (GameWindow* w = find(window)) {
+            w->raise();
+            w->activateWindow();
+        }
+    });
+}
+
+bool QtWindowSystem::ask_yes_no(int32_t window, std::string_view text, std::string_view caption) {
+    bool yes = false;
+    on_gui([&] {
+        yes = QMessageBox::question(find(window), from_sjis(caption), from_sjis(text),
+                                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    });
+    return yes;
+}
+
+void QtWindowSystem::process_events() {
+    if (QThread::currentThread() == calls_->thread()) QCoreApplication::processEvents();
+}
+
+void QtWindowSystem::post_event(WindowEvent event) {
+    std::lock_guard lock(events_mutex_);
+    events_.push_back(std::move(event));
+}
+
+void QtWindowSystem::take_events(std::vector<WindowEvent>& out) {
+    std::lock_guard lock(events_mutex_);
+    for (auto& e : events_) out.push_back(std::move(e));
+    events_.clear();
+}
+
+void QtWindowSystem::shutdown() { calls_->close(); }
+
+}  // namespace vantox

@@ -1,0 +1,95 @@
+#pragma once
+// The window system on Qt Widgets: one top-level widget per engine window, drawing a client
+// image that blits write into. Widgets live on the GUI thread (the thread that made the
+// QApplication); calls from other threads are carried there and wait for their result.
+
+#include <QObject>
+#include <QPointer>
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "platform/window_system.h"
+
+class QWidget;
+
+namespace vantox {
+
+class GameWindow;
+
+// Runs functions on the GUI thread for other threads. A call waits until its function ran;
+// after close() every waiting and later call returns false without running it, so a thread
+// blocked here never holds up the GUI thread's shutdown.
+class GuiThreadCalls final : public QObject {
+public:
+    GuiThreadCalls();
+    bool call(const std::function<void()>& fn);
+    void close();
+
+private:
+    struct Task {
+        std::function<void()> fn;
+        bool done = false;
+    };
+    void run_pending();
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<std::shared_ptr<Task>> pending_;
+    bool closed_ = false;
+};
+
+class QtWindowSystem final : public WindowSystem {
+public:
+    QtWindowSystem();  // a QApplication must exist
+    ~QtWindowSystem() override;
+
+    bool create_window(const WindowParams& params) override;
+    void destroy_window(int32_t window) override;
+    bool window_exists(int32_t window) override;
+    void set_title(int32_t window, std::string_view sjis_title) override;
+    void set_visible(int32_t window, bool visible) override;
+    void set_show_state(int32_t window, WindowShowState state) override;
+    bool is_minimized(int32_t window) override;
+    void set_opacity(int32_t window, int32_t opacity) override;
+    void move_window(int32_t window, int32_t x, int32_t y) override;
+    void resize_client(int32_t window, int32_t width, int32_t height) override;
+    bool window_rect(int32_t window, ScreenRect& outer) override;
+    bool client_size(int32_t window, int32_t& width, int32_t& height) override;
+    void set_size_limits(int32_t window, int32_t min_w, int32_t min_h, int32_t max_w, int32_t max_h) override;
+    ScreenRect work_area() override;
+    void screen_at(int32_t x, int32_t y, int32_t& index, ScreenRect& geometry) override;
+    void set_shape(int32_t window, const std::vector<ScreenRect>& rects) override;
+    void clear_shape(int32_t window) override;
+    void blit(int32_t window, const PixelView& src, const ScreenRect& src_rect, const ScreenRect& dst_rect) override;
+    bool read_client(int32_t window, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height) override;
+    void cursor_position(int32_t window, int32_t& x, int32_t& y) override;
+    void start_system_move(int32_t window) override;
+    void raise_window(int32_t window) override;
+    bool ask_yes_no(int32_t window, std::string_view sjis_text, std::string_view sjis_caption) override;
+    void process_events() override;
+    void post_event(WindowEvent event) override;
+    void take_events(std::vector<WindowEvent>& out) override;
+    void shutdown() override;
+
+    // The widget of a window, for tests that grab what it shows.
+    QWidget* widget(int32_t window);
+
+private:
+    GameWindow* find(int32_t n);
+    // Runs fn on the GUI thread; false when it could not run (after shutdown).
+    bool on_gui(const std::function<void()>& fn);
+
+    std::unique_ptr<GuiThreadCalls> calls_;
+    std::array<QPointer<GameWindow>, 4> windows_;
+    std::mutex events_mutex_;
+    std::deque<WindowEvent> events_;
+};
+
+// The virtual-key code of a Qt key (0 when it has none); `side` receives the left/right
+// variant of Shift, Ctrl and Alt (160 to 165) when the native key tells it, else 0.
+int32_t qt_key_to_virtual_key(int key, bool keypad, uint32_t native_keysym, int32_t* side);
+
+}  // namespace vantox

@@ -1,0 +1,152 @@
+#pragma once
+// The engine's four top-level windows as the machine shows them. Windows are named by the
+// engine's window number (0 to 3). The backend turns what happens to them into plain event
+// records that the engine takes from a queue and hands to dispatch_window_message; it never
+// closes, resizes or activates anything on its own beyond what the window manager does.
+//
+// Every call may come from any thread: a backend whose windows live on one GUI thread carries
+// calls from other threads there and returns once they ran. After shutdown() such calls return
+// at once without running, so a thread blocked in one cannot hold up the end of the program.
+// Calls naming a window that does not exist do nothing.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantox {
+
+enum class WindowEventKind : uint8_t {
+    paint,         // the client area needs its frame again (shown, exposed, resized)
+    move,          // x, y: new position of the window
+    size,          // x, y: new client size
+    close,         // the engine's own close request (no question asked)
+    sys_command,   // code: a system command the player gave the frame (sc_* below)
+    activate,      // code: 1 active and not minimised, 0 otherwise
+    app_activate,  // code: 1 the application became active, 0 inactive
+    key_down,      // code: virtual-key code; repeat: auto-repeat
+    key_up,        // code: virtual-key code
+    mouse_down,    // code: 1 left, 2 right, 4 middle; x, y client position
+    mouse_up,      // code as mouse_down
+    mouse_move,    // x, y client position
+    wheel,         // code: wheel delta, 120 per notch, positive away from the player
+    drop,          // files: dropped file names, Shift-JIS
+    menu_command,  // code: menu item id
+    caption_double_click,  // the caption was double-clicked (frames the engine draws only)
+    tray,          // code: tray action (tray_* below)
+    movie_notify,  // code: the movie backend's notification
+};
+
+// System commands, with the values the engine's table of messages uses.
+constexpr int32_t sc_minimize = 0xF020;
+constexpr int32_t sc_maximize = 0xF030;
+constexpr int32_t sc_close = 0xF060;
+constexpr int32_t sc_restore = 0xF120;
+constexpr int32_t sc_size_reset = 30001;  // window 0's size-reset item
+
+// Tray actions: the mouse messages the tray callback distinguishes.
+constexpr int32_t tray_left_down = 0x0201;
+constexpr int32_t tray_left_double = 0x0203;
+constexpr int32_t tray_right_up = 0x0205;
+
+struct WindowEvent {
+    WindowEventKind kind = WindowEventKind::paint;
+    int32_t window = 0;
+    int32_t x = 0, y = 0;
+    int32_t code = 0;
+    bool repeat = false;
+    std::vector<std::string> files;
+};
+
+// Frame styles of a window.
+enum WindowFlags : uint32_t {
+    window_frameless = 1u << 0,   // no caption or border
+    window_resizable = 1u << 1,   // the player may resize the frame
+    window_topmost = 1u << 2,     // stays above other windows
+    window_tool = 1u << 3,        // tool window: no task-bar entry
+};
+
+struct WindowParams {
+    int32_t number = 0;
+    std::string class_name;  // the application's name for the window (Shift-JIS)
+    std::string title;       // Shift-JIS; the backend converts it for display
+    int32_t x = 0, y = 0;    // outer top-left corner
+    int32_t client_width = 0, client_height = 0;
+    uint32_t flags = 0;
+};
+
+struct ScreenRect {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+enum class WindowShowState : uint8_t { normal, minimized, maximized };
+
+// A 32-bit B, G, R, A image read by a blit; alpha is ignored (the window shows opaque colour).
+struct PixelView {
+    const uint8_t* pixels = nullptr;
+    int32_t width = 0, height = 0;
+    int64_t stride = 0;  // bytes per row
+};
+
+class WindowSystem {
+public:
+    virtual ~WindowSystem() = default;
+
+    // Creates the window hidden; false when it cannot be made.
+    virtual bool create_window(const WindowParams& params) = 0;
+    virtual void destroy_window(int32_t window) = 0;
+    virtual bool window_exists(int32_t window) = 0;
+    virtual void set_title(int32_t window, std::string_view sjis_title) = 0;
+    virtual void set_visible(int32_t window, bool visible) = 0;
+    virtual void set_show_state(int32_t window, WindowShowState state) = 0;
+    virtual bool is_minimized(int32_t window) = 0;
+    virtual void set_opacity(int32_t window, int32_t opacity_0_256) = 0;
+    virtual void move_window(int32_t window, int32_t x, int32_t y) = 0;
+    virtual void resize_client(int32_t window, int32_t width, int32_t height) = 0;
+    // Outer rectangle and client size; false when the window does not exist.
+    virtual bool window_rect(int32_t window, ScreenRect& outer) = 0;
+    virtual bool client_size(int32_t window, int32_t& width, int32_t& height) = 0;
+    // Smallest and largest client size the player may drag to; 0 for no limit.
+    virtual void set_size_limits(int32_t window, int32_t min_w, int32_t min_h, int32_t max_w, int32_t max_h) = 0;
+    // The usable area of the primary screen.
+    virtual ScreenRect work_area() = 0;
+    // The screen nearest to a point: its index among the screens and its geometry.
+    virtual void screen_at(int32_t x, int32_t y, int32_t& index, ScreenRect& geometry) = 0;
+    // Shapes the window: only the given rectangles (client coordinates) stay visible. An empty
+    // list hides the whole client area; clear_shape undoes shaping.
+    virtual void set_shape(int32_t window, const std::vector<ScreenRect>& rects) = 0;
+    virtual void clear_shape(int32_t window) = 0;
+
+    // Draws src_rect of the image into dst_rect of the client area, stretched by nearest
+    // neighbour when the sizes differ (see stretch_blit); the window shows it at once.
+    virtual void blit(int32_t window, const PixelView& src, const ScreenRect& src_rect, const ScreenRect& dst_rect) = 0;
+    // The window's client image as last drawn, opaque B, G, R, A rows (tests, screenshots).
+    virtual bool read_client(int32_t window, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height) = 0;
+
+    // The mouse position in the window's client coordinates; the screen position when the
+    // window does not exist.
+    virtual void cursor_position(int32_t window, int32_t& x, int32_t& y) = 0;
+    // Lets the player drag the window by the mouse while the button is held.
+    virtual void start_system_move(int32_t window) = 0;
+    virtual void raise_window(int32_t window) = 0;
+    // A modal yes/no question on the window; true for yes.
+    virtual bool ask_yes_no(int32_t window, std::string_view sjis_text, std::string_view sjis_caption) = 0;
+
+    // Runs the platform's pending work once (GUI thread only).
+    virtual void process_events() = 0;
+    // Queues an event as if the window system had produced it (menus, tray, movies).
+    virtual void post_event(WindowEvent event) = 0;
+    // Moves every queued event to the end of `out`, oldest first.
+    virtual void take_events(std::vector<WindowEvent>& out) = 0;
+    // From here on calls from other threads return without running.
+    virtual void shutdown() = 0;
+};
+
+// Copies src_rect of src into dst_rect of a dst_width x dst_height canvas of 32-bit pixels,
+// clipped to both, alpha forced opaque. Sizes that differ stretch by nearest neighbour: canvas
+// pixel i of the rectangle takes source pixel src_x + i * src_w / dst_w. Both backends draw
+// through this so that a window's pixels are the same on every backend.
+void stretch_blit(uint32_t* dst, int32_t dst_width, int32_t dst_height, const PixelView& src,
+                  const ScreenRect& src_rect, const ScreenRect& dst_rect);
+
+}  // namespace vantox

@@ -1,0 +1,278 @@
+#include "windows/input.h"
+
+#include "base/int_math.h"
+#include "core/engine.h"
+#include "platform/input_devices.h"
+#include "platform/platform.h"
+#include "platform/window_system.h"
+
+namespace vantox {
+
+namespace {
+
+constexpr std::array<uint8_t, 117> make_polled_keys() {
+    std::array<uint8_t, 117> k{};
+    size_t n = 0;
+    auto range = [&](int first, int last) {
+        for (int v = first; v <= last; ++v) k[n++] = uint8_t(v);
+    };
+    range(8, 9);
+    range(13, 13);
+    range(16, 19);
+    range(27, 27);
+    range(32, 40);
+    range(44, 57);
+    range(65, 90);
+    range(96, 135);
+    range(144, 145);
+    range(160, 165);
+    range(186, 192);
+    range(219, 222);
+    range(226, 226);
+    return k;
+}
+
+// Half the stick's travel counts as a direction.
+constexpr int32_t stick_threshold = 0x4000;
+
+void advance(InputState& s, int32_t key) {
+    size_t k = size_t(key);
+    s.key_transition_table[size_t(s.key_phase[k] + (s.key_state[k] >> 7))](s, key);
+}
+
+bool valid_key(int64_t key) { return key >= 0 && key < key_count; }
+
+// Key index of a joystick system variable; -1 when the element puts it outside the table.
+int64_t joystick_key(int64_t element, int64_t offset) {
+    if (element < -(int64_t(1) << 32) || element > (int64_t(1) << 32)) return -1;
+    int64_t k = 256 + 36 * element + offset;
+    return valid_key(k) ? k : -1;
+}
+int64_t joystick_button(int64_t element) {
+    if (element < -(int64_t(1) << 32) || element > (int64_t(1) << 32)) return -1;
+    int64_t k = 260 + 36 * (element / 32) + element % 32;
+    return valid_key(k) ? k : -1;
+}
+
+WindowRecord* record(Engine& e, int32_t n) { return e.windows.window_records[size_t(n)].get(); }
+
+}  // namespace
+
+const std::array<uint8_t, 117> polled_keys = make_polled_keys();
+
+void decrement_key_counter(InputState& s, int32_t key) { --s.key_counter[size_t(key)]; }
+void press_key(InputState& s, int32_t key) {
+    s.key_counter[size_t(key)] = 1;
+    s.key_phase[size_t(key)] = 2;
+    ++s.key_presses[size_t(key)];
+}
+void release_key(InputState& s, int32_t key) {
+    s.key_counter[size_t(key)] = -1;
+    s.key_phase[size_t(key)] = 0;
+}
+void increment_key_counter(InputState& s, int32_t key) { ++s.key_counter[size_t(key)]; }
+
+void install_key_transitions(InputState& s) {
+    s.key_transition_table = {decrement_key_counter, press_key, release_key, increment_key_counter};
+}
+
+void poll_input_devices(Engine& e) {
+    InputState& s = e.windows.input;
+    s.active_window = -1;
+    for (int32_t n = 0; n < 4; ++n) {
+        WindowRecord* r = record(e, n);
+        if (r && r->active) {
+            s.active_window = n;
+            break;
+        }
+    }
+    if (s.active_window < 0) {
+        // Nothing of ours has the keyboard: every key reads as up, and releases missed while
+        // another program had the focus cannot leave a key stuck.
+        s.key_state.fill(0);
+        s.host_keys.fill(0);
+        return;
+    }
+    std::copy(s.host_keys.begin(), s.host_keys.end(), s.key_state.begin());
+
+    if (InputDevices* in = e.platform.input) {
+        in->poll();
+        s.joystick_count = std::min(in->joystick_count(), max_joysticks);
+        for (int32_t j = 0; j < s.joystick_count; ++j) {
+            JoystickState js;
+            if (!in->joystick_state(j, js)) continue;
+            auto set = [&](int32_t key, bool down) { s.key_state[size_t(key)] = down ? 0x80 : 0; };
+            set(joystick_direction_key(j, 0), js.axis_x <= -stick_threshold);
+            set(joystick_direction_key(j, 1), js.axis_x >= stick_threshold);
+            set(joystick_direction_key(j, 2), js.axis_y <= -stick_threshold);
+            set(joystick_direction_key(j, 3), js.axis_y >= stick_threshold);
+            for (int32_t b = 0; b < max_joystick_buttons; ++b) set(joystick_button_key(j, b), (js.buttons >> b) & 1);
+        }
+    }
+
+    WindowSystem* ws = e.platform.windows;
+    const DisplayState& d = e.display;
+    for (int32_t n = 0; n < 4; ++n) {
+        WindowRecord* r = record(e, n);
+        if (!r) continue;
+        int32_t x = 0, y = 0;
+        if (ws) ws->cursor_position(n, x, y);
+        int64_t cx = int64_t(x) - d.frame_origin_x, cy = int64_t(y) - d.frame_origin_y;
+        // Every window scales by window 0's output size, as the frame it maps to is window 0's.
+        if (d.output_width > 0 && d.output_height > 0) {
+            cx = cx * r->base_width / d.output_width;
+            cy = cy * r->base_height / d.output_height;
+        }
+        r->cursor_x = int32_t(cx);
+        r->cursor_y = int32_t(cy);
+        r->cursor_outside = cx < 0 || cy < 0 || cx >= r->base_width || cy >= r->base_height;
+    }
+}
+
+void update_input_state(Engine& e) {
+    InputState& s = e.windows.input;
+    if (!s.key_transition_table[0]) install_key_transitions(s);
+    const DisplayState& d = e.display;
+    if (s.mouse_input) {
+        WindowRecord* active = s.active_window >= 0 && s.active_window < 4 ? record(e, s.active_window) : nullptr;
+        if (active && active->cursor_outside && !d.fullscreen && !d.maximized) {
+            // Outside the game area only what is already held stays held.
+            for (int32_t k : {1, 2, 4, 5, 6, 7})
+                if (s.key_counter[size_t(k)] <= 0) s.key_state[size_t(k)] = 0;
+        } else if (active) {
+            if (s.wheel_delta > 0) s.key_state[5] = 0x80;
+            if (s.wheel_delta < 0) s.key_state[6] = 0x80;
+            s.key_state[7] = s.move_flag;
+        }
+        for (int32_t k = 1; k <= 7; ++k) advance(s, k);
+    }
+    s.move_flag = 0;
+    s.wheel_delta = 0;
+    if (s.keyboard_polling) {
+        uint8_t any = 0;
+        for (uint8_t k : polled_keys) {
+            advance(s, k);
+            any |= s.key_state[k];
+        }
+        s.key_state[0] = any & 0x80;
+        advance(s, 0);
+        for (int32_t j = 0; j < s.joystick_count; ++j) {
+            for (int32_t dir = 0; dir < 4; ++dir) advance(s, joystick_direction_key(j, dir));
+            for (int32_t b = 0; b < max_joystick_buttons; ++b) advance(s, joystick_button_key(j, b));
+        }
+    }
+    WindowSystem* ws = e.platform.windows;
+    for (int32_t n = 0; n < 4; ++n) {
+        WindowRecord* r = record(e, n);
+        if (r && r->window_handle && r->active && ws && ws->is_minimized(n)) r->active = 0;
+    }
+    WindowsState& w = e.windows;
+    if (w.drag_request) {
+        if (ws) ws->start_system_move(w.drag_request - 1);
+        w.drag_request = 0;
+    }
+}
+
+int32_t apply_input_settings(Engine& e, const InputSettingsArgs& a) {
+    InputState& s = e.windows.input;
+    WindowsState& w = e.windows;
+    if (a.has_keyboard) s.keyboard_polling = uint8_t(a.keyboard);
+    if (a.has_setting_1) s.input_setting_1 = uint8_t(a.setting_1);
+    if (a.has_mouse) {
+        if (s.mouse_input == 1 && a.mouse == 0) {
+            w.cursor_show_request = 2;
+            w.cursor_shown = 0;
+        } else if (s.mouse_input == 0 && a.mouse == 1) {
+            w.cursor_show_request = 1;
+            w.cursor_shown = 1;
+        }
+        s.mouse_input = uint8_t(a.mouse);
+    }
+    return 0;
+}
+
+void set_input_state_value(Engine& e, int64_t key, int64_t value) {
+    InputState& s = e.windows.input;
+    if (!valid_key(key)) return;
+    size_t k = size_t(key);
+    if (s.key_phase[k] == 0) {
+        s.key_counter[k] = value < 0 ? value : 0;
+    } else {
+        s.key_counter[k] = value > 0 ? value : 0;
+    }
+}
+
+bool read_window_sysvar(Engine& e, int32_t n, int64_t el, const std::array<uint8_t, 256>& map, int64_t& v) {
+    const WindowsState& w = e.windows;
+    const InputState& s = w.input;
+    // 81 and 82 (86 and 87) both read window 0; 83 to 85 (88 to 90) windows 1 to 3.
+    auto cursor = [&](int32_t i, bool y) -> int64_t {
+        const WindowRecord* r = w.window_records[size_t(i)].get();
+        return r ? (y ? r->cursor_y : r->cursor_x) : 0;
+    };
+    auto counter = [&](int64_t k) -> int64_t { return valid_key(k) ? s.key_counter[size_t(k)] : 0; };
+    auto presses = [&](int64_t k) -> int64_t { return valid_key(k) ? s.key_presses[size_t(k)] : 0; };
+    v = 0;
+    if (n == 15) v = int64_t(w.dropped_files.size());
+    else if (n == 65) v = w.maximize_request;
+    else if (n == 66) v = w.minimize_request;
+    else if (n == 67) v = w.close_request;
+    else if (n == 68) v = w.caption_dblclick_request;
+    else if (n == 80) v = w.last_menu_command;
+    else if (n >= 81 && n <= 85) v = cursor(n <= 82 ? 0 : n - 82, false);
+    else if (n >= 86 && n <= 90) v = cursor(n <= 87 ? 0 : n - 87, true);
+    else if (n == 91) v = 0;
+    else if (n == 92) v = el >= 1 ? counter(el) : 0;
+    else if (n == 93) v = w.last_key;
+    else if (n == 94) v = w.last_mouse_button;
+    else if (n >= 95 && n <= 223) v = counter(map[size_t(n - 95)]);
+    else if (n >= 224 && n <= 227) v = counter(joystick_key(el, n - 224));
+    else if (n == 228) v = counter(joystick_button(el));
+    else if (n >= 229 && n <= 357) v = presses(map[size_t(n - 229)]);
+    else if (n >= 358 && n <= 361) v = presses(joystick_key(el, n - 358));
+    else if (n == 362) v = presses(joystick_button(el));
+    else if (n >= 363 && n <= 490) v = map[size_t(n - 363)];
+    else if (n >= 491 && n <= 494) v = wrap_add(wrap_mul(36, el), 256 + (n - 491));
+    else if (n == 495) v = wrap_add(wrap_mul(36, el / 32), 260 + el % 32);
+    else return false;
+    return true;
+}
+
+bool write_window_sysvar(Engine& e, int32_t n, int64_t el, int64_t v, const std::array<uint8_t, 256>& map) {
+    WindowsState& w = e.windows;
+    InputState& s = w.input;
+    auto store_presses = [&](int64_t k) {
+        if (valid_key(k)) s.key_presses[size_t(k)] = v;
+    };
+    if (n == 15) {
+        // Only shortening is possible: names beyond the list do not exist.
+        if (v <= 0) w.dropped_files.clear();
+        else if (uint64_t(v) < w.dropped_files.size()) w.dropped_files.resize(size_t(v));
+    } else if (n == 65) w.maximize_request = uint8_t(v);
+    else if (n == 66) w.minimize_request = uint8_t(v);
+    else if (n == 67) w.close_request = uint8_t(v);
+    else if (n == 68) w.caption_dblclick_request = uint8_t(v);
+    else if (n == 80) w.last_menu_command = v;
+    else if (n == 92) {
+        if (el >= 1) set_input_state_value(e, el, v);
+    } else if (n == 93) w.last_key = int32_t(v);
+    else if (n == 94) w.last_mouse_button = int32_t(v);
+    else if (n >= 95 && n <= 223) set_input_state_value(e, map[size_t(n - 95)], v);
+    else if (n >= 224 && n <= 227) set_input_state_value(e, joystick_key(el, n - 224), v);
+    else if (n == 228) set_input_state_value(e, joystick_button(el), v);
+    else if (n >= 229 && n <= 357) store_presses(map[size_t(n - 229)]);
+    else if (n >= 358 && n <= 361) store_presses(joystick_key(el, n - 358));
+    else if (n == 362) store_presses(joystick_button(el));
+    else return false;
+    return true;
+}
+
+bool dropped_file_name(const Engine& e, int64_t element, std::string& name) {
+    const auto& list = e.windows.dropped_files;
+    name.clear();
+    if (element < 0 || uint64_t(element) >= list.size()) return false;
+    name = list[size_t(element)];
+    return true;
+}
+
+}  // namespace vantox

@@ -1,0 +1,150 @@
+#include "windows/window_records.h"
+
+#include <new>
+
+#include "base/format.h"
+#include "base/sjis.h"
+#include "core/engine.h"
+#include "graphics/layer.h"
+#include "platform/platform.h"
+
+namespace vantox {
+
+int32_t allocate_window_records(Engine& e) {
+    WindowsState& w = e.windows;
+    w.window_exists.fill(-1);
+    for (int32_t i = 0; i < 4; ++i) {
+        auto record = std::unique_ptr<WindowRecord>(new (std::nothrow) WindowRecord);
+        if (!record) return -1;
+        construct_window_record(e, *record, i);
+        w.window_records[size_t(i)] = std::move(record);
+    }
+    return 0;
+}
+
+void construct_window_record(Engine& e, WindowRecord& r, int32_t number) {
+    r.number = number;
+    r.opacity = 0;
+    r.visible = 0;
+    r.class_registered = 0;
+    r.active = 0;
+    r.shown = 0;
+    r.screen_layer = nullptr;
+    r.menu_path.clear();
+    r.cursor_hidden = 0;
+    r.reveal_time = 0;
+    e.windows.input.move_flag = 0;
+    e.windows.input.wheel_delta = 0;
+}
+
+void init_window_bitmap_header(WindowRecord& r) {
+    r.bitmap_header = BitmapHeader{};
+    r.bitmap_header.size = 40;
+    r.bitmap_header.width = r.base_width;
+    r.bitmap_header.height = r.base_height;
+    r.bitmap_header.planes = 1;
+    r.bitmap_header.bit_count = 32;
+}
+
+int32_t init_window_record(WindowRecord& r, std::string_view title) {
+    init_window_bitmap_header(r);
+    // Cut at a character boundary: half a two-byte character would spoil the shown title.
+    size_t n = 0;
+    for_each_sjis_char(title, [&](size_t i, size_t len) {
+        if (i == n && i + len <= max_window_title) n = i + len;
+    });
+    r.title.assign(title.substr(0, n));
+    if (r.number > 0) r.visible = 1;
+    r.opacity = 256;
+    r.close_mode = 1;
+    r.minimize_mode = 1;
+    r.maximize_mode = r.number == 0 ? 1 : 0;
+    r.reveal_on_move = r.reveal_on_button = r.reveal_on_wheel = 1;
+    return 0;
+}
+
+std::string window_class_name(std::string_view instance_name, int32_t number) {
+    if (number == 0) return std::string(instance_name);
+    return format_text("%s_sub_%d", {std::string(instance_name), number});
+}
+
+uint32_t window_flags_for(const Engine& e, const WindowRecord& r) {
+    const WindowsState& w = e.windows;
+    uint32_t flags = 0;
+    if (r.number == 0 && w.frame_switch == 0) {
+        flags |= window_frameless;
+    } else if (r.number == 0 && w.resizable) {
+        flags |= window_resizable;
+    }
+    if (w.frame_switch == 1) {
+        if (w.screensaver_mode) flags |= window_topmost;
+    } else if (w.frame_switch != 0 && r.number == 0) {
+        flags |= window_tool;
+    }
+    return flags;
+}
+
+void window_position_for(const Engine& e, const WindowRecord& r, const ScreenRect& area, int32_t& x, int32_t& y) {
+    if (e.windows.frame_switch != 0 && r.number > 0) {
+        x = y = 0;
+        return;
+    }
+    if (area.width <= 0 || area.height <= 0) {
+        x = y = 0;
+        return;
+    }
+    x = area.x + area.width / 2 - r.base_width / 2;
+    y = area.y + area.height / 2 - r.base_height / 2;
+}
+
+int32_t create_window(Engine& e, WindowRecord& r, std::string_view class_name, std::string_view title) {
+    WindowSystem* ws = e.platform.windows;
+    if (!ws) return 0;
+    WindowParams p;
+    p.number = r.number;
+    p.class_name = std::string(class_name);
+    p.title = std::string(title);
+    p.client_width = r.base_width;
+    p.client_height = r.base_height;
+    p.flags = window_flags_for(e, r);
+    window_position_for(e, r, ws->work_area(), p.x, p.y);
+    if (!ws->create_window(p)) return 0;
+    r.class_registered = 1;
+    r.window_handle = 1;
+    return 1;
+}
+
+bool create_region_from_bitmap(const uint8_t* pixels, int32_t width, int32_t height, std::vector<ScreenRect>& rects) {
+    rects.clear();
+    if (!pixels || width <= 0 || height <= 0) return true;
+    for (int32_t t = 0; t < height; ++t) {
+        const uint8_t* row = pixels + size_t(t) * size_t(width) * 4;
+        // Alpha is forced opaque first, so only the colour decides.
+        auto black = [&](int32_t x) { return row[x * 4] == 0 && row[x * 4 + 1] == 0 && row[x * 4 + 2] == 0; };
+        for (int32_t x = 0; x < width;) {
+            if (black(x)) {
+                ++x;
+                continue;
+            }
+            int32_t start = x;
+            while (x < width && !black(x)) ++x;
+            if (rects.size() + 1 >= max_shape_rects) {
+                rects.clear();
+                return false;
+            }
+            rects.push_back({start, t, x - start, 1});
+        }
+    }
+    return true;
+}
+
+int32_t set_window_shape(Engine& e, const LayerState& layer) {
+    WindowSystem* ws = e.platform.windows;
+    if (!ws || !layer.pixels || layer.width <= 0 || layer.height <= 0) return -1;
+    std::vector<ScreenRect> rects;
+    if (!create_region_from_bitmap(layer.pixels, layer.width, layer.height, rects)) return -1;
+    ws->set_shape(0, rects);
+    return 0;
+}
+
+}  // namespace vantox

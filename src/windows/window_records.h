@@ -1,0 +1,46 @@
+#pragma once
+// The four window records and the creation of their platform windows.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/window_system.h"
+
+namespace vantox {
+
+struct Engine;
+struct WindowRecord;
+struct LayerState;
+
+constexpr size_t max_window_title = 260;
+
+// Allocates the four records (record i numbered i) and marks every window as not existing.
+// Returns 0, or -1 when a record cannot be allocated.
+int32_t allocate_window_records(Engine& e);
+void construct_window_record(Engine& e, WindowRecord& r, int32_t number);
+// Called once the base size is set; the title is cut to 260 bytes at a character boundary.
+int32_t init_window_record(WindowRecord& r, std::string_view title);
+void init_window_bitmap_header(WindowRecord& r);
+
+// The window system's name for window n: the per-installation name, "_sub_n" appended for
+// windows 1 to 3.
+std::string window_class_name(std::string_view instance_name, int32_t number);
+// The frame flags and the outer top-left corner create_window gives window `r`.
+uint32_t window_flags_for(const Engine& e, const WindowRecord& r);
+void window_position_for(const Engine& e, const WindowRecord& r, const ScreenRect& work_area, int32_t& x,
+                         int32_t& y);
+
+// Creates the record's platform window, hidden. Returns 1 on success, 0 on failure.
+int32_t create_window(Engine& e, WindowRecord& r, std::string_view class_name, std::string_view title);
+
+// The rectangles that stay visible when a window is shaped by an image: one per horizontal run
+// of pixels other than opaque black (colour ignoring alpha not 0), row by row. False when the
+// image needs 2000 rectangles or more.
+constexpr size_t max_shape_rects = 2000;
+bool create_region_from_bitmap(const uint8_t* pixels, int32_t width, int32_t height, std::vector<ScreenRect>& rects);
+// Shapes window 0 by the layer's image; 0, or -1 with the shape left unchanged.
+int32_t set_window_shape(Engine& e, const LayerState& layer);
+
+}  // namespace vantox

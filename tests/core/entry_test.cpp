@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/entry.h"
+#include "core/frame.h"
+#include "support/headless_game.h"
+
+namespace vantox {
+namespace {
+
+using testing::HeadlessGame;
+
+// Closes window 0 "from outside" at the given turn of the loop.
+void close_at_pump(HeadlessGame& game, int pump) {
+    game.platform().app.at_pump[pump] = [&game] { game.platform().app.post_close_main_window(); };
+}
+
+TEST(Paths, GamePathsAreLowerCasedAndHostPathsKeepTheirCase) {
+    HeadlessGame game;
+    init_paths(game.engine(), "/Games/My Game/表/vantox");
+    const EnginePaths& p = game.engine().core.paths;
+    EXPECT_EQ(p.host_exe_folder, "/Games/My Game/表/");
+    EXPECT_EQ(p.exe_path, "\\games\\my game\\\x95\x5C\\vantox");
+    EXPECT_EQ(p.instance_name, ":games:my game:\x95\x5C:vantox");  // the trail byte 5C stays
+    EXPECT_EQ(p.exe_folder, "\\games\\my game\\\x95\x5C\\");
+    EXPECT_EQ(p.working_folder, p.exe_folder);
+    EXPECT_EQ(p.appdata_folder, "\\home\\player\\.local\\share");
+    EXPECT_EQ(p.documents_folder, "\\home\\player\\Documents");
+}
+
+TEST(EngineMain, RunsTheLoopUntilTheWindowIsClosed) {
+    HeadlessGame game;
+    ASSERT_TRUE(game.build(HeadlessGame::kMinimalSource));
+    close_at_pump(game, 6);
+    EXPECT_EQ(engine_main(game.engine(), {game.folder() + "vantox"}), 0);
+    Engine& e = game.engine();
+    EXPECT_EQ(e.core.tick_counter, 5u);
+    EXPECT_EQ(e.core.loop_running, 0);
+    EXPECT_EQ(e.core.closing_flag, 1);
+    EXPECT_EQ(game.platform().app.caption, "test");
+    EXPECT_EQ(game.platform().process.current_directory, game.folder());
+    EXPECT_TRUE(game.platform().process.locks->held.empty());  // both locks released
+    EXPECT_EQ(game.clock().timer_periods_begun, 1);
+    EXPECT_EQ(game.clock().timer_periods_ended, 1);
+    EXPECT_TRUE(e.core.errors.reports.empty());
+}
+
+TEST(SingleInstance, ASecondStartOfOneInstallationBringsTheFirstForward) {
+    auto machine = std::make_shared<HeadlessLockTable>();
+    HeadlessGame first(machine);
+    ASSERT_TRUE(first.build(HeadlessGame::kMinimalSource));
+    // The first copy holds its installation's lock as engine_main leaves it while running.
+    first.engine().core.installation_mutex =
+        first.platform().process.try_lock(first.engine().core.paths.instance_name);
+    ASSERT_TRUE(first.engine().core.installation_mutex);
+
+    HeadlessGame second(machine);
+    second.platform().process.exe = first.folder() + "vantox";  // same installation
+    EXPECT_EQ(engine_main(second.engine(), {"vantox"}), 0);
+    EXPECT_TRUE(second.platform().app.caption.empty());  // never started
+    EXPECT_EQ(machine->held.size(), 1u);                 // "vantol1" released again
+
+    ASSERT_EQ(first.start(), 0);
+    run_loop_turn(first.engine());
+    EXPECT_EQ(first.platform().app.raises, 1);
+
+    // Another installation runs beside it.
+    HeadlessGame other(machine);
+    ASSERT_TRUE(other.build(HeadlessGame::kMinimalSource));
+    close_at_pump(other, 3);
+    EXPECT_EQ(engine_main(other.engine(), {"vantox"}), 0);
+    EXPECT_EQ(other.engine().core.tick_counter, 2u);
+}
+
+TEST(SingleInstance, AStartDuringAnotherStartsCheckEndsAtOnce) {
+    auto machine = std::make_shared<HeadlessLockTable>();
+    HeadlessGame game(machine);
+    auto start_lock = game.platform().process.try_lock("vantol1");
+    EXPECT_EQ(engine_main(game.engine(), {"vantox"}), 0);
+    EXPECT_TRUE(game.engine().core.paths.exe_path.size() > 0);  // from the fixture only
+    EXPECT_FALSE(game.platform().app.window_exists);
+    EXPECT_EQ(game.engine().core.tick_counter, 0u);
+}
+
+TEST(Restart, TheNewProcessStartsAfterEveryLockIsReleased) {
+    HeadlessGame game;
+    ASSERT_TRUE(game.build(HeadlessGame::kMinimalSource));
+    game.platform().app.at_pump[3] = [&game] {
+        game.engine().core.restart_requested = 1;
+        request_quit(game.engine());
+    };
+    EXPECT_EQ(engine_main(game.engine(), {"vantox", "/x"}), 0);
+    auto& started = game.platform().process.started;
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].program, game.folder() + "vantox");
+    EXPECT_TRUE(started[0].args.empty());
+    EXPECT_EQ(started[0].locks_held, 0u);
+}
+
+TEST(Startup, FailedStartSkipsTheLoopAndShutsDownWithoutWaiting) {
+    HeadlessGame game;  // no project settings: the start fails
+    EXPECT_EQ(engine_main(game.engine(), {"vantox"}), 0);
+    EXPECT_EQ(game.engine().core.tick_counter, 0u);
+    EXPECT_TRUE(game.clock().sleeps.empty());
+    ASSERT_EQ(game.engine().core.errors.reports.size(), 1u);
+    EXPECT_EQ(game.engine().core.errors.reports[0].code, 104060);
+}
+
+TEST(Startup, SwitchesThatRunNoGame) {
+    {
+        HeadlessGame game;
+        EXPECT_NE(game.start({"/VTCFG"}), 0);
+        auto& started = game.platform().process.started;
+        ASSERT_EQ(started.size(), 1u);
+        EXPECT_EQ(started[0].program, game.folder() + "Morvane.exe");
+        EXPECT_EQ(started[0].args, std::vector<std::string>{"/vtcfg"});
+    }
+    {
+        HeadlessGame game;
+        EXPECT_NE(game.start({"/Info"}), 0);
+        ASSERT_EQ(game.dialogs().error_dialogs.size(), 1u);
+        EXPECT_EQ(game.dialogs().error_dialogs[0].title, "License Information");
+        EXPECT_NE(game.dialogs().error_dialogs[0].text.find("zlib"), std::string::npos);
+        EXPECT_EQ(game.engine().core.closing_flag, 1);
+    }
+}
+
+TEST(Startup, ArgumentsProbesAndOutputSize) {
+    HeadlessGame game;
+    ASSERT_TRUE(game.build("[project]\nwidth = 2000\nheight = 1500\n[error_texts]\n"));
+    game.platform().app.desktop_info = {1920, 1080, 24, 59};
+    game.platform().process.facts.cpu_count = 4;
+    ASSERT_EQ(game.start({"1", "2", "3", "4", "5", "6", "7", "8", "9"}), 0);
+    CoreState& c = game.engine().core;
+    EXPECT_EQ(c.argument_count, 8);
+    EXPECT_EQ(c.arguments[8], "8");
+    EXPECT_EQ(game.engine().display.output_width, 960);
+    EXPECT_EQ(game.engine().display.output_height, 540);
+    EXPECT_EQ(c.desktop_refresh, -1);
+    EXPECT_EQ(c.worker_count, 2);
+    EXPECT_EQ(c.folder_not_writable, 0);
+
+    HeadlessGame few;
+    ASSERT_TRUE(few.build(HeadlessGame::kMinimalSource));
+    few.platform().process.facts.cpu_count = 1;
+    ASSERT_EQ(few.start(), 0);
+    EXPECT_EQ(few.engine().core.argument_count, 0);
+    EXPECT_EQ(few.engine().core.arguments[1], "");
+    EXPECT_EQ(few.engine().core.worker_count, 1);
+    EXPECT_EQ(few.engine().display.output_width, 640);
+}
+
+TEST(Startup, DesktopSizedWindowWhenTheProjectGivesNone) {
+    HeadlessGame game;
+    ASSERT_TRUE(game.build("[project]\nwidth = 0\nheight = 0\n[error_texts]\n"));
+    game.platform().app.desktop_info = {1366, 768, 32, 60};
+    ASSERT_EQ(game.start(), 0);
+    EXPECT_EQ(game.platform().app.width, 1366);
+    EXPECT_EQ(game.engine().display.output_height, 768);
+}
+
+TEST(Startup, WindowCreationFailureShowsTheBox) {
+    HeadlessGame game;
+    ASSERT_TRUE(game.build(HeadlessGame::kMinimalSource));
+    game.platform().app.window_creation_succeeds = false;
+    EXPECT_NE(game.start(), 0);
+    ASSERT_EQ(game.dialogs().message_boxes.size(), 1u);
+}
+
+// The probe never truncates or deletes a file the player has.
+TEST(Startup, WritableProbeLeavesAnExistingFileAlone) {
+    HeadlessGame game;
+    {
+        std::ofstream f(game.folder() + "vtcfg.ini");
+        f << "mine";
+    }
+    probe_folder_writable(game.engine());
+    EXPECT_EQ(game.engine().core.folder_not_writable, 0);
+    std::ifstream in(game.folder() + "vtcfg.ini");
+    std::string content;
+    in >> content;
+    EXPECT_EQ(content, "mine");
+    size_t files = 0;
+    for (auto& entry : std::filesystem::directory_iterator(game.folder())) (void)entry, ++files;
+    EXPECT_EQ(files, 1u);
+
+    game.engine().core.paths.host_exe_folder = game.folder() + "no-such-folder/";
+    probe_folder_writable(game.engine());
+    EXPECT_EQ(game.engine().core.folder_not_writable, 1);
+}
+
+TEST(Loop, AQuitTakenByANestedLoopEndsTheMainLoop) {
+    HeadlessGame game;
+    game.platform().app.post_quit(3);
+    pump_messages(game.engine());
+    EXPECT_EQ(game.engine().core.loop_running, 0);
+    EXPECT_EQ(game.platform().app.exit_code(), 3);
+}
+
+TEST(Shutdown, WithoutThreadsItDoesNotWait) {
+    HeadlessGame game;
+    shutdown_engine(game.engine());
+    EXPECT_TRUE(game.clock().sleeps.empty());
+    EXPECT_EQ(game.engine().core.closing_flag, 1);
+}
+
+// A close that arrives with closing_flag clear (sent from outside) must not hang shutdown while
+// the frame thread runs the ticks.
+TEST(Shutdown, EndsTheFrameThreadOnAnOutsideQuit) {
+    HeadlessGame game;
+    ASSERT_TRUE(game.build("[project]\nwidth = 640\nheight = 480\ntick_mode = 1\n[error_texts]\n"));
+    ASSERT_EQ(game.start(), 0);
+    EXPECT_TRUE(game.engine().core.frame_thread.joinable());
+    EXPECT_EQ(game.engine().core.closing_flag, 0);
+    shutdown_engine(game.engine());
+    EXPECT_FALSE(game.engine().core.frame_thread.joinable());
+    EXPECT_EQ(game.engine().core.frame_thread_state, 1);
+}
+
+TEST(Shutdown, TickModeOneRunsTheWholeProcess) {
+    HeadlessGame game;
+    ASSERT_TRUE(game.build("[project]\nwidth = 640\nheight = 480\ntick_mode = 1\n[error_texts]\n"));
+    close_at_pump(game, 4);
+    EXPECT_EQ(engine_main(game.engine(), {"vantox"}), 0);
+    EXPECT_EQ(game.engine().core.frame_thread_state, 1);
+}
+
+}  // namespace
+}  // namespace vantox

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <tuple>
+#include <vector>
+
+#include "display/scalers.h"
+#include "scaler_models.h"
+
+namespace vantox {
+namespace {
+
+using test::model_bilinear;
+using test::model_nearest;
+using test::Pixels;
+
+void expect_same(const Pixels& want, const Pixels& got) {
+    ASSERT_EQ(want.width, got.width);
+    ASSERT_EQ(want.height, got.height);
+    for (int32_t y = 0; y < want.height; ++y)
+        for (int32_t x = 0; x < want.width; ++x)
+            ASSERT_EQ(want.at(x, y), got.at(x, y)) << "at " << x << "," << y;
+}
+
+TEST(Scalers, SharpenTableAnchors) {
+    const auto& t = sharpen_table();
+    for (int i = 0; i <= 26; ++i) EXPECT_EQ(t[size_t(i)], 0) << i;
+    EXPECT_EQ(t[27], 1);
+    EXPECT_EQ(t[20], 0);
+    EXPECT_EQ(t[128], 128);
+    EXPECT_EQ(t[229], 254);
+    EXPECT_EQ(t[236], 255);
+    for (int i = 230; i < 256; ++i) EXPECT_EQ(t[size_t(i)], 255) << i;
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(t[size_t(i)], test::model_sharpen(i)) << i;
+}
+
+TEST(Scalers, TwoPixelsToThreeGiveTheMidpointAndSampleTheSparePixelWithWeightZero) {
+    for (bool threaded : {false, true}) {
+        Pixels src(2, 1, 0x77);  // spare bytes non-zero: a weight on them would show
+        src.set(0, 0, 0x00000000);
+        src.set(1, 0, 0xFFFFFFFF);
+        Pixels dst(3, 1, 0xEE);
+        ScalerTables tables;
+        InlineRowWorkers workers;
+        ScalerContext ctx{tables, workers};
+        (threaded ? scale_bilinear_threaded : scale_bilinear)(ctx, dst.data(), src.data(), 0, 0, 100, 0, 2, 1, 300,
+                                                              100);
+        EXPECT_EQ(tables.columns[0], 0);
+        EXPECT_EQ(tables.columns[1], 128);
+        EXPECT_EQ(tables.columns[2], 256);
+        EXPECT_EQ(dst.at(0, 0), 0x00000000u) << threaded;
+        EXPECT_EQ(dst.at(1, 0), 0x7F7F7F7Fu) << threaded;
+        EXPECT_EQ(dst.at(2, 0), 0xFFFFFFFFu) << threaded;
+    }
+}
+
+TEST(Scalers, NearestDoublesFourColumnsIntoEight) {
+    Pixels src(4, 1);
+    for (int x = 0; x < 4; ++x) src.set(x, 0, 0x01010101u * uint32_t(x + 1));
+    Pixels dst(8, 1);
+    ScalerTables tables;
+    InlineRowWorkers workers;
+    ScalerContext ctx{tables, workers};
+    scale_nearest(ctx, dst.data(), src.data(), 0, 0, 3, 0, 4, 1, 8, 1);
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(dst.at(x, 0), 0x01010101u * uint32_t(x / 2 + 1)) << x;
+}
+
+TEST(Scalers, ZeroSizedDestinationsWriteNothing) {
+    Pixels src(4, 4);
+    src.fill_random(1);
+    std::vector<uint8_t> guard(64, 0xAB);
+    ScalerTables tables;
+    InlineRowWorkers workers;
+    ScalerContext ctx{tables, workers};
+    scale_nearest(ctx, guard.data(), src.data(), 0, 0, 3, 3, 4, 4, 0, 4);
+    scale_nearest(ctx, guard.data(), src.data(), 0, 0, 3, 3, 4, 4, 4, -1);
+    scale_bilinear(ctx, guard.data(), src.data(), 0, 0, 300, 300, 4, 4, 99, 400);
+    scale_bilinear_threaded(ctx, guard.data(), src.data(), 0, 0, 300, 300, 4, 4, 400, 0);
+    for (uint8_t b : guard) EXPECT_EQ(b, 0xAB);
+}
+
+TEST(Scalers, NearestHugeSpanDoesNotOverflow) {
+    // A span of 40000 columns onto 2: 32-bit 16.16 steps would overflow and sample garbage.
+    Pixels src(40000, 1);
+    src.set(0, 0, 0x11111111);
+    src.set(20000, 0, 0x22222222);
+    Pixels dst(2, 1);
+    ScalerTables tables;
+    InlineRowWorkers workers;
+    ScalerContext ctx{tables, workers};
+    scale_nearest(ctx, dst.data(), src.data(), 0, 0, 39999, 0, 40000, 1, 2, 1);
+    EXPECT_EQ(dst.at(0, 0), 0x11111111u);
+    EXPECT_EQ(dst.at(1, 0), 0x22222222u);
+}
+
+// (source w, h, corners, destination) cases; corners and destinations of the bilinear forms in
+// 1/100 pixel, covering enlargement, reduction, one destination pixel (divisor 100), fractional
+// and negative corners and rectangles partly outside the source.
+struct Case {
+    int32_t sw, sh, x0, y0, x1, y1, dw, dh;
+};
+const Case bilinear_cases[] = {
+    {16, 9, 0, 0, 1500, 800, 2400, 1400},   {17, 11, 0, 0, 1600, 1000, 900, 700},
+    {5, 5, 0, 0, 400, 400, 100, 100},       {5, 5, 250, 130, 400, 400, 100, 300},
+    {8, 6, -250, -120, 900, 700, 1300, 1100}, {8, 6, 330, 270, 1190, 880, 1000, 900},
+    {3, 3, 0, 0, 200, 200, 5000, 100},      {32, 20, 0, 0, 3100, 1900, 4800, 2700},
+    {13, 7, 50, 50, 1250, 650, 1999, 1001},
+};
+
+TEST(Scalers, BilinearFormsEqualTheirModels) {
+    for (int workers_n : {1, 2}) {
+        for (const Case& k : bilinear_cases) {
+            Pixels src(k.sw, k.sh, 0x5A);
+            src.fill_random(uint32_t(k.sw * 131 + k.sh));
+            ScalerTables tables;
+            InlineRowWorkers workers(workers_n);
+            ScalerContext ctx{tables, workers};
+            Pixels single(k.dw / 100, k.dh / 100, 0xCD), threaded(k.dw / 100, k.dh / 100, 0xCD);
+            scale_bilinear(ctx, single.data(), src.data(), k.x0, k.y0, k.x1, k.y1, k.sw, k.sh, k.dw, k.dh);
+            scale_bilinear_threaded(ctx, threaded.data(), src.data(), k.x0, k.y0, k.x1, k.y1, k.sw, k.sh, k.dw,
+                                    k.dh);
+            SCOPED_TRACE(testing::Message() << k.sw << "x" << k.sh << " -> " << k.dw << "x" << k.dh << " workers "
+                                            << workers_n);
+            expect_same(model_bilinear(src, k.x0, k.y0, k.x1, k.y1, k.dw, k.dh, false), single);
+            expect_same(model_bilinear(src, k.x0, k.y0, k.x1, k.y1, k.dw, k.dh, true), threaded);
+            // The two roundings differ by at most one per channel.
+            for (int32_t y = 0; y < single.height; ++y)
+                for (int32_t x = 0; x < single.width; ++x)
+                    for (int ch = 0; ch < 4; ++ch) {
+                        int a = int(single.at(x, y) >> (8 * ch) & 255), b = int(threaded.at(x, y) >> (8 * ch) & 255);
+                        ASSERT_LE(std::abs(a - b), 1);
+                    }
+        }
+    }
+}
+
+TEST(Scalers, NearestEqualsModel) {
+    const Case cases[] = {{16, 9, 0, 0, 15, 8, 24, 14},  {16, 9, 0, 0, 15, 8, 7, 5},   {8, 6, -3, -2, 9, 7, 13, 11},
+                          {8, 6, 3, 2, 11, 9, 10, 9},   {1, 1, 0, 0, 0, 0, 5, 3},    {9, 9, 2, 2, 4, 4, 1, 1}};
+    for (int workers_n : {1, 2}) {
+        for (const Case& k : cases) {
+            Pixels src(k.sw, k.sh);
+            src.fill_random(uint32_t(k.sw + k.sh * 7));
+            ScalerTables tables;
+            InlineRowWorkers workers(workers_n);
+            ScalerContext ctx{tables, workers};
+            Pixels dst(k.dw, k.dh, 0xCD);
+            scale_nearest(ctx, dst.data(), src.data(), k.x0, k.y0, k.x1, k.y1, k.sw, k.sh, k.dw, k.dh);
+            SCOPED_TRACE(testing::Message() << k.sw << "x" << k.sh << " -> " << k.dw << "x" << k.dh);
+            expect_same(model_nearest(src, k.x0, k.y0, k.x1, k.y1, k.dw, k.dh), dst);
+        }
+    }
+}
+
+TEST(Scalers, FarApartCornersDoNotOverflow) {
+    // A resize rectangle from script values: the 24.8 product exceeds 64 bits.
+    Pixels src(4, 4);
+    src.fill_random(5);
+    for (bool threaded : {false, true}) {
+        Pixels dst(4, 1, 0xCD);
+        ScalerTables tables;
+        InlineRowWorkers workers;
+        ScalerContext ctx{tables, workers};
+        (threaded ? scale_bilinear_threaded : scale_bilinear)(ctx, dst.data(), src.data(), 0, 0, INT32_MAX, 0, 4, 4,
+                                                              400, 100);
+        EXPECT_EQ(dst.at(0, 0), model_bilinear(src, 0, 0, INT32_MAX, 0, 400, 100, threaded).at(0, 0));
+        for (int32_t x = 1; x < 4; ++x) EXPECT_EQ(dst.at(x, 0), 0u);
+    }
+}
+
+TEST(Scalers, RectangleWhollyOutsideTheSourceGivesTransparentBlack) {
+    Pixels src(4, 4);
+    src.fill_random(3);
+    for (bool threaded : {false, true}) {
+        Pixels dst(3, 3, 0xCD);
+        ScalerTables tables;
+        InlineRowWorkers workers;
+        ScalerContext ctx{tables, workers};
+        (threaded ? scale_bilinear_threaded : scale_bilinear)(ctx, dst.data(), src.data(), 500, 0, 800, 300, 4, 4,
+                                                              300, 300);
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(dst.at(x, y), 0u);
+    }
+}
+
+// The vectorised passes against the scalar ones over a lattice of channel values, weights,
+// row offsets and destination alignments, then a seeded random run.
+TEST(Scalers, VectorisedPassesEqualScalarPasses) {
+    const uint8_t values[] = {0, 1, 127, 128, 254, 255};
+    const uint16_t weights_x[] = {0, 1, 128, 254, 255};
+    const uint32_t weights_y[] = {0, 1, 127, 128, 255};
+    constexpr int32_t width = 40;
+    std::vector<uint8_t> src(size_t(width + 2) * 4 + 8);
+    std::vector<int32_t> offsets(width);
+    std::vector<uint16_t> weights(size_t(width) * 8);
+    auto set_weight = [&](int32_t c, uint16_t w) {
+        for (int lane = 0; lane < 4; ++lane) {
+            weights[size_t(c) * 8 + size_t(lane)] = uint16_t(256 - w);
+            weights[size_t(c) * 8 + 4 + size_t(lane)] = w;
+        }
+    };
+    auto horizontal = [&](int32_t first, int32_t end) {
+        std::vector<uint16_t> a(size_t(width) * 4, 0x3333), b(a);
+        bilinear_horizontal_scalar({a.data(), src.data(), offsets.data(), weights.data(), first, end});
+        bilinear_horizontal_sse2({b.data(), src.data(), offsets.data(), weights.data(), first, end});
+        EXPECT_EQ(a, b) << "first " << first << " end " << end;
+        return a;
+    };
+    auto vertical = [&](const std::vector<uint16_t>& top, const std::vector<uint16_t>& bottom, uint32_t wy,
+                        int32_t first, int32_t end, int32_t shift) {
+        std::vector<uint8_t> a(size_t(width + 1) * 4 + 4, 0x33), b(a);
+        bilinear_vertical_scalar(a.data() + shift, top.data(), bottom.data(), wy, first, end);
+        bilinear_vertical_sse2(b.data() + shift, top.data(), bottom.data(), wy, first, end);
+        ASSERT_EQ(a, b) << "wy " << wy << " first " << first << " end " << end << " shift " << shift;
+    };
+    for (uint8_t va : values)
+        for (uint8_t vb : values) {
+            for (size_t i = 0; i < src.size(); ++i) src[i] = (i / 4) % 2 ? va : vb;
+            for (int32_t c = 0; c < width; ++c) {
+                offsets[size_t(c)] = (c % 3) * 4 + (c % 5) * 4;  // repeated and unaligned source pixels
+                set_weight(c, weights_x[size_t(c) % std::size(weights_x)]);
+            }
+            std::vector<uint16_t> top = horizontal(0, width);
+            for (size_t i = 0; i < src.size(); ++i) src[i] = (i / 4) % 2 ? vb : va;
+            std::vector<uint16_t> bottom = horizontal(1, width - 2);
+            for (uint32_t wy : weights_y)
+                for (int32_t shift : {0, 1, 3}) vertical(top, bottom, wy, shift, width - shift, shift);
+        }
+    std::mt19937 rng(12345);
+    for (int iter = 0; iter < 200; ++iter) {
+        for (auto& v : src) v = uint8_t(rng());
+        for (int32_t c = 0; c < width; ++c) {
+            offsets[size_t(c)] = int32_t(rng() % uint32_t(width + 1)) * 4;
+            set_weight(c, uint16_t(rng() & 255));
+        }
+        int32_t first = int32_t(rng() % 8), end = width - int32_t(rng() % 8);
+        std::vector<uint16_t> top = horizontal(first, end);
+        std::vector<uint16_t> bottom(top.size());
+        for (auto& v : bottom) v = uint16_t(rng() % 65281);
+        vertical(top, bottom, uint32_t(rng() & 255), first, end, int32_t(rng() % 4));
+    }
+}
+
+}  // namespace
+}  // namespace vantox

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_process.h"
+
+namespace vantox {
+namespace {
+
+// Locks live in a runtime folder of the test's own.
+class PosixProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() / ("vantox-rt-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder_);
+        old_ = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+        ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+    }
+    void TearDown() override {
+        ::setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
+        std::filesystem::remove_all(folder_);
+    }
+    std::filesystem::path folder_;
+    std::string old_;
+    PosixProcessHost host_;
+};
+
+TEST_F(PosixProcessTest, ALockIsHeldOnceAndFreedWithItsHolder) {
+    auto a = host_.try_lock(":home:a:vantox");
+    ASSERT_TRUE(a);
+    EXPECT_FALSE(host_.try_lock(":home:a:vantox"));
+    auto b = host_.try_lock(":home:b:vantox");  // another installation
+    EXPECT_TRUE(b);
+    a.reset();
+    EXPECT_TRUE(host_.try_lock(":home:a:vantox"));
+}
+
+TEST_F(PosixProcessTest, ActivationRequestsReachTheHolder) {
+    auto lock = host_.try_lock("name");
+    ASSERT_TRUE(lock);
+    EXPECT_FALSE(lock->take_activation_request());
+    host_.request_activation("name");
+    host_.request_activation("name");
+    EXPECT_TRUE(lock->take_activation_request());
+    EXPECT_FALSE(lock->take_activation_request());  // both requests taken at once
+    host_.request_activation("nobody holds this");  // harmless
+}
+
+// A started program does not inherit the lock: the restart's instance check passes.
+TEST_F(PosixProcessTest, StartedProgramsDoNotInheritLocks) {
+    auto lock = host_.try_lock("inherit");
+    ASSERT_TRUE(lock);
+    std::string marker = (folder_ / "fds").string();
+    // The child lists its open descriptors; the lock file must not be among them.
+    ASSERT_TRUE(host_.start_detached("/bin/sh", {"-c", "ls -l /proc/self/fd > " + marker}));
+    for (int i = 0; i < 200 && !std::filesystem::exists(marker); ++i) ::usleep(10000);
+    ::usleep(50000);
+    std::ifstream in(marker);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_EQ(ss.str().find(".lock"), std::string::npos) << ss.str();
+    EXPECT_FALSE(host_.start_detached("/no/such/program", {}));
+}
+
+TEST_F(PosixProcessTest, ExePathKeepsLinksAndMakesPathsAbsolute) {
+    std::string cwd = std::filesystem::current_path().string();
+    EXPECT_EQ(host_.exe_path("/games/x/./vantox"), "/games/x/vantox");
+    EXPECT_EQ(host_.exe_path("./game/vantox"), cwd + "/game/vantox");
+    EXPECT_EQ(host_.exe_path("sh").front(), '/');  // found through PATH
+}
+
+TEST_F(PosixProcessTest, FoldersAndFacts) {
+    ::setenv("XDG_DATA_HOME", "/data/home", 1);
+    EXPECT_EQ(host_.special_folder(SpecialFolder::AppData), "/data/home");
+    ::unsetenv("XDG_DATA_HOME");
+    MachineFacts f = host_.machine_facts();
+    EXPECT_GE(f.cpu_count, 1);
+    EXPECT_GT(f.mem_total_bytes, 0u);
+}
+
+TEST(PosixClock, MonotonicAndSleeps) {
+    PosixClock clock;
+    uint32_t a = clock.now_ms();
+    clock.sleep_ms(5);
+    uint32_t b = clock.now_ms();
+    EXPECT_GE(b - a, 5u);
+    LocalTime t = clock.local_time();
+    EXPECT_GE(t.year, 2024);
+}
+
+}  // namespace
+}  // namespace vantox

@@ -1,0 +1,164 @@
+// The Qt window system under QT_QPA_PLATFORM=offscreen: windows, titles, frames grabbed back
+// from what the widget paints, events, and calls from another thread.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+#include <atomic>
+#include <thread>
+
+#include "platform/qt/window_system_qt.h"
+
+namespace vantox {
+namespace {
+
+
+class QtWindows : public testing::Test {
+protected:
+    void pump() {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+    QtWindowSystem ws;
+};
+
+// "ゲーム画面 1" in Shift-JIS.
+const std::string sjis_title = "\x83\x51\x81\x5B\x83\x80\x89\xE6\x96\xCA 1";
+
+TEST_F(QtWindows, FourWindowsWithSizesFlagsAndConvertedTitles) {
+    for (int32_t n = 0; n < 4; ++n) {
+        WindowParams p;
+        p.number = n;
+        p.title = sjis_title;
+        p.client_width = 160 + 10 * n;
+        p.client_height = 120 + 10 * n;
+        p.flags = n == 0 ? window_frameless : window_resizable;
+        ASSERT_TRUE(ws.create_window(p));
+        ws.set_visible(n, true);
+    }
+    pump();
+    for (int32_t n = 0; n < 4; ++n) {
+        QWidget* w = ws.widget(n);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->windowTitle(), QString::fromUtf8("ゲーム画面 1"));
+        int32_t cw = 0, ch = 0;
+        ASSERT_TRUE(ws.client_size(n, cw, ch));
+        EXPECT_EQ(cw, 160 + 10 * n);
+        EXPECT_EQ(ch, 120 + 10 * n);
+        EXPECT_EQ(bool(w->windowFlags() & Qt::FramelessWindowHint), n == 0);
+    }
+    ws.destroy_window(2);
+    pump();
+    EXPECT_FALSE(ws.window_exists(2));
+    EXPECT_TRUE(ws.window_exists(3));
+    ws.set_title(2, "x");  // a missing window is a no-op
+}
+
+TEST_F(QtWindows, PresentedFrameIsWhatTheWidgetPaints) {
+    WindowParams p;
+    p.number = 0;
+    p.client_width = 64;
+    p.client_height = 48;
+    ASSERT_TRUE(ws.create_window(p));
+    ws.set_visible(0, true);
+    pump();
+    std::vector<uint8_t> frame(size_t(64) * 4 * 49 + 4);
+    for (size_t i = 0; i < frame.size(); ++i) frame[i] = uint8_t(i * 7 + 3);
+    ws.blit(0, PixelView{frame.data(), 64, 48, 64 * 4}, {0, 0, 64, 48}, {0, 0, 64, 48});
+    pump();
+    QImage shown = ws.widget(0)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.width(), 64);
+    ASSERT_EQ(shown.height(), 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const uint8_t* px = &frame[(size_t(y) * 64 + size_t(x)) * 4];
+            uint32_t want = 0xFF000000u | uint32_t(px[2]) << 16 | uint32_t(px[1]) << 8 | px[0];
+            ASSERT_EQ(shown.pixel(x, y), want) << x << "," << y;
+        }
+    std::vector<uint32_t> client;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(ws.read_client(0, client, w, h));
+    EXPECT_EQ(client[0], shown.pixel(0, 0));
+}
+
+TEST_F(QtWindows, PlayerActionsArriveAsEventRecords) {
+    WindowParams p;
+    p.number = 1;
+    p.client_width = 32;
+    p.client_height = 32;
+    ASSERT_TRUE(ws.create_window(p));
+    ws.set_visible(1, true);
+    pump();
+    std::vector<WindowEvent> events;
+    ws.take_events(events);
+    events.clear();
+    QWidget* w = ws.widget(1);
+    QCloseEvent close;  // not spontaneous: the engine's own close
+    QCoreApplication::sendEvent(w, &close);
+    ws.resize_client(1, 40, 30);
+    pump();
+    ws.take_events(events);
+    bool saw_close = false, saw_size = false;
+    for (const WindowEvent& e : events) {
+        if (e.kind == WindowEventKind::close && e.window == 1) saw_close = true;
+        if (e.kind == WindowEventKind::size && e.x == 40 && e.y == 30) saw_size = true;
+    }
+    EXPECT_TRUE(saw_close);
+    EXPECT_TRUE(saw_size);
+    EXPECT_TRUE(ws.window_exists(1));  // closing is the engine's decision
+}
+
+TEST(QtKeyMap, QtKeysMapToVirtualKeyCodes) {
+    struct Case {
+        int key;
+        bool keypad;
+        int32_t vk;
+    } cases[] = {{Qt::Key_A, false, 'A'},  {Qt::Key_7, false, '7'},       {Qt::Key_7, true, 103},
+                 {Qt::Key_F1, false, 112}, {Qt::Key_F24, false, 135},     {Qt::Key_Return, false, 13},
+                 {Qt::Key_Enter, true, 13}, {Qt::Key_Escape, false, 27},  {Qt::Key_Left, false, 37},
+                 {Qt::Key_Down, false, 40}, {Qt::Key_Semicolon, false, 186}, {Qt::Key_Apostrophe, false, 222},
+                 {Qt::Key_Exclam, false, '1'}, {Qt::Key_Asterisk, true, 106}, {Qt::Key_yen, false, 220},
+                 {Qt::Key_Meta, false, 0}};
+    for (const Case& c : cases) EXPECT_EQ(qt_key_to_virtual_key(c.key, c.keypad, 0, nullptr), c.vk) << c.key;
+    int32_t side = 0;
+    EXPECT_EQ(qt_key_to_virtual_key(Qt::Key_Shift, false, 0xFFE2, &side), 16);
+    EXPECT_EQ(side, 161);
+    EXPECT_EQ(qt_key_to_virtual_key(Qt::Key_Control, false, 0xFFE3, &side), 17);
+    EXPECT_EQ(side, 162);
+}
+
+TEST_F(QtWindows, CallsFromAnotherThreadRunOnTheGuiThreadAndShutdownReleasesThem) {
+    std::atomic<bool> created{false}, finished{false};
+    std::thread t([&] {
+        WindowParams p;
+        p.number = 3;
+        p.title = "sub";
+        p.client_width = 20;
+        p.client_height = 10;
+        created = ws.create_window(p);
+        ws.set_title(3, "renamed");
+        finished = true;
+    });
+    while (!finished) QCoreApplication::processEvents();
+    EXPECT_TRUE(created);
+    t.join();
+    EXPECT_EQ(ws.widget(3)->windowTitle(), QString("renamed"));
+    // A thread blocked in a call while the GUI thread stops pumping is let go by shutdown.
+    std::atomic<bool> returned{false};
+    std::thread blocked([&] {
+        ws.set_visible(3, true);
+        returned = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(returned);
+    ws.shutdown();
+    blocked.join();
+    EXPECT_TRUE(returned);
+    EXPECT_FALSE(ws.window_exists(3) && ws.widget(3)->isVisible());
+}
+
+}  // namespace
+}  // namespace vantox

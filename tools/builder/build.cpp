@@ -1,0 +1,41 @@
+// The top level of the build: one writer per section kind. A new kind of game data adds its
+// row here and its writer in a file of its own.
+#include "builder/game_source.h"
+#include "builder/script_compiler.h"
+#include "builder/settings_writer.h"
+
+namespace vantox::builder {
+
+namespace {
+
+using SectionWriter = bool (*)(const SourceSection&, BuildOutput&, std::string&);
+
+struct SectionKind {
+    const char* name;
+    SectionWriter write;
+};
+
+constexpr SectionKind kSectionKinds[] = {
+    {"settings", build_settings_section},        // vtcfg.dat
+    {"project", build_project_section},          // vtbin\vtcfg.vbn
+    {"error_texts", build_error_texts_section},  // vtbin\vte.vbn
+    {"scripts", build_scripts_section},          // vtbin\vtc, vtt, vtt_list, vtv, vtl, vtt%05d
+};
+
+}  // namespace
+
+bool build_game(const GameSource& source, BuildOutput& out, std::string& error) {
+    for (const SourceSection& s : source.sections) {
+        const SectionKind* kind = nullptr;
+        for (const SectionKind& k : kSectionKinds)
+            if (s.name == k.name) kind = &k;
+        if (!kind) {
+            error = "line " + std::to_string(s.line) + ": unknown section [" + s.name + "]";
+            return false;
+        }
+        if (!kind->write(s, out, error)) return false;
+    }
+    return true;
+}
+
+}  // namespace vantox::builder
