@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <random>
 
-#include "platform/posix/host_files_posix.h"
 #include "script/args.h"
 #include "script/data_files.h"
 #include "script/evaluator.h"
@@ -64,6 +63,8 @@ GameHarness::GameHarness(std::string_view source)
     auto dir = std::filesystem::temp_directory_path() /
                ("vantox_game_" + std::to_string(std::random_device{}()) + "_" + std::to_string(folder_counter++));
     folder_ = dir.string() + "/";
+    files_ = std::make_unique<PosixHostFiles>(folder_, folder_ + "vantox");
+    platform_.files = files_.get();
 }
 
 GameHarness::~GameHarness() {
@@ -88,10 +89,6 @@ void GameHarness::apply_bindings() {
 int GameHarness::start() {
     if (!output_.ok()) return -1;
     if (builder::write_file_set(output_.files, folder_) != 0) return -1;
-    engine_->core.paths.working_folder = folder_;
-    // The game folder is the current folder of the engine's host files.
-    host_files_ = std::make_unique<PosixHostFiles>(folder_);
-    platform_.files = host_files_.get();
     int rc = start_script_system(*engine_);
     apply_bindings();
     return rc;

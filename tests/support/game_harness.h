@@ -11,8 +11,8 @@
 
 #include "builder/script_compiler.h"
 #include "core/engine.h"
-#include "platform/host_files.h"
 #include "platform/platform.h"
+#include "platform/posix/host_files_posix.h"
 
 namespace vantox::testing {
 
@@ -60,8 +60,8 @@ public:
 
 private:
     builder::CompileOutput output_;
-    std::unique_ptr<HostFiles> host_files_;
     Platform platform_;
+    std::unique_ptr<PosixHostFiles> files_;
     std::unique_ptr<Engine> engine_;
     std::string folder_;
     std::vector<std::pair<int, CommandHandler>> bindings_;
