@@ -9,7 +9,6 @@
 #include "base/sjis.h"
 #include "core/engine.h"
 #include "core/errors.h"
-#include "core/log.h"
 #include "graphics/archive.h"
 #include "graphics/compositor.h"
 #include "graphics/image_load.h"
@@ -77,7 +76,7 @@ int apply_mask_image(Engine& e, ObjectNode* node) {
     LayerState* body = layer_body(node);
     if (!mask || !mask->pixels || !body->pixels) return 0;
     if (mask->width != body->width || mask->height != body->height) {
-        write_log(e, "", "レイヤ画像とマスクレイヤ画像のサイズが異なります。");
+        show_message_box(e, "", "レイヤ画像とマスクレイヤ画像のサイズが異なります。");
         e.core.closing_flag = 1;
         return -1;
     }
