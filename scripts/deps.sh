@@ -9,6 +9,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   xvfb xauth imagemagick
+  libxslt1-dev  # its documentation holds GIF files that image tests decode
 )
 missing=()
 for p in "${packages[@]}"; do

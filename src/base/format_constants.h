@@ -118,6 +118,17 @@ inline constexpr uint32_t kResolvedLabelFlag = 0x10000000;  // jump record: labe
 inline constexpr const char* kScriptKeyText = "vantox script sections";
 
 // --- Image archives of paired JPEG images ----------------------------------------------------
+// Header: 8 bytes unread, u32 image count, u32 alpha flag, three u32 header values, 4 bytes
+// unread; then u32 tables of n stream offsets, n colour sizes and n alpha sizes. Every byte of
+// a stream is XORed with the pattern entry of its position in that stream modulo 16.
+constexpr uint32_t kArchiveHeaderSize = 32;
+constexpr uint32_t kArchiveCountOffset = 8;
+constexpr uint8_t kArchiveScramble[16] = {0x5A, 0xC3, 0x17, 0x8E, 0x29, 0xF4, 0x6B, 0xD0,
+                                          0x3C, 0x91, 0xE7, 0x42, 0xB8, 0x0D, 0x76, 0xAF};
+// Scrambles and unscrambles alike.
+inline void xor_archive_stream(uint8_t* stream, uint64_t size) {
+    for (uint64_t i = 0; i < size; ++i) stream[i] ^= kArchiveScramble[i & 15];
+}
 
 // --- Save files --------------------------------------------------------------------------------
 

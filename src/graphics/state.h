@@ -5,6 +5,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "graphics/image_state.h"
 #include "graphics/layer.h"
 #include "graphics/pixel_kernels.h"
 #include "graphics/render_workers.h"
@@ -37,6 +38,7 @@ struct GraphicsState {
     ClipResult clip;
     int32_t mask_weight_table[256] = {};
     std::unique_ptr<RenderWorkers> render_workers;
+    ImageState images;
 };
 
 }  // namespace vantox

@@ -3,6 +3,7 @@
 
 #include "core/engine.h"
 #include "core/frame.h"
+#include "graphics/layer_commands.h"
 #include "script/commands.h"
 #include "script/data_files.h"
 #include "script/machine_commands.h"
@@ -19,10 +20,10 @@ struct CommandBinding {
 
 constexpr CommandBinding kBindings[] = {
     {0, "cmd_args_only_0", cmd_args_only_0},
-    {1, "cmd_layer_image", cmd_not_available},
+    {1, "cmd_layer_image", cmd_layer_image},
     {2, "cmd_layer_image_operation", cmd_not_available},
-    {3, "cmd_delete_layer", cmd_not_available},
-    {4, "cmd_query_layer", cmd_not_available},
+    {3, "cmd_delete_layer", cmd_delete_layer},
+    {4, "cmd_query_layer", cmd_query_layer},
     {5, "cmd_clipboard_set_text", cmd_not_available},
     {6, "cmd_clipboard_get_text", cmd_not_available},
     {7, "cmd_load_csv", cmd_not_available},
@@ -103,9 +104,9 @@ constexpr CommandBinding kBindings[] = {
     {89, "cmd_window_hide", cmd_not_available},
     {90, "cmd_window_info", cmd_not_available},
     {91, "cmd_print_literal", cmd_not_available},
-    {92, "cmd_image_archive_load", cmd_not_available},
-    {93, "cmd_image_archive_release", cmd_not_available},
-    {94, "cmd_image_archive_info", cmd_not_available},
+    {92, "cmd_image_archive_load", cmd_image_archive_load},
+    {93, "cmd_image_archive_release", cmd_image_archive_release},
+    {94, "cmd_image_archive_info", cmd_image_archive_info},
 };
 
 }  // namespace

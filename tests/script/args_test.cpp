@@ -136,7 +136,7 @@ yield
 TEST(Arguments, CommandsNotThereReportClearly) {
     // A command of a part not built yet decodes, reports without ending the game, and the task
     // goes on; an unassigned code is fatal.
-    GameHarness g("var done int\nscript 0 a.txt\nlabel SYSTEM_START\nlayer 0=1\nstore 0=done; 1=1\n24\nstore 0=done; 1=2\nyield\n");
+    GameHarness g("var done int\nscript 0 a.txt\nlabel SYSTEM_START\nlayerop 0=1\nstore 0=done; 1=1\n24\nstore 0=done; 1=2\nyield\n");
     ASSERT_EQ(g.compile_error(), "");
     ASSERT_EQ(g.start(), 0);
     g.run_frames(1);

@@ -1,0 +1,308 @@
+// The engine's own GIF reader: every image of the file becomes a frame record, frame 0 is drawn
+// into a buffer of the logical screen's size. Its LZW decoder keeps the engine's particular
+// limits (a line stops at a bad code, 12-bit codes without a clear add no entries), bounded so
+// that no input indexes its tables or the output past their ends.
+#include <memory>
+#include <new>
+
+#include "graphics/image_decode.h"
+
+namespace vantox {
+
+namespace {
+
+constexpr int32_t kNoCode = 4098;
+constexpr int32_t kTableSize = 4096;
+
+// Reads past the end give zeros, as the format's readers always did; the block loop then sees a
+// 0 byte and fails.
+struct GifInput {
+    const uint8_t* data;
+    size_t size;
+    size_t pos = 0;
+
+    uint8_t byte() { return pos < size ? data[pos++] : 0; }
+    uint16_t u16() {
+        uint16_t lo = byte();
+        return uint16_t(lo | byte() << 8);
+    }
+    void bytes(uint8_t* out, size_t n) {
+        for (size_t i = 0; i < n; ++i) out[i] = byte();
+    }
+};
+
+struct LzwDecoder {
+    GifInput* in = nullptr;
+    int32_t minimum_code_size = 0;
+    int32_t clear_code = 0;
+    int32_t end_code = 0;
+    int32_t next_code = 0;
+    int32_t code_width = 0;
+    int32_t code_limit = 0;
+    int32_t previous_code = kNoCode;
+    int32_t stack_depth = 0;
+    int32_t bits_held = 0;
+    uint32_t accumulator = 0;
+    bool end_of_data = false;
+    int32_t block_position = 0;
+    int32_t block_length = 0;
+    uint8_t block[256] = {};
+    uint8_t stack[kTableSize] = {};
+    uint8_t suffix[kTableSize] = {};
+    int32_t prefix[kTableSize] = {};
+
+    void reset_table() {
+        for (int32_t& p : prefix) p = kNoCode;
+    }
+};
+
+uint8_t next_lzw_byte(LzwDecoder& d) {
+    if (d.end_of_data) return 0;
+    if (d.block_position != d.block_length) return d.block[d.block_position++];
+    d.block_length = d.in->byte();
+    if (d.block_length == 0) {
+        d.end_of_data = true;
+        d.block_position = 0;
+        return 0;
+    }
+    d.in->bytes(d.block, size_t(d.block_length));
+    d.block_position = 1;
+    return d.block[0];
+}
+
+int32_t read_lzw_code(LzwDecoder& d) {
+    while (d.bits_held < d.code_width) {
+        d.accumulator |= uint32_t(next_lzw_byte(d)) << d.bits_held;
+        d.bits_held += 8;
+    }
+    int32_t code = int32_t(d.accumulator & ((1u << d.code_width) - 1));
+    d.accumulator >>= d.code_width;
+    d.bits_held -= d.code_width;
+    d.next_code++;
+    if (d.next_code > d.code_limit && d.code_width < 12) {
+        d.code_limit *= 2;
+        d.code_width++;
+    }
+    return code;
+}
+
+void skip_lzw_blocks(LzwDecoder& d) {
+    if (d.block_length == 0) return;
+    for (;;) {
+        uint8_t n = d.in->byte();
+        if (n == 0) break;
+        d.in->pos += n <= d.in->size - d.in->pos ? n : d.in->size - d.in->pos;
+    }
+    d.end_of_data = true;
+}
+
+// The first byte of a code's string.
+int32_t walk_lzw_chain(const LzwDecoder& d, int32_t code) {
+    for (int steps = 0; code > d.clear_code && code < kTableSize && steps <= kTableSize; ++steps)
+        code = d.prefix[code];
+    return code;
+}
+
+// Writes up to n indices. A bad code or an early end code stops the line where it is, and the
+// state of the line's start is kept (the line's leftover string is then handed out again).
+void decode_lzw_line(LzwDecoder& d, uint8_t* out, int32_t n) {
+    int32_t written = 0;
+    int32_t depth = d.stack_depth;
+    int32_t previous = d.previous_code;
+    while (depth > 0 && written < n) out[written++] = d.stack[--depth];
+    while (written < n) {
+        int32_t code = read_lzw_code(d);
+        if (code == d.end_code) {
+            if (n - written == 1) break;
+            return;
+        }
+        if (code == d.clear_code) {
+            d.reset_table();
+            d.next_code = d.end_code + 1;
+            d.code_width = d.minimum_code_size + 1;
+            d.code_limit = 1 << d.code_width;
+            previous = kNoCode;
+            continue;
+        }
+        int32_t first;  // first byte of the string that becomes the new entry's suffix
+        if (code < d.clear_code) {
+            out[written++] = uint8_t(code);
+            first = code;
+        } else {
+            int32_t chain = code;
+            if (d.prefix[code] == kNoCode) {
+                // The one code not yet in the table: the previous string plus its own first byte.
+                if (code != d.next_code - 2 || previous == kNoCode) return;
+                first = walk_lzw_chain(d, previous);
+                d.stack[depth++] = uint8_t(first);
+                d.suffix[code] = uint8_t(first);
+                chain = previous;
+            }
+            int steps = 0;
+            while (chain > d.clear_code) {
+                if (chain >= kTableSize || steps >= 4094 || depth >= kTableSize - 1) return;
+                d.stack[depth++] = d.suffix[chain];
+                chain = d.prefix[chain];
+                ++steps;
+            }
+            d.stack[depth++] = uint8_t(chain);
+            if (d.prefix[code] != kNoCode) first = chain;
+            while (depth > 0 && written < n) out[written++] = d.stack[--depth];
+        }
+        int32_t entry = d.next_code - 2;
+        if (previous != kNoCode && entry >= 0 && entry < kTableSize) {
+            d.prefix[entry] = previous;
+            d.suffix[entry] = uint8_t(first);
+        }
+        previous = code;
+    }
+    d.previous_code = previous;
+    d.stack_depth = depth;
+}
+
+struct GraphicControl {
+    int32_t disposal = 0, transparent_flag = 0, delay = 0, transparent_index = 0, loop_count = 1;
+};
+
+void read_colour_table(GifInput& in, std::array<uint8_t, 768>& table, uint8_t packed) {
+    table.fill(0);
+    in.bytes(table.data(), size_t(3) << ((packed & 7) + 1));
+}
+
+// Decodes one image's indices into frame (sized already); false for a code size the 12-bit
+// tables cannot hold.
+bool decode_image_data(GifInput& in, GifFrame& frame, bool interlaced, LzwDecoder& d) {
+    int32_t code_size = in.byte();
+    if (code_size > 11) return false;
+    d = LzwDecoder();
+    d.in = &in;
+    d.minimum_code_size = code_size;
+    d.clear_code = 1 << code_size;
+    d.end_code = d.clear_code + 1;
+    d.next_code = d.clear_code + 2;
+    d.code_width = code_size + 1;
+    d.code_limit = 1 << d.code_width;
+    d.previous_code = kNoCode;
+    d.reset_table();
+    uint8_t* rows = frame.indices.data();
+    size_t w = size_t(frame.width);
+    if (!interlaced) {
+        for (int32_t y = 0; y < frame.height; ++y) decode_lzw_line(d, rows + size_t(y) * w, frame.width);
+    } else {
+        static constexpr int32_t kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+        for (int pass = 0; pass < 4; ++pass)
+            for (int32_t y = kStart[pass]; y < frame.height; y += kStep[pass])
+                decode_lzw_line(d, rows + size_t(y) * w, frame.width);
+    }
+    skip_lzw_blocks(d);
+    return true;
+}
+
+}  // namespace
+
+int decode_gif_bytes(std::span<const uint8_t> file, DecodedImage& out, const GifLimits& limits) {
+    GifInput in{file.data(), file.size()};
+    in.pos = 6;  // signature and version are not checked
+    int32_t screen_width = in.u16();
+    int32_t screen_height = in.u16();
+    uint8_t packed = in.byte();
+    in.byte();  // background colour index
+    in.byte();  // pixel aspect
+    std::array<uint8_t, 768> global_table{};
+    if (packed & 0x80) read_colour_table(in, global_table, packed);
+    if (screen_width > kMaxImageSide || screen_height > kMaxImageSide) return kErrImageTooLarge;
+
+    std::unique_ptr<LzwDecoder> lzw(new (std::nothrow) LzwDecoder);
+    if (!lzw) return kErrOutOfMemory;
+    std::vector<GifFrame> frames;
+    GifFrame dropped;  // decode target for frames beyond the limit
+    GraphicControl control;
+    uint64_t total_indices = 0;
+    for (;;) {
+        uint8_t block = in.byte();
+        if (block == 0x3B) break;
+        if (block == 0x2C) {
+            GifFrame frame;
+            frame.left = in.u16();
+            frame.top = in.u16();
+            frame.width = in.u16();
+            frame.height = in.u16();
+            uint8_t image_packed = in.byte();
+            if (image_packed & 0x80)
+                read_colour_table(in, frame.colour_table, image_packed);
+            else
+                frame.colour_table = global_table;
+            frame.disposal = control.disposal;
+            frame.transparent_flag = control.transparent_flag;
+            frame.delay = control.delay;
+            frame.transparent_index = control.transparent_index;
+            frame.loop_count = control.loop_count;
+            if (frame.width > kMaxImageSide || frame.height > kMaxImageSide) return kDecodeFailedQuietly;
+            uint64_t count = uint64_t(frame.width) * uint64_t(frame.height);
+            total_indices += count;
+            if (total_indices > limits.max_total_indices) return kDecodeFailedQuietly;
+            GifFrame& target = frames.size() < limits.max_frames ? frame : dropped;
+            if (&target == &dropped) {
+                dropped.width = frame.width;
+                dropped.height = frame.height;
+            }
+            try {
+                target.indices.assign(size_t(count), 0);
+            } catch (const std::bad_alloc&) {
+                return kErrOutOfMemory;
+            }
+            if (!decode_image_data(in, target, image_packed & 0x40, *lzw)) return kDecodeFailedQuietly;
+            if (&target == &frame) frames.push_back(std::move(frame));
+        } else if (block == 0x21) {
+            uint8_t label = in.byte();
+            if (label == 0xF9) {
+                in.byte();
+                uint8_t flags = in.byte();
+                control.disposal = (flags & 0x1C) >> 2;
+                control.transparent_flag = flags & 1;
+                control.delay = in.u16();
+                control.transparent_index = in.byte();
+                in.byte();
+            } else if (label == 0xFE || label == 0x01) {
+                // One data sub-block only: a longer text throws the block loop out of step.
+                if (label == 0x01)
+                    for (int i = 0; i < 13; ++i) in.byte();  // block size, four u16 and four bytes
+                uint8_t n = in.byte();
+                if (n > 0) {
+                    for (int i = 0; i <= n; ++i) in.byte();
+                }
+            } else if (label == 0xFF) {
+                in.byte();
+                for (int i = 0; i < 13; ++i) in.byte();
+                control.loop_count = in.u16();
+                in.byte();
+            } else {
+                return kDecodeFailedQuietly;
+            }
+        } else {
+            return kDecodeFailedQuietly;
+        }
+    }
+    // A trailer before any image leaves nothing to draw.
+    if (frames.empty()) return kDecodeFailedQuietly;
+
+    DecodedImage image;
+    if (!alloc_image(image, screen_width, screen_height)) return out_of_memory(out, screen_width, screen_height);
+    const GifFrame& f = frames[0];
+    image.has_alpha = f.transparent_flag ? 1 : 0;
+    for (int32_t y = 0; y < f.height && f.top + y < screen_height; ++y) {
+        uint32_t* dst = image.pixels.data() + size_t(f.top + y) * size_t(screen_width);
+        const uint8_t* src = f.indices.data() + size_t(y) * size_t(f.width);
+        for (int32_t x = 0; x < f.width && f.left + x < screen_width; ++x) {
+            uint8_t i = src[x];
+            const uint8_t* rgb = &f.colour_table[size_t(i) * 3];
+            uint32_t alpha = f.transparent_flag && i == f.transparent_index ? 0 : 0xFF000000u;
+            dst[f.left + x] = alpha | uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
+        }
+    }
+    image.gif_frames = std::move(frames);
+    out = std::move(image);
+    return 0;
+}
+
+}  // namespace vantox

@@ -1,0 +1,75 @@
+#pragma once
+// Image decoders as pure functions: file bytes in, a 32-bit B,G,R,A image out. They know
+// nothing of layers or reports; each returns 0 or the code the caller reports, so a failed
+// decode never touches the layer it was meant for. After kErrOutOfMemory the output holds only
+// the size that could not be allocated.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace vantox {
+
+// No image side may exceed this, in any format.
+constexpr int32_t kMaxImageSide = 8192;
+
+// Results of the decoders besides 0 and the report codes below.
+constexpr int kDecodeFailedQuietly = -1;  // nothing to report but the caller's own code
+constexpr int kErrBmpMagic = 100070;
+constexpr int kErrBmpOffset = 100080;
+constexpr int kErrBmpFormat = 100090;
+constexpr int kErrImageTooLarge = 100091;
+constexpr int kErrBmpTopDown = 100092;
+constexpr int kErrPng = 100200;
+constexpr int kErrOutOfMemory = 100010;
+
+// One image of a GIF file, kept with the layer for animation.
+struct GifFrame {
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    int32_t disposal = 0;
+    int32_t transparent_flag = 0;
+    int32_t delay = 0;
+    int32_t transparent_index = 0;
+    int32_t loop_count = 1;
+    std::array<uint8_t, 768> colour_table{};  // red, green, blue per entry
+    std::vector<uint8_t> indices;              // width x height, rows top-down
+};
+
+// Pixels are uint32 values 0xAARRGGBB, that is bytes B, G, R, A in memory, rows of width
+// pixels top-down. The buffer holds one spare row and one spare pixel (zeroed) beyond the
+// image, the layout every layer buffer has.
+struct DecodedImage {
+    int32_t width = 0;
+    int32_t height = 0;
+    uint8_t has_alpha = 0;
+    std::vector<uint32_t> pixels;
+    std::vector<GifFrame> gif_frames;  // only from GIF files
+};
+
+// Sizes a zeroed buffer for width x height (each 0 .. kMaxImageSide); false when out of range
+// or out of memory.
+bool alloc_image(DecodedImage& image, int64_t width, int64_t height);
+// For a failed allocation: leaves the size that was asked for (for the report) and no pixels.
+int out_of_memory(DecodedImage& image, int64_t width, int64_t height);
+// Number of pixels a layer buffer of width x height holds, spare area included.
+inline size_t layer_buffer_pixels(int64_t width, int64_t height) {
+    return size_t(width) * size_t(height + 1) + 1;
+}
+
+int decode_bmp_bytes(std::span<const uint8_t> file, DecodedImage& out);
+int decode_png_bytes(std::span<const uint8_t> file, DecodedImage& out);
+// kDecodeFailedQuietly on a libjpeg error.
+int decode_jpeg_bytes(std::span<const uint8_t> file, DecodedImage& out);
+
+struct GifLimits {
+    // Frames after this many are decoded and dropped.
+    size_t max_frames = 8192;
+    // Cap on the palette indices of all frames together, so that a small file cannot ask for
+    // thousands of full-size frames.
+    uint64_t max_total_indices = uint64_t(1) << 28;
+};
+// kDecodeFailedQuietly for a malformed file (the caller reports its own code).
+int decode_gif_bytes(std::span<const uint8_t> file, DecodedImage& out, const GifLimits& limits = {});
+
+}  // namespace vantox

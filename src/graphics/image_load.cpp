@@ -1,0 +1,135 @@
+#include "graphics/image_load.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/engine.h"
+#include "core/errors.h"
+#include "core/log.h"
+#include "files/loader.h"
+#include "graphics/layer.h"
+
+namespace vantox {
+
+namespace {
+
+constexpr int kFileBmp = 1, kFilePng = 2, kFileJpeg = 3, kFileGif = 4, kFilePsd = 7;
+constexpr int32_t kErrJpegFailed = 100210;
+constexpr int32_t kErrGifFailed = 100215;
+constexpr int32_t kErrPsd = 100220;
+constexpr int32_t kErrUnknownType = 100030;
+
+// Reports a decoder's result the way the engine always has: header and size faults with the
+// script's place, format faults and library failures without.
+void report_decode_result(Engine& e, int result, const DecodedImage& image, std::string_view name) {
+    switch (result) {
+        case kErrBmpMagic:
+        case kErrBmpOffset:
+        case kErrImageTooLarge:
+        case kErrBmpTopDown: report_script_error_fmt(e, result, 1, {name}); break;
+        case kErrBmpFormat: report_error_fmt(e, result, 1, {name}); break;
+        case kErrPng: report_error(e, result, 1); break;
+        case kErrOutOfMemory:
+            write_log(e, "", "メモリ確保エラーです。[%s](%d, %d)", {name, image.width, image.height});
+            report_error_fmt(e, kErrOutOfMemory, 1, {name});
+            break;
+        default: break;
+    }
+}
+
+using PureDecoder = int (*)(std::span<const uint8_t>, DecodedImage&);
+
+int run_decoder(Engine& e, FileLoadRecord& record, DecodedImage& out, std::string_view resolved, PureDecoder decode) {
+    if (load_file(e, record, resolved, 1, 0) != 0) return -1;
+    DecodedImage image;
+    int result = decode(std::span<const uint8_t>(record.data.data(), record.data.size()), image);
+    record.data = {};
+    report_decode_result(e, result, image, resolved);
+    if (result != 0) return -1;
+    out = std::move(image);
+    return 0;
+}
+
+int decode_gif_default(std::span<const uint8_t> file, DecodedImage& out) { return decode_gif_bytes(file, out); }
+
+}  // namespace
+
+int decode_bmp(Engine& e, FileLoadRecord& record, DecodedImage& out, std::string_view resolved) {
+    return run_decoder(e, record, out, resolved, decode_bmp_bytes);
+}
+int decode_png(Engine& e, FileLoadRecord& record, DecodedImage& out, std::string_view resolved) {
+    return run_decoder(e, record, out, resolved, decode_png_bytes);
+}
+int decode_jpeg(Engine& e, FileLoadRecord& record, DecodedImage& out, std::string_view resolved) {
+    return run_decoder(e, record, out, resolved, decode_jpeg_bytes);
+}
+int decode_gif(Engine& e, FileLoadRecord& record, DecodedImage& out, std::string_view resolved) {
+    return run_decoder(e, record, out, resolved, decode_gif_default);
+}
+
+int reject_psd(Engine& e, FileLoadRecord& record, std::string_view resolved) {
+    if (load_file(e, record, resolved, 1, 0) != 0) return -1;
+    record.data = {};
+    report_script_error_fmt(e, kErrPsd, 1, {resolved});
+    return -1;
+}
+
+int install_layer_image(Engine& e, LayerState& body, DecodedImage&& image, std::string_view name) {
+    std::string name_z(name);
+    uint8_t* pixels = alloc_pixel_buffer(e, nullptr, image.width, image.height, name_z.c_str());
+    if (!pixels) return -1;
+    std::memcpy(pixels, image.pixels.data(), size_t(image.width) * size_t(image.height) * 4);
+    std::free(body.pixels);
+    body.pixels = pixels;
+    body.width = image.width;
+    body.height = image.height;
+    body.has_alpha = image.has_alpha;
+    if (!image.gif_frames.empty()) {
+        // Later loads reuse the frame table from the start; records past the new count stay.
+        std::shared_ptr<std::vector<GifFrame>> table = std::static_pointer_cast<std::vector<GifFrame>>(body.gif_frames);
+        if (!table) table = std::make_shared<std::vector<GifFrame>>();
+        if (table->size() < image.gif_frames.size()) table->resize(image.gif_frames.size());
+        std::move(image.gif_frames.begin(), image.gif_frames.end(), table->begin());
+        body.gif_frames = table;
+    }
+    fill_transparent_pixels(body);
+    return 0;
+}
+
+int load_layer_image(Engine& e, LayerState& body, std::string_view name) {
+    DecodedImage image;
+    FileLoadRecord record;
+    std::string resolved;
+    int found = name.empty() ? 1 : resolve_resource(e, record, resolved, name, 0);
+    if (found < 0) return -1;
+    if (found == 1) {
+        // One transparent pixel; it ends as the fill value.
+        alloc_image(image, 1, 1);
+        resolved = std::string(name);
+    } else {
+        int result = 0;
+        switch (record.file_type) {
+            case kFileBmp: result = decode_bmp(e, record, image, resolved); break;
+            case kFilePng: result = decode_png(e, record, image, resolved); break;
+            case kFileJpeg:
+                result = decode_jpeg(e, record, image, resolved);
+                if (result) report_error(e, kErrJpegFailed, 1);
+                break;
+            case kFileGif:
+                result = decode_gif(e, record, image, resolved);
+                if (result) report_error(e, kErrGifFailed, 1);
+                break;
+            case kFilePsd: return reject_psd(e, record, resolved);
+            default:
+                // The text names the command that loads images and the name as the script gave it.
+                report_error_fmt(e, kErrUnknownType, 1, {"", name});
+                return -1;
+        }
+        if (result) return -1;
+    }
+    return install_layer_image(e, body, std::move(image), resolved);
+}
+
+}  // namespace vantox

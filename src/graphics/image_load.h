@@ -1,0 +1,32 @@
+#pragma once
+// Image resources into layers: the name is resolved by the project's extension order, the file
+// is loaded through the file loader, decoded by its type and reported on failure. A decode runs
+// into an image of its own, which the layer takes only on success, so a failed load leaves the
+// layer as it was.
+#include <string_view>
+
+#include "graphics/image_decode.h"
+
+namespace vantox {
+
+struct Engine;
+struct FileLoadRecord;
+struct LayerState;
+
+// 0, or -1 after the reports. An empty name, or one that no extension finds, gives a one-pixel
+// layer (a single transparent pixel) and no report.
+int load_layer_image(Engine& e, LayerState& body, std::string_view name);
+
+// The layer takes the decoded image: size, pixels (its transparent pixels then carry the fill
+// value), transparency and GIF frames. 0, or -1 after the memory report.
+int install_layer_image(Engine& e, LayerState& body, DecodedImage&& image, std::string_view name);
+
+// Each decoder loads `record`'s file under its resolved name itself and reports what it found
+// wrong; 0 or -1.
+int decode_bmp(Engine& e, FileLoadRecord& record, DecodedImage& out, std::string_view resolved);
+int decode_png(Engine& e, FileLoadRecord& record, DecodedImage& out, std::string_view resolved);
+int decode_jpeg(Engine& e, FileLoadRecord& record, DecodedImage& out, std::string_view resolved);
+int decode_gif(Engine& e, FileLoadRecord& record, DecodedImage& out, std::string_view resolved);
+int reject_psd(Engine& e, FileLoadRecord& record, std::string_view resolved);
+
+}  // namespace vantox

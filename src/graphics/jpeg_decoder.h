@@ -1,0 +1,53 @@
+#pragma once
+// The libjpeg pieces shared by the JPEG file decoder and the image archive: a memory source, a
+// long-jump error exit, and one decode loop that hands each output row to a sink. One JPEG
+// decode runs at a time per object; nothing here is global.
+#include <csetjmp>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+namespace vantox {
+
+struct JpegErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+// Long-jumps to the manager's jump buffer; libjpeg's messages are never shown.
+void jpeg_error_exit(j_common_ptr cinfo);
+// Installs the standard error manager with jpeg_error_exit.
+void jpeg_install_error_exit(jpeg_decompress_struct& cinfo, JpegErrorManager& errors);
+
+// Reads (data, size); data that ends early gets an end-of-image marker, as libjpeg's own memory
+// source does, so a truncated file decodes with a grey tail instead of re-reading its start.
+struct JpegMemorySource {
+    jpeg_source_mgr pub;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+};
+void jpeg_point_source(jpeg_decompress_struct& cinfo, JpegMemorySource& source, const uint8_t* data, size_t size);
+
+class JpegRowSink {
+public:
+    // Called once the output size is known. bgra: rows are B,G,R,A pixels; else one sample per
+    // pixel is taken from the start of each row. A non-zero result ends the decode with it.
+    virtual int begin(int32_t width, int32_t height, int32_t components, bool bgra) = 0;
+    virtual void row(int32_t y, const uint8_t* samples) = 0;
+
+protected:
+    ~JpegRowSink() = default;
+};
+
+// Decodes the stream the source points at on a created object. Returns 0, the sink's result,
+// kErrImageTooLarge for an image beyond the size limit, or kDecodeFailedQuietly after a libjpeg
+// error (the object must then be destroyed). On success and on a sink's refusal the object is
+// left idle (aborted) for the next stream.
+int jpeg_decode_rows(jpeg_decompress_struct& cinfo, JpegErrorManager& errors, JpegRowSink& sink);
+
+// One row of decoder output into layer pixels.
+void convert_jpeg_row(const uint8_t* samples, bool bgra, uint32_t* dst, int32_t width);
+
+}  // namespace vantox

@@ -1,0 +1,226 @@
+// Images into layers through the file loader: each format by the project's extension order,
+// the transparent fill, the one-pixel result, the reports of failed loads and that a failed
+// load leaves the layer as it was.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "builder/archive_writer.h"
+#include "files/loader.h"
+#include "graphics/image_load.h"
+#include "image_fixtures.h"
+#include "image_game.h"
+
+namespace vantox {
+namespace {
+
+using Codes = std::vector<int32_t>;
+
+class LoadLayerImage : public test::ImageGame {
+protected:
+    void SetUp() override {
+        ImageGame::SetUp();
+        node_ = layer("a");
+    }
+    LayerState& body() { return *layer_body(node_); }
+
+    // What the layer must hold: the pure decoder's pixels with transparent ones filled.
+    static std::vector<uint32_t> filled(const DecodedImage& image) {
+        std::vector<uint32_t> px(image.pixels.begin(), image.pixels.begin() + long(image.width) * image.height);
+        for (uint32_t& p : px)
+            if ((p >> 24) == 0) p = kTransparentFill;
+        return px;
+    }
+
+    ObjectNode* node_ = nullptr;
+};
+
+std::vector<uint8_t> jpeg_file(int w, int h, int components, bool progressive) {
+    std::vector<uint8_t> px = test::pattern_bytes(size_t(w) * h * components, uint32_t(w + h));
+    return builder::encode_archive_jpeg(px.data(), w, h, components, 80, progressive);
+}
+
+std::vector<uint8_t> gif_file(bool transparent, bool interlaced, int frames) {
+    std::vector<uint8_t> table;
+    for (int i = 0; i < 16; ++i) table.insert(table.end(), {uint8_t(i * 16), uint8_t(i), uint8_t(255 - i)});
+    test::GifWriter w(9, 7, table);
+    if (transparent) w.control(0, true, 5, 3);
+    for (int f = 0; f < frames; ++f) {
+        test::GifImageSpec s;
+        s.width = 9;
+        s.height = 7;
+        s.interlaced = interlaced;
+        s.min_code_size = 4;
+        for (uint8_t v : test::pattern_bytes(63, uint32_t(f + 1))) s.indices.push_back(v % 16);
+        w.image(s);
+    }
+    return w.finish();
+}
+
+std::vector<uint8_t> png_file(int colour_type, int depth, bool interlaced, bool trns) {
+    test::PngSpec s;
+    s.width = 7;
+    s.height = 5;
+    s.colour_type = colour_type;
+    s.bit_depth = depth;
+    s.interlaced = interlaced;
+    int channels = colour_type == PNG_COLOR_TYPE_RGB ? 3 : colour_type == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 1;
+    size_t row_bytes = (size_t(7) * channels * depth + 7) / 8;
+    s.rows = test::pattern_bytes(row_bytes * 5, uint32_t(colour_type * 100 + depth));
+    if (colour_type == PNG_COLOR_TYPE_PALETTE) {
+        for (int i = 0; i < (1 << depth); ++i) s.palette.push_back({uint8_t(i * 7), uint8_t(i * 3), uint8_t(255 - i)});
+        if (trns) s.trns_alpha = {0, 128, 255, 0};
+    }
+    return make_png(s);
+}
+
+std::vector<uint8_t> bmp_file(uint16_t bits, bool with_transparent) {
+    test::BmpSpec s;
+    s.width = 6;
+    s.height = 4;
+    s.bits = bits;
+    for (int i = 0; i < 24; ++i) s.pixels.push_back(uint32_t(i * 0x0A0B0C) | (with_transparent && i % 5 == 0 ? 0 : 0xC0000000u));
+    return make_bmp(s);
+}
+
+TEST_F(LoadLayerImage, EveryFormatLoadsPixelExact) {
+    using Decoder = int (*)(std::span<const uint8_t>, DecodedImage&);
+    auto gif = [](std::span<const uint8_t> f, DecodedImage& out) { return decode_gif_bytes(f, out); };
+    struct Case {
+        const char* file;
+        std::vector<uint8_t> bytes;
+        Decoder decode;
+        uint8_t has_alpha;
+    };
+    std::vector<Case> cases = {
+        {"bmp24.bmp", bmp_file(24, false), decode_bmp_bytes, 0},
+        {"bmp32.bmp", bmp_file(32, true), decode_bmp_bytes, 1},
+        {"palette.png", png_file(PNG_COLOR_TYPE_PALETTE, 2, false, false), decode_png_bytes, 0},
+        {"palette_trns.png", png_file(PNG_COLOR_TYPE_PALETTE, 4, true, true), decode_png_bytes, 1},
+        {"grey.png", png_file(PNG_COLOR_TYPE_GRAY, 8, false, false), decode_png_bytes, 0},
+        {"grey16.png", png_file(PNG_COLOR_TYPE_GRAY, 16, true, false), decode_png_bytes, 0},
+        {"rgba16.png", png_file(PNG_COLOR_TYPE_RGB_ALPHA, 16, false, false), decode_png_bytes, 1},
+        {"rgb_interlaced.png", png_file(PNG_COLOR_TYPE_RGB, 8, true, false), decode_png_bytes, 0},
+        {"baseline.jpg", jpeg_file(21, 13, 3, false), decode_jpeg_bytes, 0},
+        {"progressive.jpg", jpeg_file(21, 13, 3, true), decode_jpeg_bytes, 0},
+        {"grey_jpeg.jpg", jpeg_file(8, 9, 1, false), decode_jpeg_bytes, 0},
+        {"frames.gif", gif_file(false, false, 3), gif, 0},
+        {"transparent_interlaced.gif", gif_file(true, true, 1), gif, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        write(c.file, c.bytes);
+        DecodedImage expected;
+        ASSERT_EQ(c.decode(c.bytes, expected), 0);
+        // Named without its extension, as scripts name images.
+        std::string name(c.file, std::string_view(c.file).rfind('.'));
+        ASSERT_EQ(load_layer_image(e(), body(), name), 0);
+        EXPECT_EQ(body().width, expected.width);
+        EXPECT_EQ(body().height, expected.height);
+        EXPECT_EQ(body().has_alpha, c.has_alpha);
+        EXPECT_EQ(pixels_of(body()), filled(expected));
+        // The spare row and pixel are zero.
+        const uint32_t* p = reinterpret_cast<const uint32_t*>(body().pixels);
+        for (int i = 0; i <= body().width; ++i) ASSERT_EQ(p[size_t(body().width) * body().height + size_t(i)], 0u);
+    }
+    EXPECT_EQ(report_codes(), Codes{});
+}
+
+TEST_F(LoadLayerImage, TransparentPixelsCarryTheFillValue) {
+    write("t.bmp", bmp_file(32, true));
+    ASSERT_EQ(load_layer_image(e(), body(), "t"), 0);
+    std::vector<uint32_t> px = pixels_of(body());
+    EXPECT_EQ(px[0], 0x00808080u);
+    EXPECT_EQ(px[5], 0x00808080u);
+    EXPECT_EQ(px[1], 0xC00A0B0Cu);
+}
+
+TEST_F(LoadLayerImage, MissingOrEmptyNamesGiveOneTransparentPixel) {
+    for (const char* name : {"", "nothing", "none.png"}) {
+        SCOPED_TRACE(name);
+        body().has_alpha = 1;
+        ASSERT_EQ(load_layer_image(e(), body(), name), 0);
+        EXPECT_EQ(body().width, 1);
+        EXPECT_EQ(body().height, 1);
+        EXPECT_EQ(body().has_alpha, 0);
+        EXPECT_EQ(pixels_of(body()), std::vector<uint32_t>{kTransparentFill});
+    }
+    EXPECT_EQ(report_codes(), Codes{});
+}
+
+TEST_F(LoadLayerImage, TheProjectOrderChoosesAmongExtensions) {
+    write("bg.bmp", bmp_file(24, false));
+    write("bg.png", png_file(PNG_COLOR_TYPE_GRAY, 8, false, false));
+    ASSERT_EQ(load_layer_image(e(), body(), "BG"), 0);
+    EXPECT_EQ(body().width, 7);  // png is code 1
+    const uint8_t order[] = {2, 1, 0, 0};
+    std::copy(std::begin(order), std::end(order), e().core.project.image_order);
+    ASSERT_EQ(load_layer_image(e(), body(), "bg"), 0);
+    EXPECT_EQ(body().width, 6);
+}
+
+TEST_F(LoadLayerImage, FailuresReportAndLeaveTheLayerAsItWas) {
+    std::vector<uint8_t> tall_px(size_t(8) * 8193, 7);
+    std::vector<uint8_t> good_png = png_file(PNG_COLOR_TYPE_RGB, 8, false, false);
+    std::vector<uint8_t> good_jpeg = jpeg_file(16, 16, 3, false);
+    std::vector<uint8_t> good_bmp = bmp_file(24, false);
+    test::BmpSpec wide;
+    wide.width = 8193;
+    wide.height = 1;
+    struct Case {
+        const char* file;
+        std::vector<uint8_t> bytes;
+        Codes codes;
+    };
+    std::vector<Case> cases = {
+        {"wide.bmp", make_bmp(wide), {100091}},
+        {"short.bmp", std::vector<uint8_t>(good_bmp.begin(), good_bmp.begin() + 60), {100090}},
+        {"magic.bmp", std::vector<uint8_t>(60, 'x'), {100070}},
+        {"cut.png", std::vector<uint8_t>(good_png.begin(), good_png.end() - 20), {100200}},
+        {"cut.jpg", std::vector<uint8_t>(good_jpeg.begin(), good_jpeg.begin() + 30), {100210}},
+        {"tall.jpg", builder::encode_archive_jpeg(tall_px.data(), 8, 8193, 1, 50), {100091, 100210}},
+        {"long_comment.gif",
+         test::GifWriter(3, 3, {1, 2, 3}).comment(std::string(400, 'c')).finish(), {100215}},
+        {"big.gif", test::GifWriter(8193, 3, {1, 2, 3}).finish(), {100091, 100215}},
+    };
+    write("ok.bmp", bmp_file(24, false));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_EQ(load_layer_image(e(), body(), "ok"), 0);
+        const uint8_t* before = body().pixels;
+        e().core.errors.reports.clear();
+        e().core.closing_flag = 0;
+        write(c.file, c.bytes);
+        EXPECT_EQ(load_layer_image(e(), body(), c.file), -1);
+        EXPECT_EQ(report_codes(), c.codes);
+        EXPECT_EQ(e().core.closing_flag, 1);
+        EXPECT_EQ(body().pixels, before);
+        EXPECT_EQ(body().width, 6);
+        EXPECT_EQ(body().height, 4);
+    }
+}
+
+TEST_F(LoadLayerImage, PsdFilesAreLoadedAndRefused) {
+    write("p.psd", std::vector<uint8_t>(10, 1));
+    FileLoadRecord record;
+    ASSERT_EQ(find_loose_file(e(), record, "p.psd", true), 1);
+    EXPECT_EQ(record.file_type, 7);
+    EXPECT_EQ(reject_psd(e(), record, "p.psd"), -1);
+    EXPECT_EQ(report_codes(), Codes{100220});
+}
+
+TEST_F(LoadLayerImage, GifFramesStayWithTheBodyAndAreReusedFromTheStart) {
+    write("three.gif", gif_file(false, false, 3));
+    write("one.gif", gif_file(true, false, 1));
+    ASSERT_EQ(load_layer_image(e(), body(), "three"), 0);
+    auto frames = std::static_pointer_cast<std::vector<GifFrame>>(body().gif_frames);
+    ASSERT_EQ(frames->size(), 3u);
+    std::vector<uint8_t> third = (*frames)[2].indices;
+    ASSERT_EQ(load_layer_image(e(), body(), "one"), 0);
+    EXPECT_EQ(frames->size(), 3u);
+    EXPECT_EQ((*frames)[0].transparent_flag, 1);
+    EXPECT_EQ((*frames)[2].indices, third);
+}
+
+}  // namespace
+}  // namespace vantox

@@ -1,0 +1,226 @@
+// PNG and JPEG through the libraries: every PNG colour type and depth with the engine's
+// transforms, JPEG against a plain libjpeg RGB decode, and the failures of both.
+#include <gtest/gtest.h>
+
+#include "builder/archive_writer.h"
+#include "graphics/image_decode.h"
+#include "image_fixtures.h"
+
+namespace vantox {
+namespace {
+
+using test::make_png;
+using test::PngSpec;
+
+uint32_t bgra(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
+    return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+}
+
+PngSpec rgb_spec(uint32_t w, uint32_t h, int colour_type, uint32_t seed) {
+    PngSpec s;
+    s.width = w;
+    s.height = h;
+    s.colour_type = colour_type;
+    int channels = colour_type == PNG_COLOR_TYPE_RGB ? 3 : colour_type == PNG_COLOR_TYPE_RGB_ALPHA ? 4
+                   : colour_type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : 1;
+    s.rows = test::pattern_bytes(size_t(w) * h * channels, seed);
+    return s;
+}
+
+// What the engine's transforms make of 8-bit samples: B, G, R, A with grey spread and alpha 255
+// where the file has none.
+std::vector<uint32_t> expected_8bit(const PngSpec& s) {
+    std::vector<uint32_t> px;
+    const uint8_t* p = s.rows.data();
+    for (size_t i = 0; i < size_t(s.width) * s.height; ++i) {
+        switch (s.colour_type) {
+            case PNG_COLOR_TYPE_RGB: px.push_back(bgra(p[0], p[1], p[2])); p += 3; break;
+            case PNG_COLOR_TYPE_RGB_ALPHA: px.push_back(bgra(p[0], p[1], p[2], p[3])); p += 4; break;
+            case PNG_COLOR_TYPE_GRAY_ALPHA: px.push_back(bgra(p[0], p[0], p[0], p[1])); p += 2; break;
+            default: px.push_back(bgra(p[0], p[0], p[0])); p += 1; break;
+        }
+    }
+    return px;
+}
+
+std::vector<uint32_t> image_pixels(const DecodedImage& image) {
+    return std::vector<uint32_t>(image.pixels.begin(), image.pixels.begin() + long(image.width) * image.height);
+}
+
+TEST(PngDecoder, EightBitColourTypesArePixelExact) {
+    struct Case {
+        int colour_type;
+        uint8_t has_alpha;
+    };
+    for (Case c : {Case{PNG_COLOR_TYPE_RGB, 0}, Case{PNG_COLOR_TYPE_RGB_ALPHA, 1}, Case{PNG_COLOR_TYPE_GRAY, 0},
+                   Case{PNG_COLOR_TYPE_GRAY_ALPHA, 1}}) {
+        for (bool interlaced : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "colour type " << c.colour_type << " interlaced " << interlaced);
+            PngSpec s = rgb_spec(13, 11, c.colour_type, uint32_t(c.colour_type + 1));
+            s.interlaced = interlaced;
+            DecodedImage out;
+            ASSERT_EQ(decode_png_bytes(make_png(s), out), 0);
+            EXPECT_EQ(out.width, 13);
+            EXPECT_EQ(out.height, 11);
+            EXPECT_EQ(out.has_alpha, c.has_alpha);
+            EXPECT_EQ(image_pixels(out), expected_8bit(s));
+        }
+    }
+}
+
+TEST(PngDecoder, PaletteAndTransparentColourExpandToAlpha) {
+    PngSpec s;
+    s.width = 5;
+    s.height = 2;
+    s.colour_type = PNG_COLOR_TYPE_PALETTE;
+    s.palette = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}};
+    s.trns_alpha = {255, 0};  // entry 1 transparent, entry 2 has no alpha given: opaque
+    s.rows = {0, 1, 2, 1, 0, 2, 2, 1, 0, 0};
+    for (bool interlaced : {false, true}) {
+        s.interlaced = interlaced;
+        DecodedImage out;
+        ASSERT_EQ(decode_png_bytes(make_png(s), out), 0);
+        EXPECT_EQ(out.has_alpha, 1);
+        EXPECT_EQ(out.pixels[0], bgra(10, 20, 30));
+        EXPECT_EQ(out.pixels[1], bgra(40, 50, 60, 0));
+        EXPECT_EQ(out.pixels[2], bgra(70, 80, 90));
+    }
+    s.trns_alpha.clear();
+    DecodedImage out;
+    ASSERT_EQ(decode_png_bytes(make_png(s), out), 0);
+    EXPECT_EQ(out.has_alpha, 0);
+    EXPECT_EQ(out.pixels[1], bgra(40, 50, 60));
+
+    // An RGB file with a transparent colour.
+    PngSpec rgb = rgb_spec(4, 1, PNG_COLOR_TYPE_RGB, 3);
+    rgb.rows = {1, 2, 3, 4, 5, 6, 1, 2, 3, 7, 8, 9};
+    rgb.trns_grey = true;
+    rgb.trns_colour.red = 1;
+    rgb.trns_colour.green = 2;
+    rgb.trns_colour.blue = 3;
+    ASSERT_EQ(decode_png_bytes(make_png(rgb), out), 0);
+    EXPECT_EQ(out.has_alpha, 1);
+    EXPECT_EQ(image_pixels(out), (std::vector<uint32_t>{bgra(1, 2, 3, 0), bgra(4, 5, 6), bgra(1, 2, 3, 0), bgra(7, 8, 9)}));
+}
+
+TEST(PngDecoder, SmallAndLargeDepthsBecomeEightBits) {
+    // 2-bit grey: four pixels a byte, values 0..3 spread to 0, 85, 170, 255.
+    PngSpec grey;
+    grey.width = 6;
+    grey.height = 1;
+    grey.bit_depth = 2;
+    grey.colour_type = PNG_COLOR_TYPE_GRAY;
+    grey.rows = {0b00011011, 0b11100000};
+    DecodedImage out;
+    ASSERT_EQ(decode_png_bytes(make_png(grey), out), 0);
+    EXPECT_EQ(out.has_alpha, 0);
+    EXPECT_EQ(image_pixels(out), (std::vector<uint32_t>{bgra(0, 0, 0), bgra(85, 85, 85), bgra(170, 170, 170),
+                                                         bgra(255, 255, 255), bgra(255, 255, 255), bgra(170, 170, 170)}));
+    // 16-bit RGBA keeps the high byte of each sample.
+    PngSpec deep;
+    deep.width = 2;
+    deep.height = 1;
+    deep.bit_depth = 16;
+    deep.colour_type = PNG_COLOR_TYPE_RGB_ALPHA;
+    deep.rows = {0x12, 0xFF, 0x34, 0x01, 0x56, 0x80, 0x78, 0x7F, 0xAB, 0x00, 0xCD, 0xFF, 0xEF, 0x10, 0x01, 0x02};
+    ASSERT_EQ(decode_png_bytes(make_png(deep), out), 0);
+    EXPECT_EQ(out.has_alpha, 1);
+    EXPECT_EQ(image_pixels(out), (std::vector<uint32_t>{bgra(0x12, 0x34, 0x56, 0x78), bgra(0xAB, 0xCD, 0xEF, 0x01)}));
+}
+
+TEST(PngDecoder, GammaIsCorrectedTowardTheScreenOnlyWhenTheFileGivesOne) {
+    PngSpec s = rgb_spec(16, 16, PNG_COLOR_TYPE_GRAY, 5);
+    for (size_t i = 0; i < s.rows.size(); ++i) s.rows[i] = uint8_t(i);
+    DecodedImage plain, display, linear;
+    ASSERT_EQ(decode_png_bytes(make_png(s), plain), 0);
+    EXPECT_EQ(image_pixels(plain), expected_8bit(s));
+    s.gamma = 1 / 2.2;
+    ASSERT_EQ(decode_png_bytes(make_png(s), display), 0);
+    EXPECT_EQ(image_pixels(display), expected_8bit(s));
+    s.gamma = 1.0;
+    ASSERT_EQ(decode_png_bytes(make_png(s), linear), 0);
+    for (size_t v = 1; v < 255; ++v) ASSERT_GT(linear.pixels[v] & 0xFF, plain.pixels[v] & 0xFF) << v;
+    EXPECT_EQ(linear.pixels[0], bgra(0, 0, 0));
+    EXPECT_EQ(linear.pixels[255], bgra(255, 255, 255));
+}
+
+TEST(PngDecoder, SizeLimitAndDamagedFiles) {
+    PngSpec wide = rgb_spec(8192, 1, PNG_COLOR_TYPE_GRAY, 1);
+    DecodedImage out;
+    EXPECT_EQ(decode_png_bytes(make_png(wide), out), 0);
+    EXPECT_EQ(out.width, 8192);
+    wide = rgb_spec(8193, 1, PNG_COLOR_TYPE_GRAY, 1);
+    out = {};
+    EXPECT_EQ(decode_png_bytes(make_png(wide), out), kErrImageTooLarge);
+    EXPECT_TRUE(out.pixels.empty());
+
+    std::vector<uint8_t> good = make_png(rgb_spec(20, 20, PNG_COLOR_TYPE_RGB, 9));
+    std::vector<uint8_t> truncated(good.begin(), good.end() - 30);
+    EXPECT_EQ(decode_png_bytes(truncated, out), kErrPng);
+    std::vector<uint8_t> crc = good;
+    crc[45] ^= 0xFF;  // inside IDAT
+    EXPECT_EQ(decode_png_bytes(crc, out), kErrPng);
+    EXPECT_EQ(decode_png_bytes(std::vector<uint8_t>{}, out), kErrPng);
+    std::vector<uint8_t> not_png(100, 'x');
+    EXPECT_EQ(decode_png_bytes(not_png, out), kErrPng);
+}
+
+// The reference decode as layer pixels.
+std::vector<uint32_t> reference_jpeg(const std::vector<uint8_t>& file, int* width, int* height) {
+    test::JpegSamples ref = test::reference_jpeg(file);
+    *width = ref.width;
+    *height = ref.height;
+    std::vector<uint32_t> px;
+    for (size_t i = 0; i < size_t(ref.width) * size_t(ref.height); ++i) {
+        const uint8_t* s = &ref.samples[i * size_t(ref.components)];
+        px.push_back(ref.components == 3 ? bgra(s[0], s[1], s[2]) : bgra(s[0], s[0], s[0]));
+    }
+    return px;
+}
+
+TEST(JpegDecoder, MatchesAPlainLibjpegDecode) {
+    struct Case {
+        int width, height, components;
+        bool progressive;
+    };
+    for (Case c : {Case{1023, 9, 3, false}, Case{1024, 9, 3, false}, Case{37, 21, 3, true}, Case{33, 17, 1, false},
+                   Case{16, 16, 1, true}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " components " << c.components
+                                        << " progressive " << c.progressive);
+        std::vector<uint8_t> pixels = test::pattern_bytes(size_t(c.width) * c.height * c.components, uint32_t(c.width));
+        std::vector<uint8_t> file = builder::encode_archive_jpeg(pixels.data(), c.width, c.height, c.components, 85,
+                                                                 c.progressive);
+        ASSERT_FALSE(file.empty());
+        DecodedImage out;
+        ASSERT_EQ(decode_jpeg_bytes(file, out), 0);
+        int w = 0, h = 0;
+        std::vector<uint32_t> expected = reference_jpeg(file, &w, &h);
+        EXPECT_EQ(out.width, w);
+        EXPECT_EQ(out.height, h);
+        EXPECT_EQ(out.has_alpha, 0);
+        EXPECT_EQ(image_pixels(out), expected);
+    }
+}
+
+TEST(JpegDecoder, SizeLimitAndDamagedStreams) {
+    std::vector<uint8_t> tall_pixels(size_t(8) * 8193, 100);
+    std::vector<uint8_t> tall = builder::encode_archive_jpeg(tall_pixels.data(), 8, 8193, 1, 50);
+    DecodedImage out;
+    EXPECT_EQ(decode_jpeg_bytes(tall, out), kErrImageTooLarge);
+    std::vector<uint8_t> ok_pixels(size_t(8) * 8192, 100);
+    EXPECT_EQ(decode_jpeg_bytes(builder::encode_archive_jpeg(ok_pixels.data(), 8, 8192, 1, 50), out), 0);
+
+    std::vector<uint8_t> pixels = test::pattern_bytes(size_t(64) * 64 * 3, 4);
+    std::vector<uint8_t> file = builder::encode_archive_jpeg(pixels.data(), 64, 64, 3, 90);
+    // A stream cut short ends as if its end marker had come: the rest is decoded from nothing.
+    std::vector<uint8_t> cut(file.begin(), file.begin() + long(file.size() / 2));
+    EXPECT_EQ(decode_jpeg_bytes(cut, out), 0);
+    EXPECT_EQ(out.width, 64);
+    std::vector<uint8_t> header_only(file.begin(), file.begin() + 20);
+    EXPECT_EQ(decode_jpeg_bytes(header_only, out), kDecodeFailedQuietly);
+    EXPECT_EQ(decode_jpeg_bytes(std::vector<uint8_t>(50, 0x42), out), kDecodeFailedQuietly);
+    EXPECT_EQ(decode_jpeg_bytes(std::vector<uint8_t>{}, out), kDecodeFailedQuietly);
+}
+
+}  // namespace
+}  // namespace vantox
