@@ -17,6 +17,7 @@
 #include "graphics/render_workers.h"
 #include "platform/app_host.h"
 #include "platform/window_system.h"
+#include "script/data_files.h"
 #include "script/object_tree.h"
 #include "windows/window_proc.h"
 #include "windows/window_records.h"
@@ -213,8 +214,8 @@ int init_engine(Engine& e, const std::vector<std::string>& args) {
     std::copy(start, start + 8, c.start_time);
     if (c.settings.direct3d_on) write_machine_report(e);
 
-    // The script system's start loads the error texts first; until it lands, that is all it does.
-    if (load_error_texts(e) != 0) {
+    // A game without its error texts or compiled data cannot run: the loaders have reported.
+    if (load_error_texts(e) != 0 || start_script_system(e) != 0) {
         request_quit(e);
         return 1;
     }

@@ -41,8 +41,8 @@ LayerState* give_canvas(Engine& e, ObjectNode* node, int32_t width, int32_t heig
 }  // namespace
 
 uint8_t run_task_tree(Engine& e) {
-    // The object trees exist from start-up; until the script system has loaded its scripts the
-    // "SYSTEM" task has nothing to run.
+    // A started engine always has its scripts (start-up stops without them); an engine ticked
+    // before or without its start has no "SYSTEM" script to run.
     if (e.script.script_table.empty()) return 0;
     run_task_tree(e, e.script.task_tree_root.get());
     return 0;

@@ -144,7 +144,8 @@ TEST(Startup, SwitchesThatRunNoGame) {
 
 TEST(Startup, ArgumentsProbesAndOutputSize) {
     HeadlessGame game;
-    ASSERT_TRUE(game.build("[project]\nwidth = 2000\nheight = 1500\n[error_texts]\n"));
+    ASSERT_TRUE(game.build("[project]\nwidth = 2000\nheight = 1500\n[error_texts]\n" +
+                           std::string(HeadlessGame::kIdleScripts)));
     game.platform().app.desktop_info = {1920, 1080, 24, 59};
     game.platform().process.facts.cpu_count = 4;
     ASSERT_EQ(game.start({"1", "2", "3", "4", "5", "6", "7", "8", "9"}), 0);
@@ -169,7 +170,8 @@ TEST(Startup, ArgumentsProbesAndOutputSize) {
 
 TEST(Startup, DesktopSizedWindowWhenTheProjectGivesNone) {
     HeadlessGame game;
-    ASSERT_TRUE(game.build("[project]\nwidth = 0\nheight = 0\n[error_texts]\n"));
+    ASSERT_TRUE(game.build("[project]\nwidth = 0\nheight = 0\n[error_texts]\n" +
+                           std::string(HeadlessGame::kIdleScripts)));
     game.platform().app.desktop_info = {1366, 768, 32, 60};
     ASSERT_EQ(game.start(), 0);
     EXPECT_EQ(game.platform().windows.window(0).client_width, 1366);
@@ -179,7 +181,8 @@ TEST(Startup, DesktopSizedWindowWhenTheProjectGivesNone) {
 TEST(Startup, CreatesWindowZeroHiddenWithTheProjectsSizeAndCaption) {
     HeadlessGame game;
     ASSERT_TRUE(game.build("[project]\nwidth = 800\nheight = 600\ncaption = ゲーム\n"
-                           "frame_style = 1\nresizable = 1\n[error_texts]\n"));
+                           "frame_style = 1\nresizable = 1\n[error_texts]\n" +
+                           std::string(HeadlessGame::kIdleScripts)));
     game.platform().windows.set_work_area({0, 0, 1600, 900});
     ASSERT_EQ(game.start(), 0);
     Engine& e = game.engine();
@@ -210,6 +213,34 @@ TEST(Startup, CreatesWindowZeroHiddenWithTheProjectsSizeAndCaption) {
     EXPECT_EQ(e.display.scaled_frame.size(), size_t(800) * 4 * 601 + 4);
     EXPECT_EQ(e.display.monitor_width, e.core.desktop_width);
     EXPECT_EQ(e.windows.project_caption, w.title);
+}
+
+// The script system starts last: a game without its compiled data, its error texts or its start
+// label reports, asks to quit and never starts its threads; the loop then ends at once.
+TEST(Startup, AGameWithoutItsScriptDataReportsAndStops) {
+    const std::string project = "[project]\nwidth = 640\nheight = 480\n";
+    struct Case {
+        std::string source;
+        int32_t code;  // the report
+    };
+    const Case cases[] = {
+        {project + "[error_texts]\n101000 = x\n", 0},  // the loader's report of vtc.vbn
+        {project + HeadlessGame::kIdleScripts, 0},       // nor of vte.vbn
+        {project + "[error_texts]\n[scripts]\nscript 0 a.txt\nlabel ELSEWHERE\nwait 0 = 1\n", 108180},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        HeadlessGame game;
+        ASSERT_TRUE(game.build(c.source));
+        EXPECT_EQ(game.start(), 1);
+        Engine& e = game.engine();
+        EXPECT_EQ(e.core.closing_flag, 1);
+        EXPECT_EQ(e.windows.window_records[0]->close_mode, 2);
+        ASSERT_FALSE(e.core.errors.reports.empty());
+        EXPECT_EQ(e.core.errors.reports.back().fatal, 1);
+        if (c.code) EXPECT_EQ(e.core.errors.reports.back().code, c.code);
+        EXPECT_FALSE(e.core.frame_thread.joinable());
+    }
 }
 
 TEST(Startup, WindowCreationFailureShowsTheBox) {
@@ -261,7 +292,8 @@ TEST(Shutdown, WithoutThreadsItDoesNotWait) {
 // the frame thread runs the ticks.
 TEST(Shutdown, EndsTheFrameThreadOnAnOutsideQuit) {
     HeadlessGame game;
-    ASSERT_TRUE(game.build("[project]\nwidth = 640\nheight = 480\ntick_mode = 1\n[error_texts]\n"));
+    ASSERT_TRUE(game.build("[project]\nwidth = 640\nheight = 480\ntick_mode = 1\n[error_texts]\n" +
+                           std::string(HeadlessGame::kIdleScripts)));
     ASSERT_EQ(game.start(), 0);
     EXPECT_TRUE(game.engine().core.frame_thread.joinable());
     EXPECT_EQ(game.engine().core.closing_flag, 0);
@@ -272,7 +304,8 @@ TEST(Shutdown, EndsTheFrameThreadOnAnOutsideQuit) {
 
 TEST(Shutdown, TickModeOneRunsTheWholeProcess) {
     HeadlessGame game;
-    ASSERT_TRUE(game.build("[project]\nwidth = 640\nheight = 480\ntick_mode = 1\n[error_texts]\n"));
+    ASSERT_TRUE(game.build("[project]\nwidth = 640\nheight = 480\ntick_mode = 1\n[error_texts]\n" +
+                           std::string(HeadlessGame::kIdleScripts)));
     close_at_pump(game, 4);
     EXPECT_EQ(engine_main(game.engine(), {"vantox"}), 0);
     EXPECT_EQ(game.engine().core.frame_thread_state, 1);

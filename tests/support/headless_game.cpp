@@ -13,13 +13,26 @@
 
 namespace vantox::testing {
 
+#define VANTOX_IDLE_SCRIPTS        \
+    "[scripts]\n"                  \
+    "script 0 main.txt\n"          \
+    "label SYSTEM_START\n"         \
+    "loop 0 = -1; 1 -> END\n"      \
+    "wait 0 = 1\n"                 \
+    "label END\n"                  \
+    "endloop\n"
+
+const char* const HeadlessGame::kIdleScripts = VANTOX_IDLE_SCRIPTS;
+
 const char* const HeadlessGame::kMinimalSource =
     "[project]\n"
     "width = 640\n"
     "height = 480\n"
     "caption = test\n"
     "[error_texts]\n"
-    "101000 = argument %d is wrong\n";
+    "101000 = argument %d is wrong\n" VANTOX_IDLE_SCRIPTS;
+
+#undef VANTOX_IDLE_SCRIPTS
 
 HeadlessGame::HeadlessGame(std::shared_ptr<HeadlessLockTable> locks) {
     namespace fs = std::filesystem;

@@ -43,8 +43,11 @@ public:
     // The text of info.txt, empty when there is none.
     std::string read_log() const;
 
-    // A window of 640 x 480 and one error text (code 101000).
+    // A window of 640 x 480, one error text (code 101000) and a SYSTEM task that waits a
+    // frame at a time, forever.
     static const char* const kMinimalSource;
+    // Only that SYSTEM task: the [scripts] section every started game needs.
+    static const char* const kIdleScripts;
 
 private:
     std::string folder_;

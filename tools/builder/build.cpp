@@ -1,6 +1,7 @@
 // The top level of the build: one writer per section kind. A new kind of game data adds its
 // row here and its writer in a file of its own.
 #include "builder/game_source.h"
+#include "builder/pack_writer.h"
 #include "builder/script_compiler.h"
 #include "builder/settings_writer.h"
 
@@ -20,6 +21,7 @@ constexpr SectionKind kSectionKinds[] = {
     {"project", build_project_section},          // vtbin\vtcfg.vbn
     {"error_texts", build_error_texts_section},  // vtbin\vte.vbn
     {"scripts", build_scripts_section},          // vtbin\vtc, vtt, vtt_list, vtv, vtl, vtt%05d
+    {"packs", build_packs_section},              // *.vpf of built and source files
 };
 
 }  // namespace

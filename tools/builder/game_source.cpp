@@ -18,7 +18,7 @@ std::string trim(const std::string& s) {
 
 }  // namespace
 
-bool parse_game_source(const std::string& text, GameSource& out, std::string& error) {
+bool parse_game_source(const std::string& text, GameSource& out, std::string& error, const std::string& folder) {
     out.sections.clear();
     std::istringstream lines(text);
     std::string line;
@@ -28,7 +28,7 @@ bool parse_game_source(const std::string& text, GameSource& out, std::string& er
         std::string t = trim(line);
         if (t.empty() || t[0] == '#') continue;
         if (t.front() == '[' && t.back() == ']') {
-            out.sections.push_back({trim(t.substr(1, t.size() - 2)), number, {}, {}});
+            out.sections.push_back({trim(t.substr(1, t.size() - 2)), number, folder, {}, {}});
             continue;
         }
         if (out.sections.empty()) {

@@ -14,6 +14,15 @@
 // A section starts with "[name]" on a line of its own and runs to the next one. Most sections
 // are "key = value" lines; a section with a grammar of its own reads its raw lines instead.
 // Each section kind has one writer (see build.cpp) that adds its output files.
+//
+// The section [packs] comes after the sections whose files it packs. Each line is a pack and
+// the files that go into it, separated by blanks, with '/' or '\' between folders:
+//
+//     [packs]
+//     images.vpf = bg.png sprites/ball.png
+//
+// A name the build has already made (e.g. vtbin/vtt.vbn) moves into the pack; any other name
+// is a file beside the source text. Entries are stored uncompressed, with repair records.
 
 #include <cstdint>
 #include <map>
@@ -30,6 +39,7 @@ struct SourceEntry {
 struct SourceSection {
     std::string name;
     int line = 0;
+    std::string folder;  // host folder of the source text, where the files it names lie
     std::vector<SourceEntry> entries;  // the lines that have a '='
     std::vector<std::pair<int, std::string>> raw_lines;  // every line but comments, with its number
 };
@@ -41,8 +51,10 @@ struct GameSource {
 // Output files by game name (lower case, '\' separators, e.g. "vtbin\vte.vbn").
 using BuildOutput = std::map<std::string, std::vector<uint8_t>>;
 
-// false with a message naming the line when the text is not in the form above.
-bool parse_game_source(const std::string& text, GameSource& out, std::string& error);
+// false with a message naming the line when the text is not in the form above. folder is the
+// host folder of the source text (empty: the current folder).
+bool parse_game_source(const std::string& text, GameSource& out, std::string& error,
+                       const std::string& folder = "");
 // Runs the writer of every section; false with a message on the first error.
 bool build_game(const GameSource& source, BuildOutput& out, std::string& error);
 // Writes the files under a host folder, making the folders they need.

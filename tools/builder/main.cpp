@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
         text << in.rdbuf();
         vantox::builder::GameSource source;
         std::string error;
-        if (!vantox::builder::parse_game_source(text.str(), source, error) ||
+        if (!vantox::builder::parse_game_source(text.str(), source, error, file.parent_path().string()) ||
             !vantox::builder::build_game(source, output, error)) {
             std::fprintf(stderr, "vtbuild: %s: %s\n", file.c_str(), error.c_str());
             return 1;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -48,5 +49,10 @@ bool write_bytes_to_file(const std::string& host_path, std::span<const uint8_t> 
 // lower case, with '\' separators, in name order. A pack named update1.vpf .. update9.vpf
 // beside a game's packs replaces their entries of the same names.
 bool write_pack_from_folder(const std::string& host_folder, const std::string& pack_path, bool compress);
+
+// The [packs] section of a game source (game_source.h).
+struct SourceSection;
+bool build_packs_section(const SourceSection& section, std::map<std::string, std::vector<uint8_t>>& out,
+                         std::string& error);
 
 }  // namespace vantox::builder

@@ -1,0 +1,84 @@
+// The demo game's first scene, built from its source and run headless: window 0 shows exactly
+// the composited screen layer, and the ball moves each frame.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "builder/game_source.h"
+#include "core/frame.h"
+#include "graphics/layer.h"
+#include "support/headless_game.h"
+
+namespace vantox::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool build_demo(HeadlessGame& game) {
+    fs::path folder = fs::path(__FILE__).parent_path().parent_path().parent_path() / "demo" / "source";
+    std::ifstream in(folder / "game.vts", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    builder::GameSource source;
+    builder::BuildOutput out;
+    std::string error;
+    bool ok = !text.str().empty() && builder::parse_game_source(text.str(), source, error, folder.string()) &&
+              builder::build_game(source, out, error) && builder::write_build_output(out, game.folder(), error);
+    EXPECT_TRUE(ok) << error;
+    return ok;
+}
+
+uint32_t pixel(const LayerState& s, int32_t x, int32_t y) {
+    return reinterpret_cast<const uint32_t*>(s.pixels)[size_t(y) * size_t(s.width) + size_t(x)];
+}
+
+void expect_near(uint32_t got, uint32_t want) {
+    for (int shift = 0; shift < 24; shift += 8)
+        EXPECT_NEAR(int(got >> shift & 255), int(want >> shift & 255), 1) << std::hex << got << " " << want;
+}
+
+TEST(DemoScene, WindowZeroShowsTheCompositedScreenAndTheBallMoves) {
+    HeadlessGame game;
+    ASSERT_TRUE(build_demo(game));
+    // The pictures travel in the pack, the compiled data lies beside it.
+    EXPECT_TRUE(fs::exists(game.folder() + "images.vpf"));
+    EXPECT_FALSE(fs::exists(game.folder() + "ball.png"));
+    ASSERT_EQ(game.start(), 0);
+    Engine& e = game.engine();
+    ObjectNode* root = e.script.layer_root.get();
+    LayerState* screen = layer_body(find_layer_node(e, root, "W0", kFindGroup));
+    ASSERT_NE(screen, nullptr);
+
+    std::vector<int64_t> ball_x;
+    for (int tick = 0; tick < 6; ++tick) {
+        game.clock().advance(1000 / 60 + 1);
+        ASSERT_EQ(run_frame_tick(e), 0);
+        LayerState* ball = layer_body(find_layer_node(e, root, "W0/ball", kFindLeaf));
+        ASSERT_NE(ball, nullptr);
+        ball_x.push_back(ball->x);
+
+        // Every pixel of the client is the composited frame's, made opaque.
+        const HeadlessWindow& w0 = game.platform().windows.window(0);
+        ASSERT_TRUE(w0.visible);
+        ASSERT_EQ(w0.client_width, screen->width);
+        ASSERT_EQ(w0.client_height, screen->height);
+        for (int32_t y = 0; y < screen->height; ++y)
+            for (int32_t x = 0; x < screen->width; ++x)
+                ASSERT_EQ(w0.client[size_t(y) * size_t(w0.client_width) + size_t(x)], pixel(*screen, x, y) | 0xFF000000u)
+                    << "tick " << tick << " at " << x << "," << y;
+        // The ball's opaque centre is on the screen where the layer stands (the blend's 8-bit
+        // arithmetic leaves each channel within 1 of the picture's).
+        expect_near(pixel(*screen, int32_t(ball->x) + 32, int32_t(ball->y) + 32), pixel(*ball, 32, 32));
+    }
+    for (size_t k = 1; k < ball_x.size(); ++k) EXPECT_EQ(ball_x[k], ball_x[k - 1] + 4) << "tick " << k;
+    // The background stands still: its top-left pixel is the picture's, untouched by the ball.
+    LayerState* bg = layer_body(find_layer_node(e, root, "W0/bg", kFindLeaf));
+    ASSERT_NE(bg, nullptr);
+    EXPECT_EQ(pixel(*screen, 0, 0) | 0xFF000000u, pixel(*bg, 0, 0) | 0xFF000000u);
+    EXPECT_TRUE(e.core.errors.reports.empty());
+}
+
+}  // namespace
+}  // namespace vantox::testing
