@@ -13,6 +13,7 @@
 #include "core/tick_steps.h"
 #include "display/present.h"
 #include "files/pack.h"
+#include "files/trailer.h"
 #include "graphics/pixel_kernels.h"
 #include "graphics/render_workers.h"
 #include "platform/app_host.h"
@@ -80,8 +81,6 @@ int create_window0(Engine& e) {
     w0.base_height = c.project.height;
     init_window_record(w0, c.project.caption);
     w0.visible = int8_t(c.project.visible);
-    e.script.window0_base_width = uint32_t(w0.base_width);
-    e.script.window0_base_height = uint32_t(w0.base_height);
     e.windows.window_exists[0] = 1;
     if (!create_window(e, w0, c.paths.instance_name, w0.title)) {
         e.windows.window_exists[0] = -1;
@@ -210,7 +209,7 @@ int init_engine(Engine& e, const std::vector<std::string>& args) {
     e.script.pump_messages = pump_during_pause;
     c.frame_clock.frame_time = 0;
     LocalTime t = e.platform.clock->local_time();
-    int32_t start[8] = {t.year, t.month, t.day_of_week, t.day, t.hour, t.minute, t.second, t.milliseconds};
+    int32_t start[8] = {t.year, t.month, t.day, t.day_of_week, t.hour, t.minute, t.second, t.milliseconds};
     std::copy(start, start + 8, c.start_time);
     if (c.settings.direct3d_on) write_machine_report(e);
 
@@ -280,6 +279,25 @@ int engine_main(Engine& e, const std::vector<std::string>& args) {
     }
     start_lock.reset();
     process.change_directory(e.core.paths.host_exe_folder);
+
+    // An executable whose own size cannot be read still runs, from the game folder's packs.
+    if (check_exe_trailer(e) != 0) show_message_box(e, std::string(), "FS");
+    e.windows.screensaver_mode = e.files.screensaver_mode;
+    if (e.files.screensaver_mode) {
+        // A platform that cannot draw a preview says so as one that cannot embed it does.
+        struct NoPreview final : ScreensaverPreview {
+            Result run(int64_t, const PreviewPicture&) override { return Result::Unsupported; }
+        } no_preview;
+        ScreensaverPreview& preview = e.platform.screensaver_preview ? *e.platform.screensaver_preview : no_preview;
+        int run = handle_screensaver_args(e, args, preview,
+                                          [&e](std::string_view caption, std::string_view text) {
+                                              show_message_box(e, std::string(caption), "%s", {text});
+                                          });
+        if (run != 0) {
+            e.core.installation_mutex.reset();
+            return 0;
+        }
+    }
 
     if (init_engine(e, args) == 0) {
         pump_messages(e);

@@ -133,7 +133,7 @@ struct CoreState {
     int32_t desktop_width = 0, desktop_height = 0, desktop_bits = 0, desktop_refresh = 0;
     uint8_t folder_not_writable = 0;
     int32_t configured_width = 0, configured_height = 0;
-    int32_t start_time[8] = {};  // year, month, day of week, day, hour, minute, second, ms
+    int32_t start_time[8] = {};  // year, month, day, day of week, hour, minute, second, ms: as system variable 0 publishes it
 
     EngineSettings settings;
     ProjectSettings project;

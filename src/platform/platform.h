@@ -13,6 +13,7 @@ class WindowSystem;
 class AudioDevice;
 class InputDevices;
 class AppHost;
+class ScreensaverPreview;
 
 struct Platform {
     Clock* clock = nullptr;
@@ -23,6 +24,7 @@ struct Platform {
     AudioDevice* audio = nullptr;
     InputDevices* input = nullptr;
     AppHost* app = nullptr;
+    ScreensaverPreview* screensaver_preview = nullptr;
 };
 
 }  // namespace vantox

@@ -147,7 +147,9 @@ int check_argument(Engine& e, int code, int id, int64_t value, uint8_t kind) {
         return -1;
     }
     if (kind == 24 || kind == 25) {
-        uint32_t size = kind == 24 ? e.script.window0_base_width : e.script.window0_base_height;
+        // Window 0's size; the project's default size until the window exists.
+        const WindowRecord* w0 = e.windows.window_exists[0] == 1 ? e.windows.window_records[0].get() : nullptr;
+        uint32_t size = kind == 24 ? (w0 ? uint32_t(w0->base_width) : 640u) : (w0 ? uint32_t(w0->base_height) : 480u);
         if (low <= size - 1u) return 0;
         report_script_error_fmt(e, 101000, 1, {cmd, arg, value, 0, int64_t(size) - 1});
         return -1;

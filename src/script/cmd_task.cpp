@@ -52,7 +52,7 @@ int cmd_wait(Engine& e) {
 int cmd_timer_control(Engine& e) {
     if (fetch_command_args(e, kTimer) < 0) return -1;
     ScriptState& s = e.script;
-    if (arg_present(e, 0)) s.screen_saver_block = uint8_t(arg_int(e, 0));
+    if (arg_present(e, 0)) e.windows.screensaver_blocked = uint8_t(arg_int(e, 0));
     // Keeping on while inactive can only be switched while the window is active.
     if (arg_present(e, 1) && s.window0_active == 1) s.keep_running_flag = uint8_t(arg_int(e, 1));
     for (int j = 1; j <= 4; ++j) {

@@ -7,6 +7,7 @@
 #include "script/commands.h"
 #include "script/data_files.h"
 #include "script/machine_commands.h"
+#include "windows/input.h"
 
 namespace vantox {
 
@@ -50,7 +51,7 @@ constexpr CommandBinding kBindings[] = {
     {32, "cmd_if_leave", cmd_if_leave},
     {33, "cmd_if_retest", cmd_if_retest},
     {34, "cmd_if_end", cmd_if_end},
-    {35, "cmd_input_settings", cmd_not_available},
+    {35, "cmd_input_settings", cmd_input_settings},
     {36, "cmd_declare_int", cmd_declare_int},
     {37, "cmd_nop", cmd_nop},
     {38, "cmd_label_exists", cmd_label_exists},

@@ -154,20 +154,15 @@ struct ScriptState {
     std::array<uint8_t, 5> timer_running{0, 1, 1, 1, 1};  // timers 1..4
     std::array<uint32_t, 5> timer_start{};
     std::array<uint32_t, 5> timer_stop{};
-    std::array<int64_t, 8> start_time{};  // local time of the start, as system variable 0 reads it
     // Pumps window messages during the pause; non-zero when the quit message came. Without a
     // pump the pause cannot end inside an instruction, so the task yields and retries.
     int (*pump_messages)(Engine&) = nullptr;
     uint64_t debug_instruction_count = 0;
     uint8_t corner_bits = 0;
     uint8_t window0_active = 1;  // until the window records exist
-    uint32_t window0_base_width = 640;
-    uint32_t window0_base_height = 480;
     ScriptClock clock;  // tests set it; otherwise the platform's clock
     // The engine's random generator (math command); seeded at start-up.
     std::mt19937 random_generator;
-    // Set by the timer command; the window procedure reads it to refuse the screen saver.
-    uint8_t screen_saver_block = 0;
 
     CommandArgs args;
     std::array<uint8_t, 128> option_flags = [] {

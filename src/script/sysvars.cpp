@@ -1,6 +1,5 @@
-// System variables: values read from the engine's state. Sources that belong to parts of the
-// engine not present yet (input, windows, messages, memory status) read as their default 0 or "",
-// and writes to them are accepted and dropped, until those parts publish their state here.
+// System variables: values read from the engine's state. Memory status reads as 0 until the
+// machine facts publish it; windows and input answer through their own records.
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +12,7 @@
 #include "platform/platform.h"
 #include "script/scheduler.h"
 #include "script/variables.h"
+#include "windows/input.h"
 
 namespace vantox {
 
@@ -46,18 +46,13 @@ int64_t local_time_field(Engine& en, int64_t e) {
     }
 }
 
-// Key index of a joystick direction or button element.
-int64_t joystick_direction_index(int64_t e, int32_t d) { return 256 + 36 * e + d; }
-int64_t joystick_button_index(int64_t e) { return 260 + 36 * (e / 32) + (e % 32); }
-
-bool writable_int(int32_t n) {
-    return n == 15 || (n >= 65 && n <= 68) || n == 80 || (n >= 92 && n <= 362);
-}
-
 }  // namespace
 
 void record_start_time(Engine& e) {
-    for (int k = 0; k < 8; ++k) e.script.start_time[size_t(k)] = local_time_field(e, k);
+    // The engine's start-up records its start time first; a script system started on its own
+    // takes the time of its own start.
+    if (e.core.start_time[0] == 0)
+        for (int k = 0; k < 8; ++k) e.core.start_time[k] = int32_t(local_time_field(e, k));
     uint32_t now = script_now_ms(e);
     for (int j = 1; j <= 4; ++j) e.script.timer_start[size_t(j)] = now;
 }
@@ -68,7 +63,7 @@ int64_t get_sysvar_int(Engine& e, int32_t n, int64_t el) {
     switch (n) {
     case 0:
         if (el >= 0 && el < 8) return local_time_field(e, el);
-        if (el >= 8 && el < 16) return s.start_time[size_t(el - 8)];
+        if (el >= 8 && el < 16) return e.core.start_time[el - 8];
         return 0;
     case 1:
         if (el == 0) return script_now_ms(e);
@@ -97,10 +92,9 @@ int64_t get_sysvar_int(Engine& e, int32_t n, int64_t el) {
     case 74: return s.task_tree_root ? s.task_tree_root->child_count : 0;
     default: break;
     }
-    if (n >= 363 && n <= 490) return s.key_code_map[size_t(n - 363)];
-    if (n >= 491 && n <= 494) return el >= 0 && el < 1024 ? joystick_direction_index(el, n - 491) : 0;
-    if (n == 495) return el >= 0 && el < 32 * 1024 ? joystick_button_index(el) : 0;
-    return 0;
+    int64_t value = 0;
+    read_window_sysvar(e, n, el, s.key_code_map, value);
+    return value;
 }
 
 double get_sysvar_double(Engine& e, int32_t n, int64_t el) {
@@ -124,8 +118,7 @@ void get_sysvar_string(Engine& e, int32_t n, int64_t el, std::string& out) {
         if (el >= 0 && el < 9) out = e.core.arguments[size_t(el)];
         return;
     case 14:
-        // No files were dropped while the window records are absent: every index is outside.
-        report_script_error(e, 107010, 1);
+        if (!dropped_file_name(e, el, out)) report_script_error(e, 107010, 1);
         return;
     case 36: if (t && slot_ok(el)) out = t->call_strings[size_t(call_level(t))][size_t(el)]; return;
     case 40: if (t && slot_ok(el)) out = t->return_strings[size_t(call_level(t))][size_t(el)]; return;
@@ -146,12 +139,12 @@ void get_sysvar_string(Engine& e, int32_t n, int64_t el, std::string& out) {
 }
 
 int set_sysvar_int(Engine& e, int32_t n, int64_t el, int64_t value) {
-    (void)value;
     if (n >= 0 && n < kFirstUserVariable) {
         VariableRecord* v = variable_record(e, n);
         if (v && v->type == 2) return 0;
     }
-    if (!writable_int(n) || (n == 92 && el < 1)) {
+    // 92 is written per key index, and there is no key index below 1.
+    if ((n == 92 && el < 1) || !write_window_sysvar(e, n, el, value, e.script.key_code_map)) {
         report_script_error(e, 101150, 1);
         return -1;
     }

@@ -5,6 +5,7 @@
 #include "platform/input_devices.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"
+#include "script/args.h"
 
 namespace vantox {
 
@@ -189,6 +190,19 @@ int32_t apply_input_settings(Engine& e, const InputSettingsArgs& a) {
         s.mouse_input = uint8_t(a.mouse);
     }
     return 0;
+}
+
+int cmd_input_settings(Engine& e) {
+    constexpr int kInputSettings = 35;
+    if (fetch_command_args(e, kInputSettings) < 0) return -1;
+    InputSettingsArgs a;
+    a.has_keyboard = arg_present(e, 0);
+    a.has_setting_1 = arg_present(e, 1);
+    a.has_mouse = arg_present(e, 2);
+    a.keyboard = arg_int(e, 0);
+    a.setting_1 = arg_int(e, 1);
+    a.mouse = arg_int(e, 2);
+    return apply_input_settings(e, a);
 }
 
 void set_input_state_value(Engine& e, int64_t key, int64_t value) {

@@ -36,6 +36,8 @@ struct InputSettingsArgs {
     int64_t keyboard = 0, setting_1 = 0, mouse = 0;
 };
 int32_t apply_input_settings(Engine& e, const InputSettingsArgs& args);
+// Command 35: decodes and checks its arguments (-1 when the check fails), then applies them.
+int cmd_input_settings(Engine& e);
 
 // The input-state write of key system variables: a script can only set a counter whose sign
 // matches the key's real state. Indexes outside the key table change nothing.

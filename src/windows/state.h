@@ -121,7 +121,7 @@ struct WindowsState {
     uint8_t caption_dblclick_setting = 0;
     std::string project_caption;
     uint8_t screensaver_mode = 0;
-    uint8_t screensaver_blocked = 0;
+    uint8_t screensaver_blocked = 0;  // set by the timer command: the system's screen saver is refused
 
     InputState input;
 };

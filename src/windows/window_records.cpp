@@ -10,8 +10,22 @@
 
 namespace vantox {
 
+namespace {
+
+// The layer query reads the mouse under a window through this, so graphics needs no window code.
+bool window_pointer_of(Engine& e, int n, WindowPointer* out) {
+    if (n < 0 || n > 3 || e.windows.window_exists[size_t(n)] != 1) return false;
+    const WindowRecord* r = e.windows.window_records[size_t(n)].get();
+    if (!r) return false;
+    *out = {r->cursor_x, r->cursor_y, r->base_width, r->base_height};
+    return true;
+}
+
+}  // namespace
+
 int32_t allocate_window_records(Engine& e) {
     WindowsState& w = e.windows;
+    e.graphics.images.window_pointer = window_pointer_of;
     w.window_exists.fill(-1);
     for (int32_t i = 0; i < 4; ++i) {
         auto record = std::unique_ptr<WindowRecord>(new (std::nothrow) WindowRecord);

@@ -3,10 +3,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "builder/pack_writer.h"
 #include "core/entry.h"
 #include "core/frame.h"
 #include "graphics/layer.h"
+#include "platform/posix/host_files_posix.h"
 #include "platform/window_system.h"
+#include "script/variables.h"
 #include "support/headless_game.h"
 
 namespace vantox {
@@ -309,6 +312,109 @@ TEST(Shutdown, TickModeOneRunsTheWholeProcess) {
     close_at_pump(game, 4);
     EXPECT_EQ(engine_main(game.engine(), {"vantox"}), 0);
     EXPECT_EQ(game.engine().core.frame_thread_state, 1);
+}
+
+// System variable 0 publishes the start time as year, month, day, weekday.
+TEST(Startup, StartTimeInTheOrderSystemVariableZeroPublishes) {
+    HeadlessGame game;
+    ASSERT_TRUE(game.build(HeadlessGame::kMinimalSource));
+    game.clock().time_of_day = {2026, 12, 14, 9, 5, 7, 250, 1};
+    ASSERT_EQ(game.start(), 0);
+    game.clock().time_of_day = {2027, 1, 2, 3, 4, 5, 6, 6};
+    std::vector<int64_t> start, now;
+    for (int k = 0; k < 8; ++k) {
+        now.push_back(get_sysvar_int(game.engine(), 0, k));
+        start.push_back(get_sysvar_int(game.engine(), 0, 8 + k));
+    }
+    EXPECT_EQ(start, (std::vector<int64_t>{2026, 12, 14, 1, 9, 5, 7, 250}));
+    EXPECT_EQ(now, (std::vector<int64_t>{2027, 1, 2, 6, 3, 4, 5, 6}));
+}
+
+// The smallest 64-bit ELF file whose one segment covers all of its `size` bytes.
+std::vector<uint8_t> tiny_elf(uint32_t size) {
+    std::vector<uint8_t> f(size, 0);
+    auto put = [&f](size_t at, uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) f[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    const uint8_t ident[] = {0x7F, 'E', 'L', 'F', 2, 1, 1};
+    std::copy(std::begin(ident), std::end(ident), f.begin());
+    put(32, 64, 8);  // program headers
+    put(52, 64, 2);  // header size
+    put(54, 56, 2);
+    put(56, 1, 2);
+    put(64 + 32, size, 8);  // segment file size
+    return f;
+}
+
+// A game whose executable is a packaged screen saver.
+struct SaverGame {
+    SaverGame() : files(game.folder(), game.folder() + "saver.bin") {
+        std::vector<uint8_t> pack;
+        EXPECT_TRUE(builder::write_pack({{"a.txt", {'x'}}}, pack));
+        EXPECT_TRUE(builder::write_bytes_to_file(game.folder() + "saver.bin",
+                                                 builder::write_packaged_executable(tiny_elf(300), pack, {{'B', 'M'}})));
+        game.platform().platform.files = &files;
+    }
+    ~SaverGame() { game.platform().platform.files = nullptr; }
+    HeadlessGame game;
+    PosixHostFiles files;
+};
+
+TEST(ExeTrailer, APlainExecutableShowsNoBoxAndAnUnreadableOneShowsFS) {
+    HeadlessGame game;
+    ASSERT_TRUE(game.build(HeadlessGame::kMinimalSource));
+    close_at_pump(game, 6);
+    EXPECT_EQ(engine_main(game.engine(), {game.folder() + "vantox"}), 0);
+    EXPECT_TRUE(game.dialogs().message_boxes.empty());
+    EXPECT_EQ(game.engine().files.screensaver_mode, 0);
+    EXPECT_EQ(game.engine().windows.screensaver_mode, 0);
+
+    // The run goes on after the box.
+    HeadlessGame lost;
+    ASSERT_TRUE(lost.build(HeadlessGame::kMinimalSource));
+    PosixHostFiles no_exe(lost.folder(), lost.folder() + "missing");
+    lost.platform().platform.files = &no_exe;
+    close_at_pump(lost, 6);
+    EXPECT_EQ(engine_main(lost.engine(), {lost.folder() + "vantox"}), 0);
+    ASSERT_EQ(lost.dialogs().message_boxes.size(), 1u);
+    EXPECT_EQ(lost.dialogs().message_boxes[0].caption, "");
+    EXPECT_EQ(lost.dialogs().message_boxes[0].text, "FS");
+    EXPECT_EQ(lost.engine().core.tick_counter, 5u);
+    lost.platform().platform.files = nullptr;
+}
+
+// The screen-saver switches that end the process leave no lock held and start no engine.
+TEST(ExeTrailer, ScreenSaverCommandLinesThatEndTheProcess) {
+    struct Case {
+        std::vector<std::string> args;
+        size_t previews, boxes;
+    };
+    for (const Case& c : {Case{{"saver", "/p", "77"}, 1, 0}, Case{{"saver", "-A", "1"}, 0, 0}, Case{{"saver"}, 0, 1},
+                          Case{{"saver", "/c"}, 0, 1}}) {
+        SaverGame saver;
+        HeadlessGame& game = saver.game;
+        EXPECT_EQ(engine_main(game.engine(), c.args), 0) << c.args.size();
+        EXPECT_EQ(game.engine().files.screensaver_mode, 1);
+        EXPECT_EQ(game.platform().screensaver_preview.calls.size(), c.previews);
+        if (c.previews) {
+            EXPECT_EQ(game.platform().screensaver_preview.calls[0].parent_window, 77);
+        }
+        EXPECT_EQ(game.dialogs().message_boxes.size(), c.boxes);
+        EXPECT_TRUE(game.platform().process.locks->held.empty());
+        EXPECT_FALSE(game.platform().windows.window(0).exists);
+        EXPECT_EQ(game.clock().timer_periods_begun, 0);
+    }
+}
+
+TEST(ExeTrailer, ScreenSaverRunReachesTheWindowCode) {
+    SaverGame saver;
+    HeadlessGame& game = saver.game;
+    ASSERT_TRUE(game.build(HeadlessGame::kMinimalSource));
+    close_at_pump(game, 6);
+    EXPECT_EQ(engine_main(game.engine(), {"saver", "/s"}), 0);
+    EXPECT_EQ(game.engine().windows.screensaver_mode, 1);
+    EXPECT_TRUE(game.platform().screensaver_preview.calls.empty());
+    EXPECT_EQ(game.clock().timer_periods_begun, 1);
 }
 
 }  // namespace

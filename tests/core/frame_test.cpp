@@ -182,7 +182,7 @@ TEST(Loop, TheScriptPauseTakesWindowEvents) {
     ASSERT_TRUE(game.build(HeadlessGame::kMinimalSource));
     ASSERT_EQ(game.start(), 0);
     Engine& e = game.engine();
-    EXPECT_EQ(e.script.window0_base_width, 640u);
+    EXPECT_EQ(e.windows.window_records[0]->base_width, 640);
     ASSERT_NE(e.script.pump_messages, nullptr);
     for (int active : {0, 1}) {
         WindowEvent ev;

@@ -224,7 +224,7 @@ goto 0 = "IDLE"
     g->run_frames(1);
     EXPECT_EQ(g->int_var("lag", 0), 0);
     EXPECT_EQ(g->int_var("lag", 1), 500);
-    EXPECT_EQ(e.script.screen_saver_block, 1);
+    EXPECT_EQ(e.windows.screensaver_blocked, 1);
     EXPECT_EQ(e.script.keep_running_flag, 0);
     EXPECT_TRUE(g->report_codes().empty());
 }

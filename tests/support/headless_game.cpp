@@ -50,7 +50,9 @@ HeadlessGame::HeadlessGame(std::shared_ptr<HeadlessLockTable> locks) {
     }
     platform_ = std::make_unique<HeadlessPlatform>(std::move(locks));
     platform_->process.exe = folder_ + "vantox";
-    files_ = std::make_unique<PosixHostFiles>(folder_, folder_ + "vantox");
+    // The executable read for its trailer is this test program: a plain image with nothing
+    // appended, as an unpackaged engine is.
+    files_ = std::make_unique<PosixHostFiles>(folder_, "/proc/self/exe");
     platform_->platform.files = files_.get();
     engine_ = std::make_unique<Engine>(platform_->platform);
     init_paths(*engine_, folder_ + "vantox");

@@ -129,6 +129,7 @@ HeadlessPlatform::HeadlessPlatform(std::shared_ptr<HeadlessLockTable> locks) : p
     platform.app = &app;
     platform.windows = &windows;
     platform.input = &input;
+    platform.screensaver_preview = &screensaver_preview;
 }
 
 }  // namespace vantox

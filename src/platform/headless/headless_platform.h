@@ -21,6 +21,7 @@
 #include "platform/headless/window_system_headless.h"
 #include "platform/platform.h"
 #include "platform/process.h"
+#include "platform/screensaver_preview.h"
 
 namespace vantox {
 
@@ -113,6 +114,21 @@ private:
     int exit_code_ = 0;
 };
 
+// Records each preview asked for and answers with result at once.
+class HeadlessScreensaverPreview : public ScreensaverPreview {
+public:
+    struct Call {
+        int64_t parent_window = 0;
+        PreviewPicture picture;
+    };
+    Result run(int64_t parent_window, const PreviewPicture& picture) override {
+        calls.push_back({parent_window, picture});
+        return result;
+    }
+    Result result = Result::Closed;
+    std::vector<Call> calls;
+};
+
 class HeadlessPlatform {
 public:
     explicit HeadlessPlatform(std::shared_ptr<HeadlessLockTable> locks = nullptr);
@@ -125,6 +141,7 @@ public:
     HeadlessAppHost app;
     HeadlessWindowSystem windows;
     HeadlessInputDevices input;
+    HeadlessScreensaverPreview screensaver_preview;
     // The services above, plus the slots other subsystems' doubles fill.
     Platform platform;
 };

@@ -17,6 +17,7 @@
 #include "platform/posix/host_files_posix.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_process.h"
+#include "platform/qt/screensaver_preview_qt.h"
 #include "platform/qt/window_system_qt.h"
 #include "platform/sdl/sdl_input_devices.h"
 
@@ -147,6 +148,7 @@ public:
         platform.app = &host_;
         platform.windows = windows_.get();
         platform.input = &input_;
+        platform.screensaver_preview = &preview_;
     }
     ~QtNativePlatform() override {
         // Threads blocked on a window call return; the widgets go before the QApplication.
@@ -164,6 +166,7 @@ private:
     QtAppHost host_;
     std::unique_ptr<QtWindowSystem> windows_ = std::make_unique<QtWindowSystem>();
     SdlInputDevices input_;
+    QtScreensaverPreview preview_;
 };
 
 }  // namespace
