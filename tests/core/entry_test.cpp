@@ -241,7 +241,9 @@ TEST(Startup, AGameWithoutItsScriptDataReportsAndStops) {
         EXPECT_EQ(e.windows.window_records[0]->close_mode, 2);
         ASSERT_FALSE(e.core.errors.reports.empty());
         EXPECT_EQ(e.core.errors.reports.back().fatal, 1);
-        if (c.code) EXPECT_EQ(e.core.errors.reports.back().code, c.code);
+        if (c.code) {
+            EXPECT_EQ(e.core.errors.reports.back().code, c.code);
+        }
         EXPECT_FALSE(e.core.frame_thread.joinable());
     }
 }
