@@ -7,7 +7,7 @@
 namespace vantox {
 namespace {
 
-using test::BmpSpec;
+using test::BmpShape;
 using test::make_bmp;
 
 std::vector<uint32_t> image_pixels(const DecodedImage& image) {
@@ -15,7 +15,7 @@ std::vector<uint32_t> image_pixels(const DecodedImage& image) {
 }
 
 TEST(BmpDecoder, TrueColourIsReadBottomUpPixelExact) {
-    BmpSpec s;
+    BmpShape s;
     s.width = 3;  // 9 bytes a row: padded to 12
     s.height = 2;
     s.pixels = {0x00112233, 0x00445566, 0x00778899, 0x00AABBCC, 0x00DDEEFF, 0x00010203};
@@ -46,7 +46,7 @@ TEST(BmpDecoder, PalettedDepthsAreAlwaysOpaque) {
     };
     for (Case c : {Case{1, 17, 0, 2}, Case{4, 9, 0, 16}, Case{8, 5, 0, 256}, Case{8, 5, 12, 12}, Case{4, 3, 3, 3}}) {
         SCOPED_TRACE(testing::Message() << "bits " << c.bits << " used " << c.colours_used);
-        BmpSpec s;
+        BmpShape s;
         s.bits = c.bits;
         s.width = c.width;
         s.height = 3;
@@ -68,18 +68,18 @@ TEST(BmpDecoder, PalettedDepthsAreAlwaysOpaque) {
 
 TEST(BmpDecoder, HeaderChecksGiveTheirCodes) {
     auto base = [] {
-        BmpSpec s;
+        BmpShape s;
         s.width = 4;
         s.height = 2;
         return s;
     };
     struct Case {
         const char* what;
-        BmpSpec spec;
+        BmpShape shape;
         int expected;
     };
     std::vector<Case> cases;
-    BmpSpec s = base();
+    BmpShape s = base();
     s.data_offset = 10;
     cases.push_back({"data offset 10", s, kErrBmpOffset});
     s.data_offset = 11;
@@ -117,7 +117,7 @@ TEST(BmpDecoder, HeaderChecksGiveTheirCodes) {
     cases.push_back({"8 bits compressed", s, kErrBmpFormat});
     for (const Case& c : cases) {
         DecodedImage out;
-        EXPECT_EQ(decode_bmp_bytes(make_bmp(c.spec), out), c.expected) << c.what;
+        EXPECT_EQ(decode_bmp_bytes(make_bmp(c.shape), out), c.expected) << c.what;
     }
     std::vector<uint8_t> bad = make_bmp(base());
     bad[0] = 'X';
@@ -126,7 +126,7 @@ TEST(BmpDecoder, HeaderChecksGiveTheirCodes) {
 }
 
 TEST(BmpDecoder, ShortFilesAreRefusedWithoutReadingPastThem) {
-    BmpSpec s;
+    BmpShape s;
     s.width = 5;
     s.height = 4;
     s.bits = 8;

@@ -30,7 +30,7 @@ inline void append_u32(std::vector<uint8_t>& out, uint32_t v) {
 
 // --- BMP ------------------------------------------------------------------------------------
 
-struct BmpSpec {
+struct BmpShape {
     int32_t width = 0;
     int32_t height = 0;  // negative: top-down rows
     uint16_t bits = 24;
@@ -53,7 +53,7 @@ inline uint64_t bmp_stride(int32_t width, uint16_t bits) {
     }
 }
 
-inline std::vector<uint8_t> make_bmp(const BmpSpec& s) {
+inline std::vector<uint8_t> make_bmp(const BmpShape& s) {
     std::vector<uint8_t> out;
     uint32_t offset = s.data_offset >= 0 ? uint32_t(s.data_offset) : uint32_t(54 + 4 * s.palette.size());
     int32_t rows = s.height < 0 ? -s.height : s.height;

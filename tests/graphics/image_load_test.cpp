@@ -75,7 +75,7 @@ std::vector<uint8_t> png_file(int colour_type, int depth, bool interlaced, bool 
 }
 
 std::vector<uint8_t> bmp_file(uint16_t bits, bool with_transparent) {
-    test::BmpSpec s;
+    test::BmpShape s;
     s.width = 6;
     s.height = 4;
     s.bits = bits;
@@ -164,7 +164,7 @@ TEST_F(LoadLayerImage, FailuresReportAndLeaveTheLayerAsItWas) {
     std::vector<uint8_t> good_png = png_file(PNG_COLOR_TYPE_RGB, 8, false, false);
     std::vector<uint8_t> good_jpeg = jpeg_file(16, 16, 3, false);
     std::vector<uint8_t> good_bmp = bmp_file(24, false);
-    test::BmpSpec wide;
+    test::BmpShape wide;
     wide.width = 8193;
     wide.height = 1;
     struct Case {

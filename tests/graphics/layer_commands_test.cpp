@@ -32,7 +32,7 @@ constexpr const char* kCommands =
 
 // A BMP of w x h whose pixel (x, y) is opaque (x, y, x + y).
 std::vector<uint8_t> gradient_bmp(int w, int h) {
-    test::BmpSpec s;
+    test::BmpShape s;
     s.width = w;
     s.height = h;
     for (int y = 0; y < h; ++y)
@@ -211,7 +211,9 @@ TEST(LayerImageCommand, CreationRulesAndErrors) {
         game.g().files()["img.bmp"] = gradient_bmp(4, 4);
         ASSERT_TRUE(game.run());
         EXPECT_EQ(game.g().report_codes(), c.codes);
-        if (*c.created) EXPECT_NE(game.body(c.created), nullptr);
+        if (*c.created) {
+            EXPECT_NE(game.body(c.created), nullptr);
+        }
         if (*c.absent) {
             EXPECT_EQ(game.node(c.absent, kFindEither), nullptr);
         }
@@ -304,13 +306,13 @@ TEST(QueryLayerCommand, EveryQuery) {
         EXPECT_EQ(game.g().report_codes(), Codes{});
     }
     // Bounding box of the alpha pixels, and a black opaque pixel read as a signed BGRA value.
-    test::BmpSpec dot;
+    test::BmpShape dot;
     dot.width = 10;
     dot.height = 10;
     dot.bits = 32;
     dot.pixels.assign(100, 0x00FFFFFF);
     dot.pixels[7 * 10 + 5] = 0x80FFFFFF;
-    test::BmpSpec black;
+    test::BmpShape black;
     black.width = 1;
     black.height = 1;
     black.bits = 32;
@@ -336,7 +338,7 @@ bool test_pointer(Engine&, int n, WindowPointer* out) {
 }
 
 TEST(QueryLayerCommand, PixelsUnderTheMouseAndMissingLayers) {
-    test::BmpSpec px;
+    test::BmpShape px;
     px.width = 4;
     px.height = 4;
     px.bits = 32;
