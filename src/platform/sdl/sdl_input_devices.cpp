@@ -8,6 +8,9 @@ SdlInputDevices::SdlInputDevices() {
     // The game reads controllers while its window is in the background too, as on the
     // platform the engine came from.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    // SDL would turn SIGINT and SIGTERM into quit events that nobody reads here, leaving the
+    // process unkillable by a plain kill or a session logout.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return;
     initialised_ = true;
     int n = SDL_NumJoysticks();
