@@ -43,8 +43,9 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
     return sjis_lowercased(a) == sjis_lowercased(b);
 }
 
-// The settings the window and display code read, copied once now that both files are loaded.
-void copy_window_settings(Engine& e) {
+// The settings the display code keeps as its own, copied once now that both files are loaded:
+// it changes them at run time (drawing falls back to the CPU when a device is lost).
+void copy_display_settings(Engine& e) {
     const CoreState& c = e.core;
     DisplayState& d = e.display;
     // No Direct3D device exists here: drawing starts on the CPU at once, as it goes on when the
@@ -55,11 +56,6 @@ void copy_window_settings(Engine& e) {
     d.threaded_scaler = c.cpu_sse && c.settings.sse_allowed;
     d.monitor_width = c.desktop_width;
     d.monitor_height = c.desktop_height;
-    WindowsState& w = e.windows;
-    w.frame_switch = c.project.frame_style;
-    w.resizable = c.project.resizable;
-    w.caption_dblclick_setting = c.settings.caption_double_click_maximises;
-    w.project_caption = c.project.caption;
 }
 
 // The scheduler's pause loop keeps the thread that runs the ticks taking its window events;
@@ -199,7 +195,7 @@ int init_engine(Engine& e, const std::vector<std::string>& args) {
         e.display.output_width = c.desktop_width / 2;
         e.display.output_height = c.desktop_height / 2;
     }
-    copy_window_settings(e);
+    copy_display_settings(e);
     reallocate_scaled_frame(e);  // a failure is reported fatal and stops the first tick
     if (create_window0(e) != 0) return -1;
     e.platform.clock->begin_timer_period();

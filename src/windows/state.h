@@ -113,13 +113,7 @@ struct WindowsState {
     uint8_t movie_holds_window = 0;
     uint8_t movie_end_notified = 0;
 
-    // Settings start-up copies in: the project's frame switch (0 frameless, 1 framed, other
-    // framed tool window), whether window 0 is resizable, the caption double-click setting,
-    // the project caption and screen-saver mode.
-    int32_t frame_switch = 1;
-    uint8_t resizable = 1;
-    uint8_t caption_dblclick_setting = 0;
-    std::string project_caption;
+    // Copied from the executable's trailer at process entry.
     uint8_t screensaver_mode = 0;
     uint8_t screensaver_blocked = 0;  // set by the timer command: the system's screen saver is refused
 

@@ -139,7 +139,7 @@ int32_t dispatch_window_message(Engine& e, WindowRecord& r, const WindowEvent& e
         w.last_menu_command = ev.code & 0xFFFF;
         return 1;
     case WindowEventKind::caption_double_click:
-        if (w.caption_dblclick_setting != 1) return 1;
+        if (e.core.settings.caption_double_click_maximises != 1) return 1;
         if (!(r.number == 0 && e.display.maximized)) w.caption_dblclick_request = uint8_t(r.number + 1);
         return 0;
     case WindowEventKind::tray:
@@ -206,7 +206,7 @@ bool on_sys_command(Engine& e, WindowRecord& r, int32_t command) {
             w.cursor_show_request = 1;  // the question needs the cursor
             w.cursor_shown = 1;
             WindowSystem* ws = ws_of(e);
-            bool yes = ws && ws->ask_yes_no(r.number, utf8_to_sjis("終了します。よろしいですか？"), w.project_caption);
+            bool yes = ws && ws->ask_yes_no(r.number, utf8_to_sjis("終了します。よろしいですか？"), e.core.project.caption);
             e.core.quit_confirm_open = 0;
             if (!yes) return false;
             e.core.closing_flag = 1;
@@ -299,7 +299,7 @@ void on_size(Engine& e, WindowRecord& r) {
         resize_to(d.target_width, d.target_height);
         return;
     }
-    if (r.number != 0 || !w.resizable || d.fullscreen || d.maximized) {
+    if (r.number != 0 || !e.core.project.resizable || d.fullscreen || d.maximized) {
         if (r.number == 0) {
             // A maximized window keeps the size the window manager gave it.
             if (!d.maximized) resize_to(d.target_width, d.target_height);
@@ -359,7 +359,7 @@ SizeLimits window_size_limits(int32_t base_w, int32_t base_h, int32_t monitor_w,
 void on_get_min_max_info(Engine& e, WindowRecord& r) {
     DisplayState& d = e.display;
     WindowSystem* ws = ws_of(e);
-    if (r.number != 0 || !ws || !e.windows.resizable) return;
+    if (r.number != 0 || !ws || !e.core.project.resizable) return;
     if (d.fullscreen || d.maximized || d.output_width <= 0 || d.output_height <= 0 ||
         e.core.minimize_countdown > 0) {
         ws->set_size_limits(0, 0, 0, 0, 0);

@@ -85,21 +85,21 @@ std::string window_class_name(std::string_view instance_name, int32_t number) {
 uint32_t window_flags_for(const Engine& e, const WindowRecord& r) {
     const WindowsState& w = e.windows;
     uint32_t flags = 0;
-    if (r.number == 0 && w.frame_switch == 0) {
+    if (r.number == 0 && e.core.project.frame_style == 0) {
         flags |= window_frameless;
-    } else if (r.number == 0 && w.resizable) {
+    } else if (r.number == 0 && e.core.project.resizable) {
         flags |= window_resizable;
     }
-    if (w.frame_switch == 1) {
+    if (e.core.project.frame_style == 1) {
         if (w.screensaver_mode) flags |= window_topmost;
-    } else if (w.frame_switch != 0 && r.number == 0) {
+    } else if (e.core.project.frame_style != 0 && r.number == 0) {
         flags |= window_tool;
     }
     return flags;
 }
 
 void window_position_for(const Engine& e, const WindowRecord& r, const ScreenRect& area, int32_t& x, int32_t& y) {
-    if (e.windows.frame_switch != 0 && r.number > 0) {
+    if (e.core.project.frame_style != 0 && r.number > 0) {
         x = y = 0;
         return;
     }

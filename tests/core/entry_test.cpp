@@ -215,7 +215,7 @@ TEST(Startup, CreatesWindowZeroHiddenWithTheProjectsSizeAndCaption) {
     EXPECT_NE(screen->pixels, nullptr);
     EXPECT_EQ(e.display.scaled_frame.size(), size_t(800) * 4 * 601 + 4);
     EXPECT_EQ(e.display.monitor_width, e.core.desktop_width);
-    EXPECT_EQ(e.windows.project_caption, w.title);
+    EXPECT_EQ(e.core.project.caption, w.title);
 }
 
 // The script system starts last: a game without its compiled data, its error texts or its start

@@ -142,9 +142,14 @@ TEST(VariableOps, ConvertTextAndNumbers) {
     for (const Case& c : cases) {
         auto game = run_game(std::string(c.vars) + "\nvar t text = \"x\"\nvar i int = 99\nvar d double", c.line);
         GameHarness& g = *game->g;
-        if (c.code) EXPECT_EQ(g.report_codes(), std::vector<int32_t>{c.code}) << c.line << " " << c.vars;
-        else EXPECT_TRUE(g.report_codes().empty()) << c.line << " " << c.vars;
-        if (c.expect_text) EXPECT_EQ(g.text_var("t"), c.expect_text) << c.line << " " << c.vars;
+        if (c.code) {
+            EXPECT_EQ(g.report_codes(), std::vector<int32_t>{c.code}) << c.line << " " << c.vars;
+        } else {
+            EXPECT_TRUE(g.report_codes().empty()) << c.line << " " << c.vars;
+        }
+        if (c.expect_text) {
+            EXPECT_EQ(g.text_var("t"), c.expect_text) << c.line << " " << c.vars;
+        }
         EXPECT_EQ(g.int_var("i"), c.expect_int) << c.line << " " << c.vars;
         EXPECT_EQ(g.double_var("d"), c.expect_double) << c.line << " " << c.vars;
     }

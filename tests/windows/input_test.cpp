@@ -142,7 +142,7 @@ TEST_F(Input, CursorMapsToGameCoordinatesThroughScalingAndBars) {
     struct Case {
         int32_t x, y, want_x, want_y;
         uint8_t outside;
-    } cases[] = {{100, 0, 0, 0, 0}, {500, 300, 320, 240}, {899, 599, 639, 479, 0}, {900, 10, 640, 8, 1}, {50, 10, -40, 8, 1}};
+    } cases[] = {{100, 0, 0, 0, 0}, {500, 300, 320, 240, 0}, {899, 599, 639, 479, 0}, {900, 10, 640, 8, 1}, {50, 10, -40, 8, 1}};
     for (const Case& c : cases) {
         ws.set_cursor_screen(ws.window(0).outer.x + c.x, ws.window(0).outer.y + c.y);
         poll_input_devices(e);

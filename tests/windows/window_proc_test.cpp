@@ -136,7 +136,7 @@ TEST_F(WindowMessages, RequestValuesAndSystemVariables) {
     // Caption double-click: only with the setting, never while window 0 is maximized.
     feed(ev(WindowEventKind::caption_double_click, 0));
     EXPECT_EQ(e.windows.caption_dblclick_request, 0);
-    e.windows.caption_dblclick_setting = 1;
+    e.core.settings.caption_double_click_maximises = 1;
     feed(ev(WindowEventKind::caption_double_click, 0));
     EXPECT_EQ(e.windows.caption_dblclick_request, 1);
 }
@@ -200,7 +200,7 @@ TEST(WindowSizing, AspectRules) {
 }
 
 TEST_F(WindowMessages, ResizingKeepsWindowZerosAspectAndSnapsOthersBack) {
-    e.windows.resizable = 1;
+    e.core.project.resizable = 1;
     open_window(0, 640, 480);
     ws.resize_client(0, 800, 480);
     feed(ev(WindowEventKind::size, 0, 0, 800, 480));
@@ -217,7 +217,7 @@ TEST_F(WindowMessages, ResizingKeepsWindowZerosAspectAndSnapsOthersBack) {
     feed(ev(WindowEventKind::size, 1, 0, 300, 300));
     EXPECT_EQ(ws.window(1).client_width, 100);
     EXPECT_EQ(ws.window(1).client_height, 80);
-    e.windows.resizable = 0;
+    e.core.project.resizable = 0;
     ws.resize_client(0, 500, 500);
     feed(ev(WindowEventKind::size, 0, 0, 500, 500));
     EXPECT_EQ(ws.window(0).client_width, 960);  // back to the target size

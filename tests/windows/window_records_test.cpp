@@ -40,7 +40,7 @@ TEST_F(WindowFixture, ClassNamesFlagsAndPositions) {
     EXPECT_EQ(window_class_name("N", 2), "N_sub_2");
 
     ws.set_work_area({0, 40, 1920, 1000});
-    e.windows.frame_switch = 0;
+    e.core.project.frame_style = 0;
     WindowRecord& w0 = open_window(0, 640, 480, "\x83\x51\x81\x5B\x83\x80");
     const HeadlessWindow& h0 = ws.window(0);
     EXPECT_EQ(h0.params.flags, uint32_t(window_frameless));
@@ -52,8 +52,8 @@ TEST_F(WindowFixture, ClassNamesFlagsAndPositions) {
 
     open_window(1, 100, 100);
     EXPECT_EQ(ws.window(1).outer.x, 960 - 50);  // frameless project: sub-windows centred too
-    e.windows.frame_switch = 1;
-    e.windows.resizable = 1;
+    e.core.project.frame_style = 1;
+    e.core.project.resizable = 1;
     open_window(2, 100, 100);
     EXPECT_EQ(ws.window(2).outer.x, 0);
     EXPECT_EQ(ws.window(2).params.flags, 0u);
@@ -61,7 +61,7 @@ TEST_F(WindowFixture, ClassNamesFlagsAndPositions) {
     EXPECT_EQ(window_flags_for(e, rec(0)), uint32_t(window_resizable));
     e.windows.screensaver_mode = 1;
     EXPECT_EQ(window_flags_for(e, rec(0)), uint32_t(window_resizable | window_topmost));
-    e.windows.frame_switch = 2;
+    e.core.project.frame_style = 2;
     EXPECT_EQ(window_flags_for(e, rec(0)), uint32_t(window_resizable | window_tool));
     EXPECT_EQ(window_flags_for(e, rec(3)), 0u);
 }
