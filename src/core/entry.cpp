@@ -58,17 +58,6 @@ void copy_display_settings(Engine& e) {
     d.monitor_height = c.desktop_height;
 }
 
-// The scheduler's pause loop keeps the thread that runs the ticks taking its window events;
-// non-zero once the run is ending.
-int pump_during_pause(Engine& e) {
-    if (e.core.project.tick_mode == 1) {
-        pump_window_events(e);
-    } else {
-        pump_messages(e);
-    }
-    return e.windows.quit_posted || !e.core.loop_running ? 1 : 0;
-}
-
 // Window 0's record, its platform window (hidden until the first tick) and its screen layer.
 int create_window0(Engine& e) {
     CoreState& c = e.core;
@@ -202,7 +191,6 @@ int init_engine(Engine& e, const std::vector<std::string>& args) {
     init_object_trees(e);
     init_screen_layer(e);
     init_joysticks(e);
-    e.script.pump_messages = pump_during_pause;
     c.frame_clock.frame_time = 0;
     LocalTime t = e.platform.clock->local_time();
     int32_t start[8] = {t.year, t.month, t.day, t.day_of_week, t.hour, t.minute, t.second, t.milliseconds};
@@ -218,17 +206,6 @@ int init_engine(Engine& e, const std::vector<std::string>& args) {
     start_sound_thread(e);
     if (c.project.tick_mode == 1) start_frame_thread(e);
     return 0;
-}
-
-void pump_messages(Engine& e) {
-    if (e.platform.app && e.platform.app->pump_events()) e.core.loop_running = 0;
-    // In tick mode 1 the frame thread takes the window events, between its ticks.
-    if (e.core.project.tick_mode != 1) {
-        if (e.platform.windows) e.platform.windows->process_events();
-        pump_window_events(e);
-    }
-    // A destroyed window that was not closed on its own ends the run as the quit message does.
-    if (e.windows.quit_posted) e.core.loop_running = 0;
 }
 
 void run_loop_turn(Engine& e) {

@@ -18,8 +18,6 @@ void init_paths(Engine& e, const std::string& host_exe_path);
 // The provisional start-up: arguments, settings, probes, project settings, window 0, error
 // texts, threads. 0 to run, non-zero to shut down at once.
 int init_engine(Engine& e, const std::vector<std::string>& args);
-// Drains the event queue; a quit message clears loop_running. Nested loops call it too.
-void pump_messages(Engine& e);
 // One turn of the main loop after a drain.
 void run_loop_turn(Engine& e);
 void shutdown_engine(Engine& e);

@@ -113,12 +113,6 @@ struct EvalState {
     uint8_t failed = 0;  // the last evaluation stopped on an error
 };
 
-// What system variables read from parts of the engine that keep no state of their own here.
-// A null source reads as the documented default.
-struct ScriptClock {
-    uint32_t (*now_ms)(const Engine&) = nullptr;  // the millisecond clock; steady clock when null
-};
-
 struct ScriptState {
     // Object trees and their current folders.
     std::unique_ptr<ObjectNode> layer_root, menu_root, task_tree_root, sound_root;
@@ -154,13 +148,9 @@ struct ScriptState {
     std::array<uint8_t, 5> timer_running{0, 1, 1, 1, 1};  // timers 1..4
     std::array<uint32_t, 5> timer_start{};
     std::array<uint32_t, 5> timer_stop{};
-    // Pumps window messages during the pause; non-zero when the quit message came. Without a
-    // pump the pause cannot end inside an instruction, so the task yields and retries.
-    int (*pump_messages)(Engine&) = nullptr;
     uint64_t debug_instruction_count = 0;
     uint8_t corner_bits = 0;
     uint8_t window0_active = 1;  // until the window records exist
-    ScriptClock clock;  // tests set it; otherwise the platform's clock
     // The engine's random generator (math command); seeded at start-up.
     std::mt19937 random_generator;
 

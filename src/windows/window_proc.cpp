@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "display/present.h"
 #include "graphics/layer.h"
+#include "platform/app_host.h"
 #include "platform/platform.h"
 
 namespace vantox {
@@ -63,6 +64,26 @@ void pump_window_events(Engine& e) {
         if (ev.window < 0 || ev.window > 3) continue;
         if (WindowRecord* r = e.windows.window_records[size_t(ev.window)].get()) dispatch_window_message(e, *r, ev);
     }
+}
+
+void pump_messages(Engine& e) {
+    if (e.platform.app && e.platform.app->pump_events()) e.core.loop_running = 0;
+    // In tick mode 1 the frame thread takes the window events, between its ticks.
+    if (e.core.project.tick_mode != 1) {
+        if (e.platform.windows) e.platform.windows->process_events();
+        pump_window_events(e);
+    }
+    // A destroyed window that was not closed on its own ends the run as the quit message does.
+    if (e.windows.quit_posted) e.core.loop_running = 0;
+}
+
+int pump_during_pause(Engine& e) {
+    if (e.core.project.tick_mode == 1) {
+        pump_window_events(e);
+    } else {
+        pump_messages(e);
+    }
+    return e.windows.quit_posted || !e.core.loop_running ? 1 : 0;
 }
 
 int32_t dispatch_window_message(Engine& e, WindowRecord& r, const WindowEvent& ev) {

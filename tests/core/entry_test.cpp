@@ -10,6 +10,7 @@
 #include "platform/window_system.h"
 #include "script/variables.h"
 #include "support/test_game.h"
+#include "windows/window_proc.h"
 
 namespace vantox {
 namespace {

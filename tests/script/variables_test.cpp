@@ -117,8 +117,6 @@ TEST_F(VariableFixture, ScriptVariablesAreMadeWhenTheirScriptLoads) {
     EXPECT_EQ(g.int_var("1:theirs"), 6);
 }
 
-uint32_t clock_at_1000(const Engine&) { return 1000; }
-
 TEST_F(VariableFixture, SystemVariables) {
     ScriptState& st = e.script;
     TaskContext* task = g.task("SYSTEM");
@@ -132,7 +130,7 @@ TEST_F(VariableFixture, SystemVariables) {
     task->call_strings[1][3] = "p3";
     task->start_ints[10] = 44;
     task->start_strings[2] = "s2";
-    st.clock.now_ms = clock_at_1000;
+    g.clock().set_now(1000);
     st.timer_start[1] = 400;
     st.timer_running[2] = 0;
     st.timer_stop[2] = 900;
