@@ -72,6 +72,35 @@ TEST(BlendModes, EveryKernelMatchesTheReferenceInEveryGroupAndSlot) {
     }
 }
 
+TEST(BlendModes, TransparentSourcePixelsChangeNothingInEveryModeWithTransparency) {
+    // Layers with transparency, with and without a mask, every mode and slot, at each level:
+    // pixels of alpha 0 keep all four destination bytes.
+    std::mt19937 rng(11);
+    const BlendKernelTable& table = blend_kernel_table();
+    CpuFeatures cpu = detect_cpu_features();
+    int32_t weights[256];
+    for (int i = 0; i < 256; ++i) weights[i] = 256 - i;
+    for (KernelLevel level : {KernelLevel::level1, KernelLevel::level2, KernelLevel::level3})
+        for (const PixelKernelTable& k : {scalar_pixel_kernels(level), best_pixel_kernels(level, cpu)})
+            for (int mode = 0; mode < kBlendModeCount; ++mode)
+                for (int variant = 0; variant < 4; ++variant) {
+                    alignas(32) uint8_t d[4 * 40], s[4 * 40], m[4 * 40], before[4 * 40];
+                    for (int i = 0; i < 4 * 40; ++i) d[i] = uint8_t(rng()), s[i] = uint8_t(rng()), m[i] = 0;
+                    // A transparent run long enough for whole vector steps, then single pixels.
+                    for (int p = 0; p < 40; ++p) s[4 * p + 3] = p < 17 || p % 3 == 0 ? 0 : uint8_t(1 + rng() % 255);
+                    std::memcpy(before, d, sizeof d);
+                    if (variant == 0) table.alpha[mode * 2 + 1](k, d, s, 256, sizeof d);
+                    if (variant == 1) table.alpha[mode * 2](k, d, s, 77, sizeof d);
+                    if (variant == 2) table.alpha[mode * 2](k, d, s, 255, sizeof d);
+                    if (variant == 3) table.masked_alpha[mode * 2](k, d, s, m, weights, 77, 0, sizeof d);
+                    for (int p = 0; p < 40; ++p) {
+                        if (s[4 * p + 3] != 0) continue;
+                        ASSERT_EQ(0, std::memcmp(d + 4 * p, before + 4 * p, 4))
+                            << "mode " << mode << " variant " << variant << " level " << int(level) << " pixel " << p;
+                    }
+                }
+}
+
 TEST(BlendModes, MaskedKernelAnchors) {
     const BlendKernelTable& table = blend_kernel_table();
     PixelKernelTable k = scalar_pixel_kernels(KernelLevel::level1);
