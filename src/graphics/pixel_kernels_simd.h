@@ -61,6 +61,9 @@ struct Ops<Sse2> {
     static V cmpeq16(V a, V b) { return _mm_cmpeq_epi16(a, b); }
     static V cmpeq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
     static V andnot(V a, V b) { return _mm_andnot_si128(a, b); }
+    static V cmpgt16(V a, V b) { return _mm_cmpgt_epi16(a, b); }
+    static V mulhi_s(V a, V b) { return _mm_mulhi_epi16(a, b); }
+    static V set64(uint64_t v) { return _mm_set1_epi64x(int64_t(v)); }
     static uint32_t movemask(V a) { return uint32_t(_mm_movemask_epi8(a)); }
     static constexpr uint32_t kAllLanes = 0xFFFF;
 };
@@ -108,6 +111,9 @@ struct Ops<Avx2> {
     static V cmpeq16(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
     static V cmpeq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
     static V andnot(V a, V b) { return _mm256_andnot_si256(a, b); }
+    static V cmpgt16(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
+    static V mulhi_s(V a, V b) { return _mm256_mulhi_epi16(a, b); }
+    static V set64(uint64_t v) { return _mm256_set1_epi64x(int64_t(v)); }
     static uint32_t movemask(V a) { return uint32_t(_mm256_movemask_epi8(a)); }
     static constexpr uint32_t kAllLanes = 0xFFFFFFFF;
 };
