@@ -72,9 +72,10 @@ void BM_BilinearThreaded_TwoWorkers(benchmark::State& s) {
 void BM_BilinearSingle(benchmark::State& s) { run_scaler<vantox::InlineRowWorkers>(s, vantox::scale_bilinear, true); }
 void BM_Nearest(benchmark::State& s) { run_scaler<vantox::InlineRowWorkers>(s, vantox::scale_nearest, false); }
 
-void BM_PixmanBilinear(benchmark::State& state) {
+// pixman's bilinear scaling; with `copy`, the scaled frame is then copied as a blit would.
+void run_pixman(benchmark::State& state, bool copy) {
     auto src = make_source();
-    std::vector<uint32_t> dst(size_t(kDstW) * kDstH);
+    std::vector<uint32_t> dst(size_t(kDstW) * kDstH), client(copy ? dst.size() : 0);
     pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSrcW, kSrcH,
                                                  reinterpret_cast<uint32_t*>(src.data()), kSrcW * 4);
     pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, kDstW, kDstH, dst.data(), kDstW * 4);
@@ -85,12 +86,16 @@ void BM_PixmanBilinear(benchmark::State& state) {
     pixman_image_set_filter(s, PIXMAN_FILTER_BILINEAR, nullptr, 0);
     for (auto _ : state) {
         pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, d, 0, 0, 0, 0, 0, 0, kDstW, kDstH);
+        if (copy) std::memcpy(client.data(), dst.data(), dst.size() * 4);
         benchmark::DoNotOptimize(dst.data());
+        benchmark::DoNotOptimize(client.data());
     }
     state.SetItemsProcessed(state.iterations() * kDstW * kDstH);
     pixman_image_unref(s);
     pixman_image_unref(d);
 }
+void BM_PixmanBilinear(benchmark::State& state) { run_pixman(state, false); }
+void BM_PixmanScaleAndCopy(benchmark::State& state) { run_pixman(state, true); }
 
 // Window 0 at 1920x1080 showing a 1280x720 screen layer through the bilinear scaler, with the
 // engine's two render workers.
@@ -120,27 +125,6 @@ void BM_PresentEndToEnd(benchmark::State& state) {
     std::free(root.pixels);
     root.pixels = nullptr;
     state.SetItemsProcessed(state.iterations() * kDstW * kDstH);
-}
-
-void BM_PixmanScaleAndCopy(benchmark::State& state) {
-    auto src = make_source();
-    std::vector<uint32_t> dst(size_t(kDstW) * kDstH), client(dst.size());
-    pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSrcW, kSrcH,
-                                                 reinterpret_cast<uint32_t*>(src.data()), kSrcW * 4);
-    pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, kDstW, kDstH, dst.data(), kDstW * 4);
-    pixman_transform_t t;
-    pixman_transform_init_scale(&t, pixman_double_to_fixed(double(kSrcW) / kDstW),
-                                pixman_double_to_fixed(double(kSrcH) / kDstH));
-    pixman_image_set_transform(s, &t);
-    pixman_image_set_filter(s, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, d, 0, 0, 0, 0, 0, 0, kDstW, kDstH);
-        std::memcpy(client.data(), dst.data(), dst.size() * 4);
-        benchmark::DoNotOptimize(client.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kDstW * kDstH);
-    pixman_image_unref(s);
-    pixman_image_unref(d);
 }
 
 BENCHMARK(BM_PresentEndToEnd)->Unit(benchmark::kMillisecond)->UseRealTime();

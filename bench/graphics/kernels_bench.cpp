@@ -10,7 +10,10 @@
 #include <pixman.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <random>
 #include <vector>
 

@@ -145,10 +145,10 @@ void read_png_bytes(png_structp png, png_bytep out, size_t n) {
 // libpng alone: RGB to B, G, R, A with its own transforms, rows straight into one buffer.
 void BM_LibpngDirect(benchmark::State& state) {
     static auto f = png_file(false);
-    std::vector<uint8_t> pixels(size_t(kW) * kH * 4);
     std::vector<png_bytep> rows(kH);
-    for (int y = 0; y < kH; ++y) rows[size_t(y)] = pixels.data() + size_t(y) * kW * 4;
     for (auto _ : state) {
+        auto* pixels = static_cast<uint8_t*>(std::malloc(size_t(kW) * kH * 4));
+        for (int y = 0; y < kH; ++y) rows[size_t(y)] = pixels + size_t(y) * kW * 4;
         png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
         png_infop info = png_create_info_struct(png);
         PngReadSource src{&f, 0};
@@ -160,7 +160,8 @@ void BM_LibpngDirect(benchmark::State& state) {
         png_read_image(png, rows.data());
         png_read_end(png, nullptr);
         png_destroy_read_struct(&png, &info, nullptr);
-        benchmark::DoNotOptimize(pixels.data());
+        benchmark::DoNotOptimize(pixels);
+        std::free(pixels);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kW * kH);
 }
@@ -175,10 +176,11 @@ void BM_JpegQ90(benchmark::State& s) { run<decode_jpeg_bytes>(s, jpeg_file()); }
 // libjpeg-turbo alone: JCS_EXT_BGRA straight into one buffer, as many rows per call as it gives.
 void BM_LibjpegDirect(benchmark::State& state) {
     const std::vector<uint8_t>& f = jpeg_file();
-    std::vector<uint8_t> pixels(size_t(kW) * kH * 4);
     std::vector<JSAMPROW> rows(kH);
-    for (int y = 0; y < kH; ++y) rows[size_t(y)] = pixels.data() + size_t(y) * kW * 4;
     for (auto _ : state) {
+        // A new picture gets a new buffer, as each decode of the engine does.
+        auto* pixels = static_cast<uint8_t*>(std::malloc(size_t(kW) * kH * 4));
+        for (int y = 0; y < kH; ++y) rows[size_t(y)] = pixels + size_t(y) * kW * 4;
         jpeg_decompress_struct cinfo;
         jpeg_error_mgr err;
         cinfo.err = jpeg_std_error(&err);
@@ -191,7 +193,8 @@ void BM_LibjpegDirect(benchmark::State& state) {
             jpeg_read_scanlines(&cinfo, rows.data() + cinfo.output_scanline, cinfo.output_height - cinfo.output_scanline);
         jpeg_finish_decompress(&cinfo);
         jpeg_destroy_decompress(&cinfo);
-        benchmark::DoNotOptimize(pixels.data());
+        benchmark::DoNotOptimize(pixels);
+        std::free(pixels);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kW * kH);
 }

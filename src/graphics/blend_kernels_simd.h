@@ -122,7 +122,7 @@ struct ClosedMode {
             });
         };
         int64_t bulk = n / 8 * 8;
-        sprite_steps<V, false>(dst, src, bulk, f, f);
+        sprite_steps<V, false>(dst, src, bulk, f, f, f);
         (kFull ? S::alpha_full : S::alpha_part)(k, dst + bulk, src + bulk, o, n / 4 * 4 - bulk);
     }
 

@@ -61,6 +61,7 @@ struct Ops<Sse2> {
     static V cmpeq16(V a, V b) { return _mm_cmpeq_epi16(a, b); }
     static V cmpeq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
     static V andnot(V a, V b) { return _mm_andnot_si128(a, b); }
+    static V blend(V mask, V a, V b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
     static V cmpgt16(V a, V b) { return _mm_cmpgt_epi16(a, b); }
     static V mulhi_s(V a, V b) { return _mm_mulhi_epi16(a, b); }
     static V set64(uint64_t v) { return _mm_set1_epi64x(int64_t(v)); }
@@ -111,6 +112,7 @@ struct Ops<Avx2> {
     static V cmpeq16(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
     static V cmpeq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
     static V andnot(V a, V b) { return _mm256_andnot_si256(a, b); }
+    static V blend(V mask, V a, V b) { return _mm256_or_si256(_mm256_and_si256(mask, a), _mm256_andnot_si256(mask, b)); }
     static V cmpgt16(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
     static V mulhi_s(V a, V b) { return _mm256_mulhi_epi16(a, b); }
     static V set64(uint64_t v) { return _mm256_set1_epi64x(int64_t(v)); }
@@ -211,10 +213,10 @@ inline typename Q::V blend_over_words(Q, typename Q::V d16, typename Q::V s16, t
     }
 }
 
-// mask ? a : b, bit by bit.
+// mask ? a : b, for masks whose bytes are all ones or all zeros.
 template <class O>
 inline typename O::V select(typename O::V mask, typename O::V a, typename O::V b) {
-    return O::or_(O::and_(mask, a), O::andnot(mask, b));
+    return O::blend(mask, a, b);
 }
 
 inline constexpr uint32_t kAlphaBits = 0xFF000000u;
@@ -233,24 +235,28 @@ inline typename O::V opaque_colour(typename O::V s) {
 
 // The bulk of a pixel kernel whose transparent source pixels leave the destination alone, as
 // sprites are mostly runs of alpha 0 and 255: a step of transparent pixels only is skipped
-// without touching the destination, and one of opaque pixels only stores opaque(o, s) when the
-// form has an exact one (kOpaque). f must give the exact result for any mix itself; the last
-// 8-byte group, half a register, goes through f alone.
-template <class V, bool kOpaque, class F, class Opaque>
-inline void sprite_steps(uint8_t* dst, const uint8_t* src, int64_t bytes, F f, Opaque opaque) {
+// without touching the destination, one of opaque pixels only stores opaque(o, s) when the form
+// has an exact one (kOpaque), and one with neither alpha 0 nor 255 goes through soft, the bare
+// formula. f must give the exact result for any mix itself; the last 8-byte group, half a
+// register, goes through f alone.
+template <class V, bool kOpaque, class F, class Soft, class Opaque>
+inline void sprite_steps(uint8_t* dst, const uint8_t* src, int64_t bytes, F f, Soft soft, Opaque opaque) {
     using W = Ops<V>;
     using N = Ops<Sse2>;
     auto step = [&](auto o, int64_t i) {
         using O = decltype(o);
         auto s = O::load(src + i);
         auto alpha = O::and_(s, O::set32(kAlphaBits));
-        if (O::movemask(O::cmpeq32(alpha, O::zero())) == O::kAllLanes) return;
+        uint32_t clear = O::movemask(O::cmpeq32(alpha, O::zero()));
+        if (clear == O::kAllLanes) return;
+        uint32_t full = O::movemask(O::cmpeq32(alpha, O::set32(kAlphaBits)));
         if constexpr (kOpaque)
-            if (O::movemask(O::cmpeq32(alpha, O::set32(kAlphaBits))) == O::kAllLanes) {
+            if (full == O::kAllLanes) {
                 O::store(dst + i, opaque(o, s));
                 return;
             }
-        O::store(dst + i, f(o, O::load(dst + i), s, O::zero()));
+        auto d = O::load(dst + i);
+        O::store(dst + i, (clear | full) == 0 ? soft(o, d, s, O::zero()) : f(o, d, s, O::zero()));
     };
     int64_t i = 0;
     for (; i + W::kBytes <= bytes; i += W::kBytes) step(W{}, i);
@@ -262,12 +268,13 @@ inline void sprite_steps(uint8_t* dst, const uint8_t* src, int64_t bytes, F f, O
     if (i < bytes) N::store8(dst + i, f(N{}, N::load8(dst + i), N::load8(src + i), N::zero()));
 }
 
-template <class V, bool kOpaque, class F, class Opaque, class P>
-void run_sprite_pixels(uint8_t* dst, const uint8_t* src, int64_t n, bool align, F f, Opaque opaque, P plain) {
+template <class V, bool kOpaque, class F, class Soft, class Opaque, class P>
+void run_sprite_pixels(uint8_t* dst, const uint8_t* src, int64_t n, bool align, F f, Soft soft, Opaque opaque,
+                       P plain) {
     RunSplit r = split_run(dst, n / 4, 4, align);
     int64_t p = 0;
     for (; p < r.prologue; ++p) plain(dst + 4 * p, src + 4 * p);
-    sprite_steps<V, kOpaque>(dst + 4 * p, src + 4 * p, 4 * r.bulk, f, opaque);
+    sprite_steps<V, kOpaque>(dst + 4 * p, src + 4 * p, 4 * r.bulk, f, soft, opaque);
     for (p += r.bulk; p < r.prologue + r.bulk + r.tail; ++p) plain(dst + 4 * p, src + 4 * p);
 }
 
@@ -300,7 +307,8 @@ void blend_over(uint8_t* dst, const uint8_t* src, int64_t n) {
         using O = decltype(o);
         return O::or_(O::andnot(O::set32(kAlphaBits), s), O::set32(uint32_t(kOpaqueAlphaL23) << 24));
     };
-    run_sprite_pixels<V, L23>(dst, src, n, L23, f, opaque, blend_over_plain);
+    auto soft = [formula](auto o, auto d, auto s, auto) { return formula(o, d, s); };
+    run_sprite_pixels<V, L23>(dst, src, n, L23, f, soft, opaque, blend_over_plain);
 }
 
 // One half of blend_over_op's bulk on 16-bit lanes; sa is the alpha. A pixel of weight 0 keeps d.
@@ -338,7 +346,7 @@ void blend_over_op(uint8_t* dst, const uint8_t* src, int32_t op, int64_t n) {
     auto plain = [op](uint8_t* d, const uint8_t* s) {
         L23 ? blend_over_op_plain_l23(d, s, op) : blend_over_op_plain_l1(d, s, op);
     };
-    run_sprite_pixels<V, false>(dst, src, n, L23, f, f, plain);
+    run_sprite_pixels<V, false>(dst, src, n, L23, f, f, f, plain);
 }
 
 // Levels 2/3: only the soft-edged form has a bulk; a hard edge uses the weight table per pixel.
