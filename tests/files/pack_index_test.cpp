@@ -11,7 +11,7 @@
 #include "files/pack.h"
 #include "files_fixture.h"
 
-namespace vantox::testing {
+namespace vantox::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -148,9 +148,9 @@ TEST_F(PackIndex, MalformedIndexesAreReportedNotRead) {
 }
 
 }  // namespace
-}  // namespace vantox::testing
+}  // namespace vantox::test
 
-namespace vantox::testing {
+namespace vantox::test {
 namespace {
 
 TEST_F(PackIndex, FolderPackedByTheBuilderLoadsByName) {
@@ -278,9 +278,9 @@ TEST_F(PackIndex, DuplicateBeforeAnUnreadablePackIsReportedFirst) {
 }
 
 }  // namespace
-}  // namespace vantox::testing
+}  // namespace vantox::test
 
-namespace vantox::testing {
+namespace vantox::test {
 namespace {
 
 // Each length must survive coding: the table has to be a permutation that undoes itself.
@@ -293,4 +293,4 @@ TEST(NameLengthTable, IsItsOwnInverse) {
 }
 
 }  // namespace
-}  // namespace vantox::testing
+}  // namespace vantox::test
