@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/headless/headless_platform.h"
 #include "script/data_files.h"
 #include "script/variables.h"
 #include "support/game_harness.h"
@@ -119,6 +120,21 @@ TEST_F(VariableFixture, ScriptVariablesAreMadeWhenTheirScriptLoads) {
 
 uint32_t clock_at_1000(const Engine&) { return 1000; }
 
+// The date and time come from the platform's clock, which a test sets; an engine without one
+// reads zeros, never the host's clock.
+TEST_F(VariableFixture, LocalTimeComesFromThePlatformClockOnly) {
+    for (int64_t k = 0; k < 8; ++k) EXPECT_EQ(get_sysvar_int(e, 0, k), 0) << k;
+    HeadlessClock clock;
+    clock.time_of_day = {2027, 3, 4, 10, 11, 12, 345, 4};
+    e.platform.clock = &clock;
+    e.core.start_time[0] = 0;
+    record_start_time(e);
+    clock.time_of_day = {2028, 5, 6, 7, 8, 9, 10, 6};
+    const int64_t want[17] = {2028, 5, 6, 6, 7, 8, 9, 10, 2027, 3, 4, 4, 10, 11, 12, 345, 0};
+    for (int64_t k = 0; k < 17; ++k) EXPECT_EQ(get_sysvar_int(e, 0, k), want[k]) << k;
+    e.platform.clock = nullptr;
+}
+
 TEST_F(VariableFixture, SystemVariables) {
     ScriptState& st = e.script;
     TaskContext* task = g.task("SYSTEM");
@@ -141,12 +157,6 @@ TEST_F(VariableFixture, SystemVariables) {
     e.core.desktop_width = 1920;
     e.core.argument_count = 2;
     e.core.arguments[1] = "/x";
-    int64_t year = get_sysvar_int(e, 0, 0);
-    EXPECT_GE(year, 2020);
-    EXPECT_GE(get_sysvar_int(e, 0, 1), 1);
-    EXPECT_LE(get_sysvar_int(e, 0, 1), 12);
-    EXPECT_EQ(get_sysvar_int(e, 0, 8), year);  // the start time
-    EXPECT_EQ(get_sysvar_int(e, 0, 16), 0);
     struct IntCase {
         int32_t n;
         int64_t e;
