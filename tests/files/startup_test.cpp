@@ -3,8 +3,11 @@
 
 #include "builder/game_source.h"
 #include "builder/pack_writer.h"
+#include "core/entry.h"
 #include "files/loader.h"
 #include "support/headless_game.h"
+
+#include <filesystem>
 
 namespace vantox::testing {
 namespace {
@@ -67,6 +70,39 @@ TEST(GameStart, DuplicateEntriesInPlainPacksStopTheStart) {
     EXPECT_EQ(game.start(), -1);
     ASSERT_FALSE(game.engine().core.errors.reports.empty());
     EXPECT_EQ(game.engine().core.errors.reports[0].code, 104150);
+}
+
+// The game folder's host path is used as the host's own bytes: a name with no Shift-JIS form
+// (the accented e) or with capitals still finds the packs beside the executable.
+TEST(GameStart, PacksAreFoundInAGameFolderOfAnyName) {
+    for (const char* sub : {"plain", "andr\xC3\xA9", "Caf\xC3\xA9 Game", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0"}) {
+        SCOPED_TRACE(sub);
+        HeadlessGame game;
+        std::string folder = game.folder() + sub + "/";
+        ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(folder)));
+        builder::GameSource source;
+        builder::BuildOutput out;
+        std::string error;
+        ASSERT_TRUE(builder::parse_game_source(HeadlessGame::kMinimalSource, source, error) &&
+                    builder::build_game(source, out, error) && builder::write_build_output(out, folder, error))
+            << error;
+        builder::PackWriterEntry extra;
+        extra.name = "extra.txt";
+        extra.data = {'o', 'k'};
+        std::vector<uint8_t> pack;
+        ASSERT_TRUE(builder::write_pack({extra}, pack));
+        ASSERT_TRUE(builder::write_bytes_to_file(folder + "Data.VPF", pack));
+        PosixHostFiles files(folder, "/proc/self/exe");
+        game.platform().platform.files = &files;
+        init_paths(game.engine(), folder + "vantox");
+        ASSERT_EQ(game.start(), 0);
+        FileLoadRecord rec;
+        ASSERT_EQ(load_file(game.engine(), rec, "extra.txt", 1, 1), 0);
+        EXPECT_EQ(rec.source_kind, SourceKind::Pack);
+        EXPECT_EQ(rec.data, extra.data);
+        EXPECT_TRUE(game.engine().core.errors.reports.empty());
+        game.platform().platform.files = nullptr;
+    }
 }
 
 }  // namespace
