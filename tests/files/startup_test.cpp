@@ -4,8 +4,11 @@
 #include "builder/game_source.h"
 #include "builder/pack_writer.h"
 #include "core/entry.h"
+#include "core/log.h"
 #include "files/loader.h"
 #include "support/headless_game.h"
+
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -103,6 +106,26 @@ TEST(GameStart, PacksAreFoundInAGameFolderOfAnyName) {
         EXPECT_TRUE(game.engine().core.errors.reports.empty());
         game.platform().platform.files = nullptr;
     }
+}
+
+// A FIFO named like a game file would block open() until a writer came: start-up goes on as if
+// the settings file and log were missing, and a pack that is no file is reported as one that
+// does not open.
+TEST(GameStart, FifosNamedLikeGameFilesDoNotHangTheStart) {
+    HeadlessGame game;
+    ASSERT_TRUE(game.build(HeadlessGame::kMinimalSource));
+    for (const char* name : {"vtcfg.dat", "info.txt"}) ASSERT_EQ(::mkfifo((game.folder() + name).c_str(), 0600), 0);
+    ASSERT_EQ(game.start(), 0);
+    EXPECT_EQ(game.engine().core.settings.texture_format, 0u);  // as for a missing file
+    EXPECT_TRUE(game.engine().core.errors.reports.empty());
+    write_log(game.engine(), "ERR", "lost");
+
+    HeadlessGame packed;
+    ASSERT_TRUE(packed.build(HeadlessGame::kMinimalSource));
+    ASSERT_EQ(::mkfifo((packed.folder() + "data.vpf").c_str(), 0600), 0);
+    EXPECT_NE(packed.start(), 0);
+    ASSERT_FALSE(packed.engine().core.errors.reports.empty());
+    EXPECT_EQ(packed.engine().core.errors.reports[0].code, 901040);
 }
 
 }  // namespace
