@@ -172,7 +172,7 @@ int init_script_variables(Engine& e, int32_t script) {
         report_error_fmt(e, 104010, 1, {"vtbin\\vtv.vbn"});
         return -1;
     }
-    std::unique_ptr<char[]> text(new char[4096]);
+    std::unique_ptr<char[]> text(new char[kEvalTextSize]);
     for (uint32_t k = 0; k < count; ++k) {
         uint8_t scope = r.u8();
         uint16_t def_script = r.u16();
@@ -210,7 +210,7 @@ int init_script_variables(Engine& e, int32_t script) {
         else if (type == 2) rc = alloc_float_variable(e, number, dvalue);
         else if (type == 3) {
             text[0] = 0;
-            uint32_t n = eval_string_by_type(e, 3, text.get(), code.data(), uint32_t(code.size()));
+            uint32_t n = eval_string_by_type(e, 3, {text.get(), kEvalTextSize}, code.data(), uint32_t(code.size()));
             rc = eval_failed(e) ? -1 : alloc_string_variable(e, number, std::string_view(text.get(), n));
         }
         if (rc < 0) return -1;
