@@ -149,6 +149,7 @@ struct ScriptState {
     std::vector<std::unique_ptr<ScriptRecord>> script_table;
     std::vector<std::string> script_names;
     std::vector<uint8_t> variable_defs;  // vtv.vbn as read
+    uint64_t declared_variable_bytes = 0;  // made so far from variable_defs, against kMaxDeclaredBytes
     std::vector<LabelRecord> label_table;
     std::array<uint32_t, 256> label_buckets{};
     std::array<uint8_t, 4> script_key{};

@@ -120,6 +120,29 @@ TEST_F(VariableFixture, ScriptVariablesAreMadeWhenTheirScriptLoads) {
 
 uint32_t clock_at_1000(const Engine&) { return 1000; }
 
+// The definition file's variables are weighed before they are made: a file asking for more than
+// the cap is refused with the out-of-memory report instead of being allocated.
+TEST(VariableDefinitions, FilesAskingForTooMuchMemoryAreRefused) {
+    std::string many_numbers, long_text = "var t text 2000 2000 = \"" + std::string(200, 'x') + "\"\n";
+    for (int k = 0; k < 17; ++k) many_numbers += "var n" + std::to_string(k) + " int 2000 2000\n";
+    struct Case {
+        std::string vars;
+        std::vector<int32_t> reports;
+    };
+    const Case cases[] = {
+        {many_numbers, {100010}},                       // 17 arrays of 4,000,000 numbers
+        {long_text, {100010}},                          // each element a copy of the text
+        {"var t text 500 2000 = \"xy\"\n", {}},         // a short text
+        {"var a int 2000 2000\nvar b double 500 2000\n", {}},
+    };
+    for (const Case& c : cases) {
+        GameHarness g(c.vars + "script 0 a.txt\nlabel SYSTEM_START\nyield\n");
+        ASSERT_EQ(g.compile_error(), "");
+        EXPECT_EQ(g.start() != 0, !c.reports.empty()) << c.vars.substr(0, 40);
+        EXPECT_EQ(g.report_codes(), c.reports) << c.vars.substr(0, 40);
+    }
+}
+
 // The date and time come from the platform's clock, which a test sets; an engine without one
 // reads zeros, never the host's clock.
 TEST_F(VariableFixture, LocalTimeComesFromThePlatformClockOnly) {
