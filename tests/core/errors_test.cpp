@@ -10,16 +10,16 @@
 #include "builder/settings_writer.h"
 #include "core/errors.h"
 #include "core/texts.h"
-#include "support/headless_game.h"
+#include "support/test_game.h"
 
 namespace vantox {
 namespace {
 
-using testing::HeadlessGame;
+using test::TestGame;
 using Edit = ErrorDialogRequest::EditButton;
 
 TEST(ErrorTexts, BuiltInTextsWinThenTheFirstEntryThenTheFallback) {
-    HeadlessGame game;
+    TestGame game;
     game.write_file("vtbin\\vte.vbn", builder::write_error_texts({{100010, "from file"},
                                                                    {101000, "first"},
                                                                    {101000, "second"}}));
@@ -40,7 +40,7 @@ TEST(ErrorTexts, EveryCodeTheEngineReportsHasAText) {
         // Every character has a Shift-JIS form.
         EXPECT_EQ(sjis_to_utf8(utf8_to_sjis(d.text)), d.text) << d.code;
     }
-    HeadlessGame game;
+    TestGame game;
     std::set<uint32_t> codes;
     const std::regex number(R"(\b[1-9][0-9]{5}\b)");
     for (const auto& entry : fs::recursive_directory_iterator(VANTOX_ENGINE_SOURCE)) {
@@ -61,7 +61,7 @@ TEST(ErrorTexts, EveryCodeTheEngineReportsHasAText) {
 
 // The builder writes the game's own texts first and a default for every other code.
 TEST(ErrorTexts, TheGamesTextsComeFirstAndDefaultsFillTheRest) {
-    HeadlessGame game;
+    TestGame game;
     ASSERT_TRUE(game.build("[error_texts]\n101000 = mine %s\n101000 = second\n"));
     ASSERT_EQ(load_error_texts(game.engine()), 0);
     const ErrorState& s = game.engine().core.errors;
@@ -105,14 +105,14 @@ TEST(ErrorTexts, MalformedFilesStopAtTheEndOfTheData) {
 }
 
 TEST(ErrorTexts, MissingFileIsReported) {
-    HeadlessGame game;
+    TestGame game;
     EXPECT_EQ(load_error_texts(game.engine()), -1);
     ASSERT_EQ(game.engine().core.errors.reports.size(), 1u);
     EXPECT_EQ(game.engine().core.errors.reports[0].code, 104060);
 }
 
 TEST(Reporters, FormatOnlyWithThePassedArgumentsAndKeepEveryReport) {
-    HeadlessGame game;
+    TestGame game;
     game.write_file("vtbin\\vte.vbn", builder::write_error_texts({{101000, "%s and %d and %s %n"},
                                                                    {101010, "plain %s"}}));
     ASSERT_EQ(load_error_texts(game.engine()), 0);
@@ -141,7 +141,7 @@ TEST(Reporters, HeaderNamesFileAndLineAndCopiesTheNameLiterally) {
 }
 
 TEST(Reporters, FatalSetsClosingAndNothingClearsIt) {
-    HeadlessGame game;
+    TestGame game;
     Engine& e = game.engine();
     report_error(e, 100010, 0);
     EXPECT_EQ(e.core.closing_flag, 0);
@@ -151,13 +151,13 @@ TEST(Reporters, FatalSetsClosingAndNothingClearsIt) {
     report_error(e, 100010, 1);
     EXPECT_EQ(e.core.closing_flag, 1);
     // fatal is a byte: only 1 is fatal.
-    HeadlessGame other;
+    TestGame other;
     report_error(other.engine(), 100010, 2);
     EXPECT_EQ(other.engine().core.closing_flag, 0);
 }
 
 TEST(Reporters, TheDialogShowsTheFirstReportOfTheRunOnly) {
-    HeadlessGame game;
+    TestGame game;
     Engine& e = game.engine();
     report_error(e, 100010, 1);
     report_error(e, 104110, 1);
@@ -169,7 +169,7 @@ TEST(Reporters, TheDialogShowsTheFirstReportOfTheRunOnly) {
 
 TEST(Reporters, EditButtonFollowsDebugAndLocation) {
     for (uint8_t debug : {0, 1}) {
-        HeadlessGame game;
+        TestGame game;
         game.engine().core.project.debug = debug;
         report_script_error(game.engine(), 100010, 0);
         ASSERT_EQ(game.dialogs().error_dialogs.size(), 1u);
@@ -180,7 +180,7 @@ TEST(Reporters, EditButtonFollowsDebugAndLocation) {
 
 // Texts are cut at 1023 bytes, never inside a two-byte character.
 TEST(Reporters, LongTextsAreCutOnACharacterBoundary) {
-    HeadlessGame game;
+    TestGame game;
     std::string text = "a";
     for (int i = 0; i < 600; ++i) text += "\x83\x41";  // ア
     game.write_file("vtbin\\vte.vbn", builder::write_error_texts({{101000, text}}));
@@ -193,7 +193,7 @@ TEST(Reporters, LongTextsAreCutOnACharacterBoundary) {
 }
 
 TEST(MessageBox, FormatsSafelyAndCuts) {
-    HeadlessGame game;
+    TestGame game;
     show_message_box(game.engine(), "", "%s %d %s", {"x", 3});
     show_message_box(game.engine(), texts::kCaptionError, std::string(3000, 'z'));
     auto& boxes = game.dialogs().message_boxes;
@@ -251,7 +251,7 @@ namespace vantox {
 namespace {
 
 TEST(Editor, TheEditButtonOpensTheReportedScriptEachTimeItIsPressed) {
-    testing::HeadlessGame game;
+    test::TestGame game;
     Engine& e = game.engine();
     e.core.project.debug = 1;
     e.core.errors.error_has_location = true;

@@ -6,13 +6,13 @@
 #include "core/entry.h"
 #include "core/log.h"
 #include "files/loader.h"
-#include "support/headless_game.h"
+#include "support/test_game.h"
 
 #include <sys/stat.h>
 
 #include <filesystem>
 
-namespace vantox::testing {
+namespace vantox::test {
 namespace {
 
 // The game's compiled files, as the builder makes them, packed instead of loose.
@@ -20,7 +20,7 @@ std::vector<builder::PackWriterEntry> packed_minimal_game() {
     builder::GameSource source;
     builder::BuildOutput out;
     std::string error;
-    EXPECT_TRUE(builder::parse_game_source(HeadlessGame::kMinimalSource, source, error) &&
+    EXPECT_TRUE(builder::parse_game_source(TestGame::kMinimalSource, source, error) &&
                 builder::build_game(source, out, error))
         << error;
     std::vector<builder::PackWriterEntry> entries;
@@ -35,7 +35,7 @@ std::vector<builder::PackWriterEntry> packed_minimal_game() {
 }
 
 TEST(GameStart, ProjectFilesComeFromAPackAndMarkReleaseData) {
-    HeadlessGame game;
+    TestGame game;
     std::vector<uint8_t> pack;
     ASSERT_TRUE(builder::write_pack(packed_minimal_game(), pack));
     ASSERT_TRUE(builder::write_bytes_to_file(game.folder() + "data.vpf", pack));
@@ -48,8 +48,8 @@ TEST(GameStart, ProjectFilesComeFromAPackAndMarkReleaseData) {
 
 // Without release data, packs are opened through the game folder's full path.
 TEST(GameStart, PacksBesideLooseProjectFilesAreReadThroughTheGameFolder) {
-    HeadlessGame game;
-    ASSERT_TRUE(game.build(HeadlessGame::kMinimalSource));
+    TestGame game;
+    ASSERT_TRUE(game.build(TestGame::kMinimalSource));
     std::vector<uint8_t> pack;
     builder::PackWriterEntry extra;
     extra.name = "extra.txt";
@@ -65,7 +65,7 @@ TEST(GameStart, PacksBesideLooseProjectFilesAreReadThroughTheGameFolder) {
 }
 
 TEST(GameStart, DuplicateEntriesInPlainPacksStopTheStart) {
-    HeadlessGame game;
+    TestGame game;
     std::vector<uint8_t> pack;
     ASSERT_TRUE(builder::write_pack(packed_minimal_game(), pack));
     ASSERT_TRUE(builder::write_bytes_to_file(game.folder() + "a.vpf", pack));
@@ -80,13 +80,13 @@ TEST(GameStart, DuplicateEntriesInPlainPacksStopTheStart) {
 TEST(GameStart, PacksAreFoundInAGameFolderOfAnyName) {
     for (const char* sub : {"plain", "andr\xC3\xA9", "Caf\xC3\xA9 Game", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0"}) {
         SCOPED_TRACE(sub);
-        HeadlessGame game;
+        TestGame game;
         std::string folder = game.folder() + sub + "/";
         ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(folder)));
         builder::GameSource source;
         builder::BuildOutput out;
         std::string error;
-        ASSERT_TRUE(builder::parse_game_source(HeadlessGame::kMinimalSource, source, error) &&
+        ASSERT_TRUE(builder::parse_game_source(TestGame::kMinimalSource, source, error) &&
                     builder::build_game(source, out, error) && builder::write_build_output(out, folder, error))
             << error;
         builder::PackWriterEntry extra;
@@ -96,6 +96,7 @@ TEST(GameStart, PacksAreFoundInAGameFolderOfAnyName) {
         ASSERT_TRUE(builder::write_pack({extra}, pack));
         ASSERT_TRUE(builder::write_bytes_to_file(folder + "Data.VPF", pack));
         PosixHostFiles files(folder, "/proc/self/exe");
+        HostFiles* own_files = game.platform().platform.files;
         game.platform().platform.files = &files;
         init_paths(game.engine(), folder + "vantox");
         ASSERT_EQ(game.start(), 0);
@@ -104,7 +105,7 @@ TEST(GameStart, PacksAreFoundInAGameFolderOfAnyName) {
         EXPECT_EQ(rec.source_kind, SourceKind::Pack);
         EXPECT_EQ(rec.data, extra.data);
         EXPECT_TRUE(game.engine().core.errors.reports.empty());
-        game.platform().platform.files = nullptr;
+        game.platform().platform.files = own_files;
     }
 }
 
@@ -112,16 +113,16 @@ TEST(GameStart, PacksAreFoundInAGameFolderOfAnyName) {
 // the settings file and log were missing, and a pack that is no file is reported as one that
 // does not open.
 TEST(GameStart, FifosNamedLikeGameFilesDoNotHangTheStart) {
-    HeadlessGame game;
-    ASSERT_TRUE(game.build(HeadlessGame::kMinimalSource));
+    TestGame game;
+    ASSERT_TRUE(game.build(TestGame::kMinimalSource));
     for (const char* name : {"vtcfg.dat", "info.txt"}) ASSERT_EQ(::mkfifo((game.folder() + name).c_str(), 0600), 0);
     ASSERT_EQ(game.start(), 0);
     EXPECT_EQ(game.engine().core.settings.texture_format, 0u);  // as for a missing file
     EXPECT_TRUE(game.engine().core.errors.reports.empty());
     write_log(game.engine(), "ERR", "lost");
 
-    HeadlessGame packed;
-    ASSERT_TRUE(packed.build(HeadlessGame::kMinimalSource));
+    TestGame packed;
+    ASSERT_TRUE(packed.build(TestGame::kMinimalSource));
     ASSERT_EQ(::mkfifo((packed.folder() + "data.vpf").c_str(), 0600), 0);
     EXPECT_NE(packed.start(), 0);
     ASSERT_FALSE(packed.engine().core.errors.reports.empty());
@@ -129,4 +130,4 @@ TEST(GameStart, FifosNamedLikeGameFilesDoNotHangTheStart) {
 }
 
 }  // namespace
-}  // namespace vantox::testing
+}  // namespace vantox::test

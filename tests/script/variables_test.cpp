@@ -7,15 +7,15 @@
 #include "platform/headless/headless_platform.h"
 #include "script/data_files.h"
 #include "script/variables.h"
-#include "support/game_harness.h"
+#include "support/test_game.h"
 
 namespace vantox {
 namespace {
 
-using testing::GameHarness;
+using test::TestGame;
 
 struct VariableFixture : ::testing::Test {
-    GameHarness g{R"(
+    TestGame g{R"(
 var m int 3 4 = 1
 var d double 2
 var t text 2 = "ab"
@@ -32,7 +32,7 @@ yield
     int32_t m = 0, d = 0, t = 0, s = 0;
     void SetUp() override {
         ASSERT_EQ(g.compile_error(), "");
-        ASSERT_EQ(g.start(), 0);
+        ASSERT_EQ(g.start_script(), 0);
         m = g.var_number("m"), d = g.var_number("d"), t = g.var_number("t"), s = g.var_number("s");
     }
 };
@@ -136,9 +136,9 @@ TEST(VariableDefinitions, FilesAskingForTooMuchMemoryAreRefused) {
         {"var a int 2000 2000\nvar b double 500 2000\n", {}},
     };
     for (const Case& c : cases) {
-        GameHarness g(c.vars + "script 0 a.txt\nlabel SYSTEM_START\nyield\n");
+        TestGame g(c.vars + "script 0 a.txt\nlabel SYSTEM_START\nyield\n");
         ASSERT_EQ(g.compile_error(), "");
-        EXPECT_EQ(g.start() != 0, !c.reports.empty()) << c.vars.substr(0, 40);
+        EXPECT_EQ(g.start_script() != 0, !c.reports.empty()) << c.vars.substr(0, 40);
         EXPECT_EQ(g.report_codes(), c.reports) << c.vars.substr(0, 40);
     }
 }
@@ -146,16 +146,16 @@ TEST(VariableDefinitions, FilesAskingForTooMuchMemoryAreRefused) {
 // The date and time come from the platform's clock, which a test sets; an engine without one
 // reads zeros, never the host's clock.
 TEST_F(VariableFixture, LocalTimeComesFromThePlatformClockOnly) {
-    for (int64_t k = 0; k < 8; ++k) EXPECT_EQ(get_sysvar_int(e, 0, k), 0) << k;
-    HeadlessClock clock;
+    HeadlessClock& clock = g.clock();
     clock.time_of_day = {2027, 3, 4, 10, 11, 12, 345, 4};
-    e.platform.clock = &clock;
     e.core.start_time[0] = 0;
     record_start_time(e);
     clock.time_of_day = {2028, 5, 6, 7, 8, 9, 10, 6};
     const int64_t want[17] = {2028, 5, 6, 6, 7, 8, 9, 10, 2027, 3, 4, 4, 10, 11, 12, 345, 0};
     for (int64_t k = 0; k < 17; ++k) EXPECT_EQ(get_sysvar_int(e, 0, k), want[k]) << k;
     e.platform.clock = nullptr;
+    for (int64_t k = 0; k < 8; ++k) EXPECT_EQ(get_sysvar_int(e, 0, k), 0) << k;
+    e.platform.clock = &clock;
 }
 
 TEST_F(VariableFixture, SystemVariables) {
