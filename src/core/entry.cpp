@@ -154,7 +154,7 @@ int probe_folder_writable(Engine& e) {
                                         : "vtcfg-" + std::to_string(random() % 1000000u) + ".ini";
         HostFiles* host = e.platform.files;
         if (host && host->open_write(e.core.paths.host_exe_folder, name, HostWriteMode::CreateNew)) {
-            host->remove(e.core.paths.host_exe_folder, name);
+            host->remove_file(e.core.paths.host_exe_folder, name);
             e.core.folder_not_writable = 0;
             return 0;
         }

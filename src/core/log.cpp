@@ -52,7 +52,7 @@ const char* describe_wave_format(uint32_t bits) {
 }
 
 int write_machine_report(Engine& e) {
-    if (HostFiles* host = e.platform.files) host->remove(e.core.paths.host_current_folder, kLogFile);
+    if (HostFiles* host = e.platform.files) host->remove_file(e.core.paths.host_current_folder, kLogFile);
     MachineFacts facts = e.platform.process ? e.platform.process->machine_facts() : MachineFacts{};
     e.core.log.cpu_brand = utf8_to_sjis(facts.cpu_brand);
     CoreState& c = e.core;

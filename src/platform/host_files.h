@@ -74,7 +74,7 @@ public:
     virtual std::unique_ptr<HostWriteFile> open_write(std::string_view host_folder, std::string_view game_path,
                                                       HostWriteMode mode) = 0;
     // Removes a file; false when none matches or it cannot be removed.
-    virtual bool remove(std::string_view host_folder, std::string_view game_path) = 0;
+    virtual bool remove_file(std::string_view host_folder, std::string_view game_path) = 0;
     // The running executable itself (it may carry an appended pack).
     virtual std::unique_ptr<HostFile> open_executable() = 0;
     // The entries of a folder ("." and ".." left out); false when it cannot be read.

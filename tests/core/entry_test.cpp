@@ -293,9 +293,9 @@ public:
         calls.push_back((mode == HostWriteMode::Append ? "append " : "new ") + std::string(folder) + std::string(name));
         return inner_.open_write(folder, name, mode);
     }
-    bool remove(std::string_view folder, std::string_view name) override {
+    bool remove_file(std::string_view folder, std::string_view name) override {
         calls.push_back("remove " + std::string(folder) + std::string(name));
-        return inner_.remove(folder, name);
+        return inner_.remove_file(folder, name);
     }
     std::unique_ptr<HostFile> open_executable() override { return inner_.open_executable(); }
     bool list_folder(std::string_view name, std::vector<HostFolderEntry>& out) override {

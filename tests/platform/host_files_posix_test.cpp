@@ -98,10 +98,10 @@ TEST_F(PosixHostFilesTest, WritesAppendCreateAndRemoveIgnoringCase) {
         f.reset();
         if (c.host_name) EXPECT_EQ(contents(c.host_name), c.after);
     }
-    EXPECT_TRUE(files.remove({}, "LOG.TXT"));
+    EXPECT_TRUE(files.remove_file({}, "LOG.TXT"));
     EXPECT_FALSE(fs::exists(root_ + "Log.TXT"));
-    EXPECT_FALSE(files.remove({}, "log.txt"));
-    EXPECT_TRUE(files.remove(root_, "NEW.TXT"));
+    EXPECT_FALSE(files.remove_file({}, "log.txt"));
+    EXPECT_TRUE(files.remove_file(root_, "NEW.TXT"));
     EXPECT_FALSE(fs::exists(root_ + "new.txt"));
 }
 

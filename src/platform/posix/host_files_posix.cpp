@@ -192,7 +192,7 @@ std::unique_ptr<HostWriteFile> PosixHostFiles::open_write(std::string_view host_
     return std::make_unique<PosixHostWriteFile>(fd);
 }
 
-bool PosixHostFiles::remove(std::string_view host_folder, std::string_view game_path) {
+bool PosixHostFiles::remove_file(std::string_view host_folder, std::string_view game_path) {
     std::optional<std::string> path = host_path(host_folder, game_path);
     return path && ::unlink(path->c_str()) == 0;
 }

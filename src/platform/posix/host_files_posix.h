@@ -25,7 +25,7 @@ public:
     std::unique_ptr<HostFile> open_read(std::string_view host_folder, std::string_view game_path) override;
     std::unique_ptr<HostWriteFile> open_write(std::string_view host_folder, std::string_view game_path,
                                               HostWriteMode mode) override;
-    bool remove(std::string_view host_folder, std::string_view game_path) override;
+    bool remove_file(std::string_view host_folder, std::string_view game_path) override;
     std::unique_ptr<HostFile> open_executable() override;
     bool list_folder(std::string_view game_path, std::vector<HostFolderEntry>& out) override;
     void forget_listings() override;
