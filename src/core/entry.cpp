@@ -1,6 +1,5 @@
 #include "core/entry.h"
 
-#include <cstdio>
 #include <random>
 
 #include "base/sjis.h"
@@ -23,6 +22,7 @@
 #include "windows/window_proc.h"
 #include "windows/window_records.h"
 #include "platform/clock.h"
+#include "platform/host_files.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 
@@ -141,10 +141,9 @@ int probe_folder_writable(Engine& e) {
     for (int attempt = 0; attempt < 4; ++attempt) {
         std::string name = attempt == 0 ? std::string("vtcfg.ini")
                                         : "vtcfg-" + std::to_string(random() % 1000000u) + ".ini";
-        std::string path = e.core.paths.host_exe_folder + name;
-        if (std::FILE* f = std::fopen(path.c_str(), "wbx")) {
-            std::fclose(f);
-            std::remove(path.c_str());
+        HostFiles* host = e.platform.files;
+        if (host && host->open_write(e.core.paths.host_exe_folder, name, HostWriteMode::CreateNew)) {
+            host->remove_file(e.core.paths.host_exe_folder, name);
             e.core.folder_not_writable = 0;
             return 0;
         }

@@ -33,7 +33,7 @@ LayerState* give_canvas(Engine& e, ObjectNode* node, int32_t width, int32_t heig
     if (width > 0 && height > 0) std::memset(pixels, 0, size_t(width) * size_t(height) * 4);
     body->needs_composite = 1;
     body->whole_dirty = 1;
-    body->update_rect = Rect64{0, 0, int64_t(width) - 1, int64_t(height) - 1};
+    body->update_rect = InclusiveRect64{0, 0, int64_t(width) - 1, int64_t(height) - 1};
     invalidate_layer_up(node);
     return body;
 }

@@ -103,7 +103,7 @@ int resize_group_canvas(Engine& e, ObjectNode* node, int64_t width, int64_t heig
     body.height = int32_t(height);
     body.whole_dirty = 1;
     body.needs_composite = 1;
-    body.update_rect = Rect64{0, 0, width - 1, height - 1};
+    body.update_rect = InclusiveRect64{0, 0, width - 1, height - 1};
     std::memset(pixels, 0, size_t(width) * size_t(height) * 4);
     invalidate_layer_up(node);
     composite_group(e, node, 1);
@@ -232,7 +232,7 @@ ObjectNode* create_group_layer(Engine& e, std::string_view path, int64_t width, 
     if (width > 0 && height > 0) std::memset(pixels, 0, size_t(width) * size_t(height) * 4);
     body->needs_composite = 1;
     body->whole_dirty = 1;
-    body->update_rect = Rect64{0, 0, width - 1, height - 1};
+    body->update_rect = InclusiveRect64{0, 0, width - 1, height - 1};
     invalidate_layer_up(node);
     return node;
 }

@@ -34,6 +34,16 @@ struct LabelRecord {
     uint8_t loop_depth = 0;
 };
 
+// A loaded script. What load_script_bytes checks before it sets loaded, so that readers of the
+// loaded bytes need not check again:
+// - instruction i's code and argument count, first_records[i] and line_table[i] exist for every
+//   i < instruction_count;
+// - first_records[i] points at argument_counts[i] whole records of kArgumentRecordSize bytes
+//   inside file (section 2), and each record's id byte is below kArgumentIds;
+// - argument_data holds argument_data_size bytes inside file.
+// Not checked at load: a record's offset and length into argument_data (raw records may hold a
+// jump target there). Readers check them against argument_data_size at use (argument_code),
+// and run the expression bytes through the evaluator's bounded token loop.
 struct ScriptRecord {
     uint8_t loaded = 0;  // 1 only once the file was read and checked whole
     uint32_t instruction_count = 0;
@@ -133,6 +143,7 @@ struct ScriptState {
     std::vector<std::unique_ptr<ScriptRecord>> script_table;
     std::vector<std::string> script_names;
     std::vector<uint8_t> variable_defs;  // vtv.vbn as read
+    uint64_t declared_variable_bytes = 0;  // made so far from variable_defs, against kMaxDeclaredBytes
     std::vector<LabelRecord> label_table;
     std::array<uint32_t, 256> label_buckets{};
     std::array<uint8_t, 4> script_key{};

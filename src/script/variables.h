@@ -14,6 +14,10 @@ struct Engine;
 struct VariableRecord;
 
 inline constexpr int64_t kMaxElements = 4000000;
+// The memory all variables of the definition file may take together: a file asking for more
+// is refused as out of memory before it is made. Sixteen times the largest number array, far
+// beyond what games declare, yet a damaged file of a few bytes cannot ask for gigabytes.
+inline constexpr uint64_t kMaxDeclaredBytes = uint64_t(512) << 20;
 inline constexpr int kMaxDimensions = 8;
 inline constexpr int32_t kFirstUserVariable = 1000;
 

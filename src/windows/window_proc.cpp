@@ -133,10 +133,10 @@ int32_t dispatch_window_message(Engine& e, WindowRecord& r, const WindowEvent& e
         return 0;
     case WindowEventKind::key_down:
         w.last_key = ev.code;
-        set_host_key(e, ev.code, ev.x, true);
+        set_host_key(e, ev.code, ev.key_side, true);
         return 1;
     case WindowEventKind::key_up:
-        set_host_key(e, ev.code, ev.x, false);
+        set_host_key(e, ev.code, ev.key_side, false);
         return 1;
     case WindowEventKind::mouse_down:
         if (ev.code != 1 && ev.code != 2 && ev.code != 4) return 1;

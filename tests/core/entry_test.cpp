@@ -6,6 +6,8 @@
 #include "builder/pack_writer.h"
 #include "core/entry.h"
 #include "core/frame.h"
+#include "core/log.h"
+#include "core/settings.h"
 #include "graphics/layer.h"
 #include "platform/window_system.h"
 #include "script/variables.h"
@@ -276,6 +278,56 @@ TEST(Startup, WritableProbeLeavesAnExistingFileAlone) {
     game.engine().core.paths.host_exe_folder = game.folder() + "no-such-folder/";
     probe_folder_writable(game.engine());
     EXPECT_EQ(game.engine().core.folder_not_writable, 1);
+}
+
+// Files the start-up reads and writes beside the executable go through the platform's file
+// service, so a test's platform sees every one of them.
+class RecordingFiles final : public HostFiles {
+public:
+    explicit RecordingFiles(HostFiles& inner) : inner_(inner) {}
+    std::unique_ptr<HostFile> open_read(std::string_view folder, std::string_view name) override {
+        calls.push_back("read " + std::string(folder) + std::string(name));
+        return inner_.open_read(folder, name);
+    }
+    std::unique_ptr<HostWriteFile> open_write(std::string_view folder, std::string_view name,
+                                              HostWriteMode mode) override {
+        calls.push_back((mode == HostWriteMode::Append ? "append " : "new ") + std::string(folder) + std::string(name));
+        return inner_.open_write(folder, name, mode);
+    }
+    bool remove_file(std::string_view folder, std::string_view name) override {
+        calls.push_back("remove " + std::string(folder) + std::string(name));
+        return inner_.remove_file(folder, name);
+    }
+    std::unique_ptr<HostFile> open_executable() override { return inner_.open_executable(); }
+    bool list_folder(std::string_view name, std::vector<HostFolderEntry>& out) override {
+        return inner_.list_folder(name, out);
+    }
+    void forget_listings() override { inner_.forget_listings(); }
+    std::vector<std::string> calls;
+
+private:
+    HostFiles& inner_;
+};
+
+TEST(Startup, SettingsProbeAndLogGoThroughThePlatformsFiles) {
+    TestGame game;
+    PosixHostFiles inner(game.folder());
+    RecordingFiles files(inner);
+    HostFiles* own_files = game.platform().platform.files;
+    game.platform().platform.files = &files;
+    Engine& e = game.engine();
+    load_engine_settings(e);
+    probe_folder_writable(e);
+    write_machine_report(e);
+    const std::string& f = game.folder();
+    ASSERT_GE(files.calls.size(), 5u);
+    const std::vector<std::string> first(files.calls.begin(), files.calls.begin() + 5);
+    EXPECT_EQ(first, (std::vector<std::string>{"read " + f + "vtcfg.dat", "new " + f + "vtcfg.ini",
+                                               "remove " + f + "vtcfg.ini", "remove " + f + "info.txt",
+                                               "append " + f + "info.txt"}));
+    EXPECT_EQ(e.core.folder_not_writable, 0);
+    EXPECT_NE(game.read_log().find("OS_VER"), std::string::npos);
+    game.platform().platform.files = own_files;
 }
 
 TEST(Loop, AQuitTakenByANestedLoopEndsTheMainLoop) {

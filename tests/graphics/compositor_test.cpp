@@ -36,7 +36,7 @@ struct RefLayer {
     int opacity = 256, mode = 0, visible = 1, has_alpha = 0, progress = 256, softness = 0, skip = 0;
     std::string mask_path;
     bool needs = false, whole_dirty = false;
-    Rect64 update{}, present{};
+    InclusiveRect64 update{}, present{};
     std::unique_ptr<uint8_t, FreeDeleter> pixels;  // malloc'd like the engine's, so alignment matches
     std::vector<std::unique_ptr<RefLayer>> children;
 };
@@ -98,15 +98,15 @@ struct Reference {
     int composite(RefLayer& g, bool nested) {
         g.has_alpha = nested ? 0 : 1;
         if (!g.pixels || !g.needs || g.w <= 0 || g.h <= 0) return 0;
-        Rect64 u{std::clamp<int64_t>(g.update.left, 0, g.w - 1), std::clamp<int64_t>(g.update.top, 0, g.h - 1),
+        InclusiveRect64 u{std::clamp<int64_t>(g.update.left, 0, g.w - 1), std::clamp<int64_t>(g.update.top, 0, g.h - 1),
                  std::clamp<int64_t>(g.update.right, 0, g.w - 1), std::clamp<int64_t>(g.update.bottom, 0, g.h - 1)};
         if (u.left > u.right || u.top > u.bottom) {
-            if (g.whole_dirty) g.present = Rect64{0, 0, g.w - 1, g.h - 1}, g.whole_dirty = false;
+            if (g.whole_dirty) g.present = InclusiveRect64{0, 0, g.w - 1, g.h - 1}, g.whole_dirty = false;
             return 0;
         }
-        g.present = Rect64{std::min(g.present.left, u.left), std::min(g.present.top, u.top),
+        g.present = InclusiveRect64{std::min(g.present.left, u.left), std::min(g.present.top, u.top),
                            std::max(g.present.right, u.right), std::max(g.present.bottom, u.bottom)};
-        if (g.whole_dirty) g.present = Rect64{0, 0, g.w - 1, g.h - 1}, g.whole_dirty = false;
+        if (g.whole_dirty) g.present = InclusiveRect64{0, 0, g.w - 1, g.h - 1}, g.whole_dirty = false;
         size_t first = 0;
         bool covered = false;
         for (size_t i = g.children.size(); i-- > 0;) {
@@ -224,7 +224,7 @@ struct CompositorFixture : ::testing::Test {
         int got = composite_group(e, w0, 0);
         EXPECT_EQ(got, want) << where;
         expect_same_groups(w0, *ref, where);
-        const Rect64& p = layer_body(w0)->present_dirty;
+        const InclusiveRect64& p = layer_body(w0)->present_dirty;
         EXPECT_TRUE(p.left == ref->present.left && p.top == ref->present.top && p.right == ref->present.right &&
                     p.bottom == ref->present.bottom)
             << where;
@@ -387,14 +387,14 @@ TEST_F(CompositorFixture, MaskAtProgressZeroIsNotDrawn) {
 TEST_F(CompositorFixture, EmptyOrInvertedUpdateDoesNothing) {
     LayerState& s = *layer_body(w0);
     s.needs_composite = 1;
-    s.update_rect = Rect64{30, 5, 10, 20};  // inverted
+    s.update_rect = InclusiveRect64{30, 5, 10, 20};  // inverted
     s.present_dirty = kEmptyDirtyRect;
     EXPECT_EQ(composite_group(e, w0, 0), 0);
     EXPECT_EQ(pixel(w0, 20, 10), 0x5A5A5A5Au);
     EXPECT_EQ(s.present_dirty.left, 0);  // only the whole-layer report from the new canvas
     EXPECT_EQ(s.present_dirty.right, 60);
     s.width = 0;
-    s.update_rect = Rect64{0, 0, 10, 10};
+    s.update_rect = InclusiveRect64{0, 0, 10, 10};
     EXPECT_EQ(composite_group(e, w0, 0), 0);
 }
 
@@ -416,7 +416,7 @@ TEST_F(CompositorFixture, RenderLayerToPixelsNeedsTheDisplaysDevice) {
 
 TEST(Compositor, ClipEdgeBits) {
     LayerState g, c;
-    g.update_rect = Rect64{10, 20, 29, 39};
+    g.update_rect = InclusiveRect64{10, 20, 29, 39};
     c.x = 5, c.y = 15, c.width = 10, c.height = 10;  // over the left and top edges
     ClipResult r = clip_layer_rect(g, c, 4 | 1);
     EXPECT_EQ(r.src_x, 5);

@@ -279,20 +279,26 @@ protected:
     }
 
 private:
-    void post(WindowEventKind kind, int32_t x = 0, int32_t y = 0, int32_t code = 0, bool repeat = false) {
+    void post(WindowEventKind kind, int32_t x = 0, int32_t y = 0, int32_t code = 0) {
         WindowEvent ev;
         ev.kind = kind;
         ev.window = number_;
         ev.x = x;
         ev.y = y;
         ev.code = code;
-        ev.repeat = repeat;
         owner_.post_event(std::move(ev));
     }
     void key(QKeyEvent* e, WindowEventKind kind) {
         int32_t side = 0;
         int32_t vk = qt_key_to_virtual_key(e->key(), e->modifiers() & Qt::KeypadModifier, e->nativeVirtualKey(), &side);
-        if (vk) post(kind, side, 0, vk, e->isAutoRepeat());
+        if (!vk) return;
+        WindowEvent ev;
+        ev.kind = kind;
+        ev.window = number_;
+        ev.code = vk;
+        ev.key_side = side;
+        ev.repeat = e->isAutoRepeat();
+        owner_.post_event(std::move(ev));
     }
     void mouse(QMouseEvent* e, WindowEventKind kind) {
         QPoint pt = e->position().toPoint();
