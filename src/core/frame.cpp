@@ -61,7 +61,7 @@ uint8_t run_frame_tick(Engine& e) {
     do {
         c.rerun_requested = 0;
         ++c.tick_counter;
-        c.closing_flag |= run_task_tree(e);
+        c.closing_flag |= run_scheduler_pass(e);
         if (c.closing_flag) return 1;
     } while (c.rerun_requested);
     bool draw = !c.skip_drawing && !movie_playing(e);

@@ -8,18 +8,17 @@
 #include "core/errors.h"
 #include "core/frame.h"
 #include "graphics/layer.h"
-#include "platform/posix/host_files_posix.h"
 #include "platform/window_system.h"
 #include "script/variables.h"
-#include "support/headless_game.h"
+#include "support/test_game.h"
 
 namespace vantox {
 namespace {
 
-using testing::HeadlessGame;
+using test::TestGame;
 
 // The player closes window 0 by its frame at the given turn of the loop (and says yes).
-void close_at_pump(HeadlessGame& game, int pump) {
+void close_at_pump(TestGame& game, int pump) {
     game.platform().app.at_pump[pump] = [&game] {
         WindowEvent ev;
         ev.kind = WindowEventKind::sys_command;
@@ -29,7 +28,7 @@ void close_at_pump(HeadlessGame& game, int pump) {
 }
 
 TEST(Paths, GamePathsAreLowerCasedAndHostPathsKeepTheirCase) {
-    HeadlessGame game;
+    TestGame game;
     init_paths(game.engine(), "/Games/My Game/表/vantox");
     const EnginePaths& p = game.engine().core.paths;
     EXPECT_EQ(p.host_exe_folder, "/Games/My Game/表/");
@@ -42,8 +41,8 @@ TEST(Paths, GamePathsAreLowerCasedAndHostPathsKeepTheirCase) {
 }
 
 TEST(EngineMain, RunsTheLoopUntilTheWindowIsClosed) {
-    HeadlessGame game;
-    ASSERT_TRUE(game.build(HeadlessGame::kMinimalSource));
+    TestGame game;
+    ASSERT_TRUE(game.build(TestGame::kMinimalSource));
     close_at_pump(game, 6);
     EXPECT_EQ(engine_main(game.engine(), {game.folder() + "vantox"}), 0);
     Engine& e = game.engine();
@@ -62,14 +61,14 @@ TEST(EngineMain, RunsTheLoopUntilTheWindowIsClosed) {
 
 TEST(SingleInstance, ASecondStartOfOneInstallationBringsTheFirstForward) {
     auto machine = std::make_shared<HeadlessLockTable>();
-    HeadlessGame first(machine);
-    ASSERT_TRUE(first.build(HeadlessGame::kMinimalSource));
+    TestGame first(machine);
+    ASSERT_TRUE(first.build(TestGame::kMinimalSource));
     // The first copy holds its installation's lock as engine_main leaves it while running.
     first.engine().core.installation_mutex =
         first.platform().process.try_lock(installation_lock_name(first.engine()));
     ASSERT_TRUE(first.engine().core.installation_mutex);
 
-    HeadlessGame second(machine);
+    TestGame second(machine);
     second.platform().process.exe = first.folder() + "vantox";  // same installation
     EXPECT_EQ(engine_main(second.engine(), {"vantox"}), 0);
     EXPECT_FALSE(second.platform().windows.window(0).exists);  // never started
@@ -86,8 +85,8 @@ TEST(SingleInstance, ASecondStartOfOneInstallationBringsTheFirstForward) {
     EXPECT_EQ(first.platform().windows.window(0).raised, 2);
 
     // Another installation runs beside it.
-    HeadlessGame other(machine);
-    ASSERT_TRUE(other.build(HeadlessGame::kMinimalSource));
+    TestGame other(machine);
+    ASSERT_TRUE(other.build(TestGame::kMinimalSource));
     close_at_pump(other, 3);
     EXPECT_EQ(engine_main(other.engine(), {"vantox"}), 0);
     EXPECT_EQ(other.engine().core.tick_counter, 2u);
@@ -96,7 +95,7 @@ TEST(SingleInstance, ASecondStartOfOneInstallationBringsTheFirstForward) {
 // A start whose instance check never ends gives up after a bounded wait.
 TEST(SingleInstance, AStartDuringAnotherStartsCheckEndsAtOnce) {
     auto machine = std::make_shared<HeadlessLockTable>();
-    HeadlessGame game(machine);
+    TestGame game(machine);
     auto start_lock = game.platform().process.try_lock("vantol1");
     EXPECT_EQ(engine_main(game.engine(), {"vantox"}), 0);
     EXPECT_TRUE(game.engine().core.paths.exe_path.size() > 0);  // from the fixture only
@@ -112,8 +111,8 @@ TEST(SingleInstance, AStartDuringAnotherStartsCheckEndsAtOnce) {
 // instead of exiting silently.
 TEST(SingleInstance, AStartWaitsForAnotherStartsCheck) {
     auto machine = std::make_shared<HeadlessLockTable>();
-    HeadlessGame game(machine);
-    ASSERT_TRUE(game.build(HeadlessGame::kMinimalSource));
+    TestGame game(machine);
+    ASSERT_TRUE(game.build(TestGame::kMinimalSource));
     auto other_start = game.platform().process.try_lock("vantol1");
     machine->while_waiting = [&other_start](const std::string&) { other_start.reset(); };
     close_at_pump(game, 3);
@@ -132,11 +131,11 @@ TEST(SingleInstance, InstallationsDifferingInCaseOrAccentsRunSideBySide) {
     for (const auto& [a, b] : cases) {
         SCOPED_TRACE(b);
         auto machine = std::make_shared<HeadlessLockTable>();
-        HeadlessGame first(machine);
+        TestGame first(machine);
         init_paths(first.engine(), a);
         auto held = first.platform().process.try_lock(installation_lock_name(first.engine()));
         ASSERT_TRUE(held);
-        HeadlessGame second(machine);
+        TestGame second(machine);
         second.platform().process.exe = b;
         engine_main(second.engine(), {b});
         EXPECT_NE(installation_lock_name(first.engine()), installation_lock_name(second.engine()));
@@ -146,8 +145,8 @@ TEST(SingleInstance, InstallationsDifferingInCaseOrAccentsRunSideBySide) {
 }
 
 TEST(Restart, TheNewProcessStartsAfterEveryLockIsReleased) {
-    HeadlessGame game;
-    ASSERT_TRUE(game.build(HeadlessGame::kMinimalSource));
+    TestGame game;
+    ASSERT_TRUE(game.build(TestGame::kMinimalSource));
     game.platform().app.at_pump[3] = [&game] {
         game.engine().core.restart_requested = 1;
         request_quit(game.engine());
@@ -161,7 +160,7 @@ TEST(Restart, TheNewProcessStartsAfterEveryLockIsReleased) {
 }
 
 TEST(Startup, FailedStartSkipsTheLoopAndShutsDownWithoutWaiting) {
-    HeadlessGame game;  // no project settings: the start fails, with a fatal report
+    TestGame game;  // no project settings: the start fails, with a fatal report
     EXPECT_EQ(engine_main(game.engine(), {"vantox"}), 1);
     EXPECT_EQ(game.engine().core.tick_counter, 0u);
     EXPECT_TRUE(game.clock().sleeps.empty());
@@ -171,7 +170,7 @@ TEST(Startup, FailedStartSkipsTheLoopAndShutsDownWithoutWaiting) {
 
 TEST(Startup, SwitchesThatRunNoGame) {
     {
-        HeadlessGame game;
+        TestGame game;
         EXPECT_NE(game.start({"/VTCFG"}), 0);
         auto& started = game.platform().process.started;
         ASSERT_EQ(started.size(), 1u);
@@ -179,7 +178,7 @@ TEST(Startup, SwitchesThatRunNoGame) {
         EXPECT_EQ(started[0].args, std::vector<std::string>{"/vtcfg"});
     }
     {
-        HeadlessGame game;
+        TestGame game;
         EXPECT_NE(game.start({"/Info"}), 0);
         ASSERT_EQ(game.dialogs().error_dialogs.size(), 1u);
         EXPECT_EQ(game.dialogs().error_dialogs[0].title, "License Information");
@@ -189,9 +188,9 @@ TEST(Startup, SwitchesThatRunNoGame) {
 }
 
 TEST(Startup, ArgumentsProbesAndOutputSize) {
-    HeadlessGame game;
+    TestGame game;
     ASSERT_TRUE(game.build("[project]\nwidth = 2000\nheight = 1500\n[error_texts]\n" +
-                           std::string(HeadlessGame::kIdleScripts)));
+                           std::string(TestGame::kIdleScripts)));
     game.platform().app.desktop_info = {1920, 1080, 24, 59};
     game.platform().process.facts.cpu_count = 4;
     ASSERT_EQ(game.start({"1", "2", "3", "4", "5", "6", "7", "8", "9"}), 0);
@@ -204,8 +203,8 @@ TEST(Startup, ArgumentsProbesAndOutputSize) {
     EXPECT_EQ(c.worker_count, 2);
     EXPECT_EQ(c.folder_not_writable, 0);
 
-    HeadlessGame few;
-    ASSERT_TRUE(few.build(HeadlessGame::kMinimalSource));
+    TestGame few;
+    ASSERT_TRUE(few.build(TestGame::kMinimalSource));
     few.platform().process.facts.cpu_count = 1;
     ASSERT_EQ(few.start(), 0);
     EXPECT_EQ(few.engine().core.argument_count, 0);
@@ -215,9 +214,9 @@ TEST(Startup, ArgumentsProbesAndOutputSize) {
 }
 
 TEST(Startup, DesktopSizedWindowWhenTheProjectGivesNone) {
-    HeadlessGame game;
+    TestGame game;
     ASSERT_TRUE(game.build("[project]\nwidth = 0\nheight = 0\n[error_texts]\n" +
-                           std::string(HeadlessGame::kIdleScripts)));
+                           std::string(TestGame::kIdleScripts)));
     game.platform().app.desktop_info = {1366, 768, 32, 60};
     ASSERT_EQ(game.start(), 0);
     EXPECT_EQ(game.platform().windows.window(0).client_width, 1366);
@@ -225,10 +224,10 @@ TEST(Startup, DesktopSizedWindowWhenTheProjectGivesNone) {
 }
 
 TEST(Startup, CreatesWindowZeroHiddenWithTheProjectsSizeAndCaption) {
-    HeadlessGame game;
+    TestGame game;
     ASSERT_TRUE(game.build("[project]\nwidth = 800\nheight = 600\ncaption = ゲーム\n"
                            "frame_style = 1\nresizable = 1\n[error_texts]\n" +
-                           std::string(HeadlessGame::kIdleScripts)));
+                           std::string(TestGame::kIdleScripts)));
     game.platform().windows.set_work_area({0, 0, 1600, 900});
     ASSERT_EQ(game.start(), 0);
     Engine& e = game.engine();
@@ -271,12 +270,12 @@ TEST(Startup, AGameWithoutItsScriptDataReportsAndStops) {
     };
     const Case cases[] = {
         {project + "[error_texts]\n101000 = x\n", 0},  // the loader's report of vtc.vbn
-        {project + HeadlessGame::kIdleScripts, 0},       // nor of vte.vbn
+        {project + TestGame::kIdleScripts, 0},       // nor of vte.vbn
         {project + "[error_texts]\n[scripts]\nscript 0 a.txt\nlabel ELSEWHERE\nwait 0 = 1\n", 108180},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
-        HeadlessGame game;
+        TestGame game;
         ASSERT_TRUE(game.build(c.source));
         EXPECT_EQ(game.start(), 1);
         Engine& e = game.engine();
@@ -292,8 +291,8 @@ TEST(Startup, AGameWithoutItsScriptDataReportsAndStops) {
 }
 
 TEST(Startup, WindowCreationFailureShowsTheBox) {
-    HeadlessGame game;
-    ASSERT_TRUE(game.build(HeadlessGame::kMinimalSource));
+    TestGame game;
+    ASSERT_TRUE(game.build(TestGame::kMinimalSource));
     game.platform().windows.creation_fails = true;
     EXPECT_NE(game.start(), 0);
     ASSERT_EQ(game.dialogs().message_boxes.size(), 1u);
@@ -301,7 +300,7 @@ TEST(Startup, WindowCreationFailureShowsTheBox) {
 
 // The probe never truncates or deletes a file the player has.
 TEST(Startup, WritableProbeLeavesAnExistingFileAlone) {
-    HeadlessGame game;
+    TestGame game;
     {
         std::ofstream f(game.folder() + "vtcfg.ini");
         f << "mine";
@@ -332,8 +331,8 @@ std::vector<uint8_t> cut_update_pack() {
 // An update pack cut inside its header is reported and skipped by the pack index; the fatal
 // report must still end the start: no loop, no window, no lock left behind, exit status 1.
 TEST(Startup, AFatalReportDuringTheStartEndsIt) {
-    HeadlessGame game;
-    ASSERT_TRUE(game.build(HeadlessGame::kMinimalSource));
+    TestGame game;
+    ASSERT_TRUE(game.build(TestGame::kMinimalSource));
     game.write_file("update2.vpf", cut_update_pack());
     EXPECT_EQ(engine_main(game.engine(), {game.folder() + "vantox"}), 1);
     Engine& e = game.engine();
@@ -351,8 +350,8 @@ TEST(Startup, AFatalReportDuringTheStartEndsIt) {
 TEST(Loop, ARunEndingOnAFatalReportExitsWithOne) {
     for (uint8_t fatal : {1, 0}) {
         SCOPED_TRACE(int(fatal));
-        HeadlessGame game;
-        ASSERT_TRUE(game.build(HeadlessGame::kMinimalSource));
+        TestGame game;
+        ASSERT_TRUE(game.build(TestGame::kMinimalSource));
         game.platform().app.at_pump[3] = [&game, fatal] { report_error(game.engine(), 101000, fatal); };
         if (!fatal) close_at_pump(game, 6);
         EXPECT_EQ(engine_main(game.engine(), {game.folder() + "vantox"}), fatal ? 1 : 0);
@@ -373,9 +372,9 @@ TEST(Loop, TheSystemsQuitRequestEndsTheRunWithoutAsking) {
     for (const Case& c : {Case{"main thread", 0, false}, Case{"frame thread", 1, false},
                           Case{"paused", 0, true}, Case{"paused frame thread", 1, true}}) {
         SCOPED_TRACE(c.name);
-        HeadlessGame game;
+        TestGame game;
         ASSERT_TRUE(game.build("[project]\nwidth = 640\nheight = 480\ntick_mode = " + std::to_string(c.tick_mode) +
-                               "\n[error_texts]\n" + std::string(HeadlessGame::kIdleScripts)));
+                               "\n[error_texts]\n" + std::string(TestGame::kIdleScripts)));
         if (c.inactive) {
             game.platform().app.at_pump[2] = [&game] {
                 WindowEvent ev;
@@ -394,7 +393,7 @@ TEST(Loop, TheSystemsQuitRequestEndsTheRunWithoutAsking) {
 }
 
 TEST(Loop, AQuitTakenByANestedLoopEndsTheMainLoop) {
-    HeadlessGame game;
+    TestGame game;
     game.platform().app.post_quit(3);
     pump_messages(game.engine());
     EXPECT_EQ(game.engine().core.loop_running, 0);
@@ -402,7 +401,7 @@ TEST(Loop, AQuitTakenByANestedLoopEndsTheMainLoop) {
 }
 
 TEST(Shutdown, WithoutThreadsItDoesNotWait) {
-    HeadlessGame game;
+    TestGame game;
     shutdown_engine(game.engine());
     EXPECT_TRUE(game.clock().sleeps.empty());
     EXPECT_EQ(game.engine().core.closing_flag, 1);
@@ -411,9 +410,9 @@ TEST(Shutdown, WithoutThreadsItDoesNotWait) {
 // A close that arrives with closing_flag clear (sent from outside) must not hang shutdown while
 // the frame thread runs the ticks.
 TEST(Shutdown, EndsTheFrameThreadOnAnOutsideQuit) {
-    HeadlessGame game;
+    TestGame game;
     ASSERT_TRUE(game.build("[project]\nwidth = 640\nheight = 480\ntick_mode = 1\n[error_texts]\n" +
-                           std::string(HeadlessGame::kIdleScripts)));
+                           std::string(TestGame::kIdleScripts)));
     ASSERT_EQ(game.start(), 0);
     EXPECT_TRUE(game.engine().core.frame_thread.running());
     EXPECT_EQ(game.engine().core.closing_flag, 0);
@@ -423,9 +422,9 @@ TEST(Shutdown, EndsTheFrameThreadOnAnOutsideQuit) {
 }
 
 TEST(Shutdown, TickModeOneRunsTheWholeProcess) {
-    HeadlessGame game;
+    TestGame game;
     ASSERT_TRUE(game.build("[project]\nwidth = 640\nheight = 480\ntick_mode = 1\n[error_texts]\n" +
-                           std::string(HeadlessGame::kIdleScripts)));
+                           std::string(TestGame::kIdleScripts)));
     close_at_pump(game, 4);
     EXPECT_EQ(engine_main(game.engine(), {"vantox"}), 0);
     EXPECT_EQ(game.engine().core.frame_thread_state, 1);
@@ -433,8 +432,8 @@ TEST(Shutdown, TickModeOneRunsTheWholeProcess) {
 
 // System variable 0 publishes the start time as year, month, day, weekday.
 TEST(Startup, StartTimeInTheOrderSystemVariableZeroPublishes) {
-    HeadlessGame game;
-    ASSERT_TRUE(game.build(HeadlessGame::kMinimalSource));
+    TestGame game;
+    ASSERT_TRUE(game.build(TestGame::kMinimalSource));
     game.clock().time_of_day = {2026, 12, 14, 9, 5, 7, 250, 1};
     ASSERT_EQ(game.start(), 0);
     game.clock().time_of_day = {2027, 1, 2, 3, 4, 5, 6, 6};
@@ -465,21 +464,19 @@ std::vector<uint8_t> tiny_elf(uint32_t size) {
 
 // A game whose executable is a packaged screen saver.
 struct SaverGame {
-    SaverGame() : files(game.folder(), game.folder() + "saver.bin") {
+    SaverGame() {
         std::vector<uint8_t> pack;
         EXPECT_TRUE(builder::write_pack({{"a.txt", {'x'}}}, pack));
         EXPECT_TRUE(builder::write_bytes_to_file(game.folder() + "saver.bin",
                                                  builder::write_packaged_executable(tiny_elf(300), pack, {{'B', 'M'}})));
-        game.platform().platform.files = &files;
+        game.reset_engine(game.folder() + "saver.bin");
     }
-    ~SaverGame() { game.platform().platform.files = nullptr; }
-    HeadlessGame game;
-    PosixHostFiles files;
+    TestGame game;
 };
 
 TEST(ExeTrailer, APlainExecutableShowsNoBoxAndAnUnreadableOneShowsFS) {
-    HeadlessGame game;
-    ASSERT_TRUE(game.build(HeadlessGame::kMinimalSource));
+    TestGame game;
+    ASSERT_TRUE(game.build(TestGame::kMinimalSource));
     close_at_pump(game, 6);
     EXPECT_EQ(engine_main(game.engine(), {game.folder() + "vantox"}), 0);
     EXPECT_TRUE(game.dialogs().message_boxes.empty());
@@ -487,17 +484,15 @@ TEST(ExeTrailer, APlainExecutableShowsNoBoxAndAnUnreadableOneShowsFS) {
     EXPECT_EQ(game.engine().windows.screensaver_mode, 0);
 
     // The run goes on after the box.
-    HeadlessGame lost;
-    ASSERT_TRUE(lost.build(HeadlessGame::kMinimalSource));
-    PosixHostFiles no_exe(lost.folder(), lost.folder() + "missing");
-    lost.platform().platform.files = &no_exe;
+    TestGame lost;
+    ASSERT_TRUE(lost.build(TestGame::kMinimalSource));
+    lost.reset_engine(lost.folder() + "missing");
     close_at_pump(lost, 6);
     EXPECT_EQ(engine_main(lost.engine(), {lost.folder() + "vantox"}), 0);
     ASSERT_EQ(lost.dialogs().message_boxes.size(), 1u);
     EXPECT_EQ(lost.dialogs().message_boxes[0].caption, "");
     EXPECT_EQ(lost.dialogs().message_boxes[0].text, "FS");
     EXPECT_EQ(lost.engine().core.tick_counter, 5u);
-    lost.platform().platform.files = nullptr;
 }
 
 // The screen-saver switches that end the process leave no lock held and start no engine.
@@ -509,7 +504,7 @@ TEST(ExeTrailer, ScreenSaverCommandLinesThatEndTheProcess) {
     for (const Case& c : {Case{{"saver", "/p", "77"}, 1, 0}, Case{{"saver", "-A", "1"}, 0, 0}, Case{{"saver"}, 0, 1},
                           Case{{"saver", "/c"}, 0, 1}}) {
         SaverGame saver;
-        HeadlessGame& game = saver.game;
+        TestGame& game = saver.game;
         EXPECT_EQ(engine_main(game.engine(), c.args), 0) << c.args.size();
         EXPECT_EQ(game.engine().files.screensaver_mode, 1);
         EXPECT_EQ(game.platform().screensaver_preview.calls.size(), c.previews);
@@ -525,8 +520,8 @@ TEST(ExeTrailer, ScreenSaverCommandLinesThatEndTheProcess) {
 
 TEST(ExeTrailer, ScreenSaverRunReachesTheWindowCode) {
     SaverGame saver;
-    HeadlessGame& game = saver.game;
-    ASSERT_TRUE(game.build(HeadlessGame::kMinimalSource));
+    TestGame& game = saver.game;
+    ASSERT_TRUE(game.build(TestGame::kMinimalSource));
     close_at_pump(game, 6);
     EXPECT_EQ(engine_main(game.engine(), {"saver", "/s"}), 0);
     EXPECT_EQ(game.engine().windows.screensaver_mode, 1);

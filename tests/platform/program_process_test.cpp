@@ -18,12 +18,12 @@
 
 #include "builder/pack_writer.h"
 #include "platform/posix/quit_signals.h"
-#include "support/headless_game.h"
+#include "support/test_game.h"
 
 namespace vantox {
 namespace {
 
-using testing::HeadlessGame;
+using test::TestGame;
 namespace fs = std::filesystem;
 
 // One run of the program: a game folder holding a link to it, a runtime folder of its own (for
@@ -44,9 +44,9 @@ public:
     }
 
     // env: NAME=VALUE lines replacing the test's environment for the child, which keeps only
-    // PATH and HOME of it.
+    // PATH, HOME and the sanitizer options of it.
     void start(std::vector<std::string> env) {
-        for (const char* keep : {"PATH", "HOME"})
+        for (const char* keep : {"PATH", "HOME", "TSAN_OPTIONS"})
             if (const char* v = std::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
         env.push_back("XDG_RUNTIME_DIR=" + runtime_.string());
         env.push_back("SDL_AUDIODRIVER=dummy");
@@ -97,7 +97,7 @@ public:
         return ss.str();
     }
 
-    HeadlessGame game;
+    TestGame game;
 
 private:
     std::string stderr_path() const { return (runtime_ / "stderr.txt").string(); }
@@ -122,7 +122,7 @@ TEST(Program, TerminationSignalsQuitCleanly) {
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(sig);
         Program p;
-        ASSERT_TRUE(p.game.build(HeadlessGame::kMinimalSource));
+        ASSERT_TRUE(p.game.build(TestGame::kMinimalSource));
         p.start_offscreen();
         ASSERT_TRUE(p.wait_until_running()) << p.error_output();
         p.signal(sig);
@@ -137,7 +137,7 @@ TEST(Program, TerminationSignalsQuitCleanly) {
 // alive without a window.
 TEST(Program, AFatalReportAtStartEndsTheProcessWithOne) {
     Program p;
-    ASSERT_TRUE(p.game.build(HeadlessGame::kMinimalSource));
+    ASSERT_TRUE(p.game.build(TestGame::kMinimalSource));
     p.game.write_file("update2.vpf", cut_update_pack());
     p.start_offscreen();
     ASSERT_TRUE(p.wait_until_running()) << p.error_output();
