@@ -21,6 +21,10 @@ int init_engine(Engine& e, const std::vector<std::string>& args);
 // One turn of the main loop after a drain.
 void run_loop_turn(Engine& e);
 void shutdown_engine(Engine& e);
+// The name of the per-installation lock: the executable's host path as the system spells it,
+// so folders whose names differ only in case or in characters code page 932 lacks ("Game" and
+// "game", "cafe" with two different accents) are different installations.
+std::string installation_lock_name(const Engine& e);
 
 void copy_command_args(Engine& e, const std::vector<std::string>& args);
 int probe_system(Engine& e);

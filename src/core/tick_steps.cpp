@@ -40,7 +40,7 @@ LayerState* give_canvas(Engine& e, ObjectNode* node, int32_t width, int32_t heig
 
 }  // namespace
 
-uint8_t run_task_tree(Engine& e) {
+uint8_t run_scheduler_pass(Engine& e) {
     // A started engine always has its scripts (start-up stops without them); an engine ticked
     // before or without its start has no "SYSTEM" script to run.
     if (e.script.script_table.empty()) return 0;

@@ -10,8 +10,9 @@ struct Engine;
 
 // Frame tick.
 void update_input_state(Engine& e);
-// Runs every task of the task tree once; the result is ORed into closing_flag.
-uint8_t run_task_tree(Engine& e);
+// One scheduler pass: every task of the task tree once (run_task_tree from its root); the
+// result is ORed into closing_flag.
+uint8_t run_scheduler_pass(Engine& e);
 bool movie_playing(Engine& e);
 // Recomposites a visible window's screen layer when it changed and marks the window shown;
 // -1 when compositing failed, else closing_flag.

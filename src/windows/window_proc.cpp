@@ -5,6 +5,7 @@
 
 #include "base/sjis.h"
 #include "core/engine.h"
+#include "core/frame.h"
 #include "core/log.h"
 #include "display/present.h"
 #include "graphics/layer.h"
@@ -68,6 +69,9 @@ void pump_window_events(Engine& e) {
 
 void pump_messages(Engine& e) {
     if (e.platform.app && e.platform.app->pump_events()) e.core.loop_running = 0;
+    // The system asks the program to end (a signal, a logout): quit as window 0's close would,
+    // without the question. Taken here so that a nested loop (the pause) sees it too.
+    if (e.platform.app && e.platform.app->take_quit_request() && !e.core.quit_requested) request_quit(e);
     // In tick mode 1 the frame thread takes the window events, between its ticks.
     if (e.core.project.tick_mode != 1) {
         if (e.platform.windows) e.platform.windows->process_events();
@@ -83,7 +87,7 @@ int pump_during_pause(Engine& e) {
     } else {
         pump_messages(e);
     }
-    return e.windows.quit_posted || !e.core.loop_running ? 1 : 0;
+    return e.windows.quit_posted || !e.core.loop_running || e.core.frame_thread.stop_requested() ? 1 : 0;
 }
 
 int32_t dispatch_window_message(Engine& e, WindowRecord& r, const WindowEvent& ev) {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -65,6 +66,10 @@ struct HeadlessLockTable {
     std::mutex mutex;
     std::set<std::string> held;
     std::map<std::string, int> activation_requests;
+    // Each wait for a held lock (name, time allowed); while_waiting runs during it, where a test
+    // may let the other holder go.
+    std::vector<std::pair<std::string, uint32_t>> waits;
+    std::function<void(const std::string& name)> while_waiting;
 };
 
 class HeadlessProcessHost : public ProcessHost {
@@ -76,7 +81,7 @@ public:
     };
     explicit HeadlessProcessHost(std::shared_ptr<HeadlessLockTable> locks = nullptr);
     std::string exe_path(std::string_view argv0) override;
-    std::unique_ptr<InstanceLock> try_lock(std::string_view name) override;
+    std::unique_ptr<InstanceLock> try_lock(std::string_view name, uint32_t wait_ms = 0) override;
     void request_activation(std::string_view name) override;
     bool start_detached(const std::string& program, const std::vector<std::string>& args) override;
     bool change_directory(const std::string& folder) override;
@@ -100,8 +105,11 @@ public:
     void post_quit(int exit_code) override;
     int exit_code() const override { return exit_code_; }
     DesktopInfo desktop() override { return desktop_info; }
+    bool take_quit_request() override { return quit_request.exchange(false); }
 
     DesktopInfo desktop_info;
+    // Set by a test: the system asks the program to end.
+    std::atomic<bool> quit_request{false};
     int pumps = 0;
     // Runs at the given pump (1-based) before the queue is handled: a test's way of acting
     // "from outside", e.g. closing the window after some turns.

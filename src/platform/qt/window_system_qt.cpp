@@ -131,7 +131,8 @@ bool GuiThreadCalls::call(const std::function<void()>& fn) {
     }
     QMetaObject::invokeMethod(this, [this] { run_pending(); }, Qt::QueuedConnection);
     std::unique_lock lock(mutex_);
-    cv_.wait(lock, [&] { return task->done || closed_; });
+    // A task that has begun runs to its end even after close(): it uses the caller's frame.
+    cv_.wait(lock, [&] { return task->done || (closed_ && !task->started); });
     return task->done;
 }
 
@@ -143,6 +144,7 @@ void GuiThreadCalls::run_pending() {
             if (pending_.empty() || closed_) return;
             task = pending_.front();
             pending_.pop_front();
+            task->started = true;
         }
         task->fn();
         {
