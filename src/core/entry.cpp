@@ -201,6 +201,7 @@ int init_engine(Engine& e, const std::vector<std::string>& args) {
     e.platform.clock->begin_timer_period();
     init_object_trees(e);
     init_screen_layer(e);
+    init_sound_output(e);
     init_joysticks(e);
     e.script.pump_messages = pump_during_pause;
     c.frame_clock.frame_time = 0;

@@ -19,6 +19,7 @@
 #include "platform/posix/posix_process.h"
 #include "platform/qt/screensaver_preview_qt.h"
 #include "platform/qt/window_system_qt.h"
+#include "platform/sdl/sdl_audio_device.h"
 #include "platform/sdl/sdl_input_devices.h"
 
 namespace vantox {
@@ -148,6 +149,7 @@ public:
         platform.app = &host_;
         platform.windows = windows_.get();
         platform.input = &input_;
+        platform.audio = &audio_;
         platform.screensaver_preview = &preview_;
     }
     ~QtNativePlatform() override {
@@ -166,6 +168,7 @@ private:
     QtAppHost host_;
     std::unique_ptr<QtWindowSystem> windows_ = std::make_unique<QtWindowSystem>();
     SdlInputDevices input_;
+    SdlAudioDevice audio_;
     QtScreensaverPreview preview_;
 };
 
