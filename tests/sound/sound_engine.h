@@ -1,36 +1,24 @@
 #pragma once
-// An engine with sound on, over a game folder in a temporary directory and the recording audio
-// device, its sound tree made. Tests queue commands and run the sound thread's turns themselves
-// on the settable clock, rendering the device's output between turns.
+// A test game with sound on, over the harness's recording audio device, its sound tree made.
+// Tests queue commands and run the sound thread's turns themselves on the settable clock,
+// rendering the device's output between turns.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/engine.h"
-#include "platform/headless/headless_platform.h"
-#include "platform/headless/recording_audio_device.h"
-#include "platform/posix/host_files_posix.h"
 #include "script/object_tree.h"
 #include "sound/sound.h"
+#include "support/test_game.h"
 
 namespace vantox::test {
 
 class SoundEngine : public ::testing::Test {
 protected:
-    explicit SoundEngine(uint32_t output_rate = 8000) : device_(output_rate) {}
+    explicit SoundEngine(uint32_t output_rate = 8000) { device().set_rate(output_rate); }
 
     void SetUp() override {
-        std::string templ = (std::filesystem::temp_directory_path() / "vantox-sound-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        root_ = templ;
-        files_ = std::make_unique<PosixHostFiles>(root_.string());
-        platform_.platform.files = files_.get();
-        platform_.platform.audio = &device_;
-        engine_ = std::make_unique<Engine>(platform_.platform);
         ASSERT_EQ(init_object_trees(e()), 0);
         e().core.project.sound = 1;
         create_sound_device(e());
@@ -38,19 +26,13 @@ protected:
         folder_ = find_child_of_kind(e().script.sound_root.get(), "S0", kFindGroup);
         ASSERT_NE(folder_, nullptr);
     }
-    void TearDown() override {
-        engine_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
 
-    Engine& e() { return *engine_; }
-    HeadlessClock& clock() { return platform_.clock; }
+    Engine& e() { return game_.engine(); }
+    HeadlessClock& clock() { return game_.clock(); }
+    HeadlessDialogs& dialogs() { return game_.dialogs(); }
+    RecordingAudioDevice& device() { return game_.platform().audio; }
 
-    void write(const std::string& name, const std::vector<uint8_t>& bytes) {
-        std::ofstream(root_ / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
-        files_->forget_listings();
-    }
+    void write(const std::string& name, const std::vector<uint8_t>& bytes) { game_.write_file(name, bytes); }
     // A sound or group under parent (S0 when null), with its record.
     ObjectNode* node(const std::string& name, uint8_t kind = kLeafNode, ObjectNode* parent = nullptr) {
         nodes_.push_back(make_object_node(name, kind));
@@ -73,22 +55,15 @@ protected:
         return sound_loop_turn(e());
     }
     std::vector<int16_t> render(uint32_t frames) {
-        device_.take();
-        device_.render(frames);
-        return device_.take();
+        device().take();
+        device().render(frames);
+        return device().take();
     }
-    std::vector<int32_t> report_codes() const {
-        std::vector<int32_t> out;
-        for (const auto& r : engine_->core.errors.reports) out.push_back(r.code);
-        return out;
-    }
+    std::vector<int32_t> report_codes() { return game_.report_codes(); }
 
-    std::filesystem::path root_;
-    HeadlessPlatform platform_;
-    RecordingAudioDevice device_;
-    std::unique_ptr<PosixHostFiles> files_;
+    // Declared first: the nodes outlive the engine's records that point at them.
     std::vector<std::unique_ptr<ObjectNode>> nodes_;
-    std::unique_ptr<Engine> engine_;
+    TestGame game_;
     ObjectNode* folder_ = nullptr;
 };
 

@@ -229,7 +229,7 @@ TEST_F(SoundTurn, PausedBeforePlayAPlayedSoundWaitsPausedWithoutError) {
     EXPECT_EQ(rec(n).state, 3);
     auto out = render(50);
     expect_ramp(out, 50, [](size_t i) { return int64_t(i); });
-    EXPECT_TRUE(platform_.dialogs.message_boxes.empty());
+    EXPECT_TRUE(dialogs().message_boxes.empty());
 }
 
 TEST_F(SoundTurn, PausingAGroupPausesItsPlayingChildrenAndResumesThem) {
@@ -252,7 +252,7 @@ TEST_F(SoundTurn, PausingAGroupPausesItsPlayingChildrenAndResumesThem) {
     EXPECT_EQ(turn(), 0);
     EXPECT_FALSE(rec(a).stream_paused);
     EXPECT_TRUE(rec(b).stream_paused);
-    EXPECT_TRUE(platform_.dialogs.message_boxes.empty());
+    EXPECT_TRUE(dialogs().message_boxes.empty());
 }
 
 TEST_F(SoundTurn, FocusLossPausesEverythingAndFocusResumesWhatMayPlay) {
@@ -284,7 +284,7 @@ TEST_F(SoundTurn, FocusLossPausesEverythingAndFocusResumesWhatMayPlay) {
     EXPECT_FALSE(rec(late).stream_paused);
     EXPECT_TRUE(rec(b).stream_paused);    // paused by the script
     EXPECT_TRUE(rec(off).stream_paused);  // not audible
-    EXPECT_TRUE(platform_.dialogs.message_boxes.empty());
+    EXPECT_TRUE(dialogs().message_boxes.empty());
 }
 
 TEST_F(SoundTurn, AnEmptyEndlessLoopGivesSilenceInsteadOfSpinning) {
@@ -380,9 +380,9 @@ TEST_F(SoundTurn, OggStreamsPlayAndChainedOnesStopTheEngineWithTheirMessage) {
     load(c, "chained.ogg", 1);
     EXPECT_EQ(turn(), 1);
     EXPECT_EQ(e().core.closing_flag, 1);
-    ASSERT_EQ(platform_.dialogs.message_boxes.size(), 1u);
-    EXPECT_EQ(platform_.dialogs.message_boxes[0].caption, "DEBUG Message");
-    EXPECT_EQ(platform_.dialogs.message_boxes[0].text.find("OGG"), 10u);
+    ASSERT_EQ(dialogs().message_boxes.size(), 1u);
+    EXPECT_EQ(dialogs().message_boxes[0].caption, "DEBUG Message");
+    EXPECT_EQ(dialogs().message_boxes[0].text.find("OGG"), 10u);
 }
 
 TEST_F(SoundTurn, AFileTheStreamRefusesStopsTheEngineWithItsCode) {
@@ -398,14 +398,14 @@ TEST_F(SoundTurn, AFileTheStreamRefusesStopsTheEngineWithItsCode) {
         {"junk.ogg", std::vector<uint8_t>(300, 7), 1, "1030"},
     };
     for (const Case& c : cases) {
-        platform_.dialogs.message_boxes.clear();
+        dialogs().message_boxes.clear();
         e().core.closing_flag = 0;
         write(c.file, c.bytes);
         ObjectNode* n = node(c.file);
         load(n, c.file, c.kind);
         EXPECT_EQ(turn(), 1) << c.file;
-        ASSERT_EQ(platform_.dialogs.message_boxes.size(), 1u) << c.file;
-        EXPECT_NE(platform_.dialogs.message_boxes[0].text.find(std::string(c.code) + "\n"), std::string::npos) << c.file;
+        ASSERT_EQ(dialogs().message_boxes.size(), 1u) << c.file;
+        EXPECT_NE(dialogs().message_boxes[0].text.find(std::string(c.code) + "\n"), std::string::npos) << c.file;
         // The failed command stays first in the queue; drop it for the next case.
         forget_sound_commands(e(), n);
         turn();

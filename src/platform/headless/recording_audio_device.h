@@ -13,6 +13,7 @@ namespace vantox {
 class RecordingAudioDevice final : public MixingAudioDevice {
 public:
     explicit RecordingAudioDevice(uint32_t rate = 44100) { mixer_.set_output_rate(rate); }
+    void set_rate(uint32_t rate) { mixer_.set_output_rate(rate); }
     bool open() override;
     void close() override {
         ++closes;
