@@ -59,6 +59,11 @@ int64_t decode_ogg_half(SoundRecord& r);
 int64_t copy_wav_half(SoundRecord& r);
 int fill_sound_half(Engine& e, SoundRecord& r);
 int refill_sound_streams(Engine& e, ObjectNode* first);
+// What tracking and refilling do first for each node: skip idle, loaded and paused sounds,
+// silence and idle every sound while closing, and read the cursors of the others. 1 with the
+// cursors, 0 skip, or the error code given for a missing buffer or a failed read.
+int read_stream_cursors(Engine& e, ObjectNode* node, uint32_t& play, uint32_t& write, int no_buffer,
+                        int no_position);
 int seek_sound_stream_ms(SoundRecord& r, int64_t ms);
 void close_sound_stream(Engine& e, SoundRecord& r);
 void release_sound_buffer(Engine& e, SoundRecord& r);

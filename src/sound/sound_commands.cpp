@@ -104,16 +104,6 @@ void delete_sound_node(Engine& e, ObjectNode* node) {
     std::erase_if(s.nodes, [&](const std::unique_ptr<ObjectNode>& p) { return p.get() == node; });
 }
 
-void store_zero(Engine& e, const ArgReference& ref) {
-    VariableRecord* v = variable_record(e, ref.variable);
-    if (v && v->type == 3)
-        store_string_element(e, ref.variable, ref.element, "");
-    else if (v && v->type == 2)
-        store_float_element(e, ref.variable, ref.element, 0.0);
-    else
-        store_int_element(e, ref.variable, ref.element, 0);
-}
-
 }  // namespace
 
 int cmd_sound(Engine& e) {
@@ -180,7 +170,7 @@ int cmd_sound_info(Engine& e) {
     ArgReference ref = arg_reference(e, 22);
     const SoundRecord* r = sound_record(node);
     if (!r) {
-        store_zero(e, ref);
+        store_zero_element(e, ref.variable, ref.element);
         return 0;
     }
     // Read under the lock, stored after it: a store may report.

@@ -327,19 +327,26 @@ void close_sound_stream(Engine& e, SoundRecord& r) {
     r.pause_time = 0;
 }
 
+int read_stream_cursors(Engine& e, ObjectNode* node, uint32_t& play, uint32_t& write, int no_buffer,
+                        int no_position) {
+    SoundRecord* r = sound_record(node);
+    if (!r || r->state == 0) return 0;
+    if (e.core.closing_flag) {
+        apply_sound_volume(e, node, 2);
+        r->state = 0;
+        return 0;
+    }
+    // A sound whose stream is paused (by the script, its group or the focus) has no buffer.
+    if (r->state < 2 || r->stream_paused) return 0;
+    if (!r->buffer) return no_buffer;
+    return r->buffer->position(play, write) ? 1 : no_position;
+}
+
 int refill_sound_streams(Engine& e, ObjectNode* first) {
     return walk_sound_list(first, [&](ObjectNode* node) -> int {
-        SoundRecord* r = sound_record(node);
-        if (!r || r->state == 0) return 0;
-        if (e.core.closing_flag) {
-            apply_sound_volume(e, node, 2);
-            r->state = 0;
-            return 0;
-        }
-        if (r->state < 2 || r->stream_paused) return 0;
-        if (!r->buffer) return -330;
         uint32_t play = 0, w = 0;
-        if (!r->buffer->position(play, w)) return -340;
+        if (int go = read_stream_cursors(e, node, play, w, -330, -340); go <= 0) return go;
+        SoundRecord* r = sound_record(node);
         uint32_t h = r->buffer_size / 2;
         if (r->half_marker == 1 && w < h) {
             r->half_marker = 2;

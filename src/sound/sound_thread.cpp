@@ -189,17 +189,9 @@ int dispatch_sound_commands(Engine& e) {
 
 int track_sound_positions(Engine& e, ObjectNode* first) {
     return walk_sound_list(first, [&](ObjectNode* node) -> int {
-        SoundRecord* r = sound_record(node);
-        if (!r || r->state == 0) return 0;
-        if (e.core.closing_flag) {
-            apply_sound_volume(e, node, 2);
-            r->state = 0;
-            return 0;
-        }
-        if (r->state < 2 || r->stream_paused) return 0;
-        if (!r->buffer) return -310;
         uint32_t play = 0, w = 0;
-        if (!r->buffer->position(play, w)) return -320;
+        if (int go = read_stream_cursors(e, node, play, w, -310, -320); go <= 0) return go;
+        SoundRecord* r = sound_record(node);
         int64_t delta = int64_t(play) - r->last_play_cursor + (play < r->last_play_cursor ? r->buffer_size : 0);
         r->last_play_cursor = play;
         int64_t played = r->bytes_played + delta;
