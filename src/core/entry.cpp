@@ -182,6 +182,7 @@ int init_engine(Engine& e, const std::vector<std::string>& args) {
     e.platform.clock->begin_timer_period();
     init_object_trees(e);
     init_screen_layer(e);
+    init_sound_output(e);
     init_joysticks(e);
     c.frame_clock.frame_time = 0;
     LocalTime t = e.platform.clock->local_time();

@@ -8,6 +8,7 @@
 #include "graphics/render_workers.h"
 #include "platform/input_devices.h"
 #include "script/scheduler.h"
+#include "sound/sound.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"
 
@@ -114,8 +115,9 @@ void destroy_windows(Engine& e) {
 }
 
 void start_render_workers(Engine& e) { start_render_workers(e, e.core.worker_count); }
-void start_sound_thread(Engine&) {}
-void join_sound_thread(Engine&) {}
-void release_subsystems(Engine&) {}
+void init_sound_output(Engine& e) { create_sound_device(e); }
+void start_sound_thread(Engine& e) { start_sound_system(e); }
+void join_sound_thread(Engine& e) { stop_sound_system(e); }
+void release_subsystems(Engine& e) { release_sound_device(e); }
 
 }  // namespace vantox

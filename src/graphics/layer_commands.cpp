@@ -430,13 +430,7 @@ int cmd_query_layer(Engine& e) {
     ArgReference ref = arg_reference(e, 19);
     const LayerState* s = layer_body(node);
     if (!s) {
-        VariableRecord* v = variable_record(e, ref.variable);
-        if (v && v->type == 3)
-            store_string_element(e, ref.variable, ref.element, "");
-        else if (v && v->type == 2)
-            store_float_element(e, ref.variable, ref.element, 0.0);
-        else
-            store_int_element(e, ref.variable, ref.element, 0);
+        store_zero_element(e, ref.variable, ref.element);
         return 0;
     }
     static constexpr int kOrder[] = {1, 2, 3, 8, 9, 10, 4, 5, 6, 11, 12, 13, 14, 15, 16, 17, 18};

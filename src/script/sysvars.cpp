@@ -57,7 +57,7 @@ int64_t get_sysvar_int(Engine& e, int32_t n, int64_t el) {
         return 0;
     case 2: return e.core.os_code;
     case 3: return e.core.log.directx_version;
-    case 4: return e.core.project.sound;
+    case 4: return e.sound.sound_enabled;
     case 9: return e.core.folder_not_writable;
     case 11: return e.core.project.debug;
     case 13: return e.core.argument_count;

@@ -72,6 +72,13 @@ int store_float_element(Engine& e, int64_t var, int64_t element, double value) {
     return 0;
 }
 
+int store_zero_element(Engine& e, int64_t var, int64_t element) {
+    VariableRecord* v = variable_record(e, var);
+    if (v && v->type == 3) return store_string_element(e, var, element, "");
+    if (v && v->type == 2) return store_float_element(e, var, element, 0.0);
+    return store_int_element(e, var, element, 0);
+}
+
 int store_string_element(Engine& e, int64_t var, int64_t element, std::string_view text) {
     VariableRecord* v = variable_record(e, var);
     if (!v || v->type != 3) return report_wrong_type(e);

@@ -35,6 +35,8 @@ const std::string* get_string_element(Engine& e, int64_t var, int64_t element);
 int store_int_element(Engine& e, int64_t var, int64_t element, int64_t value);
 int store_float_element(Engine& e, int64_t var, int64_t element, double value);
 int store_string_element(Engine& e, int64_t var, int64_t element, std::string_view text);
+// The zero of the variable's type: "", 0.0 or 0 (queries of things that do not exist).
+int store_zero_element(Engine& e, int64_t var, int64_t element);
 
 // Element count from dim_count and dims: 0, or -1 after 101100 (over 4,000,000) or 101110 (a
 // dimension below 1).

@@ -3,7 +3,8 @@
 // record what they showed, a process host that records started programs and keeps its named
 // locks in a table several platforms can share (two "processes" in one test), an app host
 // whose queue the test fills, and the window system and joysticks of window_system_headless.h
-// and input_devices_headless.h. HeadlessPlatform owns one of each and fills a Platform.
+// and input_devices_headless.h, and the audio device that records what it plays
+// (recording_audio_device.h). HeadlessPlatform owns one of each and fills a Platform.
 
 #include <atomic>
 #include <deque>
@@ -19,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/headless/input_devices_headless.h"
+#include "platform/headless/recording_audio_device.h"
 #include "platform/headless/window_system_headless.h"
 #include "platform/platform.h"
 #include "platform/process.h"
@@ -150,6 +152,7 @@ public:
     HeadlessWindowSystem windows;
     HeadlessInputDevices input;
     HeadlessScreensaverPreview screensaver_preview;
+    RecordingAudioDevice audio;
     // The services above, plus the slots other subsystems' doubles fill.
     Platform platform;
 };

@@ -25,6 +25,7 @@
 #include "platform/posix/quit_signals.h"
 #include "platform/qt/screensaver_preview_qt.h"
 #include "platform/qt/window_system_qt.h"
+#include "platform/sdl/sdl_audio_device.h"
 #include "platform/sdl/sdl_input_devices.h"
 
 namespace vantox {
@@ -211,6 +212,7 @@ public:
         platform.app = &host_;
         platform.windows = windows_.get();
         platform.input = &input_;
+        platform.audio = &audio_;
         platform.screensaver_preview = &preview_;
         if (quit_signals::install()) {
             signals_installed_ = true;
@@ -247,6 +249,7 @@ private:
     NativeProcessHost process_;
     QtAppHost host_;
     SdlInputDevices input_;
+    SdlAudioDevice audio_;
     QtScreensaverPreview preview_;
     bool signals_installed_ = false;
     std::unique_ptr<QSocketNotifier> signal_notifier_;
