@@ -1,5 +1,6 @@
 #include "core/settings.h"
 
+#include <algorithm>
 #include <fstream>
 #include <vector>
 
@@ -54,12 +55,17 @@ int load_engine_settings(Engine& e) {
     }
     uint8_t bytes[formats::kEngineSettingsValueCount * 4] = {};
     in.read(reinterpret_cast<char*>(bytes), sizeof bytes);
-    size_t got = size_t(in.gcount());
-    std::vector<uint32_t> values;
-    ByteReader r(bytes, got);
-    for (size_t i = 0; i < got / 4; ++i) values.push_back(r.u32());
-    apply_engine_settings(e.core.settings, values, true);
+    parse_engine_settings(e.core.settings, {bytes, size_t(in.gcount())});
     return 0;
+}
+
+void parse_engine_settings(EngineSettings& s, std::span<const uint8_t> file) {
+    // Values past the file's known count are not the engine's; a partial last value is ignored.
+    size_t count = std::min<size_t>(file.size() / 4, formats::kEngineSettingsValueCount);
+    std::vector<uint32_t> values;
+    ByteReader r(file);
+    for (size_t i = 0; i < count; ++i) values.push_back(r.u32());
+    apply_engine_settings(s, values, true);
 }
 
 uint32_t frame_texture_size(uint32_t side) {

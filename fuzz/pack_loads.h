@@ -1,0 +1,33 @@
+#pragma once
+// Loads every entry a pack's index names through the engine's loader (lookup, check, repair,
+// inflate), so that the fuzz targets of packs reach the entries and not only the index.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "base/byte_reader.h"
+#include "base/format_constants.h"
+#include "core/engine.h"
+#include "files/loader.h"
+#include "files/pack.h"
+
+namespace vantox::fuzzing {
+
+inline void load_pack_entries(Engine& e, std::span<const uint8_t> pack, size_t max_loads = 64) {
+    if (pack.size() < formats::kPackHeaderSize) return;
+    ByteReader r(pack);
+    r.skip(8);
+    uint32_t count = r.u32();
+    uint32_t index_size = r.u32();
+    if (index_size > pack.size() - formats::kPackHeaderSize) return;
+    std::vector<PackIndexEntry> entries;
+    read_pack_index(e.files, pack.subspan(formats::kPackHeaderSize, index_size), count, entries);
+    size_t loads = 0;
+    for (const PackIndexEntry& entry : entries) {
+        if (++loads > max_loads) break;
+        FileLoadRecord record;
+        if (load_file(e, record, entry.name, 1, 1) == 0 && record.size != record.data.size()) __builtin_trap();
+    }
+}
+
+}  // namespace vantox::fuzzing
