@@ -4,6 +4,7 @@
 // An input is a list of files, each [name length u8][name][size u32 LE][bytes]; a size past the
 // end takes what is left. The seed writer encodes with the same functions, so seeds and mutations
 // share the form and the fuzzer mutates names, sizes and contents alike.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>

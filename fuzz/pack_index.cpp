@@ -12,7 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace vantox;
     fuzzing::MemoryFolder folder;
-    folder.files = fuzzing::decode_files({data, size});
+    // Enough files for the limit of 100 packs.
+    folder.files = fuzzing::decode_files({data, size}, 128);
     Platform platform;
     platform.files = &folder;
     Engine e(platform);

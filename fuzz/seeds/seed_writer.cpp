@@ -451,6 +451,11 @@ int main(int argc, char** argv) {
                                    {"notes.txt", letters(3)}}));
     out.add("pack_index", "damaged", fuzzing::encode_files({{"a.vpf", damaged}, {"b.vpf", Bytes{'V', 'P', 'F', 0}}}));
 
+    std::vector<FuzzFile> many;
+    Bytes empty_pack = pack_of({});
+    for (int k = 0; k <= 100; ++k) many.push_back({"p" + std::to_string(k) + ".vpf", empty_pack});
+    out.add("pack_index", "too_many_packs", fuzzing::encode_files(many));
+
     // Packaged executables: a game and a screen saver.
     Bytes elf = plain_elf();
     out.add("exe_trailer", "saver.bin", write_packaged_executable(elf, pack, bmp_file(24, 2, 2)));

@@ -240,9 +240,13 @@ TEST(PngDecoder, AncillaryChunksCannotAskForUnboundedMemory) {
 #endif
         DecodedImage out;
         EXPECT_EQ(decode_png_bytes(c.file, out), c.result) << c.what;
-        if (c.result == 0) EXPECT_EQ(out.width, 3) << c.what;
+        if (c.result == 0) {
+            EXPECT_EQ(out.width, 3) << c.what;
+        }
 #if defined(__SANITIZE_ADDRESS__)
-        if (hooked) EXPECT_LT(largest_allocation.load(), size_t(16) << 20) << c.what;
+        if (hooked) {
+            EXPECT_LT(largest_allocation.load(), size_t(16) << 20) << c.what;
+        }
 #endif
     }
     (void)hooked;
