@@ -9,7 +9,7 @@
 #include "files/pack.h"
 #include "files/trailer.h"
 #include "fuzz_files.h"
-#include "pack_loads.h"
+#include "folder_game.h"
 #include "platform/headless/headless_platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,32 +5,24 @@
 #include <cstdint>
 #include <string>
 
-#include "core/engine.h"
-#include "files/pack.h"
-#include "fuzz_files.h"
+#include "folder_game.h"
 #include "graphics/image_load.h"
 #include "graphics/layer.h"
-#include "platform/platform.h"
 #include "script/object_tree.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace vantox;
-    fuzzing::MemoryFolder folder;
-    folder.files = fuzzing::decode_files({data, size}, 8);
-    Platform platform;
-    platform.files = &folder;
-    Engine e(platform);
-    e.core.paths.host_current_folder = "/dev/null/";
+    fuzzing::FolderGame game(fuzzing::decode_files({data, size}, 8));
+    Engine& e = game.e;
     // PSD comes last so that a name with no other file reaches its refusal.
     const uint8_t order[] = {1, 2, 3, 4, 7};
     std::copy(std::begin(order), std::end(order), e.core.project.image_order);
     if (init_object_trees(e) != 0) return 0;
-    init_descramble_tables(e.files);
     build_pack_index(e);
     ObjectNode* node = create_layer_node(e, e.script.layer_root.get(), "W0/a", 0, 1);
     LayerState* body = node ? new_layer_state(e, node) : nullptr;
     if (!body) return 0;
-    for (const fuzzing::FuzzFile& f : folder.files) {
+    for (const fuzzing::FuzzFile& f : game.folder.files) {
         // By the name without its extension, as scripts name images, and by the whole name.
         std::string name = f.name;
         size_t dot = name.rfind('.');

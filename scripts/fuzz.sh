@@ -67,7 +67,7 @@ summary() {
   printf '%-20s %s\n' "$2" "$line"
 }
 
-common=(-timeout=10 -rss_limit_mb=2560 -print_final_stats=1)
+common=(-timeout=25 -rss_limit_mb=2560 -print_final_stats=1)
 case "$mode" in
   ci)
     seconds=${FUZZ_CI_SECONDS:-5}

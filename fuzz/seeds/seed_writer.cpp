@@ -92,30 +92,6 @@ Bytes bmp_file(uint16_t bits, int32_t width, int32_t height, uint32_t compressio
     return test::make_bmp(s);
 }
 
-Bytes png_file(int colour_type, int depth, bool interlaced, bool trns, double gamma = 0) {
-    test::PngSpec s;
-    s.width = 7;
-    s.height = 5;
-    s.colour_type = colour_type;
-    s.bit_depth = depth;
-    s.interlaced = interlaced;
-    s.gamma = gamma;
-    int channels = colour_type == PNG_COLOR_TYPE_RGB         ? 3
-                   : colour_type == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
-                   : colour_type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
-                                                              : 1;
-    size_t row_bytes = (size_t(7) * channels * depth + 7) / 8;
-    s.rows = pattern(row_bytes * 5, uint32_t(colour_type * 100 + depth));
-    if (colour_type == PNG_COLOR_TYPE_PALETTE) {
-        for (int i = 0; i < (1 << depth); ++i) s.palette.push_back({uint8_t(i * 7), uint8_t(i * 3), uint8_t(255 - i)});
-        if (trns) s.trns_alpha = {0, 128, 255, 0};
-    } else if (trns && (colour_type == PNG_COLOR_TYPE_GRAY || colour_type == PNG_COLOR_TYPE_RGB)) {
-        s.trns_grey = true;
-        s.trns_colour.gray = 1;
-        s.trns_colour.red = s.trns_colour.green = s.trns_colour.blue = 1;
-    }
-    return test::make_png(s);
-}
 
 Bytes jpeg_file(int w, int h, int components, bool progressive) {
     Bytes px = pattern(size_t(w) * h * components, uint32_t(w + h));
@@ -176,8 +152,8 @@ std::vector<NamedImage> every_image() {
         {"rgba8", PNG_COLOR_TYPE_RGB_ALPHA, 8, true, false},
         {"rgba16", PNG_COLOR_TYPE_RGB_ALPHA, 16, false, false},
     };
-    for (const Png& p : pngs) out.push_back({std::string(p.name) + ".png", png_file(p.type, p.depth, p.interlaced, p.trns)});
-    out.push_back({"rgb_gamma.png", png_file(PNG_COLOR_TYPE_RGB, 8, false, false, 0.45)});
+    for (const Png& p : pngs) out.push_back({std::string(p.name) + ".png", test::pattern_png(p.type, p.depth, p.interlaced, p.trns)});
+    out.push_back({"rgb_gamma.png", test::pattern_png(PNG_COLOR_TYPE_RGB, 8, false, false, 0.45)});
     out.push_back({"baseline.jpg", jpeg_file(21, 13, 3, false)});
     out.push_back({"progressive.jpg", jpeg_file(17, 9, 3, true)});
     out.push_back({"grey.jpg", jpeg_file(8, 9, 1, false)});

@@ -1,6 +1,7 @@
 #pragma once
-// Loads every entry a pack's index names through the engine's loader (lookup, check, repair,
-// inflate), so that the fuzz targets of packs reach the entries and not only the index.
+// A fresh engine over a game folder in memory, and the loads of every entry a pack's index names
+// through the engine's loader (lookup, check, repair, inflate), so that the targets of packs
+// reach the entries and not only the index.
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -10,8 +11,23 @@
 #include "core/engine.h"
 #include "files/loader.h"
 #include "files/pack.h"
+#include "fuzz_files.h"
+#include "platform/platform.h"
 
 namespace vantox::fuzzing {
+
+struct FolderGame {
+    MemoryFolder folder;
+    Platform platform;
+    Engine e{platform};
+
+    explicit FolderGame(std::vector<FuzzFile> files) {
+        folder.files = std::move(files);
+        platform.files = &folder;
+        e.core.paths.host_current_folder = "/dev/null/";  // log lines go nowhere
+        init_descramble_tables(e.files);
+    }
+};
 
 inline void load_pack_entries(Engine& e, std::span<const uint8_t> pack, size_t max_loads = 64) {
     if (pack.size() < formats::kPackHeaderSize) return;
