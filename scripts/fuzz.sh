@@ -5,7 +5,9 @@
 #   scripts/fuzz.sh --ci                                   every target over its seeds, then a few
 #                                                          seconds of new inputs (FUZZ_CI_SECONDS)
 #   scripts/fuzz.sh --coverage [TARGET...]                 line coverage of the corpora per file
-# TARGET is a name without "fuzz_" (e.g. script_machine); none means all.
+#   scripts/fuzz.sh --build                                only build the targets and their seeds
+# TARGET is a name without "fuzz_" (e.g. script_machine); none means all. FUZZ_BUILD names another
+# build folder than build/fuzz.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=fuzz
@@ -16,19 +18,20 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --ci) mode=ci ;;
     --coverage) mode=coverage ;;
+    --build) mode=build ;;
     --minutes) minutes="$2"; shift ;;
     --jobs) jobs="$2"; shift ;;
-    -h|--help) sed -n '2,8p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,10p' "$0"; exit 0 ;;
     *) targets+=("$1") ;;
   esac
   shift
 done
 cores=$(nproc)
 build_jobs=$(( cores < 4 ? cores : 4 ))
-[ "$mode" = ci ] && jobs=$cores
+[ "$mode" = ci ] && jobs=$build_jobs
 
 scripts/deps.sh
-build=build/fuzz
+build=${FUZZ_BUILD:-build/fuzz}
 options=(-DVANTOX_FUZZ=ON -DVANTOX_FUZZ_COVERAGE=OFF)
 if [ "$mode" = coverage ]; then
   build=build/fuzz-coverage
@@ -36,6 +39,7 @@ if [ "$mode" = coverage ]; then
 fi
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
 cmake --build "$build" -j"$build_jobs"
+[ "$mode" = build ] && exit 0
 
 if [ ${#targets[@]} -eq 0 ]; then
   for t in "$build"/fuzz/fuzz_*; do targets+=("${t##*/fuzz_}"); done
