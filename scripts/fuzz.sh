@@ -107,6 +107,6 @@ case "$mode" in
     done
     llvm-profdata-14 merge -sparse "$profiles"/*.profraw -o "$profiles/all.profdata"
     llvm-cov-14 report "${objects[@]:1}" -instr-profile="$profiles/all.profdata" \
-      -ignore-filename-regex='(tools|fuzz|tests)/|/usr/' src/
+      -ignore-filename-regex='(tools|fuzz|tests)/|^/usr/'
     ;;
 esac
