@@ -12,13 +12,15 @@
 #include "files/loader.h"
 #include "files/pack.h"
 #include "fuzz_files.h"
+#include "platform/headless/headless_platform.h"
 #include "platform/platform.h"
 
 namespace vantox::fuzzing {
 
 struct FolderGame {
     MemoryFolder folder;
-    Platform platform;
+    HeadlessPlatform host;
+    Platform& platform = host.platform;
     Engine e{platform};
 
     explicit FolderGame(std::vector<FuzzFile> files) {

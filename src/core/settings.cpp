@@ -1,7 +1,6 @@
 #include "core/settings.h"
 
 #include <algorithm>
-#include <fstream>
 #include <vector>
 
 #include "base/byte_reader.h"
@@ -9,6 +8,8 @@
 #include "core/engine.h"
 #include "core/errors.h"
 #include "files/loader.h"
+#include "platform/host_files.h"
+#include "platform/platform.h"
 
 namespace vantox {
 
@@ -48,14 +49,18 @@ void apply_engine_settings(EngineSettings& s, std::span<const uint32_t> v, bool 
 }
 
 int load_engine_settings(Engine& e) {
-    std::ifstream in(e.core.paths.host_exe_folder + formats::kEngineSettingsFile, std::ios::binary);
-    if (!in) {
+    // The player's settings sit beside the executable, whatever the current folder.
+    HostFiles* host = e.platform.files;
+    std::unique_ptr<HostFile> in = host ? host->open_read(e.core.paths.host_exe_folder, formats::kEngineSettingsFile)
+                                        : nullptr;
+    int64_t read = -1;
+    uint8_t bytes[formats::kEngineSettingsValueCount * 4] = {};
+    if (in) read = in->read_at(0, bytes, sizeof bytes);
+    if (read < 0) {
         apply_engine_settings(e.core.settings, {}, false);
         return 0;
     }
-    uint8_t bytes[formats::kEngineSettingsValueCount * 4] = {};
-    in.read(reinterpret_cast<char*>(bytes), sizeof bytes);
-    parse_engine_settings(e.core.settings, {bytes, size_t(in.gcount())});
+    parse_engine_settings(e.core.settings, {bytes, size_t(read)});
     return 0;
 }
 
