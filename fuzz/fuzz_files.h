@@ -60,12 +60,19 @@ public:
     std::vector<uint8_t> executable;
     bool has_executable = false;
 
-    std::unique_ptr<HostFile> open_read(std::string_view path) override {
+    using HostFiles::open_read;
+    // Every installation folder is this one folder.
+    std::unique_ptr<HostFile> open_read(std::string_view, std::string_view path) override {
         std::string name = normalise(path);
         for (const FuzzFile& f : files)
             if (normalise(f.name) == name) return std::make_unique<MemoryHostFile>(f.bytes);
         return nullptr;
     }
+    // Nothing is written: the targets read games, and the log goes nowhere.
+    std::unique_ptr<HostWriteFile> open_write(std::string_view, std::string_view, HostWriteMode) override {
+        return nullptr;
+    }
+    bool remove_file(std::string_view, std::string_view) override { return false; }
     std::unique_ptr<HostFile> open_executable() override {
         if (!has_executable) return nullptr;
         return std::make_unique<MemoryHostFile>(executable);
