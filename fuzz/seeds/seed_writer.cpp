@@ -20,6 +20,7 @@
 #include "builder/pack_writer.h"
 #include "builder/script_compiler.h"
 #include "builder/settings_writer.h"
+#include "builder/sound_files.h"
 #include "fuzz_files.h"
 #include "image_fixtures.h"
 #include "script_frame.h"
@@ -438,5 +439,11 @@ int main(int argc, char** argv) {
     out.add("exe_trailer", "packaged.bin", write_packaged_executable(elf, pack));
     out.add("exe_trailer", "demo.bin", write_packaged_executable(elf, demo.files["images.vpf"]));
     out.add("exe_trailer", "plain.bin", elf);
+
+    // Sounds: silence and small PCM files in each sample format, and a short Ogg tune.
+    out.add("sound_wav", "silent.wav", wav_of_pcm(44100, 2, 16, std::vector<int16_t>(936)));
+    out.add("sound_wav", "tone16s.wav", wav_of_pcm(8000, 2, 16, notes_pcm(8000, 2, 50, {440, 0})));
+    out.add("sound_wav", "tone8m.wav", wav_of_pcm(11025, 1, 8, notes_pcm(11025, 1, 30, {880})));
+    out.add("sound_ogg", "tone.ogg", ogg_of_pcm(8000, 2, notes_pcm(8000, 2, 200, {440, 660})));
     return out.ok() ? 0 : 1;
 }
