@@ -1,19 +1,35 @@
-// The executable's size from its ELF headers, the trailer behind it and the preview bitmap.
-#include <algorithm>
+// A packaged executable: the engine's own checks at process entry (the ELF size, the trailer),
+// the pack appended behind it with loads of its entries, and the screen saver's preview bitmap as
+// the preview command line reads and decodes it.
 #include <cstdint>
-#include <cstring>
+#include <string>
+#include <vector>
 
+#include "core/engine.h"
+#include "files/pack.h"
 #include "files/trailer.h"
-#include "platform/host_files.h"
+#include "fuzz_files.h"
+#include "folder_game.h"
+#include "platform/headless/headless_platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    vantox::MemoryHostFile exe({data, size});
-    uint64_t plain = vantox::elf_plain_size(exe);
-    vantox::ExeTrailerInfo info = vantox::read_exe_trailer(exe, plain);
-    if (info.present && info.preview_size != 0 && plain + 16 <= size) {
-        size_t n = size_t(std::min<uint64_t>(info.preview_size, size - plain - 16));
-        vantox::decode_preview_bitmap({data + plain + 16, n});
+    using namespace vantox;
+    fuzzing::MemoryFolder folder;
+    folder.executable.assign(data, data + size);
+    folder.has_executable = true;
+    HeadlessPlatform host;
+    host.platform.files = &folder;
+    Engine e(host.platform);
+    e.core.paths.host_current_folder = "/dev/null/";
+    init_descramble_tables(e.files);
+    check_exe_trailer(e);
+    if (!e.files.packs_appended) return 0;
+    if (build_pack_index(e) == 0) {
+        uint64_t base = uint64_t(e.files.plain_exe_size) + e.files.appended_pack_offset;
+        if (base <= size) fuzzing::load_pack_entries(e, {data + base, size - base});
     }
-    vantox::decode_preview_bitmap({data, size});
+    if (e.files.screensaver_mode)
+        handle_screensaver_args(e, {"vantox", "/p", "7"}, host.screensaver_preview,
+                                [](std::string_view, std::string_view) {});
     return 0;
 }

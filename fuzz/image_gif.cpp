@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vantox::DecodedImage image;
     vantox::GifLimits limits;
-    limits.max_total_indices = uint64_t(1) << 22;
+    limits.max_total_indices = uint64_t(1) << 20;
     limits.max_frames = 64;
     vantox::decode_gif_bytes(std::span<const uint8_t>(data, size), image, limits);
     return 0;

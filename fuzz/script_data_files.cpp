@@ -6,13 +6,14 @@
 #include <string_view>
 
 #include "core/engine.h"
+#include "platform/headless/headless_platform.h"
 #include "platform/platform.h"
 #include "script/data_files.h"
 #include "script/variables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    vantox::Platform platform;
-    auto engine = std::make_unique<vantox::Engine>(platform);
+    vantox::HeadlessPlatform host;
+    auto engine = std::make_unique<vantox::Engine>(host.platform);
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     vantox::parse_command_list(*engine, bytes);
     vantox::parse_script_list(*engine, bytes);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/engine.h"
+#include "platform/headless/headless_platform.h"
 #include "platform/platform.h"
 #include "script/data_files.h"
 #include "script/machine_commands.h"
@@ -36,8 +37,8 @@ std::string small_script() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    vantox::Platform platform;
-    auto engine = std::make_unique<vantox::Engine>(platform);
+    vantox::HeadlessPlatform host;
+    auto engine = std::make_unique<vantox::Engine>(host.platform);
     vantox::Engine& e = *engine;
     vantox::init_object_trees(e);
     vantox::init_command_table(e);

@@ -1,5 +1,6 @@
 #include "core/settings.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/byte_reader.h"
@@ -59,12 +60,17 @@ int load_engine_settings(Engine& e) {
         apply_engine_settings(e.core.settings, {}, false);
         return 0;
     }
-    size_t got = size_t(read);
-    std::vector<uint32_t> values;
-    ByteReader r(bytes, got);
-    for (size_t i = 0; i < got / 4; ++i) values.push_back(r.u32());
-    apply_engine_settings(e.core.settings, values, true);
+    parse_engine_settings(e.core.settings, {bytes, size_t(read)});
     return 0;
+}
+
+void parse_engine_settings(EngineSettings& s, std::span<const uint8_t> file) {
+    // Values past the file's known count are not the engine's; a partial last value is ignored.
+    size_t count = std::min<size_t>(file.size() / 4, formats::kEngineSettingsValueCount);
+    std::vector<uint32_t> values;
+    ByteReader r(file);
+    for (size_t i = 0; i < count; ++i) values.push_back(r.u32());
+    apply_engine_settings(s, values, true);
 }
 
 uint32_t frame_texture_size(uint32_t side) {

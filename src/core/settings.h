@@ -15,6 +15,8 @@ int load_engine_settings(Engine& e);
 // Applies the values a file held (file_exists false: no file). Values the file is too short to
 // hold, and values out of their range, keep the defaults.
 void apply_engine_settings(EngineSettings& s, std::span<const uint32_t> values, bool file_exists);
+// The values of an existing file's bytes, applied as above.
+void parse_engine_settings(EngineSettings& s, std::span<const uint8_t> file);
 
 // 0; -1 when the file cannot be loaded (the loader reported it); 1 after a reported settings
 // error (901020 or 901000, fatal).

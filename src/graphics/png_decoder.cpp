@@ -23,6 +23,26 @@ void png_read_from_memory(png_structp png, png_bytep out, size_t length) {
     cursor->pos += length;
 }
 
+// The most libpng may allocate for one ancillary chunk, its inflated text and profiles included:
+// the engine reads none of them, and a file may declare any length.
+constexpr png_alloc_size_t kMaxPngChunkAllocation = 8u << 20;
+constexpr png_uint_32 kMaxPngCachedChunks = 1000;
+
+// Every chunk up to IEND lies inside the file. libpng allocates a chunk's declared length before
+// it reads the chunk, so a short file could otherwise ask for gigabytes. A file that ends
+// before IEND is left to libpng, which reports it.
+bool png_chunks_within_file(std::span<const uint8_t> file) {
+    uint64_t at = 8;
+    while (at + 8 <= file.size()) {
+        const uint8_t* p = file.data() + at;
+        uint64_t length = uint64_t(p[0]) << 24 | uint64_t(p[1]) << 16 | uint64_t(p[2]) << 8 | p[3];
+        if (length + 12 > file.size() - at) return false;
+        if (std::memcmp(p + 4, "IEND", 4) == 0) return true;
+        at += length + 12;
+    }
+    return true;
+}
+
 void png_error_quietly(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void png_warning_quietly(png_structp, png_const_charp) {}
 
@@ -34,6 +54,8 @@ int png_decode_into(png_structp png, png_infop info, png_infop end_info, PngCurs
     png_set_read_fn(png, cursor, png_read_from_memory);
     // The 8192 check below gives the size report; libpng's own default limit would hide it.
     png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
+    png_set_chunk_malloc_max(png, kMaxPngChunkAllocation);
+    png_set_chunk_cache_max(png, kMaxPngCachedChunks);
     png_read_info(png, info);
     png_uint_32 width = 0, height = 0;
     int bit_depth = 0, colour_type = 0;
@@ -67,6 +89,7 @@ int png_decode_into(png_structp png, png_infop info, png_infop end_info, PngCurs
 }  // namespace
 
 int decode_png_bytes(std::span<const uint8_t> file, DecodedImage& out) {
+    if (!png_chunks_within_file(file)) return kErrPng;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_error_quietly, png_warning_quietly);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     png_infop end_info = png ? png_create_info_struct(png) : nullptr;

@@ -357,4 +357,31 @@ inline std::vector<uint8_t> pattern_bytes(size_t n, uint32_t seed) {
     return v;
 }
 
+// A 7 x 5 PNG of patterned samples in any colour type and depth. trns gives a palette four
+// alphas, or a grey or RGB image a transparent colour; gamma > 0 writes a gAMA chunk.
+inline std::vector<uint8_t> pattern_png(int colour_type, int depth, bool interlaced, bool trns, double gamma = 0) {
+    PngSpec s;
+    s.width = 7;
+    s.height = 5;
+    s.colour_type = colour_type;
+    s.bit_depth = depth;
+    s.interlaced = interlaced;
+    s.gamma = gamma;
+    int channels = colour_type == PNG_COLOR_TYPE_RGB         ? 3
+                   : colour_type == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
+                   : colour_type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                              : 1;
+    size_t row_bytes = (size_t(7) * channels * depth + 7) / 8;
+    s.rows = pattern_bytes(row_bytes * 5, uint32_t(colour_type * 100 + depth));
+    if (colour_type == PNG_COLOR_TYPE_PALETTE) {
+        for (int i = 0; i < (1 << depth); ++i) s.palette.push_back({uint8_t(i * 7), uint8_t(i * 3), uint8_t(255 - i)});
+        if (trns) s.trns_alpha = {0, 128, 255, 0};
+    } else if (trns && (colour_type == PNG_COLOR_TYPE_GRAY || colour_type == PNG_COLOR_TYPE_RGB)) {
+        s.trns_grey = true;
+        s.trns_colour.gray = 1;
+        s.trns_colour.red = s.trns_colour.green = s.trns_colour.blue = 1;
+    }
+    return make_png(s);
+}
+
 }  // namespace vantox::test

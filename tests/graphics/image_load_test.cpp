@@ -57,23 +57,6 @@ std::vector<uint8_t> gif_file(bool transparent, bool interlaced, int frames) {
     return w.finish();
 }
 
-std::vector<uint8_t> png_file(int colour_type, int depth, bool interlaced, bool trns) {
-    test::PngSpec s;
-    s.width = 7;
-    s.height = 5;
-    s.colour_type = colour_type;
-    s.bit_depth = depth;
-    s.interlaced = interlaced;
-    int channels = colour_type == PNG_COLOR_TYPE_RGB ? 3 : colour_type == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 1;
-    size_t row_bytes = (size_t(7) * channels * depth + 7) / 8;
-    s.rows = test::pattern_bytes(row_bytes * 5, uint32_t(colour_type * 100 + depth));
-    if (colour_type == PNG_COLOR_TYPE_PALETTE) {
-        for (int i = 0; i < (1 << depth); ++i) s.palette.push_back({uint8_t(i * 7), uint8_t(i * 3), uint8_t(255 - i)});
-        if (trns) s.trns_alpha = {0, 128, 255, 0};
-    }
-    return make_png(s);
-}
-
 std::vector<uint8_t> bmp_file(uint16_t bits, bool with_transparent) {
     test::BmpShape s;
     s.width = 6;
@@ -95,12 +78,12 @@ TEST_F(LoadLayerImage, EveryFormatLoadsPixelExact) {
     std::vector<Case> cases = {
         {"bmp24.bmp", bmp_file(24, false), decode_bmp_bytes, 0},
         {"bmp32.bmp", bmp_file(32, true), decode_bmp_bytes, 1},
-        {"palette.png", png_file(PNG_COLOR_TYPE_PALETTE, 2, false, false), decode_png_bytes, 0},
-        {"palette_trns.png", png_file(PNG_COLOR_TYPE_PALETTE, 4, true, true), decode_png_bytes, 1},
-        {"grey.png", png_file(PNG_COLOR_TYPE_GRAY, 8, false, false), decode_png_bytes, 0},
-        {"grey16.png", png_file(PNG_COLOR_TYPE_GRAY, 16, true, false), decode_png_bytes, 0},
-        {"rgba16.png", png_file(PNG_COLOR_TYPE_RGB_ALPHA, 16, false, false), decode_png_bytes, 1},
-        {"rgb_interlaced.png", png_file(PNG_COLOR_TYPE_RGB, 8, true, false), decode_png_bytes, 0},
+        {"palette.png", test::pattern_png(PNG_COLOR_TYPE_PALETTE, 2, false, false), decode_png_bytes, 0},
+        {"palette_trns.png", test::pattern_png(PNG_COLOR_TYPE_PALETTE, 4, true, true), decode_png_bytes, 1},
+        {"grey.png", test::pattern_png(PNG_COLOR_TYPE_GRAY, 8, false, false), decode_png_bytes, 0},
+        {"grey16.png", test::pattern_png(PNG_COLOR_TYPE_GRAY, 16, true, false), decode_png_bytes, 0},
+        {"rgba16.png", test::pattern_png(PNG_COLOR_TYPE_RGB_ALPHA, 16, false, false), decode_png_bytes, 1},
+        {"rgb_interlaced.png", test::pattern_png(PNG_COLOR_TYPE_RGB, 8, true, false), decode_png_bytes, 0},
         {"baseline.jpg", jpeg_file(21, 13, 3, false), decode_jpeg_bytes, 0},
         {"progressive.jpg", jpeg_file(21, 13, 3, true), decode_jpeg_bytes, 0},
         {"grey_jpeg.jpg", jpeg_file(8, 9, 1, false), decode_jpeg_bytes, 0},
@@ -150,7 +133,7 @@ TEST_F(LoadLayerImage, MissingOrEmptyNamesGiveOneTransparentPixel) {
 
 TEST_F(LoadLayerImage, TheProjectOrderChoosesAmongExtensions) {
     write("bg.bmp", bmp_file(24, false));
-    write("bg.png", png_file(PNG_COLOR_TYPE_GRAY, 8, false, false));
+    write("bg.png", test::pattern_png(PNG_COLOR_TYPE_GRAY, 8, false, false));
     ASSERT_EQ(load_layer_image(e(), body(), "BG"), 0);
     EXPECT_EQ(body().width, 7);  // png is code 1
     const uint8_t order[] = {2, 1, 0, 0};
@@ -161,7 +144,7 @@ TEST_F(LoadLayerImage, TheProjectOrderChoosesAmongExtensions) {
 
 TEST_F(LoadLayerImage, FailuresReportAndLeaveTheLayerAsItWas) {
     std::vector<uint8_t> tall_px(size_t(8) * 8193, 7);
-    std::vector<uint8_t> good_png = png_file(PNG_COLOR_TYPE_RGB, 8, false, false);
+    std::vector<uint8_t> good_png = test::pattern_png(PNG_COLOR_TYPE_RGB, 8, false, false);
     std::vector<uint8_t> good_jpeg = jpeg_file(16, 16, 3, false);
     std::vector<uint8_t> good_bmp = bmp_file(24, false);
     test::BmpShape wide;

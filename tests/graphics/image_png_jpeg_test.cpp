@@ -1,10 +1,13 @@
 // PNG and JPEG through the libraries: every PNG colour type and depth with the engine's
 // transforms, JPEG against a plain libjpeg RGB decode, and the failures of both.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
 
+#include "base/byte_reader.h"
 #include "builder/archive_writer.h"
 #include "graphics/image_decode.h"
 #include "image_fixtures.h"
@@ -166,6 +169,89 @@ TEST(PngDecoder, SizeLimitAndDamagedFiles) {
     EXPECT_EQ(decode_png_bytes(std::vector<uint8_t>{}, out), kErrPng);
     std::vector<uint8_t> not_png(100, 'x');
     EXPECT_EQ(decode_png_bytes(not_png, out), kErrPng);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+std::atomic<size_t> largest_allocation{0};
+void note_allocation(const volatile void*, size_t n) {
+    size_t seen = largest_allocation.load();
+    while (n > seen && !largest_allocation.compare_exchange_weak(seen, n)) {
+    }
+}
+void note_free(const volatile void*) {}
+#endif
+
+std::vector<uint8_t> from_hex(std::string_view hex) {
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(uint8_t(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+    return out;
+}
+
+std::vector<uint8_t> png_chunk(const char* type, const std::vector<uint8_t>& data, uint32_t declared) {
+    std::vector<uint8_t> out(8);
+    put_u32(out.data(), __builtin_bswap32(declared));
+    std::copy(type, type + 4, out.begin() + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    uint32_t crc = uint32_t(::crc32(0, out.data() + 4, uInt(out.size() - 4)));
+    out.resize(out.size() + 4);
+    put_u32(out.data() + out.size() - 4, __builtin_bswap32(crc));
+    return out;
+}
+
+// A chunk's declared length is allocated by libpng before the chunk is read: a short file may
+// not make it ask for more than the file could hold, and inflated text stays bounded.
+TEST(PngDecoder, AncillaryChunksCannotAskForUnboundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    static const bool hooked = __sanitizer_install_malloc_and_free_hooks(note_allocation, note_free) != 0;
+#else
+    const bool hooked = false;
+#endif
+    std::vector<uint8_t> good = make_png(rgb_spec(3, 2, PNG_COLOR_TYPE_RGB, 4));
+    const size_t iend = good.size() - 12;
+    std::vector<uint8_t> huge_text = png_chunk("tEXt", {'a', 0, 'b'}, 0x7FF00000);
+    huge_text.resize(huge_text.size() - 4);
+    // Text that inflates to 64 MB from a few kilobytes, inside the file with its CRC right.
+    std::vector<uint8_t> plain(64u << 20, 'z');
+    uLongf packed_size = compressBound(uLong(plain.size()));
+    std::vector<uint8_t> packed(packed_size);
+    ASSERT_EQ(compress(packed.data(), &packed_size, plain.data(), uLong(plain.size())), Z_OK);
+    std::vector<uint8_t> ztxt = {'k', 0, 0};
+    ztxt.insert(ztxt.end(), packed.begin(), packed.begin() + long(packed_size));
+    std::vector<uint8_t> bomb = good;
+    std::vector<uint8_t> bomb_chunk = png_chunk("zTXt", ztxt, uint32_t(ztxt.size()));
+    bomb.insert(bomb.begin() + 33, bomb_chunk.begin(), bomb_chunk.end());
+    std::vector<uint8_t> text_after_image(good.begin(), good.begin() + long(iend));
+    text_after_image.insert(text_after_image.end(), huge_text.begin(), huge_text.end());
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        int result;
+    };
+    const Case cases[] = {
+        {"a tEXt chunk before the image declaring 2 GB",
+         from_hex("89504e470d0a1a0a0000000d49484452000000010000000108000000003a7e9b557ff0000074455874"), kErrPng},
+        {"the same after the image data", text_after_image, kErrPng},
+        {"a zTXt chunk inflating to 64 MB", bomb, 0},
+    };
+    for (const Case& c : cases) {
+#if defined(__SANITIZE_ADDRESS__)
+        largest_allocation = 0;
+#endif
+        DecodedImage out;
+        EXPECT_EQ(decode_png_bytes(c.file, out), c.result) << c.what;
+        if (c.result == 0) {
+            EXPECT_EQ(out.width, 3) << c.what;
+        }
+#if defined(__SANITIZE_ADDRESS__)
+        if (hooked) {
+            EXPECT_LT(largest_allocation.load(), size_t(16) << 20) << c.what;
+        }
+#endif
+    }
+    (void)hooked;
 }
 
 // The reference decode as layer pixels.

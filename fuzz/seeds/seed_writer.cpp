@@ -1,0 +1,449 @@
+// Writes the seed corpora of every fuzz target from the builder's output: the demo game and the
+// tests' games compiled, packs of every kind, images of every format and depth, image archives,
+// settings files and task state strings. Run by the build:
+//   seed_writer OUTPUT-FOLDER SOURCE-ROOT
+// writes OUTPUT-FOLDER/<target>/<seed> for each target fuzz_<target>.
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/byte_reader.h"
+#include "builder/archive_writer.h"
+#include "builder/game_source.h"
+#include "builder/pack_writer.h"
+#include "builder/script_compiler.h"
+#include "builder/settings_writer.h"
+#include "builder/sound_files.h"
+#include "fuzz_files.h"
+#include "image_fixtures.h"
+#include "script_frame.h"
+
+namespace fs = std::filesystem;
+using namespace vantox;
+using namespace vantox::builder;
+using fuzzing::FuzzFile;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+class Corpora {
+public:
+    explicit Corpora(fs::path root) : root_(std::move(root)) {}
+    void add(const std::string& target, const std::string& name, const Bytes& bytes) {
+        if (bytes.empty()) return;
+        fs::path folder = root_ / target;
+        fs::create_directories(folder);
+        std::string file = name;
+        for (char& c : file)
+            if (c == '\\' || c == '/' || c == ' ') c = '_';
+        ok_ &= write_bytes_to_file((folder / file).string(), bytes);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    fs::path root_;
+    bool ok_ = true;
+};
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+Bytes pattern(size_t n, uint32_t seed) { return test::pattern_bytes(n, seed); }
+
+PackWriterEntry entry(std::string name, Bytes data, bool compress, bool repair = true) {
+    PackWriterEntry e;
+    e.name = std::move(name);
+    e.data = std::move(data);
+    e.compress = compress;
+    e.repair = repair;
+    return e;
+}
+
+Bytes pack_of(const std::vector<PackWriterEntry>& entries, std::vector<PackLayoutEntry>* layout = nullptr,
+              uint32_t version = 450) {
+    Bytes out;
+    write_pack(entries, out, layout, version);
+    return out;
+}
+
+// --- images ---------------------------------------------------------------------------------
+
+Bytes bmp_file(uint16_t bits, int32_t width, int32_t height, uint32_t compression = 0) {
+    test::BmpShape s;
+    s.width = width;
+    s.height = height;
+    s.bits = bits;
+    s.compression = compression;
+    if (bits <= 8)
+        for (int i = 0; i < (1 << bits); ++i) s.palette.push_back(uint32_t(i * 0x010305));
+    int32_t rows = height < 0 ? -height : height;
+    for (int i = 0; i < width * rows; ++i)
+        s.pixels.push_back(bits <= 8 ? uint32_t(i % (1 << bits)) : uint32_t(i * 0x0A0B0C) | (i % 5 ? 0xC0000000u : 0));
+    return test::make_bmp(s);
+}
+
+
+Bytes jpeg_file(int w, int h, int components, bool progressive) {
+    Bytes px = pattern(size_t(w) * h * components, uint32_t(w + h));
+    return encode_archive_jpeg(px.data(), w, h, components, 80, progressive);
+}
+
+Bytes gif_file(bool transparent, bool interlaced, int frames, bool local_table) {
+    Bytes table;
+    for (int i = 0; i < 16; ++i) table.insert(table.end(), {uint8_t(i * 16), uint8_t(i), uint8_t(255 - i)});
+    test::GifWriter w(9, 7, table);
+    w.comment("seed").looping(0);
+    if (transparent) w.control(2, true, 5, 3);
+    for (int f = 0; f < frames; ++f) {
+        if (f) w.control(f % 4, transparent, 4, 1);
+        test::GifImageSpec s;
+        s.left = f % 3;
+        s.width = 9 - f % 3;
+        s.height = 7;
+        s.interlaced = interlaced;
+        s.min_code_size = f % 2 ? 2 : 4;
+        if (local_table && f % 2) s.local_table = Bytes(table.begin(), table.begin() + 12);
+        int colours = s.min_code_size == 2 ? 4 : 16;
+        for (uint8_t v : pattern(size_t(s.width) * 7, uint32_t(f + 1))) s.indices.push_back(uint8_t(v % colours));
+        w.image(s);
+    }
+    return w.finish();
+}
+
+struct NamedImage {
+    std::string name;
+    Bytes bytes;
+};
+
+std::vector<NamedImage> every_image() {
+    std::vector<NamedImage> out;
+    for (uint16_t bits : {1, 4, 8, 24, 32}) out.push_back({"bmp" + std::to_string(bits) + ".bmp", bmp_file(bits, 6, 4)});
+    out.push_back({"bmp24_topdown.bmp", bmp_file(24, 5, -3)});
+    out.push_back({"bmp8_rle.bmp", bmp_file(8, 4, 2, 1)});
+    struct Png {
+        const char* name;
+        int type, depth;
+        bool interlaced, trns;
+    };
+    const Png pngs[] = {
+        {"grey1", PNG_COLOR_TYPE_GRAY, 1, false, false},
+        {"grey2", PNG_COLOR_TYPE_GRAY, 2, false, false},
+        {"grey4", PNG_COLOR_TYPE_GRAY, 4, true, false},
+        {"grey8_trns", PNG_COLOR_TYPE_GRAY, 8, false, true},
+        {"grey16", PNG_COLOR_TYPE_GRAY, 16, true, false},
+        {"grey_alpha8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, false},
+        {"grey_alpha16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, true, false},
+        {"palette1", PNG_COLOR_TYPE_PALETTE, 1, false, false},
+        {"palette2", PNG_COLOR_TYPE_PALETTE, 2, false, true},
+        {"palette4", PNG_COLOR_TYPE_PALETTE, 4, true, true},
+        {"palette8", PNG_COLOR_TYPE_PALETTE, 8, false, false},
+        {"rgb8_trns", PNG_COLOR_TYPE_RGB, 8, false, true},
+        {"rgb16", PNG_COLOR_TYPE_RGB, 16, true, false},
+        {"rgba8", PNG_COLOR_TYPE_RGB_ALPHA, 8, true, false},
+        {"rgba16", PNG_COLOR_TYPE_RGB_ALPHA, 16, false, false},
+    };
+    for (const Png& p : pngs) out.push_back({std::string(p.name) + ".png", test::pattern_png(p.type, p.depth, p.interlaced, p.trns)});
+    out.push_back({"rgb_gamma.png", test::pattern_png(PNG_COLOR_TYPE_RGB, 8, false, false, 0.45)});
+    out.push_back({"baseline.jpg", jpeg_file(21, 13, 3, false)});
+    out.push_back({"progressive.jpg", jpeg_file(17, 9, 3, true)});
+    out.push_back({"grey.jpg", jpeg_file(8, 9, 1, false)});
+    out.push_back({"frames.gif", gif_file(false, false, 3, true)});
+    out.push_back({"transparent_interlaced.gif", gif_file(true, true, 2, false)});
+    out.push_back({"one_frame.gif", gif_file(false, false, 1, false)});
+    return out;
+}
+
+Bytes image_archive(bool alpha, int pictures, bool progressive) {
+    ImageArchiveSource a;
+    a.alpha_flag = alpha ? 1 : 0;
+    a.header_values[0] = 1;
+    for (int k = 0; k < pictures; ++k) {
+        ArchivePicture p;
+        p.colour_jpeg = jpeg_file(6 + k, 5, 3, progressive);
+        if (alpha) p.alpha_jpeg = jpeg_file(6 + k, 5, 1, false);
+        a.pictures.push_back(std::move(p));
+    }
+    return build_image_archive(a);
+}
+
+// --- games ----------------------------------------------------------------------------------
+
+struct Game {
+    std::string name;
+    std::map<std::string, Bytes> files;
+};
+
+// The raw string literals of a test source: the tests' game sources among them.
+std::vector<std::string> raw_strings(const std::string& text) {
+    std::vector<std::string> out;
+    for (size_t at = text.find("R\"("); at != std::string::npos; at = text.find("R\"(", at)) {
+        size_t end = text.find(")\"", at + 3);
+        if (end == std::string::npos) break;
+        out.push_back(text.substr(at + 3, end - at - 3));
+        at = end + 2;
+    }
+    return out;
+}
+
+std::vector<Game> test_games(const fs::path& source_root) {
+    std::vector<Game> out;
+    std::vector<fs::path> sources;
+    std::error_code ec;
+    for (const auto& f : fs::directory_iterator(source_root / "tests" / "script", ec))
+        if (f.path().extension() == ".cpp") sources.push_back(f.path());
+    std::sort(sources.begin(), sources.end());
+    for (const fs::path& path : sources) {
+        int k = 0;
+        for (const std::string& text : raw_strings(read_text(path))) {
+            if (text.find("script ") == std::string::npos || text.find("SYSTEM_START") == std::string::npos) continue;
+            CompileOutput c = compile_script_source(std::string(fuzzing::kProbeCommandLines) + text);
+            if (!c.ok()) continue;
+            out.push_back({path.stem().string() + "_" + std::to_string(k++), std::move(c.files)});
+        }
+    }
+    return out;
+}
+
+Game demo_game(const fs::path& source_root, std::string& error) {
+    Game g{"demo", {}};
+    fs::path folder = source_root / "demo" / "source";
+    GameSource source;
+    BuildOutput output;
+    if (!parse_game_source(read_text(folder / "game.vts"), source, error, folder.string()) ||
+        !build_game(source, output, error))
+        return g;
+    g.files.insert(output.begin(), output.end());
+    return g;
+}
+
+// The frame's own scripts: bodies that use its variables, labels and second script.
+std::vector<Bytes> frame_scripts() {
+    static const char* kBodies[] = {
+        R"(let 0 = x; 1 = 3
+loop 0 = x; 1 -> E1
+let 0 = log[n]; 1 = $32 * 2
+let 0 = n; 1 += 1
+if 0 = n > 1; 1 @ 0; 2 -> E2
+break
+label E2
+endif
+label E1
+endloop
+gosub 0 = "SUB"
+gosub 0 = "SUB_LOOP"
+let 0 = s; 1 = "x" + s + "y"
+let 0 = ts[2]; 1 = s
+let 0 = ds[1]; 1 = d / 3 + 1.5
+let 0 = grid[1][2][3]; 1 = (x + 7) % 4 ^ 5
+goto 0 = "IDLE")",
+        R"(let 0 = x; 1 = 10 / 0
+let 0 = y; 1 = grid[9][9][9]
+let 0 = d; 1 = 99999999999.5 * 99999999999.5 * 99999999999.5
+let 0 = s; 1 = ts[100]
+goto 0 = "NOWHERE")",
+    };
+    std::vector<Bytes> out;
+    for (const char* body : kBodies) {
+        std::string text = std::string(fuzzing::kProbeCommandLines) + fuzzing::kScriptFrameHead +
+                           "script 0 main.txt\nlabel SYSTEM_START\n" + body +
+                           "\nlabel L1\nlabel L2\nlabel L3\nlabel L4\nlabel IDLE\nwait 0 = 1\ngoto 0 = \"IDLE\"\n";
+        CompileOutput c = compile_script_source(text);
+        if (!c.ok()) {
+            std::fprintf(stderr, "seed_writer: a frame script does not compile: %s\n", c.error.c_str());
+            continue;
+        }
+        out.push_back(c.files["vtbin\\vtt00000.vbn"]);
+    }
+    return out;
+}
+
+// --- task state strings ---------------------------------------------------------------------
+
+void put_hex(std::string& out, uint32_t v, int nibbles) {
+    for (int k = nibbles - 1; k >= 0; --k) out += char('a' + ((v >> (4 * k)) & 15));
+}
+
+// A state string: IF levels, call levels, loop levels, the position and the script's name.
+std::string task_state(int ifs, int calls, int loops, uint32_t ip, const std::string& script) {
+    std::string s = {1, 2, 3, 4, 5, 6, 7, 8};
+    put_hex(s, uint32_t(ifs), 2);
+    for (int k = 1; k <= ifs; ++k) put_hex(s, uint32_t(k % 2), 2), put_hex(s, 1, 8), put_hex(s, 3, 8);
+    put_hex(s, 0, 2);
+    put_hex(s, uint32_t(calls), 2);
+    for (int k = 0; k < calls; ++k) put_hex(s, 1, 2), put_hex(s, 0, 2), put_hex(s, 2, 8), put_hex(s, uint32_t(k % 2), 8);
+    put_hex(s, uint32_t(loops), 2);
+    for (int k = 1; k <= loops; ++k)
+        put_hex(s, 0, 2), put_hex(s, 1, 8), put_hex(s, 2, 8), put_hex(s, 7, 8), put_hex(s, 0xFFFFFFFF, 8);
+    put_hex(s, 0, 2);
+    put_hex(s, 0xDEADBEEF, 8);
+    put_hex(s, ip, 8);
+    put_hex(s, uint32_t(script.size()), 8);
+    return s + script;
+}
+
+// --- executables ----------------------------------------------------------------------------
+
+// A tiny ELF image with one program header covering it.
+Bytes plain_elf() {
+    Bytes elf(128, 0);
+    const uint8_t ident[] = {0x7F, 'E', 'L', 'F', 2, 1, 1};
+    std::copy(std::begin(ident), std::end(ident), elf.begin());
+    put_u64(elf.data() + 32, 64);
+    put_u16(elf.data() + 52, 64);
+    put_u16(elf.data() + 54, 56);
+    put_u16(elf.data() + 56, 1);
+    put_u64(elf.data() + 64 + 32, elf.size());
+    return elf;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: seed_writer OUTPUT-FOLDER SOURCE-ROOT\n");
+        return 2;
+    }
+    Corpora out(argv[1]);
+    fs::path source_root = argv[2];
+
+    // Games: their data files one by one, whole, and their scripts with plain sections.
+    std::string error;
+    Game demo = demo_game(source_root, error);
+    if (demo.files.empty()) {
+        std::fprintf(stderr, "seed_writer: the demo game does not build: %s\n", error.c_str());
+        return 1;
+    }
+    std::vector<Game> games = test_games(source_root);
+    games.insert(games.begin(), demo);
+    for (const Game& g : games) {
+        std::vector<FuzzFile> data;
+        for (const auto& [name, bytes] : g.files) {
+            if (name.rfind("vtbin\\", 0) != 0) continue;
+            data.push_back({name, bytes});
+            if (name.rfind("vtbin\\vtt0", 0) == 0) {
+                Bytes plain = bytes;
+                scramble_sections(plain);
+                out.add("script_machine", g.name + "_" + name, plain);
+            } else if (name != "vtbin\\vtcfg.vbn" && name != "vtbin\\vte.vbn") {
+                out.add("script_data_files", g.name + "_" + name, bytes);
+            }
+        }
+        out.add("script_startup", g.name, fuzzing::encode_files(data));
+    }
+    int frame_seed = 0;
+    for (const Bytes& script : frame_scripts()) {
+        Bytes plain = script;
+        scramble_sections(plain);
+        out.add("script_machine", "frame_" + std::to_string(frame_seed++), plain);
+    }
+
+    // Settings: the demo's project settings and error texts, and edge forms of the files.
+    out.add("core_settings", "demo_vtcfg.vbn", demo.files["vtbin\\vtcfg.vbn"]);
+    out.add("core_settings", "demo_vte.vbn", demo.files["vtbin\\vte.vbn"]);
+    ProjectSettingsSource project;
+    project.caption = "caption";
+    out.add("core_settings", "project_default", write_project_settings(project));
+    project.width = 1;
+    project.height = 100000;
+    project.image_order = {4, 3, 2, 1, 7, 7, 0, 9};
+    project.tick_mode = 1;
+    project.caption = std::string(200, 'x');
+    out.add("core_settings", "project_edges", write_project_settings(project));
+    out.add("core_settings", "error_texts", write_error_texts({{101000, "%s %d %f %%"}, {104010, "x"}, {0, ""}}));
+    std::vector<uint32_t> values = default_engine_settings_values();
+    out.add("player_settings", "defaults", write_engine_settings(values));
+    out.add("player_settings", "short", write_engine_settings({values.begin(), values.begin() + 5}));
+    for (uint32_t& v : values) v = v + 2;
+    out.add("player_settings", "out_of_range", write_engine_settings(values));
+
+    // Task state strings, against scripts named main.txt and Work.txt.
+    auto state = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+    out.add("script_task_state", "plain", state(task_state(0, 0, 0, 1, "main.txt")));
+    out.add("script_task_state", "nested", state(task_state(2, 1, 1, 2, "Work.txt")));
+    out.add("script_task_state", "deep", state(task_state(63, 63, 63, 3, "MAIN.TXT")));
+
+    // Images of every format and depth, alone and in game folders.
+    std::vector<NamedImage> images = every_image();
+    for (const NamedImage& i : images) {
+        std::string ext = i.name.substr(i.name.rfind('.') + 1);
+        out.add(ext == "bmp" ? "image_bmp" : ext == "gif" ? "image_gif" : "image_png_jpeg", i.name, i.bytes);
+    }
+    out.add("image_archive", "colour", image_archive(false, 3, false));
+    out.add("image_archive", "alpha", image_archive(true, 2, false));
+    out.add("image_archive", "progressive_alpha", image_archive(true, 1, true));
+    for (size_t k = 0; k < images.size(); k += 3) {
+        std::vector<FuzzFile> folder;
+        for (size_t j = k; j < images.size() && j < k + 3; ++j) folder.push_back({images[j].name, images[j].bytes});
+        out.add("image_load", "loose_" + std::to_string(k), fuzzing::encode_files(folder));
+    }
+    const Bytes psd = {'8', 'B', 'P', 'S', 0, 1};
+    // The same name in several formats (the extension order chooses), and images in a pack.
+    out.add("image_load", "orders_and_pack",
+            fuzzing::encode_files({{"pic.gif", gif_file(true, false, 2, false)},
+                                   {"pic.png", images[10].bytes},
+                                   {"pic.psd", psd},
+                                   {"only.psd", psd},
+                                   {"images.vpf", pack_of({entry("packed.bmp", images[0].bytes, true),
+                                                           entry("sub\\anim.gif", images.back().bytes, false)})}}));
+    out.add("image_load", "demo", fuzzing::encode_files({{"images.vpf", demo.files["images.vpf"]}}));
+
+    // Packs: stored, zlib, repairable, damaged, colliding names, an old version.
+    auto letters = [](size_t n) {
+        Bytes b;
+        for (size_t i = 0; i < n; ++i) b.push_back(uint8_t('a' + (i * 7 + i / 13) % 26));
+        return b;
+    };
+    std::vector<PackLayoutEntry> layout;
+    Bytes pack = pack_of({entry("vtbin\\vtc.vbn", letters(40), false), entry("bg\\title.png", letters(3000), true)}, &layout);
+    out.add("pack_reader", "two_entries.vpf", pack);
+    Bytes damaged = pack;
+    damaged[layout[0].data_position + 3] ^= 0x41;
+    out.add("pack_reader", "repairable.vpf", damaged);
+    damaged[layout[1].data_position + 10] ^= 0x41;
+    out.add("pack_reader", "damaged_zlib.vpf", damaged);
+    Bytes collision = pack_of({entry("plumless", letters(2500), false), entry("buckeroo", letters(10), false, false),
+                               entry("empty", {}, true)});
+    out.add("pack_reader", "collision.vpf", collision);
+    Bytes old = pack_of({entry("vtbin\\vtcfg.vbn", letters(66), false)}, nullptr, 234);
+    out.add("pack_reader", "old_version.vpf", old);
+    out.add("pack_reader", "demo_images.vpf", demo.files["images.vpf"]);
+
+    // Game folders of packs: "pac" folders, update packs that replace entries, a damaged pack.
+    Bytes update = pack_of({entry("bg\\title.png", letters(20), false), entry("new.txt", letters(5), true)});
+    out.add("pack_index", "updates",
+            fuzzing::encode_files({{"data.vpf", pack}, {"update1.vpf", update}, {"update3.vpf", old}, {"pac\\more.vpf", collision}}));
+    out.add("pack_index", "nested_pac",
+            fuzzing::encode_files({{"pac\\a.vpf", pack}, {"pac\\pac\\b.vpf", update}, {"pac\\pac\\pac\\c.vpf", old},
+                                   {"notes.txt", letters(3)}}));
+    out.add("pack_index", "damaged", fuzzing::encode_files({{"a.vpf", damaged}, {"b.vpf", Bytes{'V', 'P', 'F', 0}}}));
+
+    std::vector<FuzzFile> many;
+    Bytes empty_pack = pack_of({});
+    for (int k = 0; k <= 100; ++k) many.push_back({"p" + std::to_string(k) + ".vpf", empty_pack});
+    out.add("pack_index", "too_many_packs", fuzzing::encode_files(many));
+
+    // Packaged executables: a game and a screen saver.
+    Bytes elf = plain_elf();
+    out.add("exe_trailer", "saver.bin", write_packaged_executable(elf, pack, bmp_file(24, 2, 2)));
+    out.add("exe_trailer", "packaged.bin", write_packaged_executable(elf, pack));
+    out.add("exe_trailer", "demo.bin", write_packaged_executable(elf, demo.files["images.vpf"]));
+    out.add("exe_trailer", "plain.bin", elf);
+
+    // Sounds: silence and small PCM files in each sample format, and a short Ogg tune.
+    out.add("sound_wav", "silent.wav", wav_of_pcm(44100, 2, 16, std::vector<int16_t>(936)));
+    out.add("sound_wav", "tone16s.wav", wav_of_pcm(8000, 2, 16, notes_pcm(8000, 2, 50, {440, 0})));
+    out.add("sound_wav", "tone8m.wav", wav_of_pcm(11025, 1, 8, notes_pcm(11025, 1, 30, {880})));
+    out.add("sound_ogg", "tone.ogg", ogg_of_pcm(8000, 2, notes_pcm(8000, 2, 200, {440, 660})));
+    return out.ok() ? 0 : 1;
+}
