@@ -17,6 +17,7 @@
 #include "platform/app_host.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/headless/font_source_headless.h"
 #include "platform/headless/input_devices_headless.h"
 #include "platform/headless/window_system_headless.h"
 #include "platform/platform.h"
@@ -142,6 +143,7 @@ public:
     HeadlessWindowSystem windows;
     HeadlessInputDevices input;
     HeadlessScreensaverPreview screensaver_preview;
+    HeadlessFontSource fonts;
     // The services above, plus the slots other subsystems' doubles fill.
     Platform platform;
 };

@@ -14,6 +14,7 @@
 #include "base/sjis.h"
 #include "platform/app_host.h"
 #include "platform/dialogs.h"
+#include "platform/fonts/freetype_font_source.h"
 #include "platform/posix/host_files_posix.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_process.h"
@@ -149,6 +150,7 @@ public:
         platform.windows = windows_.get();
         platform.input = &input_;
         platform.screensaver_preview = &preview_;
+        platform.fonts = fonts_.get();
     }
     ~QtNativePlatform() override {
         // Threads blocked on a window call return; the widgets go before the QApplication.
@@ -167,6 +169,7 @@ private:
     std::unique_ptr<QtWindowSystem> windows_ = std::make_unique<QtWindowSystem>();
     SdlInputDevices input_;
     QtScreensaverPreview preview_;
+    std::unique_ptr<FontSource> fonts_ = make_freetype_font_source();
 };
 
 }  // namespace
