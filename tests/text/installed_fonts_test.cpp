@@ -125,8 +125,8 @@ struct InstalledFonts : test::TextFixture {
     std::unique_ptr<FontSource> source = make_freetype_font_source();
     void SetUp() override {
         ASSERT_FALSE(font_file("IPAGothic").empty()) << "the IPA fonts are not installed";
-        platform.fonts = source.get();
-        engine = std::make_unique<Engine>(platform);
+        game.platform().platform.fonts = source.get();
+        game.reset_engine();
         ASSERT_EQ(init_object_trees(e()), 0);
         build_font_list(e());
     }

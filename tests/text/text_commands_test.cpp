@@ -8,13 +8,13 @@
 #include "base/sjis.h"
 #include "graphics/layer.h"
 #include "platform/headless/font_source_headless.h"
-#include "support/game_harness.h"
+#include "support/test_game.h"
 #include "text/message.h"
 
 namespace vantox {
 namespace {
 
-using testing::GameHarness;
+using test::TestGame;
 using Codes = std::vector<int32_t>;
 
 std::string sj(std::string_view utf8) { return utf8_to_sjis(utf8); }
@@ -26,13 +26,12 @@ public:
     explicit TextGame(const std::string& lines, std::vector<InstalledFont> fonts = {{"Gothic", 0, 1}, {sj("ＭＳ 明朝"), 0, 1}, {"Western", 1, 2}})
         : g_(sj("var r int\nvar s text\nvar d double\nscript 0 a.txt\nlabel SYSTEM_START\n" + lines +
                 "\nlabel IDLE\nyield\ngoto 0 = \"IDLE\"\n")) {
-        source_.fonts = std::move(fonts);
-        g_.engine().platform.fonts = &source_;
+        g_.platform().fonts.fonts = std::move(fonts);
     }
     // Starts and runs the first frame; false when the source did not compile or start.
     bool run(int frames = 1) {
         EXPECT_EQ(g_.compile_error(), "");
-        if (!g_.compile_error().empty() || g_.start() != 0) return false;
+        if (!g_.compile_error().empty() || g_.start_script() != 0) return false;
         ObjectNode* w0 = find_layer_node(e(), e().script.layer_root.get(), "W0", kFindGroup);
         LayerState* s = new_layer_state(e(), w0);
         s->width = 640, s->height = 480;
@@ -45,7 +44,7 @@ public:
         return true;
     }
     Engine& e() { return g_.engine(); }
-    GameHarness& g() { return g_; }
+    TestGame& g() { return g_; }
     MessageState& m() { return e().text.message; }
     int64_t r() { return g_.int_var("r"); }
     std::string ops() { return message_buffer_text(e(), 71); }
@@ -54,8 +53,7 @@ public:
     ObjectNode* msg_layer() { return find_layer_node(e(), e().script.layer_root.get(), "W0/msg", kFindLeaf); }
 
 private:
-    GameHarness g_;
-    HeadlessFontSource source_;
+    TestGame g_;
 };
 
 TEST(FontSet, OperatorsOnTheMessageStyle) {

@@ -1,6 +1,6 @@
 #pragma once
-// An engine on a headless font source with a layer tree, for the font, glyph and typewriter
-// tests; a script clock the test sets; helpers that read layer pixels.
+// A test game's engine with a layer tree and the font list a test injects into the headless
+// font source, for the font, glyph and typewriter tests; helpers that read layer pixels.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,6 +16,7 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/platform.h"
 #include "script/object_tree.h"
+#include "support/test_game.h"
 #include "text/fonts.h"
 #include "text/message.h"
 
@@ -25,19 +26,18 @@ namespace vantox::test {
 inline std::string sj(std::string_view utf8) { return utf8_to_sjis(utf8); }
 
 struct TextFixture : ::testing::Test {
-    Platform platform;
-    HeadlessFontSource fonts;
-    HeadlessClock clock;  // the typewriter's millisecond clock
-    std::unique_ptr<Engine> engine;
+    TestGame game;
+    HeadlessFontSource& fonts = game.platform().fonts;
+    HeadlessClock& clock = game.clock();  // the typewriter's millisecond clock
 
-    Engine& e() { return *engine; }
+    Engine& e() { return game.engine(); }
 
-    // Starts the engine with the given font list (empty: a machine without fonts).
+    // A fresh engine with the given font list (empty: a machine without fonts).
     void start(std::vector<InstalledFont> list = {{"Block", 0, 1}}) {
         fonts.fonts = std::move(list);
-        platform.fonts = &fonts;
-        platform.clock = &clock;
-        engine = std::make_unique<Engine>(platform);
+        fonts.opened.clear();
+        fonts.drawn.clear();
+        game.reset_engine();
         ASSERT_EQ(init_object_trees(e()), 0);
         // W0 with a body, as start-up gives it, so that drawing marks it dirty.
         ObjectNode* w0 = find_layer_node(e(), e().script.layer_root.get(), "W0", kFindGroup);
