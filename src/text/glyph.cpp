@@ -173,61 +173,62 @@ int32_t draw_glyph(Engine& e, std::string_view text, uint32_t colour_1, uint32_t
     return w;
 }
 
-int blit_glyph_smooth(Engine& e, uint32_t colour_1, uint32_t colour_2, int64_t size, int64_t line_height, int64_t x,
-                      int64_t y, int64_t transparent_background, ObjectNode* layer) {
+namespace {
+
+// Both blits: the shared rules, then each written cell row r with its source canvas row (scale
+// 4 when smooth), its colour, the canvas row's bytes and the layer row at the cell's left.
+template <typename WriteRow>
+void blit_rows(Engine& e, uint32_t colour_1, uint32_t colour_2, int64_t size, int64_t line_height, int64_t x, int64_t y,
+               ObjectNode* layer, int64_t scale, WriteRow write_row) {
     BlitTarget t = begin_blit(layer, size, line_height, x, y);
     const GlyphCanvas& c = current_canvas(e);
     if (t.body && c.side == glyph_canvas_side(size) && !c.pixels.empty()) {
-        LayerState& body = *t.body;
         RowColour colours(colour_1, colour_2, line_height);
-        int64_t rb = c.side / 8, pairs = (size + 1) / 2;
-        // The last pair's right pixel lies one column past the cell for an odd size; it is
-        // written only where the layer's row goes on.
-        bool extra_column = x + 2 * pairs - 1 < body.width;
+        int64_t rb = c.side / 8;
         for (int64_t r = 0; r < line_height; ++r) {
-            int64_t s = (400 * r) / t.step;
-            if (s >= 4 * line_height || s + 3 >= c.side) continue;
-            uint32_t colour = colours.row(r);
-            const uint8_t* src = c.pixels.data() + size_t(s * rb);
-            uint32_t* dst = pixel_row(body, y + r) + x;
-            for (int64_t k = 0; k < pairs; ++k) {
-                uint32_t sum = kTables.coverage[src[k]] + kTables.coverage[src[k + rb]] + kTables.coverage[src[k + 2 * rb]] +
-                               kTables.coverage[src[k + 3 * rb]];
-                uint32_t a[2] = {kTables.alpha[sum >> 8], kTables.alpha[sum & 255]};
-                for (int j = 0; j < 2; ++j) {
-                    if (j == 1 && k == pairs - 1 && !extra_column) break;
-                    uint32_t& p = dst[2 * k + j];
-                    p = transparent_background ? composite(p, a[j], colour) : (a[j] << 24) | colour;
-                }
-            }
+            int64_t s = (100 * scale * r) / t.step;
+            if (s >= scale * line_height || s + scale - 1 >= c.side) continue;
+            write_row(colours.row(r), c.pixels.data() + size_t(s * rb), rb, pixel_row(*t.body, y + r) + x, t.body->width);
         }
     }
     if (t.mark_dirty) propagate_dirty(layer);
+}
+
+}  // namespace
+
+int blit_glyph_smooth(Engine& e, uint32_t colour_1, uint32_t colour_2, int64_t size, int64_t line_height, int64_t x,
+                      int64_t y, int64_t transparent_background, ObjectNode* layer) {
+    int64_t pairs = (size + 1) / 2;
+    blit_rows(e, colour_1, colour_2, size, line_height, x, y, layer, 4,
+              [&](uint32_t colour, const uint8_t* src, int64_t rb, uint32_t* dst, int64_t layer_width) {
+                  // The last pair's right pixel lies one column past the cell for an odd size; it
+                  // is written only where the layer's row goes on.
+                  bool extra_column = x + 2 * pairs - 1 < layer_width;
+                  for (int64_t k = 0; k < pairs; ++k) {
+                      uint32_t sum = kTables.coverage[src[k]] + kTables.coverage[src[k + rb]] +
+                                     kTables.coverage[src[k + 2 * rb]] + kTables.coverage[src[k + 3 * rb]];
+                      uint32_t a[2] = {kTables.alpha[sum >> 8], kTables.alpha[sum & 255]};
+                      for (int j = 0; j < 2; ++j) {
+                          if (j == 1 && k == pairs - 1 && !extra_column) break;
+                          uint32_t& p = dst[2 * k + j];
+                          p = transparent_background ? composite(p, a[j], colour) : (a[j] << 24) | colour;
+                      }
+                  }
+              });
     return 0;
 }
 
 int blit_glyph_mono(Engine& e, uint32_t colour_1, uint32_t colour_2, int64_t size, int64_t line_height, int64_t x,
                     int64_t y, int64_t transparent_background, ObjectNode* layer) {
-    BlitTarget t = begin_blit(layer, size, line_height, x, y);
-    const GlyphCanvas& c = current_canvas(e);
-    if (t.body && c.side == glyph_canvas_side(size) && !c.pixels.empty()) {
-        LayerState& body = *t.body;
-        RowColour colours(colour_1, colour_2, line_height);
-        int64_t rb = c.side / 8;
-        for (int64_t r = 0; r < line_height; ++r) {
-            int64_t s = (100 * r) / t.step;
-            if (s >= line_height || s >= c.side) continue;
-            uint32_t ink = 0xFF000000u | colours.row(r);
-            const uint8_t* src = c.pixels.data() + size_t(s * rb);
-            uint32_t* dst = pixel_row(body, y + r) + x;
-            for (int64_t i = 0; i < size; ++i) {
-                bool background = (src[i / 8] >> (7 - i % 8)) & 1;
-                if (!background) dst[i] = ink;
-                else if (!transparent_background) dst[i] = 0xFF000000u;
-            }
-        }
-    }
-    if (t.mark_dirty) propagate_dirty(layer);
+    blit_rows(e, colour_1, colour_2, size, line_height, x, y, layer, 1,
+              [&](uint32_t colour, const uint8_t* src, int64_t, uint32_t* dst, int64_t) {
+                  uint32_t ink = 0xFF000000u | colour;
+                  for (int64_t i = 0; i < size; ++i) {
+                      bool background = (src[i / 8] >> (7 - i % 8)) & 1;
+                      if (!background) dst[i] = ink;
+                      else if (!transparent_background) dst[i] = 0xFF000000u;
+                  }
+              });
     return 0;
 }
 
