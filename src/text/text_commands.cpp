@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "base/byte_reader.h"
 #include "base/sjis.h"
 #include "core/engine.h"
 #include "core/errors.h"
@@ -144,8 +145,8 @@ int cmd_message_end(Engine& e) {
     // The first record's first eight bytes, zeros for an instruction without one.
     uint8_t words[8] = {};
     if (machine::record_count(e) >= 1) std::memcpy(words, t->first_records[e.script.current_instruction], 8);
-    t->message_word_a = machine::read_u32(words);
-    t->message_word_b = machine::read_u32(words + 4);
+    t->message_word_a = get_u32(words);
+    t->message_word_b = get_u32(words + 4);
     MessageState& m = e.text.message;
     if (m.typewriter) {
         if (m.end_flag_c) append_message_op(e, 'C', 0, 0);
@@ -223,7 +224,7 @@ int cmd_print_value(Engine& e) {
         text = buf;
     } else if (type == 3) {
         std::string buf(kEvalTextSize, '\0');
-        uint32_t n = arg_eval_text(e, 0, buf.data());
+        uint32_t n = arg_eval_text(e, 0, buf);
         text.assign(buf.data(), std::min<size_t>(n, std::strlen(buf.data())));
     }
     if (type >= 1 && type <= 3 && eval_failed(e)) return -1;

@@ -38,15 +38,46 @@ private:
     uint64_t size_;
 };
 
-std::unique_ptr<HostFile> open_regular(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+class PosixHostWriteFile final : public HostWriteFile {
+public:
+    explicit PosixHostWriteFile(int fd) : fd_(fd) {}
+    ~PosixHostWriteFile() override { ::close(fd_); }
+    bool write(const void* data, size_t n) override {
+        size_t done = 0;
+        while (done < n) {
+            ssize_t r = ::write(fd_, static_cast<const char*>(data) + done, n - done);
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            done += size_t(r);
+        }
+        return true;
+    }
+
+private:
+    int fd_;
+};
+
+// Opens without blocking, so a FIFO or device under a game file's name cannot stall the engine
+// in open(), and keeps the descriptor only for a regular file.
+int open_regular_fd(const std::string& path, int flags, uint64_t* size = nullptr) {
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return -1;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return nullptr;
+        return -1;
     }
-    return std::make_unique<PosixHostFile>(fd, uint64_t(st.st_size));
+    if (size) *size = uint64_t(st.st_size);
+    return fd;
+}
+
+std::unique_ptr<HostFile> open_regular(const std::string& path) {
+    uint64_t size = 0;
+    int fd = open_regular_fd(path, O_RDONLY, &size);
+    if (fd < 0) return nullptr;
+    return std::make_unique<PosixHostFile>(fd, size);
 }
 
 std::string fold_ascii(std::string s) {
@@ -90,7 +121,8 @@ const PosixHostFiles::Listing* PosixHostFiles::listing(const std::string& host_f
     return &(listings_[host_folder] = std::move(l));
 }
 
-std::optional<std::string> PosixHostFiles::host_path(std::string_view game_path) {
+std::optional<std::string> PosixHostFiles::host_path(std::string_view host_folder, std::string_view game_path,
+                                                     bool last_may_be_new) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::string path;
     size_t start = 0;
@@ -98,7 +130,7 @@ std::optional<std::string> PosixHostFiles::host_path(std::string_view game_path)
         path = "/";
         start = 1;
     } else {
-        path = current_folder_;
+        path = host_folder.empty() ? current_folder_ : std::string(host_folder);
     }
     // Split at '\' and '/' that are characters of their own, never at a trail byte.
     std::vector<std::string_view> parts;
@@ -111,7 +143,9 @@ std::optional<std::string> PosixHostFiles::host_path(std::string_view game_path)
         }
     });
     parts.push_back(game_path.substr(from));
-    for (std::string_view part : parts) {
+    while (!parts.empty() && (parts.back().empty() || parts.back() == ".")) parts.pop_back();
+    for (size_t k = 0; k < parts.size(); ++k) {
+        std::string_view part = parts[k];
         if (part.empty() || part == ".") continue;
         std::string next = path;
         if (next.empty() || next.back() != '/') next += '/';
@@ -130,23 +164,44 @@ std::optional<std::string> PosixHostFiles::host_path(std::string_view game_path)
         const Listing* l = listing(path.empty() ? std::string(".") : path);
         if (!l) return std::nullopt;
         auto it = l->by_folded.find(fold_ascii(utf8));
-        if (it == l->by_folded.end()) return std::nullopt;
+        if (it == l->by_folded.end()) {
+            if (last_may_be_new && k + 1 == parts.size()) {
+                path = next + utf8;
+                continue;
+            }
+            return std::nullopt;
+        }
         path = next + it->second;
     }
     return path;
 }
 
-std::unique_ptr<HostFile> PosixHostFiles::open_read(std::string_view game_path) {
-    std::optional<std::string> path = host_path(game_path);
+std::unique_ptr<HostFile> PosixHostFiles::open_read(std::string_view host_folder, std::string_view game_path) {
+    std::optional<std::string> path = host_path(host_folder, game_path);
     if (!path) return nullptr;
     return open_regular(*path);
+}
+
+std::unique_ptr<HostWriteFile> PosixHostFiles::open_write(std::string_view host_folder, std::string_view game_path,
+                                                          HostWriteMode mode) {
+    std::optional<std::string> path = host_path(host_folder, game_path, true);
+    if (!path) return nullptr;
+    int flags = O_WRONLY | O_CREAT | (mode == HostWriteMode::Append ? O_APPEND : O_EXCL);
+    int fd = open_regular_fd(*path, flags);
+    if (fd < 0) return nullptr;
+    return std::make_unique<PosixHostWriteFile>(fd);
+}
+
+bool PosixHostFiles::remove_file(std::string_view host_folder, std::string_view game_path) {
+    std::optional<std::string> path = host_path(host_folder, game_path);
+    return path && ::unlink(path->c_str()) == 0;
 }
 
 std::unique_ptr<HostFile> PosixHostFiles::open_executable() { return open_regular(executable_); }
 
 bool PosixHostFiles::list_folder(std::string_view game_path, std::vector<HostFolderEntry>& out) {
     out.clear();
-    std::optional<std::string> path = host_path(game_path);
+    std::optional<std::string> path = host_path({}, game_path);
     if (!path) return false;
     DIR* dir = ::opendir(path->c_str());
     if (!dir) return false;

@@ -21,13 +21,19 @@ public:
     // path open_executable opens.
     explicit PosixHostFiles(std::string current_folder = ".", std::string executable = "/proc/self/exe");
 
-    std::unique_ptr<HostFile> open_read(std::string_view game_path) override;
+    using HostFiles::open_read;
+    std::unique_ptr<HostFile> open_read(std::string_view host_folder, std::string_view game_path) override;
+    std::unique_ptr<HostWriteFile> open_write(std::string_view host_folder, std::string_view game_path,
+                                              HostWriteMode mode) override;
+    bool remove_file(std::string_view host_folder, std::string_view game_path) override;
     std::unique_ptr<HostFile> open_executable() override;
     bool list_folder(std::string_view game_path, std::vector<HostFolderEntry>& out) override;
     void forget_listings() override;
 
-    // The host path (UTF-8) a game name maps to, when every component exists.
-    std::optional<std::string> host_path(std::string_view game_path);
+    // The host path a game name maps to, when every component exists; with last_may_be_new, a
+    // last component that matches nothing is taken as written (a file about to be made).
+    std::optional<std::string> host_path(std::string_view host_folder, std::string_view game_path,
+                                         bool last_may_be_new = false);
 
 private:
     struct Listing {
