@@ -19,6 +19,8 @@
 #include "platform/window_system.h"
 #include "script/data_files.h"
 #include "script/object_tree.h"
+#include "text/fonts.h"
+#include "text/message.h"
 #include "windows/window_proc.h"
 #include "windows/window_records.h"
 #include "platform/clock.h"
@@ -149,6 +151,8 @@ int init_engine(Engine& e, const std::vector<std::string>& args) {
     init_pixel_kernels(e.graphics.pixel_kernel_table, c.settings.sse_allowed, c.settings.sse2_allowed);
     probe_system(e);
     init_descramble_tables(e.files);
+    init_message_state(e);
+    build_font_list(e);
     if (c.argument_count >= 1 && equals_ignoring_case(c.arguments[1], "/vtcfg")) {
         // The settings tool sits beside the engine.
         e.platform.process->start_detached(c.paths.host_exe_folder + "Morvane.exe", {"/vtcfg"});

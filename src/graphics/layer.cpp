@@ -9,6 +9,7 @@
 #include "core/engine.h"
 #include "core/errors.h"
 #include "core/log.h"
+#include "text/message.h"
 
 namespace vantox {
 
@@ -90,6 +91,7 @@ void free_layer_node(Engine& e, ObjectNode* node) {
         for (ObjectNode* c = n->first_child; c; c = c->next) pending.push_back(c);
         n->first_child = n->last_child = nullptr;
         n->child_count = 0;
+        forget_text_layer(e, n);
         release_layer_state(e, n);
         e.graphics.layer_nodes.erase(n);
     }

@@ -116,7 +116,7 @@ public:
         update_gains();
     }
     void set_frequency(uint32_t hz) override {
-        v_->frequency.store(std::clamp<uint32_t>(hz, 100, 200000), std::memory_order_relaxed);
+        v_->frequency.store(std::clamp<uint32_t>(hz, 100, 200'000), std::memory_order_relaxed);
     }
 
 private:
@@ -142,7 +142,7 @@ void AudioMixer::set_output_rate(uint32_t rate) {
 
 std::unique_ptr<AudioBuffer> AudioMixer::create_buffer(const AudioFormat& f, uint32_t bytes) {
     bool format_ok = (f.channels == 1 || f.channels == 2) && (f.bits == 8 || f.bits == 16) &&
-                     f.block_align == f.channels * f.bits / 8 && f.sample_rate >= 100 && f.sample_rate <= 200000;
+                     f.block_align == f.channels * f.bits / 8 && f.sample_rate >= 100 && f.sample_rate <= 200'000;
     // Two seconds at the highest rate fit easily; larger rings are not streaming buffers.
     if (!format_ok || bytes == 0 || bytes % f.block_align != 0 || bytes > (32u << 20)) return nullptr;
     auto* v = new (std::nothrow) Voice;

@@ -14,6 +14,7 @@ class AudioDevice;
 class InputDevices;
 class AppHost;
 class ScreensaverPreview;
+class FontSource;
 
 struct Platform {
     Clock* clock = nullptr;
@@ -25,6 +26,7 @@ struct Platform {
     InputDevices* input = nullptr;
     AppHost* app = nullptr;
     ScreensaverPreview* screensaver_preview = nullptr;
+    FontSource* fonts = nullptr;
 };
 
 }  // namespace vantox

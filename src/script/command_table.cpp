@@ -8,6 +8,7 @@
 #include "script/data_files.h"
 #include "script/machine_commands.h"
 #include "sound/sound.h"
+#include "text/text_commands.h"
 #include "windows/input.h"
 
 namespace vantox {
@@ -42,8 +43,8 @@ constexpr CommandBinding kBindings[] = {
     {18, "cmd_flash_close", cmd_not_available},
     {19, "cmd_flash_info", cmd_not_available},
     {20, "cmd_declare_float", cmd_declare_float},
-    {21, "cmd_font_set", cmd_not_available},
-    {22, "cmd_font_query", cmd_not_available},
+    {21, "cmd_font_set", cmd_font_set},
+    {22, "cmd_font_query", cmd_font_query},
     {23, "cmd_frame_rate", cmd_frame_rate},
     {28, "cmd_goto", cmd_goto},
     {29, "cmd_gosub", cmd_gosub},
@@ -79,7 +80,7 @@ constexpr CommandBinding kBindings[] = {
     {61, "cmd_registry_read", cmd_not_available},
     {62, "cmd_return", cmd_return},
     {63, "cmd_nop", cmd_nop},
-    {64, "cmd_message_end", cmd_not_available},
+    {64, "cmd_message_end", cmd_message_end},
     {65, "cmd_nop", cmd_nop},
     {66, "cmd_nop", cmd_nop},
     {67, "cmd_nop", cmd_nop},
@@ -94,18 +95,18 @@ constexpr CommandBinding kBindings[] = {
     {77, "cmd_task_start", cmd_task_start},
     {78, "cmd_task_end", cmd_task_end},
     {79, "cmd_task_info", cmd_task_info},
-    {80, "cmd_text_settings", cmd_not_available},
-    {81, "cmd_text_info", cmd_not_available},
+    {80, "cmd_text_settings", cmd_text_settings},
+    {81, "cmd_text_info", cmd_text_info},
     {82, "cmd_tray_icon", cmd_not_available},
     {83, "cmd_args_only_83", cmd_args_only_83},
     {84, "cmd_variable_ops", cmd_variable_ops},
     {85, "cmd_variable_info", cmd_variable_info},
-    {86, "cmd_print_value", cmd_not_available},
+    {86, "cmd_print_value", cmd_print_value},
     {87, "cmd_wait", cmd_wait},
     {88, "cmd_window", cmd_not_available},
     {89, "cmd_window_hide", cmd_not_available},
     {90, "cmd_window_info", cmd_not_available},
-    {91, "cmd_print_literal", cmd_not_available},
+    {91, "cmd_print_literal", cmd_print_literal},
     {92, "cmd_image_archive_load", cmd_image_archive_load},
     {93, "cmd_image_archive_release", cmd_image_archive_release},
     {94, "cmd_image_archive_info", cmd_image_archive_info},

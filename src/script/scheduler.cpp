@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "script/data_files.h"
+#include "text/message.h"
 #include "windows/window_proc.h"
 
 namespace vantox {
@@ -63,6 +64,7 @@ int run_task_tree(Engine& e, ObjectNode* node) {
         s.current_task_node = child;
         if (t->tick_stamp == e.core.tick_counter) continue;
         t->tick_stamp = e.core.tick_counter;
+        update_message_wait(e, *t);
         if (t->waiting_for_text) continue;
         if (t->wait_frames) t->wait_frames--;
         // Compared as a signed difference so that the 32-bit clock may wrap.

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "script/scheduler.h"
 #include "script/variables.h"
+#include "text/message.h"
 #include "windows/input.h"
 
 namespace vantox {
@@ -111,6 +112,8 @@ void get_sysvar_string(Engine& e, int32_t n, int64_t el, std::string& out) {
     case 57: out = "save\\"; return;
     case 58: out = e.core.paths.appdata_folder; return;
     case 59: out = e.core.paths.documents_folder; return;
+    case 70:
+    case 71: out = message_buffer_text(e, n); return;
     case 73: if (s.current_task_node) out = s.current_task_node->name; return;
     case 75: out.assign(1, char(uint8_t(el))); return;
     case 76: out = s.layer_folder; return;
@@ -151,7 +154,7 @@ int set_sysvar_string(Engine& e, int32_t n, int64_t, std::string_view text) {
     case 76: s.layer_folder = fit(text); return 0;
     case 79: s.menu_folder = fit(text); return 0;
     case 70:
-    case 71: return 0;
+    case 71: set_message_buffer_text(e, n, text); return 0;
     default: report_script_error(e, 101150, 1); return -1;
     }
 }

@@ -6,10 +6,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/sjis.h"
 #include "builder/game_source.h"
 #include "core/frame.h"
 #include "graphics/layer.h"
 #include "support/test_game.h"
+#include "text/message.h"
+#include "windows/input.h"
+#include "windows/window_proc.h"
 
 namespace vantox::test {
 namespace {
@@ -77,6 +81,57 @@ TEST(DemoScene, WindowZeroShowsTheCompositedScreenAndTheBallMoves) {
     LayerState* bg = layer_body(find_layer_node(e, root, "W0/bg", kFindLeaf));
     ASSERT_NE(bg, nullptr);
     EXPECT_EQ(pixel(*screen, 0, 0) | 0xFF000000u, pixel(*bg, 0, 0) | 0xFF000000u);
+    EXPECT_TRUE(e.core.errors.reports.empty());
+}
+
+// The message window: the first line types out over the scene, waits for Enter, and the next
+// line follows.
+TEST(DemoScene, MessageWindowTypesALineAndTheNextFollowsEnter) {
+    TestGame game;
+    ASSERT_TRUE(build_demo(game));
+    ASSERT_EQ(game.start(), 0);
+    Engine& e = game.engine();
+    // A main-loop turn: window events, the input devices, then the frame tick.
+    auto tick = [&](int n) {
+        for (int k = 0; k < n; ++k) {
+            pump_window_events(e);
+            poll_input_devices(e);
+            game.clock().advance(1000 / 60 + 1);
+            ASSERT_EQ(run_frame_tick(e), 0);
+        }
+    };
+    auto post = [&](WindowEventKind kind, int32_t code) {
+        WindowEvent ev;
+        ev.kind = kind;
+        ev.code = code;
+        game.platform().windows.post_event(ev);
+    };
+    const MessageState& m = e.text.message;
+    tick(3);
+    EXPECT_EQ(message_buffer_text(e, 70), utf8_to_sjis("ようこそ。これは vantox のデモです。"));
+    EXPECT_EQ(m.at_click, 0);
+    tick(120);  // two seconds: the line is out
+    EXPECT_EQ(m.at_click, 1);
+    LayerState* text = layer_body(find_layer_node(e, e.script.layer_root.get(), "W0/msg", kFindLeaf));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->is_message_layer, 1);
+    int inked = 0;
+    for (int32_t y = 0; y < text->height; ++y)
+        for (int32_t x = 0; x < text->width; ++x) inked += pixel(*text, x, y) >> 24 == 255;
+    EXPECT_GT(inked, 100);
+    // The scene goes on while the text waits.
+    LayerState* ball = layer_body(find_layer_node(e, e.script.layer_root.get(), "W0/ball", kFindLeaf));
+    int64_t x = ball->x;
+    tick(1);
+    EXPECT_NE(ball->x, x);
+
+    post(WindowEventKind::activate, 1);  // the player's keys reach the active window
+    post(WindowEventKind::key_down, 13);  // Enter
+    tick(2);
+    post(WindowEventKind::key_up, 13);
+    tick(3);
+    EXPECT_EQ(message_buffer_text(e, 70), utf8_to_sjis("赤いボールは、左右に転がり続けます。"));
+    EXPECT_EQ(m.at_click, 0);
     EXPECT_TRUE(e.core.errors.reports.empty());
 }
 

@@ -73,6 +73,14 @@ std::vector<CommandDef> default_commands() {
     repeat(84, 0, 13, 0);
     repeat(85, 0, 16, 0), repeat(85, 17, 17, 1), repeat(85, 18, 18, 0);
     repeat(13, 0, 95, 0);
+    // Message text: font set and query, text settings and info, and the two print commands,
+    // whose argument is evaluated by the command (86) or is the literal's bytes (91).
+    repeat(21, 0, 1, 0), repeat(21, 2, 2, 1), repeat(21, 3, 9, 0);
+    repeat(22, 0, 14, 0), repeat(22, 15, 15, 1), repeat(22, 16, 16, 0);
+    repeat(80, 0, 0, 1), repeat(80, 1, 19, 0);
+    repeat(81, 0, 8, 0);
+    args(86, {2});
+    args(91, {2});
     return c;
 }
 
@@ -91,6 +99,7 @@ struct Arg {
     uint8_t type = 0;  // 0: infer
     uint8_t op = 0;
     std::string expr;
+    std::optional<std::string> literal;  // bytes stored as they stand instead of code
     std::string target_label;
     std::optional<uint32_t> target_index;
 };
@@ -158,6 +167,26 @@ std::vector<std::string> split_args(std::string_view s) {
     }
     if (!trim(cur).empty()) out.push_back(trim(cur));
     return out;
+}
+
+// A quoted literal: \n, \t, \\ and \" are escapes; two-byte characters are copied whole.
+bool parse_literal(std::string_view r, std::string& out) {
+    if (r.size() < 2 || r.front() != '"' || r.back() != '"') return false;
+    for (size_t i = 1; i + 1 < r.size(); ++i) {
+        char c = r[i];
+        if (is_sjis_lead(uint8_t(c)) && i + 2 < r.size()) {
+            out += c;
+            out += r[++i];
+        } else if (c == '\\' && i + 2 < r.size()) {
+            char n = r[++i];
+            out += n == 'n' ? '\n' : n == 't' ? '\t' : n;
+        } else if (c == '"') {
+            return false;
+        } else {
+            out += c;
+        }
+    }
+    return true;
 }
 
 uint8_t type_of(const std::string& w) {
@@ -357,7 +386,11 @@ private:
             }
             std::string r = trim(a.substr(i));
             static const char* ops[] = {"=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^="};
-            if (r.rfind("->", 0) == 0) {
+            if (r.rfind("\"", 0) == 0) {
+                arg.literal = std::string();
+                if (!parse_literal(r, *arg.literal)) return fail("bad literal: " + a);
+                arg.type = 3;
+            } else if (r.rfind("->", 0) == 0) {
                 arg.target_label = trim(r.substr(2));
             } else if (r.rfind("@", 0) == 0) {
                 arg.target_index = uint32_t(std::stoul(trim(r.substr(1))));
@@ -388,7 +421,10 @@ private:
             for (const Arg& a : ins.args) {
                 uint32_t length = 0, offset = uint32_t(sec[2].size());
                 uint8_t type = a.type;
-                if (!a.target_label.empty() || a.target_index) {
+                if (a.literal) {
+                    length = uint32_t(a.literal->size());
+                    sec[2].insert(sec[2].end(), a.literal->begin(), a.literal->end());
+                } else if (!a.target_label.empty() || a.target_index) {
                     if (a.target_index) length = *a.target_index;
                     else if (s.local_labels.count(a.target_label)) length = s.local_labels.at(a.target_label);
                     else return fail("no label " + a.target_label + " in this script"), std::vector<uint8_t>{};

@@ -20,7 +20,14 @@
 //                                    s text, S text with double arithmetic; inferred when left
 //                                    out) and OP one of = += -= *= /= %= &= |= ^=; or
 //                                    ID -> LABEL (the record holds the label's instruction
-//                                    index), or ID @ N (the index N)
+//                                    index), or ID @ N (the index N), or ID "TEXT" (the
+//                                    text's bytes as they stand, as the print command reads
+//                                    its literal; escapes \n \t \\ \")
+// Message text in a game source (UTF-8, stored as Shift-JIS):
+//   textset 0="W0/msg"; 1=1; 10=40     the text layer, the typewriter, 40 ms per character
+//   font 4=0xFFFF00; 7=24; 8=28        colour 1, size, line height of the message style
+//   print 0 "こんにちは"                 literal text;  printvalue 0=score  a value
+//   msgend                             shows the block and waits for a click or Enter
 // Expressions are those of expr_encoder.h.
 
 #include <cstdint>

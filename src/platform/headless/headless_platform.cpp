@@ -139,6 +139,7 @@ HeadlessPlatform::HeadlessPlatform(std::shared_ptr<HeadlessLockTable> locks) : p
     platform.windows = &windows;
     platform.input = &input;
     platform.screensaver_preview = &screensaver_preview;
+    platform.fonts = &fonts;
     platform.audio = &audio;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/app_host.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/headless/font_source_headless.h"
 #include "platform/headless/input_devices_headless.h"
 #include "platform/headless/recording_audio_device.h"
 #include "platform/headless/window_system_headless.h"
@@ -152,6 +153,7 @@ public:
     HeadlessWindowSystem windows;
     HeadlessInputDevices input;
     HeadlessScreensaverPreview screensaver_preview;
+    HeadlessFontSource fonts;
     RecordingAudioDevice audio;
     // The services above, plus the slots other subsystems' doubles fill.
     Platform platform;

@@ -19,6 +19,7 @@
 #include "base/sjis.h"
 #include "platform/app_host.h"
 #include "platform/dialogs.h"
+#include "platform/fonts/freetype_font_source.h"
 #include "platform/posix/host_files_posix.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_process.h"
@@ -214,6 +215,7 @@ public:
         platform.input = &input_;
         platform.audio = &audio_;
         platform.screensaver_preview = &preview_;
+        platform.fonts = fonts_.get();
         if (quit_signals::install()) {
             signals_installed_ = true;
             signal_notifier_ = std::make_unique<QSocketNotifier>(quit_signals::wake_fd(), QSocketNotifier::Read);
@@ -251,6 +253,7 @@ private:
     SdlInputDevices input_;
     SdlAudioDevice audio_;
     QtScreensaverPreview preview_;
+    std::unique_ptr<FontSource> fonts_ = make_freetype_font_source();
     bool signals_installed_ = false;
     std::unique_ptr<QSocketNotifier> signal_notifier_;
 };

@@ -1,0 +1,101 @@
+// A full page of message text (400 Japanese characters, smooth, with a 1-pixel outline) drawn
+// glyph by glyph into a 1280 x 720 layer, beside FreeType alone rendering the same characters
+// at the same size as anti-aliased images. Repeated characters come from the face's cache.
+#include <benchmark/benchmark.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/sjis.h"
+#include "core/engine.h"
+#include "graphics/layer.h"
+#include "platform/fonts/freetype_font_source.h"
+#include "platform/headless/headless_platform.h"
+#include "script/object_tree.h"
+#include "text/fonts.h"
+#include "text/glyph.h"
+
+namespace {
+
+constexpr int kSize = 24;
+constexpr int kCharacters = 400;
+
+// Dialogue-like text: kana with some kanji and punctuation, repeated to a page.
+std::vector<std::string> page_characters() {
+    const std::string line = vantox::utf8_to_sjis(
+        "夕暮れの坂道を、彼女はゆっくりと歩いていた。「今日は、ありがとう」と小さな声で言うと、"
+        "風が木々の葉を揺らし、遠くで鐘の音が響いた。私は何も答えられず、ただその背中を見送った。");
+    std::vector<std::string> out;
+    while (out.size() < size_t(kCharacters))
+        for (size_t i = 0; i + 1 < line.size() && out.size() < size_t(kCharacters); i += 2) out.push_back(line.substr(i, 2));
+    return out;
+}
+
+void BM_EnginePage(benchmark::State& state) {
+    using namespace vantox;
+    HeadlessPlatform host;
+    std::unique_ptr<FontSource> fonts = make_freetype_font_source();
+    host.platform.fonts = fonts.get();
+    auto engine = std::make_unique<Engine>(host.platform);
+    Engine& e = *engine;
+    init_object_trees(e);
+    build_font_list(e);
+    ObjectNode* n = create_layer_node(e, e.script.layer_root.get(), "W0/msg", 0, 0);
+    LayerState* body = new_layer_state(e, n);
+    body->width = 1280, body->height = 720;
+    body->pixels = alloc_pixel_buffer(e, nullptr, 1280, 720, nullptr);
+    std::vector<std::string> chars = page_characters();
+    for (auto _ : state) {
+        int64_t x = 2, y = 2;
+        for (const std::string& c : chars) {
+            x += draw_glyph(e, c, 0xFFFFFF, 0xC0C0FF, kSize, kSize + 4, 0, 1, 1, x, y, 0, n);
+            if (x + kSize + 2 >= 1280) x = 2, y += kSize + 4;
+        }
+        benchmark::DoNotOptimize(body->pixels);
+    }
+    state.SetItemsProcessed(state.iterations() * kCharacters);
+}
+
+// FreeType's own anti-aliased rendering of the same characters from the same face.
+void BM_FreeTypeAlone(benchmark::State& state) {
+    FcInit();
+    FcPattern* p = FcNameParse(reinterpret_cast<const FcChar8*>("IPAGothic"));
+    FcConfigSubstitute(nullptr, p, FcMatchPattern);
+    FcDefaultSubstitute(p);
+    FcResult r;
+    FcPattern* m = FcFontMatch(nullptr, p, &r);
+    FcChar8* file = nullptr;
+    FcPatternGetString(m, FC_FILE, 0, &file);
+    FT_Library lib;
+    FT_Init_FreeType(&lib);
+    FT_Face face;
+    FT_New_Face(lib, reinterpret_cast<const char*>(file), 0, &face);
+    FT_Set_Pixel_Sizes(face, 0, kSize);
+    std::vector<uint32_t> codes;
+    for (const std::string& c : page_characters()) {
+        std::string u = vantox::sjis_to_utf8(c);
+        codes.push_back(uint32_t(u[0] & 0x0F) << 12 | uint32_t(u[1] & 0x3F) << 6 | uint32_t(u[2] & 0x3F));
+    }
+    for (auto _ : state) {
+        for (uint32_t c : codes) {
+            FT_Load_Char(face, c, FT_LOAD_RENDER);
+            benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kCharacters);
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+    FcPatternDestroy(m);
+    FcPatternDestroy(p);
+}
+
+BENCHMARK(BM_EnginePage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FreeTypeAlone)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

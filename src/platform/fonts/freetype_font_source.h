@@ -1,0 +1,14 @@
+#pragma once
+// The installed fonts through fontconfig, drawn with FreeType as one-bit images. Families are
+// listed once per script under the name a Japanese desktop shows; the default faces that
+// Japanese games ask for by name are listed as aliases of the IPA fonts when those are there.
+
+#include <memory>
+
+#include "platform/font_source.h"
+
+namespace vantox {
+
+std::unique_ptr<FontSource> make_freetype_font_source();
+
+}  // namespace vantox

@@ -1,0 +1,235 @@
+#include "text/glyph.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "base/sjis.h"
+#include "core/engine.h"
+#include "core/errors.h"
+#include "graphics/layer.h"
+#include "platform/font_source.h"
+#include "platform/platform.h"
+#include "text/fonts.h"
+
+namespace vantox {
+
+namespace {
+
+struct Tables {
+    std::array<uint32_t, 256> coverage{};
+    std::array<uint8_t, 32> alpha{};
+    std::array<int32_t, kMaxGlyphSize + 1> side{};
+    constexpr Tables() {
+        for (int b = 0; b < 256; ++b)
+            coverage[size_t(b)] = uint32_t((4 - std::popcount(unsigned(b >> 4))) << 8) + uint32_t(4 - std::popcount(unsigned(b & 15)));
+        for (int c = 0; c < 32; ++c) alpha[size_t(c)] = c < 16 ? uint8_t(16 * c) : 255;
+        for (int s = 0; s <= kMaxGlyphSize; ++s) side[size_t(s)] = ((4 * s + 32) & ~31) + 32;
+    }
+};
+constexpr Tables kTables;
+
+bool size_ok(int64_t size) { return size >= 1 && size <= kMaxGlyphSize; }
+
+GlyphCanvas& current_canvas(Engine& e) { return e.text.canvases[e.text.fonts.current_slot % kTextSlots]; }
+
+// The row colour of each cell row, per channel c1 + r (c2 - c1) / (lh - 1), kept to 8 bits.
+struct RowColour {
+    int64_t r1, g1, b1, r2, g2, b2, lh;
+    RowColour(uint32_t c1, uint32_t c2, int64_t line_height) : lh(line_height) {
+        if (c2 == 0xFFFFFFFFu) c2 = c1;
+        r1 = (c1 >> 16) & 255, g1 = (c1 >> 8) & 255, b1 = c1 & 255;
+        r2 = (c2 >> 16) & 255, g2 = (c2 >> 8) & 255, b2 = c2 & 255;
+    }
+    int64_t at(int64_t a, int64_t b, int64_t r) const { return lh <= 1 ? a : a + (r * (b - a)) / (lh - 1); }
+    // 0x00RRGGBB
+    uint32_t row(int64_t r) const {
+        return uint32_t((uint8_t(at(r1, r2, r)) << 16) | (uint8_t(at(g1, g2, r)) << 8) | uint8_t(at(b1, b2, r)));
+    }
+};
+
+// The rules both blits share: the layer's alpha flag, the all-or-nothing clip, and the cases
+// that draw nothing. Null when the blit draws nothing; cleared says whether to mark dirty.
+struct BlitTarget {
+    LayerState* body = nullptr;
+    int64_t step = 0;
+    bool mark_dirty = false;
+};
+
+BlitTarget begin_blit(ObjectNode* layer, int64_t size, int64_t line_height, int64_t x, int64_t y) {
+    BlitTarget t;
+    LayerState* body = layer_body(layer);
+    if (!body) return t;
+    body->has_alpha = 1;
+    // In 128 bits: positions and sizes come from scripts unchecked.
+    using Wide = __int128;
+    if (y < 0 || Wide(y) + line_height - 1 >= body->height || x < 0 || Wide(x) + size - 1 >= body->width) return t;
+    t.mark_dirty = true;
+    // A size the canvas tables do not cover, or a step of 0, draws nothing.
+    if (line_height <= 0 || !size_ok(size) || !body->pixels) return t;
+    t.step = (100 * line_height) / size;
+    if (t.step > 0) t.body = body;
+    return t;
+}
+
+inline uint32_t* pixel_row(LayerState& body, int64_t y) {
+    return reinterpret_cast<uint32_t*>(body.pixels) + size_t(y) * size_t(body.width);
+}
+
+// A pixel of ink a (0..255) in colour v over what the layer holds.
+inline uint32_t composite(uint32_t old, uint32_t a, uint32_t colour) {
+    int64_t A = old >> 24;
+    int64_t na = uint8_t(A + a - ((A * (a + 1)) >> 8));
+    auto mix = [&](int shift) {
+        int64_t ch = (old >> shift) & 255, v = (colour >> shift) & 255;
+        return uint32_t(uint8_t(ch + ((v - ch) * int64_t(a + 1)) / (na + 1))) << shift;
+    };
+    return uint32_t(na) << 24 | mix(16) | mix(8) | mix(0);
+}
+
+}  // namespace
+
+uint32_t glyph_coverage(uint8_t bits) { return kTables.coverage[bits]; }
+uint8_t glyph_alpha(uint32_t count) { return kTables.alpha[count & 31]; }
+int32_t glyph_canvas_side(int64_t size) { return kTables.side[size_t(std::clamp<int64_t>(size, 0, kMaxGlyphSize))]; }
+
+int glyph_char_length(std::string_view text) {
+    if (text.empty()) return 0;
+    return is_sjis_lead(uint8_t(text[0])) && text.size() >= 2 && text[1] != 0 ? 2 : 1;
+}
+
+int prepare_glyph_canvas(Engine& e, int64_t size, int64_t bold, int64_t font_height, int32_t side) {
+    GlyphCanvas& c = current_canvas(e);
+    int64_t font_index = get_current_font_index(e);
+    uint8_t bold_key = bold ? 1 : 0;
+    if (!(c.face && c.key_size == size && c.key_font_height == font_height && c.key_bold == bold_key &&
+          c.key_font_index == font_index)) {
+        c.key_size = size, c.key_font_height = font_height, c.key_bold = bold_key, c.key_font_index = font_index;
+        c.face.reset();
+        c.side = side;
+        c.pixels.assign(size_t(side) * size_t(side) / 8, 0xFF);
+        if (e.platform.fonts)
+            c.face = e.platform.fonts->open_face(get_current_font_name(e), int(font_height), bold_key != 0);
+        if (!c.face) {
+            c.key_size = -1;  // tried again with the next glyph
+            report_error(e, 102040, 1);
+            return -1;
+        }
+    }
+    std::memset(c.pixels.data(), 0xFF, c.pixels.size());
+    return 0;
+}
+
+int render_glyph(Engine& e, std::string_view text, int64_t size, int64_t bold, int64_t smooth, int32_t& width,
+                 int32_t& height) {
+    width = height = 0;
+    if (!size_ok(size)) return 0;
+    ensure_font_list(e);
+    int32_t side = glyph_canvas_side(size);
+    int64_t k = smooth ? 4 : 1;
+    if (prepare_glyph_canvas(e, size, bold, k * size, side) < 0) return -1;
+    GlyphCanvas& c = current_canvas(e);
+    int n = glyph_char_length(text);
+    // A lead byte without its trail byte is a one-byte character with no ink.
+    if (n == 2 || (n == 1 && !is_sjis_lead(uint8_t(text[0])))) c.face->draw(text.substr(0, size_t(n)), c.pixels.data(), side);
+    int pitch = get_current_font_pitch(e);
+    if (pitch == 0) {
+        width = int32_t(n == 2 ? size : size / 2);
+        height = int32_t(size);
+        return 0;
+    }
+    int32_t w = 0, h = 0;
+    if (pitch == 1) {
+        int32_t row_bytes = side / 8;
+        for (int32_t y = side - 1; y >= 0; --y) {
+            const uint8_t* row = c.pixels.data() + size_t(y) * size_t(row_bytes);
+            for (int32_t b = row_bytes - 1; b >= 0; --b) {
+                if (row[b] == 0xFF) continue;
+                w = std::max(w, b * 8 + 7 - std::countr_one(unsigned(row[b])));
+                h = side - y;
+                break;
+            }
+        }
+    }
+    width = int32_t(std::min<int64_t>(w / k + 4, size));
+    height = int32_t(std::min<int64_t>(h / k + 4, size));
+    return 0;
+}
+
+int32_t draw_glyph(Engine& e, std::string_view text, uint32_t colour_1, uint32_t colour_2, int64_t size,
+                   int64_t line_height, int64_t bold, int64_t smooth, int64_t thickness, int64_t x, int64_t y,
+                   int64_t transparent_background, ObjectNode* layer) {
+    int32_t w = 0, h = 0;
+    if (render_glyph(e, text, size, bold, smooth, w, h) < 0) return 0;
+    auto blit = smooth == 1 ? blit_glyph_smooth : blit_glyph_mono;
+    if (thickness == 0) {
+        blit(e, colour_1, colour_2, size, line_height, x, y, transparent_background, layer);
+        return w;
+    }
+    int64_t t = thickness;
+    const int64_t dx[3] = {t, 0, -t}, dy[3] = {-t, 0, t};
+    for (int64_t ox : dx)
+        for (int64_t oy : dy) blit(e, colour_1, colour_2, size, line_height, x + ox, y + oy, transparent_background, layer);
+    return w;
+}
+
+namespace {
+
+// Both blits: the shared rules, then each written cell row r with its source canvas row (scale
+// 4 when smooth), its colour, the canvas row's bytes and the layer row at the cell's left.
+template <typename WriteRow>
+void blit_rows(Engine& e, uint32_t colour_1, uint32_t colour_2, int64_t size, int64_t line_height, int64_t x, int64_t y,
+               ObjectNode* layer, int64_t scale, WriteRow write_row) {
+    BlitTarget t = begin_blit(layer, size, line_height, x, y);
+    const GlyphCanvas& c = current_canvas(e);
+    if (t.body && c.side == glyph_canvas_side(size) && !c.pixels.empty()) {
+        RowColour colours(colour_1, colour_2, line_height);
+        int64_t rb = c.side / 8;
+        for (int64_t r = 0; r < line_height; ++r) {
+            int64_t s = (100 * scale * r) / t.step;
+            if (s >= scale * line_height || s + scale - 1 >= c.side) continue;
+            write_row(colours.row(r), c.pixels.data() + size_t(s * rb), rb, pixel_row(*t.body, y + r) + x, t.body->width);
+        }
+    }
+    if (t.mark_dirty) propagate_dirty(layer);
+}
+
+}  // namespace
+
+int blit_glyph_smooth(Engine& e, uint32_t colour_1, uint32_t colour_2, int64_t size, int64_t line_height, int64_t x,
+                      int64_t y, int64_t transparent_background, ObjectNode* layer) {
+    int64_t pairs = (size + 1) / 2;
+    blit_rows(e, colour_1, colour_2, size, line_height, x, y, layer, 4,
+              [&](uint32_t colour, const uint8_t* src, int64_t rb, uint32_t* dst, int64_t layer_width) {
+                  // The last pair's right pixel lies one column past the cell for an odd size; it
+                  // is written only where the layer's row goes on.
+                  bool extra_column = x + 2 * pairs - 1 < layer_width;
+                  for (int64_t k = 0; k < pairs; ++k) {
+                      uint32_t sum = kTables.coverage[src[k]] + kTables.coverage[src[k + rb]] +
+                                     kTables.coverage[src[k + 2 * rb]] + kTables.coverage[src[k + 3 * rb]];
+                      uint32_t a[2] = {kTables.alpha[sum >> 8], kTables.alpha[sum & 255]};
+                      for (int j = 0; j < 2; ++j) {
+                          if (j == 1 && k == pairs - 1 && !extra_column) break;
+                          uint32_t& p = dst[2 * k + j];
+                          p = transparent_background ? composite(p, a[j], colour) : (a[j] << 24) | colour;
+                      }
+                  }
+              });
+    return 0;
+}
+
+int blit_glyph_mono(Engine& e, uint32_t colour_1, uint32_t colour_2, int64_t size, int64_t line_height, int64_t x,
+                    int64_t y, int64_t transparent_background, ObjectNode* layer) {
+    blit_rows(e, colour_1, colour_2, size, line_height, x, y, layer, 1,
+              [&](uint32_t colour, const uint8_t* src, int64_t, uint32_t* dst, int64_t) {
+                  uint32_t ink = 0xFF000000u | colour;
+                  for (int64_t i = 0; i < size; ++i) {
+                      bool background = (src[i / 8] >> (7 - i % 8)) & 1;
+                      if (!background) dst[i] = ink;
+                      else if (!transparent_background) dst[i] = 0xFF000000u;
+                  }
+              });
+    return 0;
+}
+
+}  // namespace vantox

@@ -1,0 +1,205 @@
+// The glyph rasteriser on the headless block face: the reduction and colour rules, the clip,
+// thickness, measuring, and the sizes that draw nothing.
+#include "text/glyph.h"
+
+#include "text_fixture.h"
+
+namespace vantox {
+namespace {
+
+using test::sj;
+
+struct Glyphs : test::TextFixture {
+    void SetUp() override { start(); }  // one fixed-pitch face
+    uint32_t alpha(ObjectNode* n, int x, int y) { return pixel(n, x, y) >> 24; }
+};
+
+TEST(GlyphTables, SideCoverageAndAlpha) {
+    const std::pair<int, int> sides[] = {{0, 64}, {7, 64}, {8, 96}, {15, 96}, {16, 128}, {23, 128}, {20, 128}, {256, 1088}};
+    for (auto [s, side] : sides) EXPECT_EQ(glyph_canvas_side(s), side) << s;
+    EXPECT_EQ(glyph_coverage(0xFF), 0u);
+    EXPECT_EQ(glyph_coverage(0x00), 0x404u);
+    EXPECT_EQ(glyph_coverage(0x7E), 0x101u);
+    EXPECT_EQ(glyph_coverage(0x0F), 0x400u);
+    EXPECT_EQ(glyph_alpha(0), 0);
+    EXPECT_EQ(glyph_alpha(15), 240);
+    EXPECT_EQ(glyph_alpha(16), 255);
+}
+
+TEST_F(Glyphs, SmoothCellIsWholeInkAlphaOverTheRowColour) {
+    ObjectNode* n = layer("W0/t", 64, 40, 0x12345678);
+    // "A" inks the left half of its cell, a two-byte character all of it.
+    EXPECT_EQ(draw_glyph(e(), "A", 0x102030, 0xFFFFFFFF, 20, 20, 0, 1, 0, 0, 0, 0, n), 10);
+    EXPECT_EQ(draw_glyph(e(), sj("あ"), 0x102030, 0xFFFFFFFF, 20, 20, 0, 1, 0, 30, 0, 0, n), 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            EXPECT_EQ(pixel(n, x, y), (x < 10 ? 0xFF102030u : 0x00102030u)) << x << "," << y;
+            EXPECT_EQ(pixel(n, 30 + x, y), 0xFF102030u);
+        }
+    EXPECT_EQ(pixel(n, 20, 0), 0x12345678u);
+    EXPECT_EQ(pixel(n, 0, 20), 0x12345678u);
+    EXPECT_EQ(layer_body(n)->has_alpha, 1);
+}
+
+TEST_F(Glyphs, RowColoursRunFromColourOneToColourTwo) {
+    ObjectNode* n = layer("W0/t", 16, 16);
+    draw_glyph(e(), sj("あ"), 0xFF0000, 0x0000FF, 5, 5, 0, 1, 0, 0, 0, 0, n);
+    const uint32_t r[] = {255, 192, 128, 64, 0}, b[] = {0, 63, 127, 191, 255};
+    for (int y = 0; y < 5; ++y) EXPECT_EQ(pixel(n, 2, y), 0xFF000000u | r[y] << 16 | b[y]) << y;
+    draw_glyph(e(), sj("あ"), 0x00FF00, 0xFFFFFFFF, 5, 1, 0, 0, 0, 8, 0, 0, n);
+    EXPECT_EQ(pixel(n, 8, 0), 0xFF00FF00u);  // a line height of 1 takes colour 1
+}
+
+TEST_F(Glyphs, LineHeightStretchesOrCutsTheGlyph) {
+    ObjectNode* n = layer("W0/t", 64, 64, 0x11111111);
+    // Twice the size: row r reads canvas rows 2r..2r+3, so the last row holds half a block.
+    draw_glyph(e(), sj("あ"), 0xFFFFFF, 0xFFFFFFFF, 20, 40, 0, 1, 0, 0, 0, 0, n);
+    for (int y = 0; y < 39; ++y) EXPECT_EQ(alpha(n, 5, y), 255u) << y;
+    EXPECT_EQ(alpha(n, 5, 39), 128u);
+    // Half the size: only rows 0..4 of 10 are written, in both forms.
+    for (int smooth : {1, 0}) {
+        ObjectNode* m = layer(smooth ? "W0/s" : "W0/m", 32, 32, 0x11111111);
+        draw_glyph(e(), sj("あ"), 0xFFFFFF, 0xFFFFFFFF, 20, 10, 0, smooth, 0, 0, 0, 0, m);
+        for (int y = 0; y < 10; ++y) EXPECT_EQ(pixel(m, 3, y), y < 5 ? 0xFFFFFFFFu : 0x11111111u) << smooth << "," << y;
+    }
+}
+
+TEST_F(Glyphs, MonoWithBackgroundIsOpaqueBlackAroundTheInk) {
+    ObjectNode* n = layer("W0/t", 32, 32, 0xFFFFFFFF);
+    draw_glyph(e(), "A", 0x00FF00, 0xFFFFFFFF, 20, 20, 0, 0, 0, 0, 0, 0, n);
+    EXPECT_EQ(pixel(n, 9, 19), 0xFF00FF00u);
+    EXPECT_EQ(pixel(n, 10, 0), 0xFF000000u);
+    EXPECT_EQ(pixel(n, 19, 19), 0xFF000000u);
+    EXPECT_EQ(pixel(n, 20, 0), 0xFFFFFFFFu);
+    // With a transparent background only the ink is written.
+    ObjectNode* m = layer("W0/u", 32, 32, 0x12345678);
+    draw_glyph(e(), "A", 0x00FF00, 0xFFFFFFFF, 20, 20, 0, 0, 0, 0, 0, 1, m);
+    EXPECT_EQ(pixel(m, 9, 19), 0xFF00FF00u);
+    EXPECT_EQ(pixel(m, 10, 0), 0x12345678u);
+}
+
+TEST_F(Glyphs, SmoothOverTheLayerBlendsByItsAlpha) {
+    ObjectNode* n = layer("W0/t", 32, 32, 0x80404040);
+    draw_glyph(e(), "A", 0x102030, 0xFFFFFFFF, 20, 20, 0, 1, 0, 0, 0, 1, n);
+    EXPECT_EQ(pixel(n, 0, 0), 0xFF102030u);  // full ink covers
+    // No ink over alpha 0x80: alpha stays, and the colour moves by (v - ch) / 129, here 0.
+    EXPECT_EQ(pixel(n, 15, 0), 0x80404040u);
+    ObjectNode* m = layer("W0/u", 32, 32, 0x00000000);
+    draw_glyph(e(), "A", 0x102030, 0xFFFFFFFF, 20, 20, 0, 1, 0, 0, 0, 1, m);
+    EXPECT_EQ(pixel(m, 15, 0), 0x00102030u);  // no ink over nothing takes the colour
+}
+
+TEST_F(Glyphs, CellsOutsideTheLayerAreSkippedWhole) {
+    ObjectNode* n = layer("W0/t", 40, 40, 0x11111111);
+    LayerState* parent = layer_body(n->parent);
+    ASSERT_NE(parent, nullptr);
+    draw_glyph(e(), sj("あ"), 0xFFFFFF, 0xFFFFFFFF, 20, 20, 0, 1, 0, 20, 0, 0, n);
+    EXPECT_EQ(alpha(n, 39, 0), 255u);  // x = width - size is drawn
+    const int64_t outside[][2] = {{21, 0}, {-1, 0}, {0, -1}, {0, 21}, {INT64_MAX - 5, 0}, {0, INT64_MIN + 5}};
+    for (auto& o : outside) {
+        ObjectNode* m = layer("W0/u", 40, 40, 0x11111111);
+        parent->changed = 0;
+        layer_body(m)->has_alpha = 0;
+        draw_glyph(e(), sj("あ"), 0xFFFFFF, 0xFFFFFFFF, 20, 20, 0, 1, 0, o[0], o[1], 0, m);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) ASSERT_EQ(pixel(m, x, y), 0x11111111u);
+        EXPECT_EQ(parent->changed, 0);
+        EXPECT_EQ(layer_body(m)->has_alpha, 1);
+        free_layer_node(e(), m);
+    }
+}
+
+TEST_F(Glyphs, ThicknessDrawsNineCopiesAndKeepsTheAdvance) {
+    ObjectNode* n = layer("W0/t", 32, 32, 0);
+    EXPECT_EQ(draw_glyph(e(), sj("あ"), 0xFFFFFF, 0xFFFFFFFF, 4, 4, 0, 0, 2, 10, 10, 1, n), 4);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            bool inked = x >= 8 && x < 16 && y >= 8 && y < 16;
+            ASSERT_EQ(pixel(n, x, y), inked ? 0xFFFFFFFFu : 0u) << x << "," << y;
+        }
+    // A copy that leaves the layer is skipped alone.
+    ObjectNode* m = layer("W0/u", 32, 32, 0);
+    draw_glyph(e(), sj("あ"), 0xFFFFFF, 0xFFFFFFFF, 4, 4, 0, 0, 2, 0, 10, 1, m);
+    EXPECT_EQ(pixel(m, 0, 8), 0xFFFFFFFFu);
+    EXPECT_EQ(pixel(m, 5, 8), 0xFFFFFFFFu);
+}
+
+TEST_F(Glyphs, MeasuringByPitch) {
+    struct Case {
+        uint8_t pitch_bits;
+        const char* text;
+        int64_t size;
+        int smooth;
+        int32_t width, height;
+    };
+    const Case cases[] = {
+        {1, "A", 20, 1, 10, 20},   {1, "\x82\xA0", 20, 1, 20, 20}, {1, " ", 21, 0, 10, 21},
+        {0, "A", 20, 1, 13, 20},   {0, "A", 20, 0, 13, 20},         {0, " ", 20, 1, 4, 4},
+        {0, " ", 3, 1, 3, 3},      {3, "A", 20, 1, 4, 4},           {0, "\x82\xA0", 8, 1, 8, 8},
+    };
+    for (const Case& c : cases) {
+        start({{"f", 0, c.pitch_bits}});
+        int32_t w = -1, h = -1;
+        EXPECT_EQ(render_glyph(e(), c.text, c.size, 0, c.smooth, w, h), 0);
+        EXPECT_EQ(w, c.width) << int(c.pitch_bits) << " " << c.text << " " << c.size;
+        EXPECT_EQ(h, c.height) << int(c.pitch_bits) << " " << c.text << " " << c.size;
+    }
+}
+
+TEST_F(Glyphs, SizesTheCanvasCannotHoldAndAZeroStepDrawNothing) {
+    struct Case {
+        int64_t size, line_height;
+    };
+    const Case cases[] = {{0, 20}, {257, 20}, {-4, 20}, {100000, 20}, {200, 1}, {20, 0}, {20, -3}};
+    for (const Case& c : cases) {
+        ObjectNode* n = layer("W0/t", 300, 300, 0x11111111);
+        for (int smooth : {0, 1}) draw_glyph(e(), sj("あ"), 0xFFFFFF, 0xFFFFFFFF, c.size, c.line_height, 0, smooth, 0, 0, 0, 0, n);
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 300; ++x) ASSERT_EQ(pixel(n, x, y), 0x11111111u) << c.size << " " << c.line_height;
+        int32_t w = -1, h = -1;
+        render_glyph(e(), "A", c.size, 0, 1, w, h);
+        if (c.size < 1 || c.size > 256) {
+            EXPECT_EQ(w, 0);
+        }
+        free_layer_node(e(), n);
+    }
+    EXPECT_TRUE(codes().empty());
+}
+
+TEST_F(Glyphs, AnOddSizeAtTheRightEdgeStaysInItsRow) {
+    ObjectNode* n = layer("W0/t", 10, 6, 0x11111111);
+    // Size 5 at x 5: the sixth column of the last pair would be the next row's first pixel.
+    draw_glyph(e(), sj("あ"), 0xFFFFFF, 0xFFFFFFFF, 5, 5, 0, 1, 0, 5, 0, 0, n);
+    for (int y = 0; y < 5; ++y) EXPECT_EQ(pixel(n, 9, y), 0xFFFFFFFFu) << y;
+    for (int y = 1; y < 6; ++y) EXPECT_EQ(pixel(n, 0, y), 0x11111111u) << y;
+    // One column further in, the extra column lies in the row and is written.
+    draw_glyph(e(), sj("あ"), 0x0000FF, 0xFFFFFFFF, 5, 5, 0, 1, 0, 0, 0, 0, n);
+    EXPECT_EQ(pixel(n, 5, 1), 0x000000FFu);
+}
+
+TEST_F(Glyphs, ALeadByteAtTheEndOfTheTextHasNoInk) {
+    ObjectNode* n = layer("W0/t", 32, 32, 0x11111111);
+    EXPECT_EQ(draw_glyph(e(), "\x82", 0xFFFFFF, 0xFFFFFFFF, 20, 20, 0, 1, 0, 0, 0, 0, n), 10);
+    EXPECT_EQ(pixel(n, 0, 0), 0x00FFFFFFu);
+    EXPECT_EQ(draw_glyph(e(), std::string_view("\x82\0", 2), 0xFFFFFF, 0xFFFFFFFF, 20, 20, 0, 1, 0, 0, 0, 0, n), 10);
+    EXPECT_EQ(pixel(n, 0, 0), 0x00FFFFFFu);
+    EXPECT_TRUE(fonts.drawn.empty());
+}
+
+TEST_F(Glyphs, FacesAreMadeAgainOnlyWhenTheKeysChange) {
+    ObjectNode* n = layer("W0/t", 64, 64);
+    for (int k = 0; k < 3; ++k) draw_glyph(e(), "A", 0xFFFFFF, 0xFFFFFFFF, 20, 20, 0, 1, 0, 0, 0, 0, n);
+    EXPECT_EQ(fonts.opened.size(), 1u);
+    draw_glyph(e(), "A", 0xFFFFFF, 0xFFFFFFFF, 20, 20, 1, 1, 0, 0, 0, 0, n);  // bold
+    draw_glyph(e(), "A", 0xFFFFFF, 0xFFFFFFFF, 20, 20, 1, 0, 0, 0, 0, 0, n);  // font height 20
+    EXPECT_EQ(fonts.opened.size(), 3u);
+    // A face that cannot be made is reported (fatal) and nothing is drawn or measured.
+    fonts.refuse_faces = true;
+    ObjectNode* m = layer("W0/u", 64, 64, 0x11111111);
+    EXPECT_EQ(draw_glyph(e(), "A", 0xFFFFFF, 0xFFFFFFFF, 24, 20, 0, 1, 0, 0, 0, 0, m), 0);
+    EXPECT_EQ(pixel(m, 0, 0), 0x11111111u);
+    EXPECT_EQ(codes(), std::vector<int32_t>{102040});
+}
+
+}  // namespace
+}  // namespace vantox
