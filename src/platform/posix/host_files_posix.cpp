@@ -91,6 +91,11 @@ const PosixHostFiles::Listing* PosixHostFiles::listing(const std::string& host_f
 }
 
 std::optional<std::string> PosixHostFiles::host_path(std::string_view game_path) {
+    return resolve_path(current_folder_, game_path, false);
+}
+
+std::optional<std::string> PosixHostFiles::resolve_path(const std::string& from, std::string_view game_path,
+                                                        bool last_may_be_missing) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::string path;
     size_t start = 0;
@@ -98,20 +103,22 @@ std::optional<std::string> PosixHostFiles::host_path(std::string_view game_path)
         path = "/";
         start = 1;
     } else {
-        path = current_folder_;
+        path = from;
     }
     // Split at '\' and '/' that are characters of their own, never at a trail byte.
     std::vector<std::string_view> parts;
-    size_t from = start;
+    size_t part_start = start;
     for_each_sjis_char(game_path, [&](size_t i, size_t n) {
         if (i < start) return;
         if (n == 1 && (game_path[i] == '\\' || game_path[i] == '/')) {
-            parts.push_back(game_path.substr(from, i - from));
-            from = i + 1;
+            parts.push_back(game_path.substr(part_start, i - part_start));
+            part_start = i + 1;
         }
     });
-    parts.push_back(game_path.substr(from));
-    for (std::string_view part : parts) {
+    parts.push_back(game_path.substr(part_start));
+    while (parts.size() > 1 && parts.back().empty()) parts.pop_back();  // a folder's trailing separator
+    for (size_t k = 0; k < parts.size(); ++k) {
+        std::string_view part = parts[k];
         if (part.empty() || part == ".") continue;
         std::string next = path;
         if (next.empty() || next.back() != '/') next += '/';
@@ -130,7 +137,12 @@ std::optional<std::string> PosixHostFiles::host_path(std::string_view game_path)
         const Listing* l = listing(path.empty() ? std::string(".") : path);
         if (!l) return std::nullopt;
         auto it = l->by_folded.find(fold_ascii(utf8));
-        if (it == l->by_folded.end()) return std::nullopt;
+        if (it == l->by_folded.end()) {
+            // A file about to be made keeps the name as written.
+            if (!last_may_be_missing || k + 1 != parts.size()) return std::nullopt;
+            path = next + utf8;
+            continue;
+        }
         path = next + it->second;
     }
     return path;
@@ -138,6 +150,13 @@ std::optional<std::string> PosixHostFiles::host_path(std::string_view game_path)
 
 std::unique_ptr<HostFile> PosixHostFiles::open_read(std::string_view game_path) {
     std::optional<std::string> path = host_path(game_path);
+    if (!path) return nullptr;
+    return open_regular(*path);
+}
+
+std::unique_ptr<HostFile> PosixHostFiles::open_read_in(const std::string& base, std::string_view game_path) {
+    if (base.empty()) return open_read(game_path);
+    std::optional<std::string> path = resolve_path(base, game_path, false);
     if (!path) return nullptr;
     return open_regular(*path);
 }

@@ -5,6 +5,7 @@
 // modification time changes. When several entries differ only in case, the first in byte order
 // wins, so the choice does not depend on readdir order.
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -29,7 +30,26 @@ public:
     // The host path (UTF-8) a game name maps to, when every component exists.
     std::optional<std::string> host_path(std::string_view game_path);
 
+    // Save data (host_files_posix_write.cpp).
+    std::unique_ptr<HostFile> open_read_in(const std::string& base, std::string_view game_path) override;
+    int make_folder(const std::string& base, std::string_view game_path) override;
+    int replace_file(const std::string& base, std::string_view game_path, std::span<const uint8_t> bytes,
+                     bool create_only) override;
+    // The steps of replace_file, for tests of what a crash or a failure at each one leaves.
+    enum class ReplaceStep { Create, Write, Flush, Rename, FlushFolder };
+    // Called before each step with the bytes written so far; a non-zero result fails the step
+    // with that error number.
+    std::function<int(ReplaceStep, uint64_t)> replace_observer;
+    // Bytes handed to one write() call.
+    size_t write_chunk = size_t(1) << 20;
+    // false skips the flushes to disk, so that benchmarks can measure them apart.
+    bool flush_to_disk = true;
+
 private:
+    // As host_path from the host folder `from`; the last component may be missing, and then
+    // keeps its name as written.
+    std::optional<std::string> resolve_path(const std::string& from, std::string_view game_path,
+                                            bool last_may_be_missing);
     struct Listing {
         int64_t mtime_sec = 0;
         int64_t mtime_nsec = 0;
