@@ -8,4 +8,16 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTOX_SANITIZE=ON 
 cmake --build build/test
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-cd build/test && ctest --output-on-failure -j"$(nproc)" "$@"
+# A test run leaves the source tree as it found it (engines write only into their temporary
+# game folders); git sees what any test wrote beside the sources.
+tree_state() { git status --porcelain --untracked-files=all 2>/dev/null || true; }
+tree_before=$(tree_state)
+status=0
+(cd build/test && ctest --output-on-failure -j"$(nproc)" "$@") || status=$?
+tree_after=$(tree_state)
+if [[ "$tree_before" != "$tree_after" ]]; then
+  echo "The test run changed the source tree:" >&2
+  diff <(echo "$tree_before") <(echo "$tree_after") >&2 || true
+  status=1
+fi
+exit "$status"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "support/game_harness.h"
+#include "support/test_game.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ goto 0 = "RUN"
 )";
 
 void BM_ScriptLoop(benchmark::State& state) {
-    vantox::testing::GameHarness g(kLoopGame);
-    if (g.start() != 0) {
+    vantox::test::TestGame g(kLoopGame);
+    if (g.start_script() != 0) {
         state.SkipWithError("the benchmark game did not start");
         return;
     }

@@ -7,18 +7,17 @@
 #include "core/entry.h"
 #include "core/frame.h"
 #include "graphics/layer.h"
-#include "platform/posix/host_files_posix.h"
 #include "platform/window_system.h"
 #include "script/variables.h"
-#include "support/headless_game.h"
+#include "support/test_game.h"
 
 namespace vantox {
 namespace {
 
-using testing::HeadlessGame;
+using test::TestGame;
 
 // The player closes window 0 by its frame at the given turn of the loop (and says yes).
-void close_at_pump(HeadlessGame& game, int pump) {
+void close_at_pump(TestGame& game, int pump) {
     game.platform().app.at_pump[pump] = [&game] {
         WindowEvent ev;
         ev.kind = WindowEventKind::sys_command;
@@ -28,7 +27,7 @@ void close_at_pump(HeadlessGame& game, int pump) {
 }
 
 TEST(Paths, GamePathsAreLowerCasedAndHostPathsKeepTheirCase) {
-    HeadlessGame game;
+    TestGame game;
     init_paths(game.engine(), "/Games/My Game/表/vantox");
     const EnginePaths& p = game.engine().core.paths;
     EXPECT_EQ(p.host_exe_folder, "/Games/My Game/表/");
@@ -41,8 +40,8 @@ TEST(Paths, GamePathsAreLowerCasedAndHostPathsKeepTheirCase) {
 }
 
 TEST(EngineMain, RunsTheLoopUntilTheWindowIsClosed) {
-    HeadlessGame game;
-    ASSERT_TRUE(game.build(HeadlessGame::kMinimalSource));
+    TestGame game;
+    ASSERT_TRUE(game.build(TestGame::kMinimalSource));
     close_at_pump(game, 6);
     EXPECT_EQ(engine_main(game.engine(), {game.folder() + "vantox"}), 0);
     Engine& e = game.engine();
@@ -61,14 +60,14 @@ TEST(EngineMain, RunsTheLoopUntilTheWindowIsClosed) {
 
 TEST(SingleInstance, ASecondStartOfOneInstallationBringsTheFirstForward) {
     auto machine = std::make_shared<HeadlessLockTable>();
-    HeadlessGame first(machine);
-    ASSERT_TRUE(first.build(HeadlessGame::kMinimalSource));
+    TestGame first(machine);
+    ASSERT_TRUE(first.build(TestGame::kMinimalSource));
     // The first copy holds its installation's lock as engine_main leaves it while running.
     first.engine().core.installation_mutex =
         first.platform().process.try_lock(first.engine().core.paths.instance_name);
     ASSERT_TRUE(first.engine().core.installation_mutex);
 
-    HeadlessGame second(machine);
+    TestGame second(machine);
     second.platform().process.exe = first.folder() + "vantox";  // same installation
     EXPECT_EQ(engine_main(second.engine(), {"vantox"}), 0);
     EXPECT_FALSE(second.platform().windows.window(0).exists);  // never started
@@ -85,8 +84,8 @@ TEST(SingleInstance, ASecondStartOfOneInstallationBringsTheFirstForward) {
     EXPECT_EQ(first.platform().windows.window(0).raised, 2);
 
     // Another installation runs beside it.
-    HeadlessGame other(machine);
-    ASSERT_TRUE(other.build(HeadlessGame::kMinimalSource));
+    TestGame other(machine);
+    ASSERT_TRUE(other.build(TestGame::kMinimalSource));
     close_at_pump(other, 3);
     EXPECT_EQ(engine_main(other.engine(), {"vantox"}), 0);
     EXPECT_EQ(other.engine().core.tick_counter, 2u);
@@ -94,7 +93,7 @@ TEST(SingleInstance, ASecondStartOfOneInstallationBringsTheFirstForward) {
 
 TEST(SingleInstance, AStartDuringAnotherStartsCheckEndsAtOnce) {
     auto machine = std::make_shared<HeadlessLockTable>();
-    HeadlessGame game(machine);
+    TestGame game(machine);
     auto start_lock = game.platform().process.try_lock("vantol1");
     EXPECT_EQ(engine_main(game.engine(), {"vantox"}), 0);
     EXPECT_TRUE(game.engine().core.paths.exe_path.size() > 0);  // from the fixture only
@@ -103,8 +102,8 @@ TEST(SingleInstance, AStartDuringAnotherStartsCheckEndsAtOnce) {
 }
 
 TEST(Restart, TheNewProcessStartsAfterEveryLockIsReleased) {
-    HeadlessGame game;
-    ASSERT_TRUE(game.build(HeadlessGame::kMinimalSource));
+    TestGame game;
+    ASSERT_TRUE(game.build(TestGame::kMinimalSource));
     game.platform().app.at_pump[3] = [&game] {
         game.engine().core.restart_requested = 1;
         request_quit(game.engine());
@@ -118,7 +117,7 @@ TEST(Restart, TheNewProcessStartsAfterEveryLockIsReleased) {
 }
 
 TEST(Startup, FailedStartSkipsTheLoopAndShutsDownWithoutWaiting) {
-    HeadlessGame game;  // no project settings: the start fails
+    TestGame game;  // no project settings: the start fails
     EXPECT_EQ(engine_main(game.engine(), {"vantox"}), 0);
     EXPECT_EQ(game.engine().core.tick_counter, 0u);
     EXPECT_TRUE(game.clock().sleeps.empty());
@@ -128,7 +127,7 @@ TEST(Startup, FailedStartSkipsTheLoopAndShutsDownWithoutWaiting) {
 
 TEST(Startup, SwitchesThatRunNoGame) {
     {
-        HeadlessGame game;
+        TestGame game;
         EXPECT_NE(game.start({"/VTCFG"}), 0);
         auto& started = game.platform().process.started;
         ASSERT_EQ(started.size(), 1u);
@@ -136,7 +135,7 @@ TEST(Startup, SwitchesThatRunNoGame) {
         EXPECT_EQ(started[0].args, std::vector<std::string>{"/vtcfg"});
     }
     {
-        HeadlessGame game;
+        TestGame game;
         EXPECT_NE(game.start({"/Info"}), 0);
         ASSERT_EQ(game.dialogs().error_dialogs.size(), 1u);
         EXPECT_EQ(game.dialogs().error_dialogs[0].title, "License Information");
@@ -146,9 +145,9 @@ TEST(Startup, SwitchesThatRunNoGame) {
 }
 
 TEST(Startup, ArgumentsProbesAndOutputSize) {
-    HeadlessGame game;
+    TestGame game;
     ASSERT_TRUE(game.build("[project]\nwidth = 2000\nheight = 1500\n[error_texts]\n" +
-                           std::string(HeadlessGame::kIdleScripts)));
+                           std::string(TestGame::kIdleScripts)));
     game.platform().app.desktop_info = {1920, 1080, 24, 59};
     game.platform().process.facts.cpu_count = 4;
     ASSERT_EQ(game.start({"1", "2", "3", "4", "5", "6", "7", "8", "9"}), 0);
@@ -161,8 +160,8 @@ TEST(Startup, ArgumentsProbesAndOutputSize) {
     EXPECT_EQ(c.worker_count, 2);
     EXPECT_EQ(c.folder_not_writable, 0);
 
-    HeadlessGame few;
-    ASSERT_TRUE(few.build(HeadlessGame::kMinimalSource));
+    TestGame few;
+    ASSERT_TRUE(few.build(TestGame::kMinimalSource));
     few.platform().process.facts.cpu_count = 1;
     ASSERT_EQ(few.start(), 0);
     EXPECT_EQ(few.engine().core.argument_count, 0);
@@ -172,9 +171,9 @@ TEST(Startup, ArgumentsProbesAndOutputSize) {
 }
 
 TEST(Startup, DesktopSizedWindowWhenTheProjectGivesNone) {
-    HeadlessGame game;
+    TestGame game;
     ASSERT_TRUE(game.build("[project]\nwidth = 0\nheight = 0\n[error_texts]\n" +
-                           std::string(HeadlessGame::kIdleScripts)));
+                           std::string(TestGame::kIdleScripts)));
     game.platform().app.desktop_info = {1366, 768, 32, 60};
     ASSERT_EQ(game.start(), 0);
     EXPECT_EQ(game.platform().windows.window(0).client_width, 1366);
@@ -182,10 +181,10 @@ TEST(Startup, DesktopSizedWindowWhenTheProjectGivesNone) {
 }
 
 TEST(Startup, CreatesWindowZeroHiddenWithTheProjectsSizeAndCaption) {
-    HeadlessGame game;
+    TestGame game;
     ASSERT_TRUE(game.build("[project]\nwidth = 800\nheight = 600\ncaption = ゲーム\n"
                            "frame_style = 1\nresizable = 1\n[error_texts]\n" +
-                           std::string(HeadlessGame::kIdleScripts)));
+                           std::string(TestGame::kIdleScripts)));
     game.platform().windows.set_work_area({0, 0, 1600, 900});
     ASSERT_EQ(game.start(), 0);
     Engine& e = game.engine();
@@ -228,12 +227,12 @@ TEST(Startup, AGameWithoutItsScriptDataReportsAndStops) {
     };
     const Case cases[] = {
         {project + "[error_texts]\n101000 = x\n", 0},  // the loader's report of vtc.vbn
-        {project + HeadlessGame::kIdleScripts, 0},       // nor of vte.vbn
+        {project + TestGame::kIdleScripts, 0},       // nor of vte.vbn
         {project + "[error_texts]\n[scripts]\nscript 0 a.txt\nlabel ELSEWHERE\nwait 0 = 1\n", 108180},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
-        HeadlessGame game;
+        TestGame game;
         ASSERT_TRUE(game.build(c.source));
         EXPECT_EQ(game.start(), 1);
         Engine& e = game.engine();
@@ -249,8 +248,8 @@ TEST(Startup, AGameWithoutItsScriptDataReportsAndStops) {
 }
 
 TEST(Startup, WindowCreationFailureShowsTheBox) {
-    HeadlessGame game;
-    ASSERT_TRUE(game.build(HeadlessGame::kMinimalSource));
+    TestGame game;
+    ASSERT_TRUE(game.build(TestGame::kMinimalSource));
     game.platform().windows.creation_fails = true;
     EXPECT_NE(game.start(), 0);
     ASSERT_EQ(game.dialogs().message_boxes.size(), 1u);
@@ -258,7 +257,7 @@ TEST(Startup, WindowCreationFailureShowsTheBox) {
 
 // The probe never truncates or deletes a file the player has.
 TEST(Startup, WritableProbeLeavesAnExistingFileAlone) {
-    HeadlessGame game;
+    TestGame game;
     {
         std::ofstream f(game.folder() + "vtcfg.ini");
         f << "mine";
@@ -279,7 +278,7 @@ TEST(Startup, WritableProbeLeavesAnExistingFileAlone) {
 }
 
 TEST(Loop, AQuitTakenByANestedLoopEndsTheMainLoop) {
-    HeadlessGame game;
+    TestGame game;
     game.platform().app.post_quit(3);
     pump_messages(game.engine());
     EXPECT_EQ(game.engine().core.loop_running, 0);
@@ -287,7 +286,7 @@ TEST(Loop, AQuitTakenByANestedLoopEndsTheMainLoop) {
 }
 
 TEST(Shutdown, WithoutThreadsItDoesNotWait) {
-    HeadlessGame game;
+    TestGame game;
     shutdown_engine(game.engine());
     EXPECT_TRUE(game.clock().sleeps.empty());
     EXPECT_EQ(game.engine().core.closing_flag, 1);
@@ -296,9 +295,9 @@ TEST(Shutdown, WithoutThreadsItDoesNotWait) {
 // A close that arrives with closing_flag clear (sent from outside) must not hang shutdown while
 // the frame thread runs the ticks.
 TEST(Shutdown, EndsTheFrameThreadOnAnOutsideQuit) {
-    HeadlessGame game;
+    TestGame game;
     ASSERT_TRUE(game.build("[project]\nwidth = 640\nheight = 480\ntick_mode = 1\n[error_texts]\n" +
-                           std::string(HeadlessGame::kIdleScripts)));
+                           std::string(TestGame::kIdleScripts)));
     ASSERT_EQ(game.start(), 0);
     EXPECT_TRUE(game.engine().core.frame_thread.joinable());
     EXPECT_EQ(game.engine().core.closing_flag, 0);
@@ -308,9 +307,9 @@ TEST(Shutdown, EndsTheFrameThreadOnAnOutsideQuit) {
 }
 
 TEST(Shutdown, TickModeOneRunsTheWholeProcess) {
-    HeadlessGame game;
+    TestGame game;
     ASSERT_TRUE(game.build("[project]\nwidth = 640\nheight = 480\ntick_mode = 1\n[error_texts]\n" +
-                           std::string(HeadlessGame::kIdleScripts)));
+                           std::string(TestGame::kIdleScripts)));
     close_at_pump(game, 4);
     EXPECT_EQ(engine_main(game.engine(), {"vantox"}), 0);
     EXPECT_EQ(game.engine().core.frame_thread_state, 1);
@@ -318,8 +317,8 @@ TEST(Shutdown, TickModeOneRunsTheWholeProcess) {
 
 // System variable 0 publishes the start time as year, month, day, weekday.
 TEST(Startup, StartTimeInTheOrderSystemVariableZeroPublishes) {
-    HeadlessGame game;
-    ASSERT_TRUE(game.build(HeadlessGame::kMinimalSource));
+    TestGame game;
+    ASSERT_TRUE(game.build(TestGame::kMinimalSource));
     game.clock().time_of_day = {2026, 12, 14, 9, 5, 7, 250, 1};
     ASSERT_EQ(game.start(), 0);
     game.clock().time_of_day = {2027, 1, 2, 3, 4, 5, 6, 6};
@@ -350,21 +349,19 @@ std::vector<uint8_t> tiny_elf(uint32_t size) {
 
 // A game whose executable is a packaged screen saver.
 struct SaverGame {
-    SaverGame() : files(game.folder(), game.folder() + "saver.bin") {
+    SaverGame() {
         std::vector<uint8_t> pack;
         EXPECT_TRUE(builder::write_pack({{"a.txt", {'x'}}}, pack));
         EXPECT_TRUE(builder::write_bytes_to_file(game.folder() + "saver.bin",
                                                  builder::write_packaged_executable(tiny_elf(300), pack, {{'B', 'M'}})));
-        game.platform().platform.files = &files;
+        game.reset_engine(game.folder() + "saver.bin");
     }
-    ~SaverGame() { game.platform().platform.files = nullptr; }
-    HeadlessGame game;
-    PosixHostFiles files;
+    TestGame game;
 };
 
 TEST(ExeTrailer, APlainExecutableShowsNoBoxAndAnUnreadableOneShowsFS) {
-    HeadlessGame game;
-    ASSERT_TRUE(game.build(HeadlessGame::kMinimalSource));
+    TestGame game;
+    ASSERT_TRUE(game.build(TestGame::kMinimalSource));
     close_at_pump(game, 6);
     EXPECT_EQ(engine_main(game.engine(), {game.folder() + "vantox"}), 0);
     EXPECT_TRUE(game.dialogs().message_boxes.empty());
@@ -372,17 +369,15 @@ TEST(ExeTrailer, APlainExecutableShowsNoBoxAndAnUnreadableOneShowsFS) {
     EXPECT_EQ(game.engine().windows.screensaver_mode, 0);
 
     // The run goes on after the box.
-    HeadlessGame lost;
-    ASSERT_TRUE(lost.build(HeadlessGame::kMinimalSource));
-    PosixHostFiles no_exe(lost.folder(), lost.folder() + "missing");
-    lost.platform().platform.files = &no_exe;
+    TestGame lost;
+    ASSERT_TRUE(lost.build(TestGame::kMinimalSource));
+    lost.reset_engine(lost.folder() + "missing");
     close_at_pump(lost, 6);
     EXPECT_EQ(engine_main(lost.engine(), {lost.folder() + "vantox"}), 0);
     ASSERT_EQ(lost.dialogs().message_boxes.size(), 1u);
     EXPECT_EQ(lost.dialogs().message_boxes[0].caption, "");
     EXPECT_EQ(lost.dialogs().message_boxes[0].text, "FS");
     EXPECT_EQ(lost.engine().core.tick_counter, 5u);
-    lost.platform().platform.files = nullptr;
 }
 
 // The screen-saver switches that end the process leave no lock held and start no engine.
@@ -394,7 +389,7 @@ TEST(ExeTrailer, ScreenSaverCommandLinesThatEndTheProcess) {
     for (const Case& c : {Case{{"saver", "/p", "77"}, 1, 0}, Case{{"saver", "-A", "1"}, 0, 0}, Case{{"saver"}, 0, 1},
                           Case{{"saver", "/c"}, 0, 1}}) {
         SaverGame saver;
-        HeadlessGame& game = saver.game;
+        TestGame& game = saver.game;
         EXPECT_EQ(engine_main(game.engine(), c.args), 0) << c.args.size();
         EXPECT_EQ(game.engine().files.screensaver_mode, 1);
         EXPECT_EQ(game.platform().screensaver_preview.calls.size(), c.previews);
@@ -410,8 +405,8 @@ TEST(ExeTrailer, ScreenSaverCommandLinesThatEndTheProcess) {
 
 TEST(ExeTrailer, ScreenSaverRunReachesTheWindowCode) {
     SaverGame saver;
-    HeadlessGame& game = saver.game;
-    ASSERT_TRUE(game.build(HeadlessGame::kMinimalSource));
+    TestGame& game = saver.game;
+    ASSERT_TRUE(game.build(TestGame::kMinimalSource));
     close_at_pump(game, 6);
     EXPECT_EQ(engine_main(game.engine(), {"saver", "/s"}), 0);
     EXPECT_EQ(game.engine().windows.screensaver_mode, 1);

@@ -3,16 +3,16 @@
 #include "builder/settings_writer.h"
 #include "core/errors.h"
 #include "core/texts.h"
-#include "support/headless_game.h"
+#include "support/test_game.h"
 
 namespace vantox {
 namespace {
 
-using testing::HeadlessGame;
+using test::TestGame;
 using Edit = ErrorDialogRequest::EditButton;
 
 TEST(ErrorTexts, BuiltInTextsWinThenTheFirstEntryThenTheFallback) {
-    HeadlessGame game;
+    TestGame game;
     game.write_file("vtbin\\vte.vbn", builder::write_error_texts({{100010, "from file"},
                                                                    {101000, "first"},
                                                                    {101000, "second"}}));
@@ -51,14 +51,14 @@ TEST(ErrorTexts, MalformedFilesStopAtTheEndOfTheData) {
 }
 
 TEST(ErrorTexts, MissingFileIsReported) {
-    HeadlessGame game;
+    TestGame game;
     EXPECT_EQ(load_error_texts(game.engine()), -1);
     ASSERT_EQ(game.engine().core.errors.reports.size(), 1u);
     EXPECT_EQ(game.engine().core.errors.reports[0].code, 104060);
 }
 
 TEST(Reporters, FormatOnlyWithThePassedArgumentsAndKeepEveryReport) {
-    HeadlessGame game;
+    TestGame game;
     game.write_file("vtbin\\vte.vbn", builder::write_error_texts({{101000, "%s and %d and %s %n"},
                                                                    {101010, "plain %s"}}));
     ASSERT_EQ(load_error_texts(game.engine()), 0);
@@ -87,7 +87,7 @@ TEST(Reporters, HeaderNamesFileAndLineAndCopiesTheNameLiterally) {
 }
 
 TEST(Reporters, FatalSetsClosingAndNothingClearsIt) {
-    HeadlessGame game;
+    TestGame game;
     Engine& e = game.engine();
     report_error(e, 100010, 0);
     EXPECT_EQ(e.core.closing_flag, 0);
@@ -97,13 +97,13 @@ TEST(Reporters, FatalSetsClosingAndNothingClearsIt) {
     report_error(e, 100010, 1);
     EXPECT_EQ(e.core.closing_flag, 1);
     // fatal is a byte: only 1 is fatal.
-    HeadlessGame other;
+    TestGame other;
     report_error(other.engine(), 100010, 2);
     EXPECT_EQ(other.engine().core.closing_flag, 0);
 }
 
 TEST(Reporters, TheDialogShowsTheFirstReportOfTheRunOnly) {
-    HeadlessGame game;
+    TestGame game;
     Engine& e = game.engine();
     report_error(e, 100010, 1);
     report_error(e, 104110, 1);
@@ -115,7 +115,7 @@ TEST(Reporters, TheDialogShowsTheFirstReportOfTheRunOnly) {
 
 TEST(Reporters, EditButtonFollowsDebugAndLocation) {
     for (uint8_t debug : {0, 1}) {
-        HeadlessGame game;
+        TestGame game;
         game.engine().core.project.debug = debug;
         report_script_error(game.engine(), 100010, 0);
         ASSERT_EQ(game.dialogs().error_dialogs.size(), 1u);
@@ -126,7 +126,7 @@ TEST(Reporters, EditButtonFollowsDebugAndLocation) {
 
 // Texts are cut at 1023 bytes, never inside a two-byte character.
 TEST(Reporters, LongTextsAreCutOnACharacterBoundary) {
-    HeadlessGame game;
+    TestGame game;
     std::string text = "a";
     for (int i = 0; i < 600; ++i) text += "\x83\x41";  // ア
     game.write_file("vtbin\\vte.vbn", builder::write_error_texts({{101000, text}}));
@@ -139,7 +139,7 @@ TEST(Reporters, LongTextsAreCutOnACharacterBoundary) {
 }
 
 TEST(MessageBox, FormatsSafelyAndCuts) {
-    HeadlessGame game;
+    TestGame game;
     show_message_box(game.engine(), "", "%s %d %s", {"x", 3});
     show_message_box(game.engine(), texts::kCaptionError, std::string(3000, 'z'));
     auto& boxes = game.dialogs().message_boxes;
@@ -197,7 +197,7 @@ namespace vantox {
 namespace {
 
 TEST(Editor, TheEditButtonOpensTheReportedScriptEachTimeItIsPressed) {
-    testing::HeadlessGame game;
+    test::TestGame game;
     Engine& e = game.engine();
     e.core.project.debug = 1;
     e.core.errors.error_has_location = true;

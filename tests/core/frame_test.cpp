@@ -6,23 +6,23 @@
 #include "core/frame.h"
 #include "graphics/layer.h"
 #include "platform/window_system.h"
-#include "support/game_harness.h"
-#include "support/headless_game.h"
+#include "support/test_game.h"
+#include "support/test_game.h"
 
 namespace vantox {
 namespace {
 
-using testing::HeadlessGame;
+using test::TestGame;
 
 // Budgets of consecutive frames that finish at once: each is the sleep the limiter asks for.
-std::vector<uint32_t> budgets(HeadlessGame& game, int frames) {
+std::vector<uint32_t> budgets(TestGame& game, int frames) {
     game.clock().sleeps.clear();
     for (int i = 0; i < frames; ++i) EXPECT_EQ(pace_frame(game.engine()), 0);
     return game.clock().sleeps;
 }
 
 TEST(PaceFrame, SixtyFramesPerSecondAverageExactly) {
-    HeadlessGame game;
+    TestGame game;
     game.clock().set_now(5000);
     game.engine().core.frame_clock.last_frame_time = 5000;
     std::vector<uint32_t> b = budgets(game, 60);
@@ -51,7 +51,7 @@ TEST(PaceFrame, LateFramesSkipOnlyWhenFarBehindAndSkipIsOn) {
         {17 + 300, 1, 0, 17 + 300},      // late 300 counts as 0: resynchronised
     };
     for (const Case& c : cases) {
-        HeadlessGame game;
+        TestGame game;
         FrameClock& fc = game.engine().core.frame_clock;
         fc.period_accumulator = 0x8000;
         fc.skip_enabled = c.skip_enabled;
@@ -64,7 +64,7 @@ TEST(PaceFrame, LateFramesSkipOnlyWhenFarBehindAndSkipIsOn) {
 }
 
 TEST(PaceFrame, ClockWrapFollowsUnsignedDifferences) {
-    HeadlessGame game;
+    TestGame game;
     FrameClock& fc = game.engine().core.frame_clock;
     fc.last_frame_time = 0xFFFFFFF8u;
     game.clock().set_now(2);  // 10 ms later across the wrap
@@ -77,7 +77,7 @@ TEST(PaceFrame, ClockWrapFollowsUnsignedDifferences) {
 // give budgets of 0 ms that count every frame as late.
 TEST(PaceFrame, RatesOutsideThePacedRangeStillDraw) {
     for (int32_t rate : {0, -5, INT32_MIN, 5000, INT32_MAX}) {
-        HeadlessGame game;
+        TestGame game;
         game.engine().core.frame_clock.frames_per_second = rate;
         for (int i = 0; i < 10; ++i) EXPECT_EQ(pace_frame(game.engine()), 0) << rate;
         for (uint32_t s : game.clock().sleeps) EXPECT_LE(s, 1u) << rate;
@@ -85,7 +85,7 @@ TEST(PaceFrame, RatesOutsideThePacedRangeStillDraw) {
 }
 
 TEST(FrameTick, SkipDecisionTakesEffectOneTickLater) {
-    HeadlessGame game;
+    TestGame game;
     Engine& e = game.engine();
     e.core.frame_clock.last_frame_time = 0;
     game.clock().set_now(200);  // far behind but under 250
@@ -99,8 +99,8 @@ TEST(FrameTick, SkipDecisionTakesEffectOneTickLater) {
 }
 
 TEST(FrameTick, ShowsWindowZeroAtTheFirstTickOnly) {
-    HeadlessGame game;
-    ASSERT_TRUE(game.build(HeadlessGame::kMinimalSource));
+    TestGame game;
+    ASSERT_TRUE(game.build(TestGame::kMinimalSource));
     ASSERT_EQ(game.start(), 0);
     HeadlessWindow& w0 = game.platform().windows.window(0);
     EXPECT_FALSE(w0.visible);  // created hidden
@@ -112,7 +112,7 @@ TEST(FrameTick, ShowsWindowZeroAtTheFirstTickOnly) {
 }
 
 TEST(FrameTick, QuitBoxAndClosingStopTheTick) {
-    HeadlessGame game;
+    TestGame game;
     Engine& e = game.engine();
     e.core.quit_confirm_open = 1;
     e.core.minimize_countdown = 3;
@@ -128,10 +128,10 @@ TEST(FrameTick, QuitBoxAndClosingStopTheTick) {
 }
 
 TEST(FrameRateCommand, StoresTheGivenArguments) {
-    testing::GameHarness game(
+    test::TestGame game(
         "script 0 a.txt\nlabel SYSTEM_START\nframerate 0=30\nyield\n"
         "framerate 1=0; 0=0x100000018\nyield\n");  // low 32 bits
-    ASSERT_EQ(game.start(), 0);
+    ASSERT_EQ(game.start_script(), 0);
     Engine& e = game.engine();
     game.run_frames(1);
     EXPECT_EQ(e.core.frame_clock.frames_per_second, 30);
@@ -143,8 +143,8 @@ TEST(FrameRateCommand, StoresTheGivenArguments) {
 }
 
 TEST(RequestQuit, SetsClosingAndAsksWindowZeroToClose) {
-    HeadlessGame game;
-    ASSERT_TRUE(game.build(HeadlessGame::kMinimalSource));
+    TestGame game;
+    ASSERT_TRUE(game.build(TestGame::kMinimalSource));
     ASSERT_EQ(game.start(), 0);
     Engine& e = game.engine();
     request_quit(e);
@@ -159,8 +159,8 @@ TEST(RequestQuit, SetsClosingAndAsksWindowZeroToClose) {
 }
 
 TEST(Loop, APlayersCloseInQuitModeEndsTheLoopWithoutAsking) {
-    HeadlessGame game;
-    ASSERT_TRUE(game.build(HeadlessGame::kMinimalSource));
+    TestGame game;
+    ASSERT_TRUE(game.build(TestGame::kMinimalSource));
     ASSERT_EQ(game.start(), 0);
     Engine& e = game.engine();
     e.windows.window_records[0]->close_mode = 2;
@@ -178,8 +178,8 @@ TEST(Loop, APlayersCloseInQuitModeEndsTheLoopWithoutAsking) {
 // While scripts pause for an inactive window 0, the pause loop's pump takes the window events
 // that end the pause.
 TEST(Loop, TheScriptPauseTakesWindowEvents) {
-    HeadlessGame game;
-    ASSERT_TRUE(game.build(HeadlessGame::kMinimalSource));
+    TestGame game;
+    ASSERT_TRUE(game.build(TestGame::kMinimalSource));
     ASSERT_EQ(game.start(), 0);
     Engine& e = game.engine();
     EXPECT_EQ(e.windows.window_records[0]->base_width, 640);
@@ -201,8 +201,8 @@ TEST(Loop, TheScriptPauseTakesWindowEvents) {
 // into "W0", presented one to one, and the dirty marks cleared afterwards.
 // The player's settings ask for Direct3D drawing, which falls back to the CPU here.
 TEST(FrameTick, ALayersPixelsReachTheWindowThroughCompositeAndPresent) {
-    HeadlessGame game;
-    ASSERT_TRUE(game.build(std::string(HeadlessGame::kMinimalSource) + "[settings]\ndrawing = 0\n"));
+    TestGame game;
+    ASSERT_TRUE(game.build(std::string(TestGame::kMinimalSource) + "[settings]\ndrawing = 0\n"));
     ASSERT_EQ(game.start(), 0);
     Engine& e = game.engine();
     ASSERT_EQ(e.core.settings.direct3d_on, 1);

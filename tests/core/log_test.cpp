@@ -3,19 +3,19 @@
 #include <thread>
 
 #include "core/log.h"
-#include "support/headless_game.h"
+#include "support/test_game.h"
 
 namespace vantox {
 namespace {
 
-using testing::HeadlessGame;
+using test::TestGame;
 
 const std::string kDashes = "//" + std::string(76, '-') + "\n";
 // //■26/12/14 time=09:05:07 with ■ in Shift-JIS (81 A1).
 const std::string kHeader = kDashes + "//\x81\xA1" "26/12/14 time=09:05:07\n" + kDashes;
 
 TEST(Log, FirstWriteOfARunWritesTheHeader) {
-    HeadlessGame game;
+    TestGame game;
     write_log(game.engine(), "", "one %d", {1});
     write_log(game.engine(), "ERR", "two");
     write_log(game.engine(), "ACT", "three");
@@ -29,7 +29,7 @@ TEST(Log, FirstWriteOfARunWritesTheHeader) {
 }
 
 TEST(Log, LongEntriesAreCutAndFormatsAreSafe) {
-    HeadlessGame game;
+    TestGame game;
     write_log(game.engine(), "", std::string(3000, 'x'));
     write_log(game.engine(), "", "%s%s%n%d");
     std::string log = game.read_log().substr(kHeader.size());
@@ -37,7 +37,7 @@ TEST(Log, LongEntriesAreCutAndFormatsAreSafe) {
 }
 
 TEST(Log, UnopenableFileDropsTheEntry) {
-    HeadlessGame game;
+    TestGame game;
     game.engine().core.paths.host_current_folder = game.folder() + "missing/";
     write_log(game.engine(), "", "lost");
     EXPECT_EQ(game.engine().core.log.log_first_write, 1);
@@ -45,7 +45,7 @@ TEST(Log, UnopenableFileDropsTheEntry) {
 
 // Writers on several threads, one of them inside the engine lock, leave whole lines.
 TEST(Log, ConcurrentWritersKeepLinesWhole) {
-    HeadlessGame game;
+    TestGame game;
     Engine& e = game.engine();
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
@@ -69,7 +69,7 @@ TEST(Log, ConcurrentWritersKeepLinesWhole) {
 }
 
 TEST(MachineReport, StartsTheFileAnewWithTheFacts) {
-    HeadlessGame game;
+    TestGame game;
     write_log(game.engine(), "", "old run");
     MachineFacts& f = game.platform().process.facts;
     f.cpu_brand = "Test CPU";

@@ -2,15 +2,15 @@
 
 #include "builder/settings_writer.h"
 #include "core/settings.h"
-#include "support/headless_game.h"
+#include "support/test_game.h"
 
 namespace vantox {
 namespace {
 
-using testing::HeadlessGame;
+using test::TestGame;
 
 TEST(EngineSettings, MissingFileKeepsTheDefaults) {
-    HeadlessGame game;
+    TestGame game;
     ASSERT_EQ(load_engine_settings(game.engine()), 0);
     const EngineSettings& s = game.engine().core.settings;
     EXPECT_EQ(s.movie_backend_directshow, 1);
@@ -30,7 +30,7 @@ TEST(EngineSettings, MissingFileKeepsTheDefaults) {
 }
 
 TEST(EngineSettings, FullFileAppliesListedValuesOnly) {
-    HeadlessGame game;
+    TestGame game;
     std::vector<uint32_t> v(32, 0);
     v[0] = 0;  // MCI
     v[2] = 0;
@@ -82,7 +82,7 @@ TEST(EngineSettings, ShortFilesSetOnlyTheValuesTheyHold) {
     };
     const Case cases[] = {{0, 0, 1}, {3, 0, 1}, {16, 0, 0}, {40, 1, 0}};
     for (const Case& c : cases) {
-        HeadlessGame game;
+        TestGame game;
         std::vector<uint8_t> bytes = builder::write_engine_settings(std::vector<uint32_t>(32, 0));
         bytes.resize(c.bytes);
         game.write_file("vtcfg.dat", bytes);
@@ -117,7 +117,7 @@ TEST(ProjectSettings, ChecksSizeCaptionAndTickMode) {
         {640, 480, 0, 129, 1, 901000},
     };
     for (const ProjectCase& c : cases) {
-        HeadlessGame game;
+        TestGame game;
         game.engine().core.desktop_width = 1920;
         game.engine().core.desktop_height = 1080;
         builder::ProjectSettingsSource p;
@@ -140,7 +140,7 @@ TEST(ProjectSettings, ChecksSizeCaptionAndTickMode) {
 }
 
 TEST(ProjectSettings, StoresFieldsAndDerivesTextureSizes) {
-    HeadlessGame game;
+    TestGame game;
     builder::ProjectSettingsSource p;
     p.width = 1000;
     p.height = 200;
@@ -170,7 +170,7 @@ TEST(ProjectSettings, TruncatedFilesAreRefused) {
     p.caption = "caption";
     std::vector<uint8_t> full = builder::write_project_settings(p);
     for (size_t size : {size_t(0), size_t(20), size_t(65), full.size() - 1}) {
-        HeadlessGame game;
+        TestGame game;
         std::vector<uint8_t> cut(full.begin(), full.begin() + long(size));
         EXPECT_EQ(parse_project_settings(game.engine(), cut), 1) << size;
         ASSERT_EQ(game.engine().core.errors.reports.size(), 1u);
@@ -179,14 +179,14 @@ TEST(ProjectSettings, TruncatedFilesAreRefused) {
 }
 
 TEST(ProjectSettings, MissingFileIsReportedByTheLoader) {
-    HeadlessGame game;
+    TestGame game;
     EXPECT_EQ(load_project_settings(game.engine()), -1);
     ASSERT_EQ(game.engine().core.errors.reports.size(), 1u);
     EXPECT_EQ(game.engine().core.errors.reports[0].code, 104060);
 }
 
 TEST(BuilderSource, SettingsSectionsRoundTrip) {
-    HeadlessGame game;
+    TestGame game;
     ASSERT_TRUE(game.build("[settings]\ndrawing = 0\nvalue.10 = 1\n"
                            "[project]\nwidth = 800\nheight = 600\ntick_mode = 1\ndebug = 1\n"
                            "image_order = 4 3 2 1\ncaption = デモ\n"));

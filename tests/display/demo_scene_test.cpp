@@ -9,14 +9,14 @@
 #include "builder/game_source.h"
 #include "core/frame.h"
 #include "graphics/layer.h"
-#include "support/headless_game.h"
+#include "support/test_game.h"
 
-namespace vantox::testing {
+namespace vantox::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-bool build_demo(HeadlessGame& game) {
+bool build_demo(TestGame& game) {
     fs::path folder = fs::path(__FILE__).parent_path().parent_path().parent_path() / "demo" / "source";
     std::ifstream in(folder / "game.vts", std::ios::binary);
     std::stringstream text;
@@ -40,7 +40,7 @@ void expect_near(uint32_t got, uint32_t want) {
 }
 
 TEST(DemoScene, WindowZeroShowsTheCompositedScreenAndTheBallMoves) {
-    HeadlessGame game;
+    TestGame game;
     ASSERT_TRUE(build_demo(game));
     // The pictures travel in the pack, the compiled data lies beside it.
     EXPECT_TRUE(fs::exists(game.folder() + "images.vpf"));
@@ -81,4 +81,4 @@ TEST(DemoScene, WindowZeroShowsTheCompositedScreenAndTheBallMoves) {
 }
 
 }  // namespace
-}  // namespace vantox::testing
+}  // namespace vantox::test

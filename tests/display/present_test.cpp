@@ -4,7 +4,7 @@
 
 #include "display/present.h"
 #include "scaler_models.h"
-#include "support/window_fixture.h"
+#include "support/test_game.h"
 
 namespace vantox {
 namespace {

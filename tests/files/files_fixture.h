@@ -1,14 +1,11 @@
 #pragma once
-// A game folder in a fresh temporary directory, with an engine whose file service is the POSIX
-// one rooted there.
+// Doubles of host files and packs for the files tests, and their fixture on the test harness.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,8 +16,9 @@
 #include "files/pack.h"
 #include "platform/platform.h"
 #include "platform/posix/host_files_posix.h"
+#include "support/test_game.h"
 
-namespace vantox::testing {
+namespace vantox::test {
 
 // A host file held in memory; counts the reads made of it.
 class MemoryFile final : public HostFile {
@@ -47,62 +45,35 @@ inline PackFile memory_pack(std::vector<uint8_t> bytes) {
 
 inline std::vector<uint8_t> bytes_of(std::string_view s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
+// A files test on a TestGame: short names for the game folder and the engine over it.
 class GameFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string templ = (std::filesystem::temp_directory_path() / "vantox-files-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        root_ = templ;
+        root_ = std::filesystem::path(game.folder()).parent_path();
         reset_engine();
     }
-    void TearDown() override {
-        engine_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
 
-    // A fresh engine over the same folder (the executable path stays).
+    // A fresh engine over the same folder, its executable at the host path given.
     void reset_engine(const std::string& exe = "/proc/self/exe") {
-        engine_.reset();
-        host_ = std::make_unique<PosixHostFiles>(root_.string(), exe);
-        platform_.files = host_.get();
-        engine_ = std::make_unique<Engine>(platform_);
-        engine_->core.paths.host_current_folder = root_.string() + "/";  // info.txt goes here
-        init_descramble_tables(engine_->files);
+        game.reset_engine(exe);
+        init_descramble_tables(e().files);
     }
 
-    Engine& e() { return *engine_; }
+    Engine& e() { return game.engine(); }
 
     // Writes a file below the game folder; rel is a host path (UTF-8, '/').
-    void write(const std::string& rel, const std::vector<uint8_t>& bytes) {
-        std::filesystem::path p = root_ / std::filesystem::u8path(rel);
-        std::filesystem::create_directories(p.parent_path());
-        ASSERT_TRUE(builder::write_bytes_to_file(p.string(), bytes));
-    }
+    void write(const std::string& rel, const std::vector<uint8_t>& bytes) { game.write_host_file(rel, bytes); }
     void write_pack(const std::string& rel, const std::vector<builder::PackWriterEntry>& entries,
                     uint32_t version = 450) {
-        std::vector<uint8_t> pack;
-        ASSERT_TRUE(builder::write_pack(entries, pack, nullptr, version));
-        write(rel, pack);
+        game.write_pack(rel, entries, version);
     }
 
     // info.txt as UTF-8.
-    std::string read_log() const {
-        std::ifstream in(root_ / "info.txt", std::ios::binary);
-        std::string sjis((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        return sjis_to_utf8(sjis);
-    }
+    std::string read_log() const { return sjis_to_utf8(game.read_log()); }
+    std::vector<int32_t> report_codes() const { return game.report_codes(); }
 
-    std::vector<int32_t> report_codes() const {
-        std::vector<int32_t> codes;
-        for (const ReportRecord& r : engine_->core.errors.reports) codes.push_back(r.code);
-        return codes;
-    }
-
+    TestGame game;
     std::filesystem::path root_;
-    Platform platform_;
-    std::unique_ptr<PosixHostFiles> host_;
-    std::unique_ptr<Engine> engine_;
 };
 
 inline builder::PackWriterEntry entry(std::string name, std::string_view data, bool compress = false) {
@@ -113,4 +84,4 @@ inline builder::PackWriterEntry entry(std::string name, std::string_view data, b
     return e;
 }
 
-}  // namespace vantox::testing
+}  // namespace vantox::test

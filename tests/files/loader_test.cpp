@@ -7,7 +7,7 @@
 #include "files/pack.h"
 #include "files_fixture.h"
 
-namespace vantox::testing {
+namespace vantox::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -230,4 +230,4 @@ TEST_F(Loader, PackThatVanishedIsReported) {
 }
 
 }  // namespace
-}  // namespace vantox::testing
+}  // namespace vantox::test

@@ -7,7 +7,7 @@
 #include "files/pack.h"
 #include "files_fixture.h"
 
-namespace vantox::testing {
+namespace vantox::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -144,9 +144,9 @@ TEST_F(PackIndex, MalformedIndexesAreReportedNotRead) {
 }
 
 }  // namespace
-}  // namespace vantox::testing
+}  // namespace vantox::test
 
-namespace vantox::testing {
+namespace vantox::test {
 namespace {
 
 TEST_F(PackIndex, FolderPackedByTheBuilderLoadsByName) {
@@ -164,9 +164,9 @@ TEST_F(PackIndex, FolderPackedByTheBuilderLoadsByName) {
 }
 
 }  // namespace
-}  // namespace vantox::testing
+}  // namespace vantox::test
 
-namespace vantox::testing {
+namespace vantox::test {
 namespace {
 
 // Each length must survive coding: the table has to be a permutation that undoes itself.
@@ -179,4 +179,4 @@ TEST(NameLengthTable, IsItsOwnInverse) {
 }
 
 }  // namespace
-}  // namespace vantox::testing
+}  // namespace vantox::test

@@ -6,9 +6,9 @@
 
 #include "builder/game_source.h"
 #include "files/loader.h"
-#include "support/headless_game.h"
+#include "support/test_game.h"
 
-namespace vantox::testing {
+namespace vantox::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -22,12 +22,12 @@ std::string build_source(const std::string& text, const std::string& folder, bui
 }
 
 TEST(PackSection, BuiltAndSourceFilesMoveIntoThePack) {
-    HeadlessGame game;
+    TestGame game;
     fs::path sources = fs::path(game.folder()) / "source";
     fs::create_directories(sources / "pics");
     std::ofstream(sources / "pics" / "Extra.TXT", std::ios::binary) << "ok";
     builder::BuildOutput out;
-    ASSERT_EQ(build_source(std::string(HeadlessGame::kMinimalSource) +
+    ASSERT_EQ(build_source(std::string(TestGame::kMinimalSource) +
                                "[packs]\ndata.vpf = vtbin/vte.vbn pics/Extra.TXT\n",
                            sources.string(), out),
               "");
@@ -69,4 +69,4 @@ TEST(PackSection, RefusesWhatItCannotPack) {
 }
 
 }  // namespace
-}  // namespace vantox::testing
+}  // namespace vantox::test

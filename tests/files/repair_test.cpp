@@ -7,7 +7,7 @@
 #include "files/repair.h"
 #include "files_fixture.h"
 
-namespace vantox::testing {
+namespace vantox::test {
 namespace {
 
 TEST(Crc32, KnownAnswersAcrossTheTailLengths) {
@@ -108,4 +108,4 @@ TEST_F(GameFolder, RecordsThatCannotServeRefuseRepair) {
 }
 
 }  // namespace
-}  // namespace vantox::testing
+}  // namespace vantox::test

@@ -4,9 +4,9 @@
 #include "builder/game_source.h"
 #include "builder/pack_writer.h"
 #include "files/loader.h"
-#include "support/headless_game.h"
+#include "support/test_game.h"
 
-namespace vantox::testing {
+namespace vantox::test {
 namespace {
 
 // The game's compiled files, as the builder makes them, packed instead of loose.
@@ -14,7 +14,7 @@ std::vector<builder::PackWriterEntry> packed_minimal_game() {
     builder::GameSource source;
     builder::BuildOutput out;
     std::string error;
-    EXPECT_TRUE(builder::parse_game_source(HeadlessGame::kMinimalSource, source, error) &&
+    EXPECT_TRUE(builder::parse_game_source(TestGame::kMinimalSource, source, error) &&
                 builder::build_game(source, out, error))
         << error;
     std::vector<builder::PackWriterEntry> entries;
@@ -29,7 +29,7 @@ std::vector<builder::PackWriterEntry> packed_minimal_game() {
 }
 
 TEST(GameStart, ProjectFilesComeFromAPackAndMarkReleaseData) {
-    HeadlessGame game;
+    TestGame game;
     std::vector<uint8_t> pack;
     ASSERT_TRUE(builder::write_pack(packed_minimal_game(), pack));
     ASSERT_TRUE(builder::write_bytes_to_file(game.folder() + "data.vpf", pack));
@@ -42,8 +42,8 @@ TEST(GameStart, ProjectFilesComeFromAPackAndMarkReleaseData) {
 
 // Without release data, packs are opened through the game folder's full path.
 TEST(GameStart, PacksBesideLooseProjectFilesAreReadThroughTheGameFolder) {
-    HeadlessGame game;
-    ASSERT_TRUE(game.build(HeadlessGame::kMinimalSource));
+    TestGame game;
+    ASSERT_TRUE(game.build(TestGame::kMinimalSource));
     std::vector<uint8_t> pack;
     builder::PackWriterEntry extra;
     extra.name = "extra.txt";
@@ -59,7 +59,7 @@ TEST(GameStart, PacksBesideLooseProjectFilesAreReadThroughTheGameFolder) {
 }
 
 TEST(GameStart, DuplicateEntriesInPlainPacksStopTheStart) {
-    HeadlessGame game;
+    TestGame game;
     std::vector<uint8_t> pack;
     ASSERT_TRUE(builder::write_pack(packed_minimal_game(), pack));
     ASSERT_TRUE(builder::write_bytes_to_file(game.folder() + "a.vpf", pack));
@@ -70,4 +70,4 @@ TEST(GameStart, DuplicateEntriesInPlainPacksStopTheStart) {
 }
 
 }  // namespace
-}  // namespace vantox::testing
+}  // namespace vantox::test

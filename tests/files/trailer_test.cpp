@@ -6,7 +6,7 @@
 #include "files/trailer.h"
 #include "files_fixture.h"
 
-namespace vantox::testing {
+namespace vantox::test {
 namespace {
 
 using ::testing::IsEmpty;
@@ -190,9 +190,9 @@ TEST(ScreenSaver, PreviewBitmapsStayInsideTheirBytes) {
 }
 
 }  // namespace
-}  // namespace vantox::testing
+}  // namespace vantox::test
 
-namespace vantox::testing {
+namespace vantox::test {
 namespace {
 
 class FakePreview final : public ScreensaverPreview {
@@ -233,4 +233,4 @@ TEST_F(PackagedGame, ScreenSaverCommandLineIsAnswered) {
 }
 
 }  // namespace
-}  // namespace vantox::testing
+}  // namespace vantox::test

@@ -17,7 +17,7 @@
 #include "graphics/layer.h"
 #include "graphics/render_workers.h"
 #include "graphics/blend_reference.h"
-#include "platform/platform.h"
+#include "support/test_game.h"
 
 namespace vantox {
 namespace {
@@ -174,9 +174,8 @@ void expect_same_groups(const ObjectNode* n, const RefLayer& r, const std::strin
 // ---- scenes ----
 
 struct CompositorFixture : ::testing::Test {
-    Platform platform;
-    std::unique_ptr<Engine> engine = std::make_unique<Engine>(platform);
-    Engine& e = *engine;
+    test::TestGame game;
+    Engine& e = game.engine();
     ObjectNode* w0 = nullptr;
 
     void SetUp() override {
@@ -464,8 +463,8 @@ void log_rows(Engine&, const WorkerJob& job) {
 }
 
 TEST(RenderWorkers, RowsAreSplitBetweenTwoWorkers) {
-    Platform platform;
-    Engine e(platform);
+    test::TestGame game;
+    Engine& e = game.engine();
     ASSERT_EQ(start_render_workers(e, 2), 0);
     EXPECT_EQ(start_render_workers(e, 2), -1);
     RowLog log;
@@ -495,10 +494,9 @@ TEST(RenderWorkers, RowsAreSplitBetweenTwoWorkers) {
 }
 
 TEST(RenderWorkers, AStateDroppedWithRunningWorkersEndsThem) {
-    Platform platform;
-    auto e = std::make_unique<Engine>(platform);
-    ASSERT_EQ(start_render_workers(*e, 1), 0);
-    e.reset();  // must not hang or leave a thread running
+    test::TestGame game;
+    ASSERT_EQ(start_render_workers(game.engine(), 1), 0);
+    game.reset_engine();  // must not hang or leave a thread running
 }
 
 }  // namespace

@@ -13,13 +13,13 @@
 #include "graphics/layer_commands.h"
 #include "script/machine_commands.h"
 #include "image_fixtures.h"
-#include "support/game_harness.h"
+#include "support/test_game.h"
 
 namespace vantox {
 namespace {
 
 using Codes = std::vector<int32_t>;
-using testing::GameHarness;
+using test::TestGame;
 
 // Argument shapes of the commands under test: t text, n number.
 constexpr const char* kCommands =
@@ -46,12 +46,12 @@ public:
     explicit LayerGame(const std::string& lines, const std::string& vars = "")
         : g_(std::string(kCommands) + "var r int\nvar s text\nvar d double\n" + vars +
              "script 0 a.txt\nlabel SYSTEM_START\n" + lines + "\nyield\n") {}
-    GameHarness& g() { return g_; }
+    TestGame& g() { return g_; }
     Engine& e() { return g_.engine(); }
     // Runs one frame; false when the source did not compile or start.
     bool run() {
         EXPECT_EQ(g_.compile_error(), "");
-        if (g_.start() != 0) return false;
+        if (g_.start_script() != 0) return false;
         const uint8_t order[] = {1, 2, 3, 4};  // png, bmp, jpg, gif
         std::copy(std::begin(order), std::end(order), e().core.project.image_order);
         ObjectNode* w0 = find_layer_node(e(), e().script.layer_root.get(), "W0", kFindGroup);
@@ -72,7 +72,7 @@ public:
     }
 
 private:
-    GameHarness g_;
+    TestGame g_;
 };
 
 TEST(ValueOperators, EveryOperatorAndBound) {
@@ -136,7 +136,7 @@ TEST(LayerImageCommand, AttributeArgumentsAndOperators) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);
         LayerGame game(std::string("layer 0=\"a\"; 29=\"img\"; 7=1\n") + c.lines);
-        game.g().files()["img.bmp"] = gradient_bmp(8, 6);
+        game.g().compiled_files()["img.bmp"] = gradient_bmp(8, 6);
         ASSERT_TRUE(game.run());
         ASSERT_NE(game.body("W0/a"), nullptr);
         EXPECT_EQ(c.read(*game.body("W0/a")), c.expected);
@@ -155,7 +155,7 @@ TEST(LayerImageCommand, PathsAreStoredCutAtCharacters) {
 TEST(LayerImageCommand, ImageLoadsCanvasAndPosition) {
     LayerGame game("layer 0=\"a\"; 29=\"img\"; 7=1; 3=10; 4=20\n"
                    "layer 0=\"b\"; 29=\"img\"; 7=1; 5=100; 6=50");
-    game.g().files()["img.bmp"] = gradient_bmp(80, 80);
+    game.g().compiled_files()["img.bmp"] = gradient_bmp(80, 80);
     ASSERT_TRUE(game.run());
     LayerState* a = game.body("W0/a");
     ASSERT_NE(a, nullptr);
@@ -208,7 +208,7 @@ TEST(LayerImageCommand, CreationRulesAndErrors) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);
         LayerGame game(c.lines);
-        game.g().files()["img.bmp"] = gradient_bmp(4, 4);
+        game.g().compiled_files()["img.bmp"] = gradient_bmp(4, 4);
         ASSERT_TRUE(game.run());
         EXPECT_EQ(game.g().report_codes(), c.codes);
         if (*c.created) {
@@ -227,7 +227,7 @@ TEST(LayerImageCommand, GroupsAndSharedBodies) {
                    "layer 0=\"s\"; 3=40\n"
                    "layer 0=\"z/\"; 5=16; 6=8; 7=3\n"
                    "layer 0=\"z/\"; 5=0");
-    game.g().files()["img.bmp"] = gradient_bmp(4, 4);
+    game.g().compiled_files()["img.bmp"] = gradient_bmp(4, 4);
     ASSERT_TRUE(game.run());
     LayerState* g = game.body("W0/g", kFindGroup);
     ASSERT_NE(g, nullptr);
@@ -248,8 +248,8 @@ TEST(LayerImageCommand, GroupsAndSharedBodies) {
 TEST(LayerImageCommand, MaskImageSetsAlphaFromBlue) {
     LayerGame same("layer 0=\"m\"; 29=\"mask\"; 7=1\nlayer 0=\"a\"; 29=\"img\"; 7=2; 31=\"m\"\n"
                    "layer 0=\"b\"; 29=\"img\"; 7=3; 31=\"missing\"");
-    same.g().files()["img.bmp"] = gradient_bmp(4, 4);
-    same.g().files()["mask.bmp"] = gradient_bmp(4, 4);
+    same.g().compiled_files()["img.bmp"] = gradient_bmp(4, 4);
+    same.g().compiled_files()["mask.bmp"] = gradient_bmp(4, 4);
     ASSERT_TRUE(same.run());
     EXPECT_EQ(same.body("W0/a")->has_alpha, 1);
     EXPECT_EQ(same.pixel("W0/a", 2, 1) >> 24, 3u);  // blue of the mask's (2, 1) is 2 + 1
@@ -257,8 +257,8 @@ TEST(LayerImageCommand, MaskImageSetsAlphaFromBlue) {
     EXPECT_EQ(same.e().core.closing_flag, 0);
 
     LayerGame other("layer 0=\"m\"; 29=\"mask\"; 7=1\nlayer 0=\"a\"; 29=\"img\"; 7=2; 31=\"m\"\nlayer 0=\"after\"; 29=\"\"; 7=1");
-    other.g().files()["img.bmp"] = gradient_bmp(4, 4);
-    other.g().files()["mask.bmp"] = gradient_bmp(5, 4);
+    other.g().compiled_files()["img.bmp"] = gradient_bmp(4, 4);
+    other.g().compiled_files()["mask.bmp"] = gradient_bmp(5, 4);
     ASSERT_TRUE(other.run());
     EXPECT_EQ(other.e().core.closing_flag, 1);
     EXPECT_EQ(other.node("W0/after"), nullptr);
@@ -269,7 +269,7 @@ TEST(DeleteLayerCommand, LayersGroupsAndSharedBodies) {
                    "layer 0=\"g/h/a\"; 29=\"img\"; 7=1\nlayer 0=\"s\"; 30=\"g/h/a\"; 7=2\n"
                    "layer 0=\"t\"; 29=\"img\"; 7=3\n"
                    "layerdel 0=\"g/\"\nlayerdel 0=\"t\"\nlayerdel 0=\"nothing\"\nlayerdel 0=\"x/y\"");
-    game.g().files()["img.bmp"] = gradient_bmp(4, 4);
+    game.g().compiled_files()["img.bmp"] = gradient_bmp(4, 4);
     ASSERT_TRUE(game.run());
     EXPECT_EQ(game.node("W0/g", kFindGroup), nullptr);
     EXPECT_EQ(game.node("W0/t"), nullptr);
@@ -300,7 +300,7 @@ TEST(QueryLayerCommand, EveryQuery) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
         LayerGame game(setup + "layerinfo 0=\"a\"; 19=r" + (*c.query ? "; " : "") + c.query);
-        game.g().files()["img.bmp"] = gradient_bmp(8, 6);
+        game.g().compiled_files()["img.bmp"] = gradient_bmp(8, 6);
         ASSERT_TRUE(game.run());
         EXPECT_EQ(game.g().int_var("r"), c.expected);
         EXPECT_EQ(game.g().report_codes(), Codes{});
@@ -323,9 +323,9 @@ TEST(QueryLayerCommand, EveryQuery) {
     for (const Case& c : bounds) {
         SCOPED_TRACE(c.query);
         LayerGame game(setup + c.query);
-        game.g().files()["img.bmp"] = gradient_bmp(8, 6);
-        game.g().files()["dot.bmp"] = make_bmp(dot);
-        game.g().files()["black.bmp"] = make_bmp(black);
+        game.g().compiled_files()["img.bmp"] = gradient_bmp(8, 6);
+        game.g().compiled_files()["dot.bmp"] = make_bmp(dot);
+        game.g().compiled_files()["black.bmp"] = make_bmp(black);
         ASSERT_TRUE(game.run());
         EXPECT_EQ(game.g().int_var("r"), c.expected);
     }
@@ -349,7 +349,7 @@ TEST(QueryLayerCommand, PixelsUnderTheMouseAndMissingLayers) {
                    "store 0=d; 1=7\nlayerinfo 0=\"none\"; 19=d; 1=1\n"
                    "stores 0=s; 1=\"x\"\nlayerinfo 0=\"none\"; 19=s; 1=1\n"
                    "layerinfo 0=\"p\"; 19=r[0]; 17=1; 20=1\n");
-    game.g().files()["px.bmp"] = make_bmp(px);
+    game.g().compiled_files()["px.bmp"] = make_bmp(px);
     ASSERT_EQ(game.g().compile_error(), "");
     // The pointer hook is set before the frame runs.
     game.e().graphics.images.window_pointer = test_pointer;
@@ -379,7 +379,7 @@ TEST(ImageArchiveCommands, LoadDecodeInfoAndRelease) {
                    "archivefree\narchiveinfo 0=n[3]; 1=1\narchiveinfo 0=n[4]; 4=1\n"
                    "archive 0=\"missing\"; 2=0",
                    "var n int 6\n");
-    game.g().files()["pics\\set.vja"] = builder::build_image_archive(source);
+    game.g().compiled_files()["pics\\set.vja"] = builder::build_image_archive(source);
     ASSERT_TRUE(game.run());
     LayerState* a = game.body("W0/a");
     EXPECT_EQ(a->width, 13);  // index 5 clamps to the last picture

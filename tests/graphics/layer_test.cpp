@@ -8,15 +8,14 @@
 
 #include "core/engine.h"
 #include "graphics/layer.h"
-#include "platform/platform.h"
+#include "support/test_game.h"
 
 namespace vantox {
 namespace {
 
 struct LayerFixture : ::testing::Test {
-    Platform platform;
-    std::unique_ptr<Engine> engine = std::make_unique<Engine>(platform);
-    Engine& e = *engine;
+    test::TestGame game;
+    Engine& e = game.engine();
 
     void SetUp() override { ASSERT_EQ(init_object_trees(e), 0); }
     ObjectNode* root() { return e.script.layer_root.get(); }

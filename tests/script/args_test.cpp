@@ -6,12 +6,12 @@
 
 #include "script/args.h"
 #include "script/evaluator.h"
-#include "support/game_harness.h"
+#include "support/test_game.h"
 
 namespace vantox {
 namespace {
 
-using testing::GameHarness;
+using test::TestGame;
 
 // Command 0 (decode only) with argument id k of check kind k.
 std::string probe_command() {
@@ -39,10 +39,10 @@ TEST(Arguments, CheckKinds) {
         {26, "3", 0},         {26, "-1", 101220},   {26, "4", 101210},     {27, "-99", 0},
     };
     for (const CheckCase& c : cases) {
-        GameHarness g(probe_command() + "var done int\nscript 0 a.txt\nlabel SYSTEM_START\nprobe " +
+        TestGame g(probe_command() + "var done int\nscript 0 a.txt\nlabel SYSTEM_START\nprobe " +
                       std::to_string(c.kind) + "=" + c.value + "\nstore 0=done; 1=1\nyield\n");
         ASSERT_EQ(g.compile_error(), "");
-        ASSERT_EQ(g.start(), 0);
+        ASSERT_EQ(g.start_script(), 0);
         g.run_frames(1);
         std::string what = "kind " + std::to_string(c.kind) + " value " + c.value;
         if (c.code == 0) {
@@ -56,8 +56,8 @@ TEST(Arguments, CheckKinds) {
 }
 
 TEST(Arguments, AFailedCheckStopsBeforeLaterArguments) {
-    GameHarness g(probe_command() + "script 0 a.txt\nlabel SYSTEM_START\nprobe 2=0; 3={01 00 00}\nyield\n");
-    ASSERT_EQ(g.start(), 0);
+    TestGame g(probe_command() + "script 0 a.txt\nlabel SYSTEM_START\nprobe 2=0; 3={01 00 00}\nyield\n");
+    ASSERT_EQ(g.start_script(), 0);
     g.run_frames(1);
     EXPECT_EQ(g.report_codes(), (std::vector<int32_t>{101010}));
 }
@@ -83,7 +83,7 @@ int record_arguments(Engine& e) {
 }
 
 TEST(Arguments, KindsPresenceAndReferences) {
-    GameHarness g(R"(
+    TestGame g(R"(
 command 14 record n t r n
 var g int 2 3
 script 0 a.txt
@@ -93,7 +93,7 @@ yield
 )");
     g.bind(14, record_arguments);
     ASSERT_EQ(g.compile_error(), "");
-    ASSERT_EQ(g.start(), 0);
+    ASSERT_EQ(g.start_script(), 0);
     g.run_frames(1);
     EXPECT_TRUE(g.report_codes().empty());
     EXPECT_FALSE(seen.present[0]);
@@ -111,7 +111,7 @@ yield
 }
 
 TEST(Arguments, OptionsAndArgsOnlyHandlers) {
-    GameHarness g(R"(
+    TestGame g(R"(
 var done int
 script 0 a.txt
 label SYSTEM_START
@@ -122,7 +122,7 @@ store 0=done; 1=1
 yield
 )");
     ASSERT_EQ(g.compile_error(), "");
-    ASSERT_EQ(g.start(), 0);
+    ASSERT_EQ(g.start_script(), 0);
     g.run_frames(1);
     EXPECT_TRUE(g.report_codes().empty());
     EXPECT_EQ(g.int_var("done"), 1);
@@ -136,9 +136,9 @@ yield
 TEST(Arguments, CommandsNotThereReportClearly) {
     // A command of a part not built yet decodes, reports without ending the game, and the task
     // goes on; an unassigned code is fatal.
-    GameHarness g("var done int\nscript 0 a.txt\nlabel SYSTEM_START\nlayerop 0=1\nstore 0=done; 1=1\n24\nstore 0=done; 1=2\nyield\n");
+    TestGame g("var done int\nscript 0 a.txt\nlabel SYSTEM_START\nlayerop 0=1\nstore 0=done; 1=1\n24\nstore 0=done; 1=2\nyield\n");
     ASSERT_EQ(g.compile_error(), "");
-    ASSERT_EQ(g.start(), 0);
+    ASSERT_EQ(g.start_script(), 0);
     g.run_frames(1);
     EXPECT_EQ(g.report_codes(), (std::vector<int32_t>{900050, 900050}));
     EXPECT_EQ(g.engine().core.errors.reports[0].fatal, 0);
@@ -148,23 +148,23 @@ TEST(Arguments, CommandsNotThereReportClearly) {
 
 TEST(Arguments, DamagedRecordsAreRefusedAtLoadOrUse) {
     // Argument id 96 cannot be decoded: the script is refused when loaded.
-    GameHarness bad_id("script 0 a.txt\nlabel SYSTEM_START\nargs0 96=1\nyield\n");
-    EXPECT_NE(bad_id.start(), 0);
+    TestGame bad_id("script 0 a.txt\nlabel SYSTEM_START\nargs0 96=1\nyield\n");
+    EXPECT_NE(bad_id.start_script(), 0);
     EXPECT_EQ(bad_id.report_codes().front(), 104010);
     // Code outside the section of expressions, and an evaluator type outside 1..4.
-    GameHarness bad_offset("script 0 a.txt\nlabel SYSTEM_START\nargs0 0=1\nyield\n");
-    bad_offset.files()["vtbin\\vtt00000.vbn"][32 + 8 + 8] ^= 0x40;
-    ASSERT_EQ(bad_offset.start(), 0);
+    TestGame bad_offset("script 0 a.txt\nlabel SYSTEM_START\nargs0 0=1\nyield\n");
+    bad_offset.compiled_files()["vtbin\\vtt00000.vbn"][32 + 8 + 8] ^= 0x40;
+    ASSERT_EQ(bad_offset.start_script(), 0);
     bad_offset.run_frames(1);
     EXPECT_EQ(bad_offset.report_codes(), (std::vector<int32_t>{900030}));
-    GameHarness bad_type("script 0 a.txt\nlabel SYSTEM_START\nargs0 0:7=1\nyield\n");
-    ASSERT_EQ(bad_type.start(), 0);
+    TestGame bad_type("script 0 a.txt\nlabel SYSTEM_START\nargs0 0:7=1\nyield\n");
+    ASSERT_EQ(bad_type.start_script(), 0);
     bad_type.run_frames(1);
     EXPECT_EQ(bad_type.report_codes(), (std::vector<int32_t>{900030}));
     // A code above 100 runs as unassigned.
-    GameHarness big_code("script 0 a.txt\nlabel SYSTEM_START\n200\nyield\n");
+    TestGame big_code("script 0 a.txt\nlabel SYSTEM_START\n200\nyield\n");
     ASSERT_EQ(big_code.compile_error(), "");
-    ASSERT_EQ(big_code.start(), 0);
+    ASSERT_EQ(big_code.start_script(), 0);
     big_code.run_frames(1);
     EXPECT_EQ(big_code.report_codes(), (std::vector<int32_t>{900050}));
 }

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "script/data_files.h"
-#include "game_runner.h"
+#include "support/test_game.h"
 
 namespace vantox {
 namespace {
 
-using testing::GameHarness;
-using testing::log_of;
-using testing::run_game;
+using test::TestGame;
+using test::log_of;
+using test::run_game;
 
 
 
@@ -58,8 +58,8 @@ TEST(Control, IfElseIfElseTakesOneBranch) {
     };
     const Case cases[] = {{5, {1, 100}}, {2, {2, 100}}, {0, {3, 100}}, {9, {1, 100, 9}}};
     for (const Case& c : cases) {
-        GameHarness g(kChain);
-        ASSERT_EQ(g.start(), 0);
+        TestGame g(kChain);
+        ASSERT_EQ(g.start_script(), 0);
         g.engine().script.variables[size_t(g.var_number("x"))].ints[0] = c.x;
         g.run_frames(1);
         EXPECT_EQ(log_of(g), c.log) << "x = " << c.x;

@@ -5,19 +5,19 @@
 #include <string>
 
 #include "script/variables.h"
-#include "support/game_harness.h"
+#include "support/test_game.h"
 
 namespace vantox {
 namespace {
 
-using testing::GameHarness;
+using test::TestGame;
 
 // Runs `lines` once in SYSTEM (then idles) and returns the harness for checks.
-std::unique_ptr<GameHarness> run_game(const std::string& vars, const std::string& lines, int frames = 1) {
-    auto g = std::make_unique<GameHarness>(vars + "\nscript 0 main.txt\nlabel SYSTEM_START\n" + lines +
+std::unique_ptr<TestGame> run_game(const std::string& vars, const std::string& lines, int frames = 1) {
+    auto g = std::make_unique<TestGame>(vars + "\nscript 0 main.txt\nlabel SYSTEM_START\n" + lines +
                                            "\nlabel IDLE\nyield\ngoto 0 = \"IDLE\"\n");
     EXPECT_EQ(g->compile_error(), "");
-    EXPECT_EQ(g->start(), 0);
+    EXPECT_EQ(g->start_script(), 0);
     g->run_frames(frames);
     return g;
 }

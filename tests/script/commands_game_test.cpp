@@ -5,12 +5,12 @@
 #include <string>
 
 #include "script/machine_commands.h"
-#include "support/game_harness.h"
+#include "support/test_game.h"
 
 namespace vantox {
 namespace {
 
-using testing::GameHarness;
+using test::TestGame;
 
 constexpr const char* kGame = R"(
 var done int
@@ -122,9 +122,9 @@ yield
 )";
 
 TEST(CommandsGame, RunsEveryCommandToItsEndWithoutAReport) {
-    GameHarness g(kGame);
+    TestGame g(kGame);
     ASSERT_EQ(g.compile_error(), "");
-    ASSERT_EQ(g.start(), 0);
+    ASSERT_EQ(g.start_script(), 0);
     seed_random(g.engine(), 5489);
     for (int k = 0; k < 20 && !g.int_var("done"); ++k) g.run_frames(1);
     ASSERT_EQ(g.int_var("done"), 1);

@@ -6,14 +6,14 @@
 
 #include "script/machine_commands.h"
 #include "script/scheduler.h"
-#include "game_runner.h"
+#include "support/test_game.h"
 
 namespace vantox {
 namespace {
 
-using testing::GameHarness;
-using testing::log_of;
-using testing::run_game;
+using test::TestGame;
+using test::log_of;
+using test::run_game;
 
 
 const std::string kIdle = "\nlabel IDLE\nyield\ngoto 0 = \"IDLE\"\n";
@@ -183,7 +183,7 @@ uint32_t task_clock_now = 0;
 
 TEST(Tasks, WaitsAndTimers) {
     task_clock_now = 1000;
-    auto g = std::make_unique<GameHarness>(R"(
+    auto g = std::make_unique<TestGame>(R"(
 var n int
 var lag int 2
 script 0 m.txt
@@ -207,7 +207,7 @@ goto 0 = "IDLE"
     ASSERT_EQ(g->compile_error(), "");
     Engine& e = g->engine();
     e.script.clock.now_ms = [](const Engine&) { return task_clock_now; };
-    ASSERT_EQ(g->start(), 0);
+    ASSERT_EQ(g->start_script(), 0);
     g->run_frames(1);
     EXPECT_EQ(g->int_var("n"), 1);  // a wait of 0 and 0 did not yield
     g->run_frames(1);

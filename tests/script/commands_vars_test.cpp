@@ -9,28 +9,28 @@
 #include "platform/headless/headless_platform.h"
 #include "script/machine_commands.h"
 #include "script/variables.h"
-#include "support/game_harness.h"
+#include "support/test_game.h"
 
 namespace vantox {
 namespace {
 
-using testing::GameHarness;
+using test::TestGame;
 
 struct Game {
-    std::unique_ptr<GameHarness> g;
+    std::unique_ptr<TestGame> g;
     HeadlessDialogs dialogs;
-    GameHarness* operator->() { return g.get(); }
+    TestGame* operator->() { return g.get(); }
 };
 
 // Runs lines once in SYSTEM with a known random seed; message boxes are kept in dialogs.
 std::unique_ptr<Game> run_game(const std::string& vars, const std::string& lines) {
     auto game = std::make_unique<Game>();
-    game->g = std::make_unique<GameHarness>(vars + "\nscript 0 main.txt\nlabel SYSTEM_START\n" + lines +
+    game->g = std::make_unique<TestGame>(vars + "\nscript 0 main.txt\nlabel SYSTEM_START\n" + lines +
                                             "\nlabel IDLE\nyield\ngoto 0 = \"IDLE\"\n");
-    GameHarness& g = *game->g;
+    TestGame& g = *game->g;
     EXPECT_EQ(g.compile_error(), "");
     g.engine().platform.dialogs = &game->dialogs;
-    EXPECT_EQ(g.start(), 0);
+    EXPECT_EQ(g.start_script(), 0);
     seed_random(g.engine(), 5489);
     g.run_frames(1);
     return game;
@@ -107,7 +107,7 @@ TEST(Math, IntegerResultsRandomAndCrc) {
 }
 
 TEST(Math, GeneratorIsTheStandardMt19937) {
-    GameHarness g("script 0 m.txt\nlabel SYSTEM_START\nyield\n");
+    TestGame g("script 0 m.txt\nlabel SYSTEM_START\nyield\n");
     seed_random(g.engine(), 5489);
     uint32_t last = 0;
     for (int k = 0; k < 10000; ++k) last = generate_random_u32(g.engine());
@@ -141,7 +141,7 @@ TEST(VariableOps, ConvertTextAndNumbers) {
     };
     for (const Case& c : cases) {
         auto game = run_game(std::string(c.vars) + "\nvar t text = \"x\"\nvar i int = 99\nvar d double", c.line);
-        GameHarness& g = *game->g;
+        TestGame& g = *game->g;
         if (c.code) {
             EXPECT_EQ(g.report_codes(), std::vector<int32_t>{c.code}) << c.line << " " << c.vars;
         } else {
@@ -155,7 +155,7 @@ TEST(VariableOps, ConvertTextAndNumbers) {
     }
     // The largest double is written whole.
     auto game = run_game("var s double\nvar t text", "varop 0 = s; 1 = t; 6 = 1");
-    GameHarness& g = *game->g;
+    TestGame& g = *game->g;
     store_float_element(g.engine(), g.var_number("s"), 0, 1.7976931348623157e308);
     g.task("SYSTEM")->ip = 0;
     g.run_frames(1);
@@ -190,14 +190,14 @@ TEST(VariableOps, SubstringAndDeleteWalkCharacters) {
     };
     for (const Case& c : cases) {
         auto game = run_game(std::string("var s text = \"") + c.source + "\"\nvar r text = \"-\"", c.line);
-        GameHarness& g = *game->g;
+        TestGame& g = *game->g;
         bool to_self = std::string(c.line).find("1 = r") == std::string::npos;
         if (c.code) EXPECT_EQ(g.report_codes(), std::vector<int32_t>{c.code}) << c.line;
         else EXPECT_TRUE(g.report_codes().empty()) << c.line;
         EXPECT_EQ(g.text_var(to_self ? "s" : "r"), c.result) << c.line << " on " << c.source;
     }
     // A lone lead byte at the end stands alone: the walk never steps past the text.
-    GameHarness g(R"(
+    TestGame g(R"(
 var s text
 var r text
 script 0 main.txt
@@ -205,7 +205,7 @@ label SYSTEM_START
 varop 0 = s; 1 = r; 3 = 1; 4 = 3; 5 = 1
 varop 0 = s; 2 = 1; 4 = 3; 5 = 2
 )");
-    ASSERT_EQ(g.start(), 0);
+    ASSERT_EQ(g.start_script(), 0);
     store_string_element(g.engine(), g.var_number("s"), 0, "ab\x82");
     g.run_frames(1);
     EXPECT_EQ(g.text_var("r"), "\x82");
@@ -235,7 +235,7 @@ TEST(VariableOps, WidthAndCase) {
     };
     for (const Case& c : cases) {
         auto game = run_game(std::string("var s text = \"") + c.source + "\"\nvar r text", c.line);
-        GameHarness& g = *game->g;
+        TestGame& g = *game->g;
         EXPECT_TRUE(g.report_codes().empty()) << c.line;
         bool self = std::string(c.line).find("1 = s") != std::string::npos;
         EXPECT_EQ(g.text_var(self ? "s" : "r"), c.result) << c.line;
@@ -278,7 +278,7 @@ TEST(VariableOps, ArrayResizeInsertDelete) {
     };
     for (const Case& c : cases) {
         auto game = run_game("var a int 3\nvar m int 2 2", std::string("let 0 = a[0]; 1 = 1\nlet 0 = a[1]; 1 = 2\nlet 0 = a[2]; 1 = 3\n") + c.line);
-        GameHarness& g = *game->g;
+        TestGame& g = *game->g;
         EXPECT_TRUE(g.report_codes().empty()) << c.line;
         VariableRecord* a = variable_record(g.engine(), g.var_number("a"));
         EXPECT_EQ(a->ints, c.result) << c.line;
@@ -337,7 +337,7 @@ highest 1999)",
                                          "let 0 = t[0]; 1 = \"\x82\xA0z\x82\xA2\"\nlet 0 = t[1]; 1 = \"b\"\n"
                                          "let 0 = d[1]; 1 = 2.0\n") +
                                  c.line);
-        GameHarness& g = *game->g;
+        TestGame& g = *game->g;
         if (c.code) EXPECT_EQ(g.report_codes(), std::vector<int32_t>{c.code}) << c.line;
         else EXPECT_TRUE(g.report_codes().empty()) << c.line;
         EXPECT_EQ(g.int_var("r"), c.result) << c.line;

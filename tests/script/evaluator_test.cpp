@@ -9,25 +9,25 @@
 
 #include "script/data_files.h"
 #include "script/evaluator.h"
-#include "support/game_harness.h"
+#include "support/test_game.h"
 
 namespace vantox {
 namespace {
 
-using testing::GameHarness;
+using test::TestGame;
 
 // Runs one instruction `probe 0=r[k]; 1T=EXPR` per expression, where an expression may start
 // with ":T " to give its evaluator type; the results land in r[k].
-std::unique_ptr<GameHarness> run_table(std::string src, const char* probe, const std::vector<std::string>& exprs) {
+std::unique_ptr<TestGame> run_table(std::string src, const char* probe, const std::vector<std::string>& exprs) {
     int k = 0;
     for (std::string expr : exprs) {
         std::string type;
         if (expr[0] == ':') type = expr.substr(0, 2), expr = expr.substr(3);
         src += std::string(probe) + " 0=r[" + std::to_string(k++) + "]; 1" + type + "=" + expr + "\n";
     }
-    auto g = std::make_unique<GameHarness>(src + "yield\n");
+    auto g = std::make_unique<TestGame>(src + "yield\n");
     EXPECT_EQ(g->compile_error(), "");
-    EXPECT_EQ(g->start(), 0);
+    EXPECT_EQ(g->start_script(), 0);
     g->run_frames(1);
     EXPECT_TRUE(g->report_codes().empty());
     return g;
@@ -116,8 +116,8 @@ TEST(Evaluator, TextsAreCutAt4095Bytes) {
     std::string big(3000, 'x');
     src += "stores 0=t; 1=\"" + big + "\" + \"" + big + "\"\n";
     src += "yield\n";
-    GameHarness g(src);
-    ASSERT_EQ(g.start(), 0);
+    TestGame g(src);
+    ASSERT_EQ(g.start_script(), 0);
     g.run_frames(1);
     EXPECT_EQ(g.text_var("t").size(), 4095u);
     EXPECT_TRUE(g.report_codes().empty());
@@ -139,10 +139,10 @@ TEST(Evaluator, ErrorsStopTheCommand) {
         {"$14[0]", 107010},           {"1 + {2C 00 00}", 900030},    {"1 + {56 05 00 00 E8 03 00 00 2B 00 00 29 00 00}", 900030},
     };
     for (const ErrorCase& c : cases) {
-        GameHarness g(std::string("var g int 3 = 4\nscript 0 a.txt\nlabel SYSTEM_START\nstore 0=g[0]; 1=") + c.expr +
+        TestGame g(std::string("var g int 3 = 4\nscript 0 a.txt\nlabel SYSTEM_START\nstore 0=g[0]; 1=") + c.expr +
                       "\nyield\n");
         ASSERT_EQ(g.compile_error(), "") << c.expr;
-        ASSERT_EQ(g.start(), 0) << c.expr;
+        ASSERT_EQ(g.start_script(), 0) << c.expr;
         g.run_frames(1);
         EXPECT_EQ(g.report_codes(), (std::vector<int32_t>{c.code})) << c.expr;
         EXPECT_EQ(g.int_var("g", 0), 4) << c.expr;
@@ -151,20 +151,20 @@ TEST(Evaluator, ErrorsStopTheCommand) {
     // Element references nested deeper than 128 levels.
     std::string deep = "{";
     for (int k = 0; k < 129; ++k) deep += "56 05 00 00 E8 03 00 00 ";
-    GameHarness nested("var g int 3 = 4\nscript 0 a.txt\nlabel SYSTEM_START\nstore 0=g[0]; 1=" + deep + "}\nyield\n");
-    ASSERT_EQ(nested.start(), 0);
+    TestGame nested("var g int 3 = 4\nscript 0 a.txt\nlabel SYSTEM_START\nstore 0=g[0]; 1=" + deep + "}\nyield\n");
+    ASSERT_EQ(nested.start_script(), 0);
     nested.run_frames(1);
     EXPECT_EQ(nested.report_codes(), (std::vector<int32_t>{900030}));
     // The target itself out of range: the store does not fall back to element 0.
-    GameHarness g("var g int 3 = 4\nscript 0 a.txt\nlabel SYSTEM_START\nstore 0=g[7]; 1=9\nyield\n");
-    ASSERT_EQ(g.start(), 0);
+    TestGame g("var g int 3 = 4\nscript 0 a.txt\nlabel SYSTEM_START\nstore 0=g[7]; 1=9\nyield\n");
+    ASSERT_EQ(g.start_script(), 0);
     g.run_frames(1);
     EXPECT_EQ(g.report_codes(), (std::vector<int32_t>{107010}));
     EXPECT_EQ(g.int_var("g", 0), 4);
 }
 
 TEST(Evaluator, ReferencesAndRefusalAtLoad) {
-    GameHarness g(R"(
+    TestGame g(R"(
 var lab text = "SYSTEM_START"
 var g int 2 3
 script 0 a.txt
@@ -176,7 +176,7 @@ gosub 0="NOWHERE"
 yield
 )");
     ASSERT_EQ(g.compile_error(), "");
-    ASSERT_EQ(g.start(), 0);
+    ASSERT_EQ(g.start_script(), 0);
     const ScriptRecord& r = *g.engine().script.script_table[0];
     auto length = [&](int i) {
         const uint8_t* p = r.first_records[size_t(i)];

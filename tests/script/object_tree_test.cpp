@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "core/engine.h"
-#include "platform/platform.h"
 #include "script/object_tree.h"
 #include "script/task.h"
+#include "support/test_game.h"
 
 namespace vantox {
 namespace {
 
 struct TreeFixture : ::testing::Test {
-    Platform platform;
-    std::unique_ptr<Engine> engine = std::make_unique<Engine>(platform);
+    test::TestGame game;
+    Engine* engine = &game.engine();
     std::vector<std::unique_ptr<ObjectNode>> owned;
     ObjectNode root;
 

@@ -4,12 +4,12 @@
 #include "script/args.h"
 #include "script/data_files.h"
 #include "script/scheduler.h"
-#include "support/game_harness.h"
+#include "support/test_game.h"
 
 namespace vantox {
 namespace {
 
-using testing::GameHarness;
+using test::TestGame;
 
 // Each task appends its id to log[] when it runs.
 constexpr const char* kTasks = R"(
@@ -35,7 +35,7 @@ store 0=n; 1=n + 1
 yield
 )";
 
-TaskContext* add_task(GameHarness& g, ObjectNode* parent, std::string_view name, int64_t key, std::string_view label,
+TaskContext* add_task(TestGame& g, ObjectNode* parent, std::string_view name, int64_t key, std::string_view label,
                       uint8_t kind = kLeafNode) {
     Engine& e = g.engine();
     ObjectNode* node = make_owned_node(e, name, kind);
@@ -49,15 +49,15 @@ TaskContext* add_task(GameHarness& g, ObjectNode* parent, std::string_view name,
     return t;
 }
 
-std::vector<int64_t> run_log(GameHarness& g) {
+std::vector<int64_t> run_log(TestGame& g) {
     std::vector<int64_t> out;
     for (int64_t k = 0; k < g.int_var("n"); ++k) out.push_back(g.int_var("log", k));
     return out;
 }
 
 TEST(Scheduler, LastChildFirstAndLaterInsertedFirstAmongEqualKeys) {
-    GameHarness g(kTasks);
-    ASSERT_EQ(g.start(), 0);
+    TestGame g(kTasks);
+    ASSERT_EQ(g.start_script(), 0);
     ObjectNode* root = g.engine().script.task_tree_root.get();
     add_task(g, root, "one", 100, "TASK_1");
     add_task(g, root, "two", 100, "TASK_2");
@@ -69,8 +69,8 @@ TEST(Scheduler, LastChildFirstAndLaterInsertedFirstAmongEqualKeys) {
 }
 
 TEST(Scheduler, GroupsRecurseAndRunFlagsStopTasks) {
-    GameHarness g(kTasks);
-    ASSERT_EQ(g.start(), 0);
+    TestGame g(kTasks);
+    ASSERT_EQ(g.start_script(), 0);
     Engine& e = g.engine();
     ObjectNode* folder = e.script.task_tree_root->first_child;  // the group ""
     add_task(g, folder, "one", 1, "TASK_1");
@@ -85,8 +85,8 @@ TEST(Scheduler, GroupsRecurseAndRunFlagsStopTasks) {
 }
 
 TEST(Scheduler, ATaskRunsOncePerPassEvenWhenThePassIsRepeated) {
-    GameHarness g(kTasks);
-    ASSERT_EQ(g.start(), 0);
+    TestGame g(kTasks);
+    ASSERT_EQ(g.start_script(), 0);
     Engine& e = g.engine();
     e.core.tick_counter++;
     run_task_tree(e, e.script.task_tree_root.get());
@@ -101,8 +101,8 @@ int end_task_two(Engine& e) {
 }
 
 TEST(Scheduler, ATaskEndedInThePassDoesNotRun) {
-    GameHarness g(kTasks);
-    ASSERT_EQ(g.start(), 0);
+    TestGame g(kTasks);
+    ASSERT_EQ(g.start_script(), 0);
     ObjectNode* root = g.engine().script.task_tree_root.get();
     add_task(g, root, "two", 10, "TASK_2");
     // SYSTEM (key 100) runs first; its first instruction ends "two" before its turn.
@@ -116,7 +116,7 @@ TEST(Scheduler, ATaskEndedInThePassDoesNotRun) {
 }
 
 TEST(Scheduler, WaitsCountPassesAndLowByteYields) {
-    GameHarness g(R"(
+    TestGame g(R"(
 var log int 64
 var n int
 script 0 a.txt
@@ -135,7 +135,7 @@ store 0=log[n]; 1=4
 store 0=n; 1=n + 1
 yield
 )");
-    ASSERT_EQ(g.start(), 0);
+    ASSERT_EQ(g.start_script(), 0);
     g.run_frames(1);  // waits one frame
     EXPECT_EQ(g.int_var("n"), 0);
     g.run_frames(1);  // runs on, then waits two
@@ -152,7 +152,7 @@ uint32_t fake_now = 0;
 uint32_t fake_clock(const Engine&) { return fake_now; }
 
 TEST(Scheduler, TimeWaitsSurviveTheClockWrap) {
-    GameHarness g(R"(
+    TestGame g(R"(
 var n int
 script 0 a.txt
 label SYSTEM_START
@@ -162,7 +162,7 @@ yield
 )");
     fake_now = 0xFFFFFFC0u;
     g.engine().script.clock.now_ms = fake_clock;
-    ASSERT_EQ(g.start(), 0);
+    ASSERT_EQ(g.start_script(), 0);
     g.run_frames(1);
     fake_now += 50;  // wrapped past zero, 50 ms to go
     g.run_frames(1);
@@ -180,12 +180,12 @@ int activating_pump(Engine& e) {
 }
 
 TEST(Scheduler, PauseShiftsRunningTimers) {
-    GameHarness g("var n int\nscript 0 a.txt\nlabel SYSTEM_START\nstore 0=n; 1=n + 1\nyield\n");
+    TestGame g("var n int\nscript 0 a.txt\nlabel SYSTEM_START\nstore 0=n; 1=n + 1\nyield\n");
     fake_now = 1000;
     pump_calls = 0;
     Engine& e = g.engine();
     e.script.clock.now_ms = fake_clock;
-    ASSERT_EQ(g.start(), 0);
+    ASSERT_EQ(g.start_script(), 0);
     e.script.timer_running[2] = 0;
     e.script.timer_stop[2] = 1000;
     e.script.keep_running_flag = 0;
@@ -193,9 +193,11 @@ TEST(Scheduler, PauseShiftsRunningTimers) {
     update_pause_state(e);
     EXPECT_EQ(e.script.paused_flag, 1);
     // Without a message pump the instruction waits for a later pass.
+    g.platform().platform.app = nullptr;
     g.run_frames(1);
     EXPECT_EQ(g.int_var("n"), 0);
     EXPECT_EQ(g.task("SYSTEM")->ip, 0u);
+    g.platform().platform.app = &g.app();
     e.script.pump_messages = activating_pump;
     g.run_frames(1);
     EXPECT_EQ(g.int_var("n"), 1);
@@ -205,11 +207,11 @@ TEST(Scheduler, PauseShiftsRunningTimers) {
 }
 
 TEST(Scheduler, KeepRunningNeitherPausesNorShifts) {
-    GameHarness g("var n int\nscript 0 a.txt\nlabel SYSTEM_START\nstore 0=n; 1=n + 1\nyield\n");
+    TestGame g("var n int\nscript 0 a.txt\nlabel SYSTEM_START\nstore 0=n; 1=n + 1\nyield\n");
     fake_now = 500;
     Engine& e = g.engine();
     e.script.clock.now_ms = fake_clock;
-    ASSERT_EQ(g.start(), 0);
+    ASSERT_EQ(g.start_script(), 0);
     e.script.window0_active = 0;
     update_pause_state(e);
     EXPECT_EQ(e.script.paused_flag, 0);
@@ -222,8 +224,8 @@ TEST(Scheduler, KeepRunningNeitherPausesNorShifts) {
 }
 
 TEST(Scheduler, JumpOutsideTheScriptEndsTheTask) {
-    GameHarness g(kTasks);
-    ASSERT_EQ(g.start(), 0);
+    TestGame g(kTasks);
+    ASSERT_EQ(g.start_script(), 0);
     ObjectNode* root = g.engine().script.task_tree_root.get();
     TaskContext* t = add_task(g, root, "lost", 200, "TASK_1");
     t->ip = 5000;  // as a damaged state string or jump target would leave it

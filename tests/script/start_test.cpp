@@ -4,15 +4,15 @@
 #include "script/data_files.h"
 #include "script/scheduler.h"
 #include "script/variables.h"
-#include "support/game_harness.h"
+#include "support/test_game.h"
 
 namespace vantox {
 namespace {
 
-using testing::GameHarness;
+using test::TestGame;
 
 TEST(ScriptStart, RunsTheStartLabelAndCreatesGlobals) {
-    GameHarness g(R"(
+    TestGame g(R"(
 var counter int = 7
 var grid int 3 4 = 1
 var ratio double = 2.5
@@ -26,7 +26,7 @@ store 0=counter; 1=counter * 10
 yield
 )");
     ASSERT_EQ(g.compile_error(), "");
-    ASSERT_EQ(g.start(), 0);
+    ASSERT_EQ(g.start_script(), 0);
     EXPECT_EQ(g.int_var("counter"), 7);
     EXPECT_EQ(g.text_var("greeting"), "hi there");
     EXPECT_EQ(g.double_var("ratio"), 2.5);
@@ -43,7 +43,7 @@ yield
 }
 
 TEST(ScriptStart, StartLabelMayLieInsideAScript) {
-    GameHarness g(R"(
+    TestGame g(R"(
 var x int
 script 0 a.txt
 store 0=x; 1=1
@@ -51,7 +51,7 @@ label SYSTEM_START if=2 loop=3
 store 0=x; 1=x + 5
 yield
 )");
-    ASSERT_EQ(g.start(), 0);
+    ASSERT_EQ(g.start_script(), 0);
     TaskContext* t = g.task("SYSTEM");
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->ip, 1u);
@@ -62,15 +62,15 @@ yield
 }
 
 TEST(ScriptStart, MissingStartLabelEndsTheStartCleanly) {
-    GameHarness g("script 0 a.txt\nlabel OTHER\nyield\n");
-    EXPECT_NE(g.start(), 0);
+    TestGame g("script 0 a.txt\nlabel OTHER\nyield\n");
+    EXPECT_NE(g.start_script(), 0);
     EXPECT_EQ(g.report_codes(), (std::vector<int32_t>{108180}));
 }
 
 TEST(ScriptStart, MissingStartScriptIsReported) {
-    GameHarness g("script 0 a.txt\nlabel SYSTEM_START\nyield\n");
-    g.files().erase("vtbin\\vtt00000.vbn");
-    EXPECT_NE(g.start(), 0);
+    TestGame g("script 0 a.txt\nlabel SYSTEM_START\nyield\n");
+    g.compiled_files().erase("vtbin\\vtt00000.vbn");
+    EXPECT_NE(g.start_script(), 0);
     EXPECT_EQ(g.report_codes(), (std::vector<int32_t>{104060}));
 }
 
@@ -100,11 +100,11 @@ TEST(ScriptStart, DamagedDataFilesFailTheStartWithAReport) {
         {"instruction count past sections", "vtbin\\vtt00000.vbn", [](auto& b) { b[8] = 50; }, 104010},
     };
     for (const FileFault& f : faults) {
-        GameHarness g("var v int 2\nscript 0 a.txt\nlabel SYSTEM_START\nstore 0=v[1]; 1=3\nyield\n");
+        TestGame g("var v int 2\nscript 0 a.txt\nlabel SYSTEM_START\nstore 0=v[1]; 1=3\nyield\n");
         ASSERT_EQ(g.compile_error(), "");
-        ASSERT_TRUE(g.files().count(f.file)) << f.name;
-        f.damage(g.files()[f.file]);
-        EXPECT_NE(g.start(), 0) << f.name;
+        ASSERT_TRUE(g.compiled_files().count(f.file)) << f.name;
+        f.damage(g.compiled_files()[f.file]);
+        EXPECT_NE(g.start_script(), 0) << f.name;
         std::vector<int32_t> codes = g.report_codes();
         EXPECT_FALSE(codes.empty()) << f.name;
         if (!codes.empty()) {
@@ -114,20 +114,20 @@ TEST(ScriptStart, DamagedDataFilesFailTheStartWithAReport) {
 }
 
 TEST(ScriptStart, LabelBucketZeroIsAlwaysZero) {
-    GameHarness g("script 0 a.txt\nlabel SYSTEM_START\nyield\n");
-    auto& vtl = g.files()["vtbin\\vtl.vbn"];
+    TestGame g("script 0 a.txt\nlabel SYSTEM_START\nyield\n");
+    auto& vtl = g.compiled_files()["vtbin\\vtl.vbn"];
     vtl[12] = 7;  // bucket 0
-    ASSERT_EQ(g.start(), 0);
+    ASSERT_EQ(g.start_script(), 0);
     EXPECT_EQ(g.engine().script.label_buckets[0], 0u);
     EXPECT_EQ(find_label(g.engine(), "SYSTEM_START"), 0);
     EXPECT_EQ(find_label(g.engine(), "NONE"), -1);
 }
 
 TEST(ScriptStart, FailedLoadLeavesNoRecordThatLaterClaimsSuccess) {
-    GameHarness g("script 0 a.txt\nlabel SYSTEM_START\nyield\nscript 1 b.txt\nyield\n");
-    auto& file = g.files()["vtbin\\vtt00001.vbn"];
+    TestGame g("script 0 a.txt\nlabel SYSTEM_START\nyield\nscript 1 b.txt\nyield\n");
+    auto& file = g.compiled_files()["vtbin\\vtt00001.vbn"];
     file[20] = 0xFF;  // section 3 past the end
-    ASSERT_EQ(g.start(), 0);
+    ASSERT_EQ(g.start_script(), 0);
     EXPECT_EQ(load_script(g.engine(), 1), 0);
     EXPECT_EQ(load_script(g.engine(), 1), 0);
     EXPECT_EQ(g.engine().script.script_table[1], nullptr);
@@ -144,8 +144,8 @@ namespace vantox {
 namespace {
 
 TEST(ScriptStart, ScriptReportsNameTheFileAndLine) {
-    testing::GameHarness g("var g int 2\nscript 0 main.txt\nlabel SYSTEM_START\nstore 0=g[0]; 1=1\n\nstore 0=g[5]; 1=1\nyield\n");
-    ASSERT_EQ(g.start(), 0);
+    test::TestGame g("var g int 2\nscript 0 main.txt\nlabel SYSTEM_START\nstore 0=g[0]; 1=1\n\nstore 0=g[5]; 1=1\nyield\n");
+    ASSERT_EQ(g.start_script(), 0);
     g.run_frames(1);
     ASSERT_EQ(g.report_codes(), (std::vector<int32_t>{107010}));
     const ErrorState& s = g.engine().core.errors;

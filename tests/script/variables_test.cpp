@@ -6,15 +6,15 @@
 
 #include "script/data_files.h"
 #include "script/variables.h"
-#include "support/game_harness.h"
+#include "support/test_game.h"
 
 namespace vantox {
 namespace {
 
-using testing::GameHarness;
+using test::TestGame;
 
 struct VariableFixture : ::testing::Test {
-    GameHarness g{R"(
+    TestGame g{R"(
 var m int 3 4 = 1
 var d double 2
 var t text 2 = "ab"
@@ -31,7 +31,7 @@ yield
     int32_t m = 0, d = 0, t = 0, s = 0;
     void SetUp() override {
         ASSERT_EQ(g.compile_error(), "");
-        ASSERT_EQ(g.start(), 0);
+        ASSERT_EQ(g.start_script(), 0);
         m = g.var_number("m"), d = g.var_number("d"), t = g.var_number("t"), s = g.var_number("s");
     }
 };

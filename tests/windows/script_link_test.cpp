@@ -6,9 +6,9 @@
 #include <vector>
 
 // Before game_harness.h: the fixture names ::testing::Test as testing::Test.
-#include "support/window_fixture.h"
+#include "support/test_game.h"
 #include "script/variables.h"
-#include "support/game_harness.h"
+#include "support/test_game.h"
 #include "windows/input.h"
 
 namespace vantox {
@@ -99,9 +99,9 @@ TEST(ScriptInputSettings, KeyboardAndMouseSwitches) {
         {"input 1 = 5", 1, 1, 0},
     };
     for (const Case& c : cases) {
-        testing::GameHarness g(std::string("script 0 m.txt\nlabel SYSTEM_START\n") + c.line + idle);
+        test::TestGame g(std::string("script 0 m.txt\nlabel SYSTEM_START\n") + c.line + idle);
         ASSERT_EQ(g.compile_error(), "") << c.line;
-        ASSERT_EQ(g.start(), 0);
+        ASSERT_EQ(g.start_script(), 0);
         g.run_frames(2);
         const Engine& e = g.engine();
         EXPECT_EQ(e.windows.input.keyboard_polling, c.keyboard) << c.line;

@@ -2,7 +2,7 @@
 
 #include "base/sjis.h"
 #include "display/present.h"
-#include "support/window_fixture.h"
+#include "support/test_game.h"
 #include "windows/input.h"
 #include "windows/window_proc.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "support/window_fixture.h"
+#include "support/test_game.h"
 #include "windows/window_records.h"
 
 namespace vantox {
