@@ -17,11 +17,11 @@
 #include "platform/posix/host_files_posix.h"
 #include "script/object_tree.h"
 #include "script/variables.h"
-#include "support/game_harness.h"
+#include "support/test_game.h"
 
 namespace {
 
-using vantox::testing::GameHarness;
+using GameHarness = vantox::test::TestGame;
 
 constexpr int kVariables = 1000, kElements = 10, kLayers = 8, kWidth = 1280, kHeight = 720;
 
@@ -66,7 +66,7 @@ struct State {
 
 std::unique_ptr<GameHarness> make_game(State* peer) {
     auto g = std::make_unique<GameHarness>(game_source());
-    if (g->start() != 0) return nullptr;
+    if (g->start_script() != 0) return nullptr;
     vantox::Engine& e = g->engine();
     vantox::ObjectNode* w0 = vantox::find_layer_node(e, e.script.layer_root.get(), "W0", vantox::kFindGroup);
     vantox::LayerState* screen = vantox::new_layer_state(e, w0);

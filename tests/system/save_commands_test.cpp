@@ -11,7 +11,7 @@
 #include "save_game.h"
 #include "system/save_commands.h"
 
-namespace vantox::testing {
+namespace vantox::test {
 namespace {
 
 const char* kRoundTrip = R"(
@@ -438,14 +438,14 @@ TEST(SaveImage, ALayerThatDoesNotExistStagesNothing) {
 
 TEST(SaveLocation, AGameFolderThatCannotBeWrittenSavesInThePlayersDataFolder) {
     SaveGame g(kIntGame + stage_and_write({1}, "away") + "load 0 = \"away\"; 1 = 1; 2 = v\nyield\n");
-    g.process.appdata = g.game.folder() + "xdg-data";
+    g.process().appdata = g.game.folder() + "xdg-data";
     g.e().core.folder_not_writable = 1;
     g.start();
     ASSERT_EQ(g.run(), 1);
     ASSERT_EQ(g.reports(), std::vector<int32_t>{});
     EXPECT_FALSE(std::filesystem::exists(g.game.folder() + "save"));
     std::string base = save_location(g.e());
-    EXPECT_EQ(base.rfind(g.process.appdata + "/vantox/", 0), 0u) << base;
+    EXPECT_EQ(base.rfind(g.process().appdata + "/vantox/", 0), 0u) << base;
     EXPECT_TRUE(std::filesystem::exists(base + "save/away.sd")) << base;
     std::ifstream log(g.game.folder() + "info.txt");
     std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
@@ -456,4 +456,4 @@ TEST(SaveLocation, AGameFolderThatCannotBeWrittenSavesInThePlayersDataFolder) {
 }
 
 }  // namespace
-}  // namespace vantox::testing
+}  // namespace vantox::test

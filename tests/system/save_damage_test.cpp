@@ -20,7 +20,7 @@
 #include "save_game.h"
 #include "system/save_format.h"
 
-namespace vantox::testing {
+namespace vantox::test {
 namespace {
 
 // Slot 1 one int, 2 a whole int[2], 3 one text, 4 a 2 x 1 image.
@@ -70,7 +70,7 @@ Outcome load_slot(const std::vector<uint8_t>& file, int slot) {
     store_int_element(g.e(), g.var("slot"), 0, slot);
     g.write("d.sd", file);
     g.run();
-    bool reported = !g.reports().empty() || !g.dialogs.message_boxes.empty();
+    bool reported = !g.reports().empty() || !g.dialogs().message_boxes.empty();
     bool unchanged = g.game.int_var("one") == -1 && g.game.int_var("arr", 0) == 0 && g.game.int_var("arr", 1) == 0 &&
                      g.game.text_var("t") == "keep" && g.find("W0/pic") == pic &&
                      *reinterpret_cast<uint32_t*>(layer_body(pic)->pixels) == 0x11223344u;
@@ -174,8 +174,8 @@ TEST(SaveDamage, DamagedHeadersRecordsAndStreamsAreRefused) {
             EXPECT_EQ(g.reports(), std::vector<int32_t>{c.report});
         } else {
             EXPECT_EQ(g.reports(), std::vector<int32_t>{});
-            ASSERT_EQ(g.dialogs.message_boxes.size(), 1u);
-            EXPECT_EQ(g.dialogs.message_boxes[0].text, "Load Error.");
+            ASSERT_EQ(g.dialogs().message_boxes.size(), 1u);
+            EXPECT_EQ(g.dialogs().message_boxes[0].text, "Load Error.");
         }
         EXPECT_EQ(g.game.int_var("one"), -1);
         EXPECT_EQ(g.game.int_var("arr", 0), 0);
@@ -394,4 +394,4 @@ TEST_F(SaveCrash, AFullDiskIsReportedAndTheOldFileSurvives) {
 }
 
 }  // namespace
-}  // namespace vantox::testing
+}  // namespace vantox::test

@@ -1,6 +1,6 @@
 #pragma once
-// A small game for save tests: the script harness with dialogs, a process host and the log in
-// the game folder, the screen group "W0" given a body, and the save folder's files at hand.
+// A small script game for save tests: the screen group "W0" given a body, and the save
+// folder's files at hand.
 
 #include <gtest/gtest.h>
 
@@ -11,26 +11,19 @@
 #include <vector>
 
 #include "graphics/layer.h"
-#include "platform/headless/headless_platform.h"
 #include "script/object_tree.h"
 #include "script/variables.h"
-#include "support/game_harness.h"
+#include "support/test_game.h"
 
-namespace vantox::testing {
+namespace vantox::test {
 
 class SaveGame {
 public:
-    explicit SaveGame(std::string_view source) : game(source) {
-        Engine& e = game.engine();
-        e.platform.dialogs = &dialogs;
-        e.platform.process = &process;
-        e.core.paths.host_current_folder = game.folder();
-        e.core.paths.host_exe_folder = game.folder();
-    }
+    explicit SaveGame(std::string_view source) : game(source) {}
 
     // Starts the scripts; the screen group gets a 64 x 64 body for test layers.
     void start() {
-        ASSERT_EQ(game.start(), 0) << game.compile_error();
+        ASSERT_EQ(game.start_script(), 0) << game.compile_error();
         ObjectNode* w0 = find_layer_node(e(), e().script.layer_root.get(), "W0", kFindGroup);
         ASSERT_NE(w0, nullptr);
         LayerState* body = new_layer_state(e(), w0);
@@ -70,9 +63,10 @@ public:
         return find_layer_node(e(), e().script.layer_root.get(), path, kFindLeaf);
     }
 
-    GameHarness game;
-    HeadlessDialogs dialogs;
-    HeadlessProcessHost process;
+    HeadlessDialogs& dialogs() { return game.dialogs(); }
+    HeadlessProcessHost& process() { return game.platform().process; }
+
+    TestGame game;
 };
 
 // Little-endian u32 of a file's bytes.
@@ -81,4 +75,4 @@ inline uint32_t u32_at(const std::vector<uint8_t>& b, size_t pos) {
 }
 inline uint32_t table_entry(const std::vector<uint8_t>& b, uint32_t slot) { return u32_at(b, 16 + 4 * (slot - 1)); }
 
-}  // namespace vantox::testing
+}  // namespace vantox::test
