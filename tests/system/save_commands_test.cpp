@@ -308,22 +308,21 @@ TEST(SaveLoad, RefusalsLeaveTheVariableAsItWas) {
     struct Case {
         std::string statement;
         std::vector<int32_t> reports;
-        int result_frames;  // frames the task ran (a failed command ends the pass)
     };
     const Case cases[] = {
-        {"load 0 = \"f\"; 1 = 5; 2 = one", {102110}, 1},
-        {"load 0 = \"f\"; 1 = 1; 2 = wide[]", {108090}, 1},
-        {"load 0 = \"f\"; 1 = 1; 2 = line[]", {108080}, 1},
-        {"load 0 = \"f\"; 1 = 1; 2 = one", {108080}, 1},
-        {"load 0 = \"f\"; 1 = 2; 2 = one", {108050}, 1},
-        {"load 0 = \"f\"; 1 = 3; 3 = \"pic\"", {108100}, 1},
-        {"load 0 = \"f\"; 1 = 4; 2 = one", {102120}, 1},
-        {"load 0 = \"f\"; 1 = 0; 2 = one", {101000}, 1},
-        {"load 0 = \"f\"; 1 = 1025; 2 = one", {101000}, 1},
-        {"load 0 = \"missing\"; 1 = 3; 2 = one", {102100}, 1},
-        {"load 1 = 3; 2 = one", {102100}, 1},
-        {"load 0 = \"f\"; 1 = 3; 3 = \"nothing\"", {101250}, 1},
-        {"load 0 = \"f\"; 1 = 3; 3 = \"nogroup/pic\"", {100230}, 1},
+        {"load 0 = \"f\"; 1 = 5; 2 = one", {102110}},
+        {"load 0 = \"f\"; 1 = 1; 2 = wide[]", {108090}},
+        {"load 0 = \"f\"; 1 = 1; 2 = line[]", {108080}},
+        {"load 0 = \"f\"; 1 = 1; 2 = one", {108080}},
+        {"load 0 = \"f\"; 1 = 2; 2 = one", {108050}},
+        {"load 0 = \"f\"; 1 = 3; 3 = \"pic\"", {108100}},
+        {"load 0 = \"f\"; 1 = 4; 2 = one", {102120}},
+        {"load 0 = \"f\"; 1 = 0; 2 = one", {101000}},
+        {"load 0 = \"f\"; 1 = 1025; 2 = one", {101000}},
+        {"load 0 = \"missing\"; 1 = 3; 2 = one", {102100}},
+        {"load 1 = 3; 2 = one", {102100}},
+        {"load 0 = \"f\"; 1 = 3; 3 = \"nothing\"", {101250}},
+        {"load 0 = \"f\"; 1 = 3; 3 = \"nogroup/pic\"", {100230}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement);

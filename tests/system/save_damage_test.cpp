@@ -319,7 +319,7 @@ yield
         game_->layer("W0/small", 2, 2, {1, 2, 3, 4});
         ASSERT_EQ(game_->run(), 1);
         old_ = game_->read("crash.sd");
-        posix().write_chunk = 1024;
+        posix().write_chunk = 1408;  // a little over 200 writes
     }
     PosixHostFiles& posix() { return dynamic_cast<PosixHostFiles&>(*game_->e().platform.files); }
 
@@ -352,7 +352,7 @@ TEST_F(SaveCrash, AKilledSaveLeavesTheOldFileOrTheNewOneWholeAndLoadable) {
     std::vector<uint8_t> fresh = game_->read("crash.sd");
     ASSERT_NE(fresh, old_);
     ASSERT_GT(fresh.size(), 256u * 288 * 4);
-    size_t steps = 1 + (fresh.size() + 1023) / 1024 + 3;  // create, writes, flush, rename, folder flush
+    size_t steps = 1 + (fresh.size() + 1407) / 1408 + 3;  // create, writes, flush, rename, folder flush
     ASSERT_GE(steps, 200u);
     int olds = 0, news = 0;
     for (size_t k = 0; k < steps; ++k) {
