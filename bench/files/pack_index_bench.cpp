@@ -1,7 +1,15 @@
-// The pack index at the format's limit: building it over 100,000 entries in ten packs, and
-// finding names in it (hits read the candidate's name from its pack; misses touch no file).
+// The pack index at the format's limit: building it over 100,000 entries in ten packs (with the
+// packs in the page cache, and dropped from it before each build), beside std::sort of the same
+// 100,000 index records; and finding names in it (hits read the candidate's name from its pack;
+// misses touch no file).
+// Ratio to read: BM_BuildIndex100k / BM_SortRecords100k (the build reads ten files, decodes
+// each entry and checks duplicates besides sorting).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <memory>
@@ -68,15 +76,56 @@ struct Game {
     }
 };
 
+// Writes the packs out and drops them from the page cache.
+void drop_packs_from_cache() {
+    for (int p = 0; p < kPacks; ++p) {
+        std::string path = (folder().root / ("pack" + std::to_string(p) + ".vpf")).string();
+        int fd = ::open(path.c_str(), O_RDONLY);
+        if (fd < 0) std::abort();
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
 void BM_BuildIndex100k(benchmark::State& state) {
     Game g;
+    const bool cold = state.range(0) != 0;
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            drop_packs_from_cache();
+            state.ResumeTiming();
+        }
         if (build_pack_index(*g.engine) != 0) state.SkipWithError("index build failed");
         benchmark::DoNotOptimize(g.engine->files.entry_crc.data());
     }
     state.counters["entries"] = double(g.engine->files.entry_total);
+    state.SetLabel(cold ? "packs dropped from the page cache" : "packs in the page cache");
 }
-BENCHMARK(BM_BuildIndex100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildIndex100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The yardstick: the index's own records (CRC, pack, position), sorted by CRC.
+void BM_SortRecords100k(benchmark::State& state) {
+    struct Record {
+        uint32_t crc;
+        int32_t pack;
+        uint32_t position;
+    };
+    Game g;
+    build_pack_index(*g.engine);
+    const FilesState& f = g.engine->files;
+    std::vector<Record> records(f.entry_crc.size()), work;
+    std::mt19937 rng(4);
+    for (size_t i = 0; i < records.size(); ++i) records[i] = {f.entry_crc[i], f.entry_pack[i], f.entry_position[i]};
+    std::shuffle(records.begin(), records.end(), rng);
+    for (auto _ : state) {
+        work = records;
+        std::sort(work.begin(), work.end(), [](const Record& a, const Record& b) { return a.crc < b.crc; });
+        benchmark::DoNotOptimize(work.data());
+    }
+}
+BENCHMARK(BM_SortRecords100k)->Unit(benchmark::kMillisecond);
 
 void BM_FindInPackHit(benchmark::State& state) {
     Game g;

@@ -1,10 +1,13 @@
 // Expression evaluation per second: typical script expressions with variable and array reads,
-// encoded by the builder and run by the evaluator as argument decoding runs them.
+// encoded by the builder and run by the evaluator as argument decoding runs them, beside the
+// same expressions compiled as C++ over values the compiler cannot see.
+// Ratio to read: BM_X / BM_Native_X, the cost of interpreting one expression over computing it.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "builder/expr_encoder.h"
 #include "core/engine.h"
@@ -61,7 +64,43 @@ void BM_Comparison(benchmark::State& s) { run_int(s, "x >= 5 && grid[x][x + 1] !
 void BM_ArrayIndexing(benchmark::State& s) { run_int(s, "grid[x % 16][(x * 3) % 16] + grid[1, 2]"); }
 void BM_DoubleArithmetic(benchmark::State& s) { run_double(s, "d * 2.5 + x / 4 - grid[3][3]"); }
 
+// The yardsticks: the same expressions in C++, inputs laundered so nothing folds away.
+struct NativeValues {
+    int32_t x = 7;
+    double d = 1.5;
+    std::vector<int32_t> grid = std::vector<int32_t>(256, 3);
+};
+template <class F>
+void run_native(benchmark::State& state, F f) {
+    NativeValues v;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(v.x);
+        benchmark::DoNotOptimize(v.d);
+        benchmark::DoNotOptimize(v.grid.data());
+        benchmark::DoNotOptimize(f(v));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+void BM_Native_Arithmetic(benchmark::State& s) {
+    run_native(s, [](const NativeValues& v) { return v.x * 3 + v.grid[2 * 16 + 5] - v.x / 2; });
+}
+void BM_Native_Comparison(benchmark::State& s) {
+    run_native(s, [](const NativeValues& v) {
+        return (v.x >= 5 && v.grid[size_t(v.x * 16 + v.x + 1)] != 0) || v.x == 1;
+    });
+}
+void BM_Native_ArrayIndexing(benchmark::State& s) {
+    run_native(s, [](const NativeValues& v) { return v.grid[size_t((v.x % 16) * 16 + (v.x * 3) % 16)] + v.grid[1 * 16 + 2]; });
+}
+void BM_Native_DoubleArithmetic(benchmark::State& s) {
+    run_native(s, [](const NativeValues& v) { return v.d * 2.5 + v.x / 4 - v.grid[3 * 16 + 3]; });
+}
+
 BENCHMARK(BM_Arithmetic);
+BENCHMARK(BM_Native_Arithmetic);
+BENCHMARK(BM_Native_Comparison);
+BENCHMARK(BM_Native_ArrayIndexing);
+BENCHMARK(BM_Native_DoubleArithmetic);
 BENCHMARK(BM_Comparison);
 BENCHMARK(BM_ArrayIndexing);
 BENCHMARK(BM_DoubleArithmetic);

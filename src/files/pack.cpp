@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <numeric>
 #include <new>
-#include <unordered_map>
 
 #include "base/byte_reader.h"
 #include "base/crc32.h"
@@ -89,6 +88,152 @@ bool names_equal_nocase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && sjis_lowercased(a) == sjis_lowercased(b);
 }
 
+// One entry of a pack's index where it lies: its stored (inverted) name stays in the index bytes.
+struct IndexSlot {
+    uint32_t crc = 0;
+    uint32_t position = 0;  // of the coded name length, from the pack's start
+    uint32_t name_at = 0;   // of the stored name, in the index bytes
+    uint8_t name_size = 0;
+    uint8_t file_type = 0;
+};
+
+// Calls fn(slot) for each of count entries of the index bytes (those from position 32). False
+// when an entry does not fit in the index.
+template <class Fn>
+bool walk_pack_index(const FilesState& files, std::span<const uint8_t> index, uint32_t count, Fn fn) {
+    ByteReader r(index);
+    for (uint32_t i = 0; i < count; ++i) {
+        IndexSlot slot;
+        uint64_t offset = r.pos();
+        slot.crc = r.u32();
+        uint8_t coded = r.u8();
+        slot.name_size = files.name_length_table[255 - coded];
+        slot.name_at = uint32_t(r.pos());
+        r.skip(slot.name_size);
+        slot.file_type = r.u8();
+        r.skip(fmt::kPackEntryDataHeaderSize);
+        uint64_t position = fmt::kPackHeaderSize + offset + 4;
+        if (r.failed() || position > UINT32_MAX) return false;
+        slot.position = uint32_t(position);
+        fn(slot);
+    }
+    return true;
+}
+
+// One entry while the index is built; t, its number in index order, is its place in the list.
+struct IndexEntry {
+    uint32_t crc = 0;  // as it ends up: an entry hidden by an update pack gets 0 (or 1)
+    uint32_t stored_crc = 0;
+    uint32_t position = 0;
+    int32_t pack = 0;
+    uint32_t name_at = 0;
+    uint8_t name_size = 0;
+    bool update = false;  // from an update pack
+};
+
+std::span<const uint8_t> entry_name(const std::vector<std::vector<uint8_t>>& indexes, const IndexEntry& entry) {
+    return std::span<const uint8_t>(indexes[size_t(entry.pack)]).subspan(entry.name_at, entry.name_size);
+}
+
+bool same_name(const std::vector<std::vector<uint8_t>>& indexes, const IndexEntry& a, const IndexEntry& b) {
+    auto x = entry_name(indexes, a), y = entry_name(indexes, b);
+    return std::equal(x.begin(), x.end(), y.begin(), y.end());
+}
+
+// The project settings entry marks release data; its stored name is inverted.
+bool is_settings_entry(std::span<const uint8_t> stored) {
+    constexpr std::string_view kSettings = "vtbin\\vtcfg.vbn";
+    if (stored.size() != kSettings.size()) return false;
+    char name[kSettings.size()];
+    for (size_t i = 0; i < stored.size(); ++i) name[i] = char(uint8_t(~stored[i]));
+    return names_equal_nocase({name, sizeof name}, kSettings);
+}
+
+constexpr size_t kNoDuplicate = SIZE_MAX;
+
+// (crc << 32 | entry number) of each entry, sorted: by CRC, equal CRCs in index order.
+void sort_by_crc(const std::vector<IndexEntry>& entries, std::vector<uint64_t>& keys) {
+    keys.resize(entries.size());
+    for (size_t t = 0; t < entries.size(); ++t) keys[t] = uint64_t(entries[t].crc) << 32 | t;
+    std::sort(keys.begin(), keys.end());
+}
+inline uint32_t key_crc(uint64_t key) { return uint32_t(key >> 32); }
+inline uint32_t key_entry(uint64_t key) { return uint32_t(key); }
+
+// The duplicate rule, as if the entries were taken in index order: an entry whose CRC and
+// stored name equal those of an earlier entry still reachable under that CRC hides it when it
+// comes from an update pack (the earlier CRC becomes 0, or 1 when it was 0), and is a
+// duplicate otherwise. Equal CRCs are adjacent once sorted, so only they are compared. Sets
+// each entry's final CRC, leaves `keys` sorted by it and returns the number of the first
+// duplicate, or kNoDuplicate.
+size_t resolve_duplicates(const std::vector<std::vector<uint8_t>>& indexes, std::vector<IndexEntry>& entries,
+                          std::vector<uint64_t>& keys) {
+    for (IndexEntry& entry : entries) entry.crc = entry.stored_crc;
+    sort_by_crc(entries, keys);
+    size_t first = kNoDuplicate;
+    // Hidden entries and those stored with CRC 0 or 1, each with the entry number from which it
+    // is reachable under its (new) CRC.
+    std::vector<std::pair<uint32_t, uint32_t>> low;
+    std::vector<uint32_t> group, live;
+    auto name_less = [&](uint32_t a, uint32_t b) {
+        auto x = entry_name(indexes, entries[a]), y = entry_name(indexes, entries[b]);
+        return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
+    };
+    for (size_t g = 0; g < keys.size();) {
+        size_t end = g + 1;
+        while (end < keys.size() && key_crc(keys[end]) == key_crc(keys[g])) ++end;
+        if (key_crc(keys[g]) <= 1) {
+            for (size_t i = g; i < end; ++i) low.emplace_back(key_entry(keys[i]), key_entry(keys[i]));
+        } else if (end - g > 1) {
+            // Equal names next to each other, each name's entries still in index order.
+            group.clear();
+            for (size_t i = g; i < end; ++i) group.push_back(key_entry(keys[i]));
+            std::stable_sort(group.begin(), group.end(), name_less);
+            for (size_t i = 0; i < group.size(); ++i) {
+                if (i == 0 || !same_name(indexes, entries[group[i - 1]], entries[group[i]])) live.clear();
+                uint32_t later = group[i];
+                if (!live.empty() && !entries[later].update) first = std::min<size_t>(first, later);
+                if (!live.empty() && entries[later].update) {
+                    for (uint32_t k : live) {
+                        entries[k].crc = 0;
+                        low.emplace_back(k, later);
+                    }
+                    live.clear();
+                }
+                live.push_back(later);
+            }
+        }
+        g = end;
+    }
+    if (low.empty()) return first;
+    // CRCs 0 and 1 take in hidden entries over time: replay them in index order. Only entries
+    // stored with such a CRC compare against them, which real packs (almost) never hold.
+    std::sort(low.begin(), low.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second < b.second : a.first < b.first;
+    });
+    std::vector<uint32_t> reachable;
+    for (const auto& [t, from] : low) {
+        IndexEntry& later = entries[t];
+        if (t == from)
+            for (uint32_t k : reachable) {
+                IndexEntry& earlier = entries[k];
+                if (earlier.crc != later.stored_crc || !same_name(indexes, earlier, later)) continue;
+                if (!later.update) {
+                    first = std::min<size_t>(first, t);
+                    break;
+                }
+                earlier.crc = earlier.crc != 0 ? 0 : 1;
+            }
+        reachable.push_back(t);
+    }
+    // The hidden entries move to the front, among those of CRC 0 and 1.
+    std::vector<uint64_t> front;
+    for (const auto& [t, from] : low) front.push_back(uint64_t(entries[t].crc) << 32 | t);
+    std::sort(front.begin(), front.end());
+    std::erase_if(keys, [&](uint64_t key) { return entries[key_entry(key)].crc <= 1; });
+    keys.insert(keys.begin(), front.begin(), front.end());
+    return first;
+}
 }  // namespace
 
 int init_descramble_tables(FilesState& files) {
@@ -105,22 +250,10 @@ std::string decode_pack_name(std::span<const uint8_t> stored) {
 bool read_pack_index(const FilesState& files, std::span<const uint8_t> index, uint32_t count,
                      std::vector<PackIndexEntry>& out) {
     out.clear();
-    ByteReader r(index);
-    for (uint32_t i = 0; i < count; ++i) {
-        PackIndexEntry entry;
-        uint64_t offset = r.pos();
-        entry.crc = r.u32();
-        uint8_t coded = r.u8();
-        size_t n = files.name_length_table[255 - coded];
-        entry.name = decode_pack_name(r.bytes(n));
-        entry.file_type = r.u8();
-        r.skip(fmt::kPackEntryDataHeaderSize);
-        uint64_t position = fmt::kPackHeaderSize + offset + 4;
-        if (r.failed() || position > UINT32_MAX) return false;
-        entry.position = uint32_t(position);
-        out.push_back(std::move(entry));
-    }
-    return true;
+    return walk_pack_index(files, index, count, [&](const IndexSlot& slot) {
+        out.push_back({slot.crc, slot.position, decode_pack_name(index.subspan(slot.name_at, slot.name_size)),
+                       slot.file_type});
+    });
 }
 
 bool open_pack(Engine& e, int32_t pack_number, PackFile& pack, bool with_folder) {
@@ -224,20 +357,11 @@ int build_pack_index(Engine& e) {
             if (!f.update_pack_paths[k].empty()) register_pack(e, f.update_pack_paths[k]);
     }
 
-    f.entry_crc.reserve(size_t(f.entry_total));
-    f.entry_pack.reserve(size_t(f.entry_total));
-    f.entry_position.reserve(size_t(f.entry_total));
-    // Entries still reachable by name, keyed by CRC and name bytes, for the duplicate rule.
-    std::unordered_map<std::string, std::vector<int32_t>> live;
-    live.reserve(size_t(f.entry_total));
-    auto key_of = [](uint32_t crc, std::string_view name) {
-        std::string key(4 + name.size(), '\0');
-        put_u32(reinterpret_cast<uint8_t*>(key.data()), crc);
-        std::copy(name.begin(), name.end(), key.begin() + 4);
-        return key;
-    };
-    std::vector<PackIndexEntry> entries;
-    std::vector<uint8_t> index;
+    // Each pack's index bytes are kept until the build ends, so an entry's name is a place in
+    // them rather than a string of its own.
+    std::vector<std::vector<uint8_t>> indexes(size_t(f.pack_count));
+    std::vector<IndexEntry> entries;
+    entries.reserve(size_t(f.entry_total));
     // A failed build leaves no half-built, unsorted index behind for lookups to trip over.
     auto fail = [&f] {
         f.entry_crc.clear();
@@ -245,74 +369,66 @@ int build_pack_index(Engine& e) {
         f.entry_position.clear();
         return -1;
     };
+    // Duplicates are found once the entries are sorted; an unreadable pack is reported only when
+    // no duplicate among the packs before it came first, as reading in order would.
+    std::vector<uint64_t> keys;
+    // The project settings entry marks release data, as far as the entries taken in index order got.
+    auto mark_release_data = [&](size_t end) {
+        for (size_t t = 0; t < end; ++t)
+            if (is_settings_entry(entry_name(indexes, entries[t]))) f.release_data = 1;
+    };
+    auto report_duplicate = [&](size_t t) {
+        const IndexEntry& entry = entries[t];
+        mark_release_data(t + 1);
+        report_error_fmt(e, 104150, 0, {decode_pack_name(entry_name(indexes, entry))});
+        return fail();
+    };
     for (int32_t p = 0; p < f.pack_count; ++p) {
         const std::string& path = f.pack_paths[size_t(p)];
         PackFile pack;
         if (!open_pack(e, p, pack, false)) {
+            if (size_t t = resolve_duplicates(indexes, entries, keys); t != kNoDuplicate) return report_duplicate(t);
+            mark_release_data(entries.size());
             report_error_fmt(e, 901040, 1, {path});
             return fail();
         }
         PackHeader h;
+        std::vector<uint8_t>& index = indexes[size_t(p)];
         // The pack must still be what it was when registered: the index arrays were sized by it.
         bool ok = read_pack_header(pack, h) == HeaderCheck::Ok && h.entry_count == f.pack_entry_counts[size_t(p)];
         if (ok) {
             // Entries are at most 23 + 255 bytes; bytes beyond the last one are never read.
             uint64_t longest = uint64_t(h.entry_count) * (fmt::kPackEntryFixedSize + 255);
             index.resize(size_t(std::min<uint64_t>(h.index_size, longest)));
+            size_t first = entries.size();
+            const bool update = is_update_pack(path);
             ok = pack.read(fmt::kPackHeaderSize, index.data(), index.size()) &&
-                 read_pack_index(f, index, h.entry_count, entries);
+                 walk_pack_index(f, index, h.entry_count, [&](const IndexSlot& slot) {
+                     entries.push_back({slot.crc, slot.crc, slot.position, p, slot.name_at, slot.name_size, update});
+                 });
+            if (!ok) entries.resize(first);
         }
         pack.close();
         if (!ok) {
+            if (size_t t = resolve_duplicates(indexes, entries, keys); t != kNoDuplicate) return report_duplicate(t);
+            mark_release_data(entries.size());
             report_error_fmt(e, 104120, 1, {path});
             return fail();
         }
-        const bool update = is_update_pack(path);
-        for (const PackIndexEntry& entry : entries) {
-            int32_t t = int32_t(f.entry_crc.size());
-            f.entry_crc.push_back(entry.crc);
-            f.entry_pack.push_back(p);
-            f.entry_position.push_back(entry.position);
-            if (names_equal_nocase(entry.name, "vtbin\\vtcfg.vbn")) f.release_data = 1;
-            std::string key = key_of(entry.crc, entry.name);
-            auto found = live.find(key);
-            if (found != live.end() && !found->second.empty()) {
-                if (!update) {
-                    report_error_fmt(e, 104150, 0, {entry.name});
-                    return fail();
-                }
-                // An update pack hides the earlier entries: their CRC no longer matches the name.
-                std::vector<int32_t> hidden = std::move(found->second);
-                found->second.clear();
-                for (int32_t k : hidden) {
-                    uint32_t changed = f.entry_crc[size_t(k)] != 0 ? 0 : 1;
-                    f.entry_crc[size_t(k)] = changed;
-                    std::vector<int32_t>& moved = live[key_of(changed, entry.name)];
-                    moved.insert(std::upper_bound(moved.begin(), moved.end(), k), k);
-                }
-            }
-            live[key].push_back(t);
-        }
     }
+    if (size_t t = resolve_duplicates(indexes, entries, keys); t != kNoDuplicate) return report_duplicate(t);
+    mark_release_data(entries.size());
 
-    // Sort by CRC; equal CRCs keep their index order, so lookups are deterministic.
-    size_t total = f.entry_crc.size();
-    if (total > 0) {
-        std::vector<uint32_t> order(total);
-        std::iota(order.begin(), order.end(), 0u);
-        std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-            return f.entry_crc[a] != f.entry_crc[b] ? f.entry_crc[a] < f.entry_crc[b] : a < b;
-        });
-        std::vector<uint32_t> crc(total), position(total);
-        std::vector<int32_t> pack(total);
-        for (size_t i = 0; i < total; ++i) {
-            crc[i] = f.entry_crc[order[i]];
-            pack[i] = f.entry_pack[order[i]];
-            position[i] = f.entry_position[order[i]];
-        }
-        f.entry_crc = std::move(crc);
-        f.entry_pack = std::move(pack);
-        f.entry_position = std::move(position);
+    // Sorted by CRC; equal CRCs keep their index order, so lookups are deterministic.
+    size_t total = entries.size();
+    f.entry_crc.resize(total);
+    f.entry_pack.resize(total);
+    f.entry_position.resize(total);
+    for (size_t i = 0; i < total; ++i) {
+        const IndexEntry& entry = entries[key_entry(keys[i])];
+        f.entry_crc[i] = entry.crc;
+        f.entry_pack[i] = entry.pack;
+        f.entry_position[i] = entry.position;
     }
     f.entry_total = int32_t(total);
     return 0;

@@ -81,8 +81,9 @@ int run_archive_stream(Engine& e, std::span<const uint8_t> stream, JpegRowSink& 
 class ColourSink final : public JpegRowSink {
 public:
     ColourSink(Engine& e, ObjectNode* node) : e_(e), node_(node), body_(*layer_body(node)) {}
-    int begin(int32_t width, int32_t height, int32_t, bool bgra) override {
-        bgra_ = bgra;
+    bool grey_as_bgra() const override { return true; }
+    int begin(int32_t width, int32_t height, int32_t, JpegRows rows) override {
+        rows_ = rows;
         if (width == body_.width && height == body_.height && body_.pixels) return 0;
         propagate_dirty(node_);
         uint8_t* pixels = alloc_pixel_buffer(e_, nullptr, width, height, nullptr);
@@ -94,22 +95,23 @@ public:
         propagate_dirty(node_);
         return 0;
     }
+    uint8_t* target_row(int32_t y) override { return body_.pixels + size_t(y) * size_t(body_.width) * 4; }
     void row(int32_t y, const uint8_t* samples) override {
-        convert_jpeg_row(samples, bgra_, reinterpret_cast<uint32_t*>(body_.pixels) + size_t(y) * size_t(body_.width),
-                         body_.width);
+        convert_jpeg_row(samples, rows_, reinterpret_cast<uint32_t*>(target_row(y)), body_.width);
     }
 
 private:
     Engine& e_;
     ObjectNode* node_;
     LayerState& body_;
-    bool bgra_ = false;
+    JpegRows rows_ = JpegRows::bgra;
 };
 
 class AlphaSink final : public JpegRowSink {
 public:
     explicit AlphaSink(LayerState& body) : body_(body) {}
-    int begin(int32_t width, int32_t height, int32_t components, bool) override {
+    bool grey_as_bgra() const override { return false; }
+    int begin(int32_t width, int32_t height, int32_t components, JpegRows) override {
         // Rows are laid out with the alpha image's width, so only a grey image of the layer's
         // own size can be applied.
         if (components != 1 || width != body_.width || height != body_.height || !body_.pixels) return kSkipStream;

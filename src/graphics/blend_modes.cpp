@@ -6,6 +6,9 @@
 #include <memory>
 #include <utility>
 
+#include "graphics/blend_shapes.h"
+#include "graphics/pixel_kernels_vector.h"
+
 namespace vantox {
 
 namespace {
@@ -68,53 +71,6 @@ int32_t blend_formula(int32_t mode, int32_t s, int32_t d) {
 }
 
 namespace {
-
-// The generic shapes, generated per mode from its table.
-template <int M>
-struct Shapes {
-    static int32_t t(int32_t s, int32_t d) { return blend_tables().f[M][s][d]; }
-
-    static void opaque_full(const PixelKernelTable&, uint8_t* dst, const uint8_t* src, int32_t, int64_t n) {
-        const auto& f = blend_tables().f[M];
-        for (int64_t i = 0; i < n; ++i) dst[i] = f[src[i]][dst[i]];
-    }
-    static void opaque_part(const PixelKernelTable&, uint8_t* dst, const uint8_t* src, int32_t o, int64_t n) {
-        const auto& f = blend_tables().f[M];
-        for (int64_t i = 0; i < n; ++i) {
-            int32_t d = dst[i], diff = f[src[i]][d] - d;
-            // Difference rounds its partial step toward zero.
-            dst[i] = uint8_t(d + (M == 8 ? o * diff / 256 : (diff * o) >> 8));
-        }
-    }
-    static void colour(uint8_t* d, const uint8_t* s, const uint8_t (&f)[256][256], int32_t w, int shift) {
-        for (int c = 0; c < 3; ++c) d[c] = uint8_t(d[c] + (((f[s[c]][d[c]] - d[c]) * w) >> shift));
-    }
-    static void alpha_full(const PixelKernelTable&, uint8_t* dst, const uint8_t* src, int32_t, int64_t n) {
-        const auto& f = blend_tables().f[M];
-        for (int64_t i = 0; i + 4 <= n; i += 4) colour(dst + i, src + i, f, src[i + 3] + 1, 8);
-    }
-    static void alpha_part(const PixelKernelTable&, uint8_t* dst, const uint8_t* src, int32_t o, int64_t n) {
-        const auto& f = blend_tables().f[M];
-        for (int64_t i = 0; i + 4 <= n; i += 4) colour(dst + i, src + i, f, (o * (src[i + 3] + 1)) >> 8, 8);
-    }
-    static void masked(const PixelKernelTable&, uint8_t* dst, const uint8_t* src, const uint8_t* mask,
-                       const int32_t* weights, int32_t, int32_t, int64_t n) {
-        const auto& f = blend_tables().f[M];
-        for (int64_t i = 0; i + 4 <= n; i += 4) {
-            int32_t w = weights[mask[i]];
-            if (w > 1) colour(dst + i, src + i, f, w, 8);
-        }
-    }
-    static void masked_alpha(const PixelKernelTable&, uint8_t* dst, const uint8_t* src, const uint8_t* mask,
-                             const int32_t* weights, int32_t, int32_t, int64_t n) {
-        const auto& f = blend_tables().f[M];
-        for (int64_t i = 0; i + 4 <= n; i += 4) {
-            int32_t w = weights[mask[i]];
-            // Normal mode weighs by the source alpha itself, the others by alpha + 1.
-            if (w > 1) colour(dst + i, src + i, f, w * (src[i + 3] + (M == 0 ? 0 : 1)), 16);
-        }
-    }
-};
 
 // Modes whose opaque forms are pixel kernels of the level.
 template <BinarySpanFn PixelKernelTable::*Slot>
@@ -181,7 +137,14 @@ namespace {
 struct BuiltBlend {
     std::unique_ptr<BlendTables> tables = std::make_unique<BlendTables>();
     BlendKernelTable kernels;
-    BuiltBlend() { build_blend_tables(*tables, kernels); }
+    BuiltBlend() {
+        build_blend_tables(*tables, kernels);
+        CpuFeatures cpu = detect_cpu_features();
+        if (cpu.avx2)
+            install_avx2_blend_kernels(kernels);
+        else if (cpu.sse2)
+            install_sse2_blend_kernels(kernels);
+    }
 };
 const BuiltBlend& built_blend() {
     static const BuiltBlend built;

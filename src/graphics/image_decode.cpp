@@ -1,14 +1,20 @@
 #include "graphics/image_decode.h"
 
+#include <algorithm>
 #include <new>
 
 namespace vantox {
 
-bool alloc_image(DecodedImage& image, int64_t width, int64_t height) {
+bool alloc_image(DecodedImage& image, int64_t width, int64_t height, bool zeroed) {
     if (width < 0 || height < 0 || width > kMaxImageSide || height > kMaxImageSide) return false;
-    std::vector<uint32_t> pixels;
+    PixelVector pixels;
     try {
-        pixels.assign(layer_buffer_pixels(width, height), 0);
+        if (zeroed) {
+            pixels.assign(layer_buffer_pixels(width, height), 0);
+        } else {
+            pixels.resize(layer_buffer_pixels(width, height));
+            std::fill(pixels.begin() + ptrdiff_t(width * height), pixels.end(), 0u);
+        }
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace vantox {
@@ -36,6 +38,20 @@ struct GifFrame {
     std::vector<uint8_t> indices;              // width x height, rows top-down
 };
 
+// Leaves new elements unset, so a decoder that writes every pixel pays for no fill before it.
+template <class T>
+struct UnsetAllocator : std::allocator<T> {
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using PixelVector = std::vector<uint32_t, UnsetAllocator<uint32_t>>;
+
 // Pixels are uint32 values 0xAARRGGBB, that is bytes B, G, R, A in memory, rows of width
 // pixels top-down. The buffer holds one spare row and one spare pixel (zeroed) beyond the
 // image, the layout every layer buffer has.
@@ -43,13 +59,13 @@ struct DecodedImage {
     int32_t width = 0;
     int32_t height = 0;
     uint8_t has_alpha = 0;
-    std::vector<uint32_t> pixels;
+    PixelVector pixels;
     std::vector<GifFrame> gif_frames;  // only from GIF files
 };
 
-// Sizes a zeroed buffer for width x height (each 0 .. kMaxImageSide); false when out of range
-// or out of memory.
-bool alloc_image(DecodedImage& image, int64_t width, int64_t height);
+// Sizes a buffer for width x height (each 0 .. kMaxImageSide), zeroed, or with only the spare
+// area zeroed when the caller writes every pixel; false when out of range or out of memory.
+bool alloc_image(DecodedImage& image, int64_t width, int64_t height, bool zeroed = true);
 // For a failed allocation: leaves the size that was asked for (for the report) and no pixels.
 int out_of_memory(DecodedImage& image, int64_t width, int64_t height);
 // Number of pixels a layer buffer of width x height holds, spare area included.

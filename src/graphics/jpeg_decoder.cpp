@@ -1,5 +1,6 @@
 #include "graphics/jpeg_decoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <jerror.h>
@@ -58,11 +59,37 @@ void jpeg_point_source(jpeg_decompress_struct& cinfo, JpegMemorySource& source, 
     cinfo.src = &source.pub;
 }
 
+namespace {
+
+// Rows per jpeg_read_scanlines call: libjpeg returns at most one iMCU row (8 or 16 lines) at once.
+constexpr int kRowsPerCall = 16;
+
+JpegRows output_rows(const jpeg_decompress_struct& cinfo) {
+    switch (cinfo.out_color_space) {
+        case JCS_EXT_BGRA: return JpegRows::bgra;
+        // Adobe's writers store inverted inks and say so with their marker.
+        case JCS_CMYK: return cinfo.saw_Adobe_marker ? JpegRows::inverted_cmyk : JpegRows::cmyk;
+        default: return JpegRows::grey;
+    }
+}
+
+}  // namespace
+
 int jpeg_decode_rows(jpeg_decompress_struct& cinfo, JpegErrorManager& errors, JpegRowSink& sink) {
     if (setjmp(errors.jump)) return kDecodeFailedQuietly;
     jpeg_read_header(&cinfo, TRUE);
-    // Same numbers as the plain RGB conversion, straight into the layer's byte order.
-    if (cinfo.out_color_space == JCS_RGB) cinfo.out_color_space = JCS_EXT_BGRA;
+    // Same numbers as the plain RGB conversion, straight into the layer's byte order. Four-
+    // component images come as CMYK (YCCK converted by libjpeg) and are turned into colour here.
+    switch (cinfo.jpeg_color_space) {
+        case JCS_GRAYSCALE:
+            if (sink.grey_as_bgra()) cinfo.out_color_space = JCS_EXT_BGRA;
+            break;
+        case JCS_CMYK:
+        case JCS_YCCK: cinfo.out_color_space = JCS_CMYK; break;
+        default:
+            if (cinfo.out_color_space == JCS_RGB) cinfo.out_color_space = JCS_EXT_BGRA;
+            break;
+    }
     jpeg_calc_output_dimensions(&cinfo);
     // Checked before libjpeg sizes its own buffers for the image.
     if (cinfo.output_width > uint32_t(kMaxImageSide) || cinfo.output_height > uint32_t(kMaxImageSide)) {
@@ -70,30 +97,53 @@ int jpeg_decode_rows(jpeg_decompress_struct& cinfo, JpegErrorManager& errors, Jp
         return kErrImageTooLarge;
     }
     jpeg_start_decompress(&cinfo);
-    bool bgra = cinfo.out_color_space == JCS_EXT_BGRA;
-    JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                                 cinfo.output_width * cinfo.output_components + 16, 1);
-    int result = sink.begin(int32_t(cinfo.output_width), int32_t(cinfo.output_height), cinfo.output_components, bgra);
+    JpegRows rows = output_rows(cinfo);
+    int result = sink.begin(int32_t(cinfo.output_width), int32_t(cinfo.output_height), cinfo.output_components, rows);
     if (result != 0) {
         jpeg_abort_decompress(&cinfo);
         return result;
     }
+    const bool direct = rows == JpegRows::bgra && sink.target_row(0) != nullptr;
+    JSAMPARRAY buffer = nullptr;
+    if (!direct)
+        buffer = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                            cinfo.output_width * cinfo.output_components, kRowsPerCall);
+    JSAMPROW targets[kRowsPerCall];
     while (cinfo.output_scanline < cinfo.output_height) {
         int32_t y = int32_t(cinfo.output_scanline);
-        if (jpeg_read_scanlines(&cinfo, row, 1) != 1) break;
-        sink.row(y, row[0]);
+        int32_t want = std::min<int32_t>(kRowsPerCall, int32_t(cinfo.output_height) - y);
+        if (direct)
+            for (int32_t i = 0; i < want; ++i) targets[i] = sink.target_row(y + i);
+        JDIMENSION got = jpeg_read_scanlines(&cinfo, direct ? targets : buffer, JDIMENSION(want));
+        if (got == 0) break;
+        if (!direct)
+            for (JDIMENSION i = 0; i < got; ++i) sink.row(y + int32_t(i), buffer[i]);
     }
+    sink.end(int32_t(cinfo.output_scanline));
     jpeg_finish_decompress(&cinfo);
     jpeg_abort_decompress(&cinfo);
     return 0;
 }
 
-void convert_jpeg_row(const uint8_t* samples, bool bgra, uint32_t* dst, int32_t width) {
-    if (bgra) {
-        std::memcpy(dst, samples, size_t(width) * 4);
-        return;
+void convert_jpeg_row(const uint8_t* samples, JpegRows rows, uint32_t* dst, int32_t width) {
+    switch (rows) {
+        case JpegRows::bgra: std::memcpy(dst, samples, size_t(width) * 4); return;
+        case JpegRows::grey:
+            for (int32_t x = 0; x < width; ++x) dst[x] = 0xFF000000u | uint32_t(samples[x]) * 0x010101u;
+            return;
+        case JpegRows::cmyk:
+        case JpegRows::inverted_cmyk: {
+            // Each colour is what is left of the paper under its ink and the black ink.
+            const uint8_t flip = rows == JpegRows::cmyk ? 255 : 0;
+            for (int32_t x = 0; x < width; ++x) {
+                const uint8_t* s = samples + 4 * x;
+                uint32_t k = uint8_t(s[3] ^ flip);
+                auto paper = [&](uint8_t ink) { return uint32_t(uint8_t(ink ^ flip)) * k / 255; };
+                dst[x] = 0xFF000000u | paper(s[0]) << 16 | paper(s[1]) << 8 | paper(s[2]);
+            }
+            return;
+        }
     }
-    for (int32_t x = 0; x < width; ++x) dst[x] = 0xFF000000u | uint32_t(samples[x]) * 0x010101u;
 }
 
 namespace {
@@ -101,17 +151,26 @@ namespace {
 class ImageSink final : public JpegRowSink {
 public:
     explicit ImageSink(DecodedImage& image) : image_(image) {}
-    int begin(int32_t width, int32_t height, int32_t, bool bgra) override {
-        bgra_ = bgra;
-        return alloc_image(image_, width, height) ? 0 : out_of_memory(image_, width, height);
+    bool grey_as_bgra() const override { return true; }
+    int begin(int32_t width, int32_t height, int32_t, JpegRows rows) override {
+        rows_ = rows;
+        // Every pixel is written by the decoder; only the spare area is cleared.
+        return alloc_image(image_, width, height, false) ? 0 : out_of_memory(image_, width, height);
+    }
+    uint8_t* target_row(int32_t y) override {
+        return reinterpret_cast<uint8_t*>(image_.pixels.data() + size_t(y) * size_t(image_.width));
     }
     void row(int32_t y, const uint8_t* samples) override {
-        convert_jpeg_row(samples, bgra_, image_.pixels.data() + size_t(y) * size_t(image_.width), image_.width);
+        convert_jpeg_row(samples, rows_, image_.pixels.data() + size_t(y) * size_t(image_.width), image_.width);
+    }
+    void end(int32_t rows) override {
+        auto from = image_.pixels.begin() + ptrdiff_t(rows) * image_.width;
+        std::fill(from, from + ptrdiff_t(image_.height - rows) * image_.width, 0u);
     }
 
 private:
     DecodedImage& image_;
-    bool bgra_ = false;
+    JpegRows rows_ = JpegRows::bgra;
 };
 
 }  // namespace

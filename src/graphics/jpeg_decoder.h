@@ -1,6 +1,7 @@
 #pragma once
 // The libjpeg pieces shared by the JPEG file decoder and the image archive: a memory source, a
-// long-jump error exit, and one decode loop that hands each output row to a sink. One JPEG
+// long-jump error exit, and one decode loop that writes rows into a sink's pixels or hands them
+// to it. One JPEG
 // decode runs at a time per object; nothing here is global.
 #include <csetjmp>
 #include <cstddef>
@@ -30,24 +31,37 @@ struct JpegMemorySource {
 };
 void jpeg_point_source(jpeg_decompress_struct& cinfo, JpegMemorySource& source, const uint8_t* data, size_t size);
 
+// How the decoder hands its rows over.
+enum class JpegRows {
+    bgra,          // B, G, R, A pixels (colour, and grey for a sink that asks for colour)
+    grey,          // one sample per pixel
+    cmyk,          // C, M, Y, K samples, 255 = full ink
+    inverted_cmyk  // C, M, Y, K samples as Adobe's writers store them, 0 = full ink
+};
+
 class JpegRowSink {
 public:
-    // Called once the output size is known. bgra: rows are B,G,R,A pixels; else one sample per
-    // pixel is taken from the start of each row. A non-zero result ends the decode with it.
-    virtual int begin(int32_t width, int32_t height, int32_t components, bool bgra) = 0;
+    // Whether a grey image comes as BGRA rows (the colour of a layer) or as samples.
+    virtual bool grey_as_bgra() const = 0;
+    // Called once the output size is known. A non-zero result ends the decode with it.
+    virtual int begin(int32_t width, int32_t height, int32_t components, JpegRows rows) = 0;
+    // Where BGRA row y goes, for the decoder to write straight into; null sends it through row().
+    virtual uint8_t* target_row(int32_t) { return nullptr; }
     virtual void row(int32_t y, const uint8_t* samples) = 0;
+    // After the last row the decoder gave; rows from `rows` on were not written.
+    virtual void end(int32_t) {}
 
 protected:
     ~JpegRowSink() = default;
 };
 
-// Decodes the stream the source points at on a created object. Returns 0, the sink's result,
-// kErrImageTooLarge for an image beyond the size limit, or kDecodeFailedQuietly after a libjpeg
-// error (the object must then be destroyed). On success and on a sink's refusal the object is
-// left idle (aborted) for the next stream.
+// Decodes the stream the source points at on a created object, several rows per call. Returns
+// 0, the sink's result, kErrImageTooLarge for an image beyond the size limit, or
+// kDecodeFailedQuietly after a libjpeg error (the object must then be destroyed). On success and
+// on a sink's refusal the object is left idle (aborted) for the next stream.
 int jpeg_decode_rows(jpeg_decompress_struct& cinfo, JpegErrorManager& errors, JpegRowSink& sink);
 
-// One row of decoder output into layer pixels.
-void convert_jpeg_row(const uint8_t* samples, bool bgra, uint32_t* dst, int32_t width);
+// One row of decoder output into layer pixels (opaque).
+void convert_jpeg_row(const uint8_t* samples, JpegRows rows, uint32_t* dst, int32_t width);
 
 }  // namespace vantox

@@ -76,34 +76,56 @@ inline uint8_t mask_table_byte(int32_t d, int32_t s, int32_t w) {
 }
 
 // ---- pixel formulas (4 bytes at d and s) ----
+// At every level a source pixel of alpha 0 (or of weight 0 at partial opacity) leaves all four
+// destination bytes alone, and an opaque source at full opacity lands on exactly its colour: the
+// bare formulas would darken the background by 1 around every sprite and draw opaque pixels 1
+// below their value. Every other pixel keeps its level's formula, the alpha byte of opaque
+// pixels included.
 inline void blend_over_plain(uint8_t* d, const uint8_t* s) {
     int32_t w = s[3] + 1;
+    if (w == 1) return;
     for (int c = 0; c < 3; ++c) d[c] = uint8_t(d[c] + (((s[c] - d[c]) * w) >> 8));
+}
+inline uint8_t blend_over_l1_byte(int32_t d, int32_t s, int32_t sa) {
+    return clamp_byte(d + ((sa * ((s - d) >> 1)) >> 7));
 }
 inline void blend_over_bulk_l1(uint8_t* d, const uint8_t* s) {
     int32_t sa = s[3];
-    for (int c = 0; c < 4; ++c) d[c] = clamp_byte(d[c] + ((sa * ((s[c] - d[c]) >> 1)) >> 7));
+    if (sa == 0) return;
+    for (int c = 0; c < 4; ++c) d[c] = blend_over_l1_byte(d[c], s[c], sa);
+    if (sa == 255) std::copy(s, s + 3, d);
 }
 inline void blend_over_bulk_l23(uint8_t* d, const uint8_t* s) {
     uint32_t sa = s[3], r = s[2];
+    if (sa == 0) return;
     uint32_t ws = 256 * sa + r, wd = 256 * (255 - sa) + r;
     for (int c = 0; c < 4; ++c) d[c] = uint8_t(std::min<uint32_t>(255, ((s[c] * ws) >> 16) + ((d[c] * wd) >> 16)));
+    if (sa == 255) std::copy(s, s + 3, d);
 }
+// What the level-2/3 bulk writes into the alpha byte of an opaque source pixel, whatever the
+// destination: (255 * (65280 + R)) >> 16 is 254 for every R, and (dA * R) >> 16 is 0.
+inline constexpr uint8_t kOpaqueAlphaL23 = 254;
 inline int32_t over_op_weight(const uint8_t* s, int32_t op) { return (s[3] * op) >> 8; }
 inline void blend_over_op_plain_l23(uint8_t* d, const uint8_t* s, int32_t op) {
-    int32_t w = (over_op_weight(s, op) & 255) + 1;
+    int32_t a = over_op_weight(s, op);
+    if (a == 0) return;
+    int32_t w = (a & 255) + 1;
     for (int c = 0; c < 3; ++c) d[c] = uint8_t(d[c] + (((s[c] - d[c]) * w) >> 8));
 }
+// The level-1 forms already give d at weight 0; the early return states the rule.
 inline void blend_over_op_plain_l1(uint8_t* d, const uint8_t* s, int32_t op) {
     int32_t a = over_op_weight(s, op);
+    if (a == 0) return;
     for (int c = 0; c < 3; ++c) d[c] = uint8_t(((d[c] * (256 - a)) >> 8) + ((s[c] * (a + 1)) >> 8));
 }
 inline void blend_over_op_bulk_l1(uint8_t* d, const uint8_t* s, int32_t op) {
     int32_t a = over_op_weight(s, op);
+    if (a == 0) return;
     for (int c = 0; c < 4; ++c) d[c] = uint8_t((s[c] * (a + 1) + d[c] * (256 - a)) >> 8);
 }
 inline void blend_over_op_bulk_l23(uint8_t* d, const uint8_t* s, int32_t op) {
     int32_t a = over_op_weight(s, op);
+    if (a == 0) return;
     for (int c = 0; c < 4; ++c) d[c] = uint8_t(std::min(255, ((s[c] * a) >> 8) + ((d[c] * (255 - a)) >> 8)));
 }
 inline void mask_table_pixel(uint8_t* d, const uint8_t* s, const uint8_t* m, const int32_t* weights) {

@@ -57,6 +57,16 @@ struct Ops<Sse2> {
     static V max_u8(V a, V b) { return _mm_max_epu8(a, b); }
     static V min_u8(V a, V b) { return _mm_min_epu8(a, b); }
     static V avg_u8(V a, V b) { return _mm_avg_epu8(a, b); }
+    static V set32(uint32_t v) { return _mm_set1_epi32(int32_t(v)); }
+    static V cmpeq16(V a, V b) { return _mm_cmpeq_epi16(a, b); }
+    static V cmpeq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
+    static V andnot(V a, V b) { return _mm_andnot_si128(a, b); }
+    static V blend(V mask, V a, V b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
+    static V cmpgt16(V a, V b) { return _mm_cmpgt_epi16(a, b); }
+    static V mulhi_s(V a, V b) { return _mm_mulhi_epi16(a, b); }
+    static V set64(uint64_t v) { return _mm_set1_epi64x(int64_t(v)); }
+    static uint32_t movemask(V a) { return uint32_t(_mm_movemask_epi8(a)); }
+    static constexpr uint32_t kAllLanes = 0xFFFF;
 };
 
 #if defined(__AVX2__)
@@ -98,6 +108,16 @@ struct Ops<Avx2> {
     static V max_u8(V a, V b) { return _mm256_max_epu8(a, b); }
     static V min_u8(V a, V b) { return _mm256_min_epu8(a, b); }
     static V avg_u8(V a, V b) { return _mm256_avg_epu8(a, b); }
+    static V set32(uint32_t v) { return _mm256_set1_epi32(int32_t(v)); }
+    static V cmpeq16(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
+    static V cmpeq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
+    static V andnot(V a, V b) { return _mm256_andnot_si256(a, b); }
+    static V blend(V mask, V a, V b) { return _mm256_or_si256(_mm256_and_si256(mask, a), _mm256_andnot_si256(mask, b)); }
+    static V cmpgt16(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
+    static V mulhi_s(V a, V b) { return _mm256_mulhi_epi16(a, b); }
+    static V set64(uint64_t v) { return _mm256_set1_epi64x(int64_t(v)); }
+    static uint32_t movemask(V a) { return uint32_t(_mm256_movemask_epi8(a)); }
+    static constexpr uint32_t kAllLanes = 0xFFFFFFFF;
 };
 #endif
 
@@ -137,15 +157,6 @@ void run_bytes(uint8_t* out, const uint8_t* d, const uint8_t* s, int64_t n, bool
     for (; i < r.prologue; ++i) out[i] = plain(d[i], s[i]);
     bulk_steps<V>(out + i, d + i, s + i, nullptr, r.bulk, f);
     for (i += r.bulk; i < n; ++i) out[i] = plain(d[i], s[i]);
-}
-
-template <class V, class F, class P>
-void run_pixels(uint8_t* dst, const uint8_t* src, int64_t n, bool align, F f, P plain) {
-    RunSplit r = split_run(dst, n / 4, 4, align);
-    int64_t p = 0;
-    for (; p < r.prologue; ++p) plain(dst + 4 * p, src + 4 * p);
-    bulk_steps<V>(dst + 4 * p, dst + 4 * p, src + 4 * p, nullptr, 4 * r.bulk, f);
-    for (p += r.bulk; p < r.prologue + r.bulk + r.tail; ++p) plain(dst + 4 * p, src + 4 * p);
 }
 
 // Every 16-bit lane of a pixel gets the pixel's byte C (0..3).
@@ -202,9 +213,74 @@ inline typename Q::V blend_over_words(Q, typename Q::V d16, typename Q::V s16, t
     }
 }
 
+// mask ? a : b, for masks whose bytes are all ones or all zeros.
+template <class O>
+inline typename O::V select(typename O::V mask, typename O::V a, typename O::V b) {
+    return O::blend(mask, a, b);
+}
+
+inline constexpr uint32_t kAlphaBits = 0xFF000000u;
+
+// All four bytes of the pixels whose source alpha is 0.
+template <class O>
+inline typename O::V transparent_pixels(typename O::V s) {
+    return O::cmpeq32(O::and_(s, O::set32(kAlphaBits)), O::zero());
+}
+// The colour bytes of the pixels whose source alpha is 255.
+template <class O>
+inline typename O::V opaque_colour(typename O::V s) {
+    auto a = O::set32(kAlphaBits);
+    return O::andnot(a, O::cmpeq32(O::and_(s, a), a));
+}
+
+// The bulk of a pixel kernel whose transparent source pixels leave the destination alone, as
+// sprites are mostly runs of alpha 0 and 255: a step of transparent pixels only is skipped
+// without touching the destination, one of opaque pixels only stores opaque(o, s) when the form
+// has an exact one (kOpaque), and one with neither alpha 0 nor 255 goes through soft, the bare
+// formula. f must give the exact result for any mix itself; the last 8-byte group, half a
+// register, goes through f alone.
+template <class V, bool kOpaque, class F, class Soft, class Opaque>
+inline void sprite_steps(uint8_t* dst, const uint8_t* src, int64_t bytes, F f, Soft soft, Opaque opaque) {
+    using W = Ops<V>;
+    using N = Ops<Sse2>;
+    auto step = [&](auto o, int64_t i) {
+        using O = decltype(o);
+        auto s = O::load(src + i);
+        auto alpha = O::and_(s, O::set32(kAlphaBits));
+        uint32_t clear = O::movemask(O::cmpeq32(alpha, O::zero()));
+        if (clear == O::kAllLanes) return;
+        uint32_t full = O::movemask(O::cmpeq32(alpha, O::set32(kAlphaBits)));
+        if constexpr (kOpaque)
+            if (full == O::kAllLanes) {
+                O::store(dst + i, opaque(o, s));
+                return;
+            }
+        auto d = O::load(dst + i);
+        O::store(dst + i, (clear | full) == 0 ? soft(o, d, s, O::zero()) : f(o, d, s, O::zero()));
+    };
+    int64_t i = 0;
+    for (; i + W::kBytes <= bytes; i += W::kBytes) step(W{}, i);
+    if constexpr (W::kBytes > 16)
+        if (i + 16 <= bytes) {
+            step(N{}, i);
+            i += 16;
+        }
+    if (i < bytes) N::store8(dst + i, f(N{}, N::load8(dst + i), N::load8(src + i), N::zero()));
+}
+
+template <class V, bool kOpaque, class F, class Soft, class Opaque, class P>
+void run_sprite_pixels(uint8_t* dst, const uint8_t* src, int64_t n, bool align, F f, Soft soft, Opaque opaque,
+                       P plain) {
+    RunSplit r = split_run(dst, n / 4, 4, align);
+    int64_t p = 0;
+    for (; p < r.prologue; ++p) plain(dst + 4 * p, src + 4 * p);
+    sprite_steps<V, kOpaque>(dst + 4 * p, src + 4 * p, 4 * r.bulk, f, soft, opaque);
+    for (p += r.bulk; p < r.prologue + r.bulk + r.tail; ++p) plain(dst + 4 * p, src + 4 * p);
+}
+
 template <class V, bool L23>
 void blend_over(uint8_t* dst, const uint8_t* src, int64_t n) {
-    auto f = [](auto o, auto d, auto s, auto) {
+    auto formula = [](auto o, auto d, auto s) {
         using O = decltype(o);
         if constexpr (O::kByteShuffle) {
             auto z = O::zero();
@@ -221,22 +297,35 @@ void blend_over(uint8_t* dst, const uint8_t* src, int64_t n) {
             });
         }
     };
-    run_pixels<V>(dst, src, n, L23, f, blend_over_plain);
+    auto f = [formula](auto o, auto d, auto s, auto) {
+        using O = decltype(o);
+        auto r = select<O>(opaque_colour<O>(s), s, formula(o, d, s));
+        return select<O>(transparent_pixels<O>(s), d, r);
+    };
+    // Level 1 writes an alpha that depends on the destination's; levels 2/3 a constant.
+    auto opaque = [](auto o, auto s) {
+        using O = decltype(o);
+        return O::or_(O::andnot(O::set32(kAlphaBits), s), O::set32(uint32_t(kOpaqueAlphaL23) << 24));
+    };
+    auto soft = [formula](auto o, auto d, auto s, auto) { return formula(o, d, s); };
+    run_sprite_pixels<V, L23>(dst, src, n, L23, f, soft, opaque, blend_over_plain);
 }
 
-// One half of blend_over_op's bulk on 16-bit lanes; sa is the alpha.
+// One half of blend_over_op's bulk on 16-bit lanes; sa is the alpha. A pixel of weight 0 keeps d.
 template <bool L23, class Q>
 inline typename Q::V blend_over_op_words(Q, typename Q::V d16, typename Q::V s16, typename Q::V sa, int32_t op) {
     auto a = Q::template srli<8>(Q::mullo(sa, Q::set16(op)));
+    typename Q::V r;
     if constexpr (L23) {
         auto ts = Q::template srli<8>(Q::mullo(s16, a));
         auto td = Q::template srli<8>(Q::mullo(d16, Q::sub16(Q::set16(255), a)));
-        return Q::add16(ts, td);
+        r = Q::add16(ts, td);
     } else {
         auto ts = Q::mullo(s16, Q::add16(a, Q::set16(1)));
         auto td = Q::mullo(d16, Q::sub16(Q::set16(256), a));
-        return Q::template srli<8>(Q::add16(ts, td));
+        r = Q::template srli<8>(Q::add16(ts, td));
     }
+    return select<Q>(Q::cmpeq16(a, Q::zero()), d16, r);
 }
 
 template <class V, bool L23>
@@ -257,7 +346,7 @@ void blend_over_op(uint8_t* dst, const uint8_t* src, int32_t op, int64_t n) {
     auto plain = [op](uint8_t* d, const uint8_t* s) {
         L23 ? blend_over_op_plain_l23(d, s, op) : blend_over_op_plain_l1(d, s, op);
     };
-    run_pixels<V>(dst, src, n, L23, f, plain);
+    run_sprite_pixels<V, false>(dst, src, n, L23, f, f, f, plain);
 }
 
 // Levels 2/3: only the soft-edged form has a bulk; a hard edge uses the weight table per pixel.

@@ -3,6 +3,7 @@
 // set. They replace the portable forms of the table's level slot by slot and give the same bytes.
 // Internal to src/graphics.
 
+#include "graphics/blend_modes.h"
 #include "graphics/pixel_kernels.h"
 
 namespace vantox {
@@ -11,5 +12,10 @@ namespace vantox {
 // one instruction set; on other processors they leave the table alone.
 void install_sse2_kernels(PixelKernelTable& table);
 void install_avx2_kernels(PixelKernelTable& table);
+
+// Replace the generic shapes of the blend modes whose table is a closed formula with vector
+// forms that give the same bytes; on other processors they leave the table alone.
+void install_sse2_blend_kernels(BlendKernelTable& table);
+void install_avx2_blend_kernels(BlendKernelTable& table);
 
 }  // namespace vantox

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <random>
+
 #include "base/byte_reader.h"
 #include "base/crc32.h"
 #include "base/format_constants.h"
@@ -161,6 +165,116 @@ TEST_F(PackIndex, FolderPackedByTheBuilderLoadsByName) {
     EXPECT_EQ(load("\x95\x5c\\a.txt"), "kanji");
     EXPECT_EQ(load("empty.dat"), "");
     EXPECT_THAT(report_codes(), ::testing::IsEmpty());
+}
+
+// The duplicate rule taken entry by entry in index order, as a second statement of what the
+// index build computes: final CRCs sorted stably, the first duplicate's name, or no index.
+struct ModelIndex {
+    int result = 0;
+    std::string duplicate;
+    std::vector<uint32_t> crc, position;
+    std::vector<int32_t> pack;
+};
+ModelIndex model_index(const FilesState& f, const std::filesystem::path& root) {
+    struct Entry {
+        uint32_t crc;
+        std::string name;
+        int32_t pack;
+        uint32_t position;
+    };
+    std::vector<Entry> all;
+    for (int32_t p = 0; p < f.pack_count; ++p) {
+        std::vector<uint8_t> bytes;
+        std::string rel = f.pack_paths[size_t(p)].substr(2);
+        std::replace(rel.begin(), rel.end(), '\\', '/');
+        std::ifstream in(root / rel, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (bytes.size() < 32) {
+            ADD_FAILURE() << rel;
+            return {};
+        }
+        std::vector<PackIndexEntry> entries;
+        EXPECT_TRUE(read_pack_index(f, std::span(bytes).subspan(32), f.pack_entry_counts[size_t(p)], entries));
+        std::string base = f.pack_paths[size_t(p)].substr(f.pack_paths[size_t(p)].rfind('\\') + 1);
+        bool update = base.size() == 11 && base.compare(0, 6, "update") == 0;
+        for (const PackIndexEntry& entry : entries) {
+            for (Entry& earlier : all)
+                if (earlier.crc == entry.crc && earlier.name == entry.name) {
+                    if (!update) return {-1, entry.name, {}, {}, {}};
+                    earlier.crc = earlier.crc != 0 ? 0 : 1;
+                }
+            all.push_back({entry.crc, entry.name, p, entry.position});
+        }
+    }
+    std::stable_sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) { return a.crc < b.crc; });
+    ModelIndex m;
+    for (const Entry& entry : all) {
+        m.crc.push_back(entry.crc);
+        m.pack.push_back(entry.pack);
+        m.position.push_back(entry.position);
+    }
+    return m;
+}
+
+TEST_F(PackIndex, SortedBuildFollowsTheRuleTakenInIndexOrder) {
+    // Seeded folders of plain and update packs over a few names; some stored CRCs are patched to
+    // 0, to 1 or to another name's, the cases where hidden entries meet later ones.
+    const std::string names[] = {"a.txt", "b.txt", "c.txt", "vtbin\\x.vbn", "e.txt"};
+    const std::string packs[] = {"m.vpf", "pac/n.vpf", "update1.vpf", "update2.vpf", "pac/update3.vpf"};
+    std::mt19937 rng(104150);
+    int failures = 0, hidden = 0;
+    for (int round = 0; round < 150; ++round) {
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(root_);
+        reset_engine();
+        for (size_t p = 0; p < std::size(packs); ++p) {
+            if (rng() % 4 == 0) continue;
+            std::vector<builder::PackWriterEntry> entries;
+            for (uint32_t n = 1 + rng() % 3; n > 0; --n) {
+                size_t pick = p < 2 ? (p * 2 + rng() % 3) % std::size(names) : rng() % std::size(names);
+                entries.push_back(entry(names[pick], "x"));
+            }
+            std::vector<uint8_t> bytes;
+            std::vector<builder::PackLayoutEntry> layout;
+            ASSERT_TRUE(builder::write_pack(entries, bytes, &layout));
+            for (const builder::PackLayoutEntry& at : layout) {
+                uint32_t roll = rng() % 10, crc;
+                if (roll == 0) crc = 0;
+                else if (roll == 1) crc = 1;
+                else if (roll == 2) crc = crc32_of(names[rng() % std::size(names)]);
+                else continue;
+                for (int b = 0; b < 4; ++b) bytes[at.index_position + size_t(b)] = uint8_t(crc >> (8 * b));
+            }
+            write(packs[p], bytes);
+        }
+        int result = build_pack_index(e());
+        ModelIndex want = model_index(e().files, root_);
+        ASSERT_EQ(result, want.result) << "round " << round;
+        if (result != 0) {
+            ++failures;
+            ASSERT_EQ(report_codes(), std::vector<int32_t>{104150}) << "round " << round;
+            EXPECT_NE(e().core.errors.reports[0].text.find(want.duplicate), std::string::npos) << "round " << round;
+            continue;
+        }
+        EXPECT_EQ(e().files.entry_crc, want.crc) << "round " << round;
+        EXPECT_EQ(e().files.entry_pack, want.pack) << "round " << round;
+        EXPECT_EQ(e().files.entry_position, want.position) << "round " << round;
+        hidden += int(std::count(want.crc.begin(), want.crc.end(), 0u) + std::count(want.crc.begin(), want.crc.end(), 1u));
+    }
+    // The seed reaches both outcomes and the low CRCs.
+    EXPECT_GT(failures, 10);
+    EXPECT_GT(hidden, 10);
+}
+
+TEST_F(PackIndex, DuplicateBeforeAnUnreadablePackIsReportedFirst) {
+    write_pack("a.vpf", {entry("same.txt", "a")});
+    write_pack("b.vpf", {entry("same.txt", "b")});
+    std::vector<uint8_t> broken;
+    ASSERT_TRUE(builder::write_pack({entry("c.txt", "c")}, broken));
+    broken[36] = uint8_t(255 - builder::pack_name_length_table()[200]);  // a name past the index
+    write("c.vpf", broken);
+    EXPECT_EQ(build_pack_index(e()), -1);
+    EXPECT_THAT(report_codes(), ElementsAre(104150));
 }
 
 }  // namespace

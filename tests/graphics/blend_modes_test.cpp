@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
 #include "graphics/blend_reference.h"
+#include "graphics/pixel_kernels_vector.h"
 
 namespace vantox {
 namespace {
@@ -69,6 +71,86 @@ TEST(BlendModes, EveryKernelMatchesTheReferenceInEveryGroupAndSlot) {
                             << "group " << group << " mode " << mode << " slot " << slot << " o " << o << " level "
                             << int(level);
                     }
+    }
+}
+
+TEST(BlendModes, TransparentSourcePixelsChangeNothingInEveryModeWithTransparency) {
+    // Layers with transparency, with and without a mask, every mode and slot, at each level:
+    // pixels of alpha 0 keep all four destination bytes.
+    std::mt19937 rng(11);
+    const BlendKernelTable& table = blend_kernel_table();
+    CpuFeatures cpu = detect_cpu_features();
+    int32_t weights[256];
+    for (int i = 0; i < 256; ++i) weights[i] = 256 - i;
+    for (KernelLevel level : {KernelLevel::level1, KernelLevel::level2, KernelLevel::level3})
+        for (const PixelKernelTable& k : {scalar_pixel_kernels(level), best_pixel_kernels(level, cpu)})
+            for (int mode = 0; mode < kBlendModeCount; ++mode)
+                for (int variant = 0; variant < 4; ++variant) {
+                    alignas(32) uint8_t d[4 * 40], s[4 * 40], m[4 * 40], before[4 * 40];
+                    for (int i = 0; i < 4 * 40; ++i) d[i] = uint8_t(rng()), s[i] = uint8_t(rng()), m[i] = 0;
+                    // A transparent run long enough for whole vector steps, then single pixels.
+                    for (int p = 0; p < 40; ++p) s[4 * p + 3] = p < 17 || p % 3 == 0 ? 0 : uint8_t(1 + rng() % 255);
+                    std::memcpy(before, d, sizeof d);
+                    if (variant == 0) table.alpha[mode * 2 + 1](k, d, s, 256, sizeof d);
+                    if (variant == 1) table.alpha[mode * 2](k, d, s, 77, sizeof d);
+                    if (variant == 2) table.alpha[mode * 2](k, d, s, 255, sizeof d);
+                    if (variant == 3) table.masked_alpha[mode * 2](k, d, s, m, weights, 77, 0, sizeof d);
+                    for (int p = 0; p < 40; ++p) {
+                        if (s[4 * p + 3] != 0) continue;
+                        ASSERT_EQ(0, std::memcmp(d + 4 * p, before + 4 * p, 4))
+                            << "mode " << mode << " variant " << variant << " level " << int(level) << " pixel " << p;
+                    }
+                }
+}
+
+TEST(BlendModes, VectorFormsOfClosedModesGiveTheTableOverAllPairs) {
+    // Every kernel a vector form replaces, on all 65,536 (s, d) pairs at once: colour and alpha
+    // bytes both carry pairs, source alphas include 0 and 255 (where a full-opacity kernel of a
+    // layer with transparency gives the table's value itself), and the run ends on a tail.
+    auto tables = std::make_unique<BlendTables>();
+    BlendKernelTable scalar;
+    build_blend_tables(*tables, scalar);
+    CpuFeatures cpu = detect_cpu_features();
+    struct Form {
+        const char* name;
+        void (*install)(BlendKernelTable&);
+        bool runs;
+    };
+    const Form forms[] = {{"sse2", install_sse2_blend_kernels, cpu.sse2}, {"avx2", install_avx2_blend_kernels, cpu.avx2}};
+    const int64_t pixels = 65536 / 4 + 1;
+    std::vector<uint8_t> src(size_t(pixels) * 4 + 16), dst(src.size());
+    for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(i >> 8), dst[i] = uint8_t(i);
+    const uint8_t alphas[] = {0, 255, 1, 128, 254};
+    std::mt19937 rng(3);
+    PixelKernelTable k = scalar_pixel_kernels(KernelLevel::level3);
+    int replaced = 0;
+    for (const Form& form : forms) {
+        if (!form.runs) continue;
+        BlendKernelTable vec = scalar;
+        form.install(vec);
+        for (int group = 0; group < 2; ++group)
+            for (int index = 0; index < 40; ++index) {
+                BlendRowFn v = group == 0 ? vec.opaque[size_t(index)] : vec.alpha[size_t(index)];
+                BlendRowFn s = group == 0 ? scalar.opaque[size_t(index)] : scalar.alpha[size_t(index)];
+                if (v == s) continue;
+                ++replaced;
+                for (int round = 0; round < 3; ++round) {
+                    std::vector<uint8_t> from = src;
+                    if (group == 1)
+                        for (int64_t p = 0; p < pixels; ++p)
+                            from[size_t(4 * p + 3)] = round == 0 ? alphas[p % 5] : uint8_t(rng());
+                    int32_t o = index % 2 == 1 ? 256 : round == 0 ? 255 : int32_t(1 + rng() % 255);
+                    int64_t offset = round, n = pixels * 4 - round * 3;
+                    std::vector<uint8_t> a = dst, b = dst;
+                    v(k, a.data() + offset, from.data() + offset, o, n);
+                    s(k, b.data() + offset, from.data() + offset, o, n);
+                    ASSERT_EQ(a, b) << form.name << " group " << group << " mode " << index / 2 << " slot "
+                                    << index % 2 << " o " << o << " round " << round;
+                }
+            }
+    }
+    if (cpu.sse2) {
+        EXPECT_GT(replaced, 0);
     }
 }
 

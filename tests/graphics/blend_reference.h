@@ -93,6 +93,9 @@ inline void reference_row(int group, int mode, int slot, const PixelKernelTable&
     if (group == 1 && mode == 0) return slot == 1 ? k.blend_over(d, s, n) : k.blend_over_op(d, s, o, n);
     if (group == 2 && mode == 0 && slot == 1) return k.mask_transition(d, s, m, w, progress, softness, n);
     for (int64_t i = 0; i + 4 <= n; i += 4) {
+        // A transparent source pixel of a layer with transparency changes nothing, whatever its
+        // weight would be; an opaque layer (group 2) ignores the alpha byte.
+        if (group != 2 && s[i + 3] == 0) continue;
         long weight, shift = 8;
         if (group == 1) {
             weight = slot == 1 ? s[i + 3] + 1 : (o * (s[i + 3] + 1)) >> 8;

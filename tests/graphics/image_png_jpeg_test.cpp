@@ -2,6 +2,9 @@
 // transforms, JPEG against a plain libjpeg RGB decode, and the failures of both.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
+
 #include "builder/archive_writer.h"
 #include "graphics/image_decode.h"
 #include "image_fixtures.h"
@@ -199,6 +202,66 @@ TEST(JpegDecoder, MatchesAPlainLibjpegDecode) {
         EXPECT_EQ(out.height, h);
         EXPECT_EQ(out.has_alpha, 0);
         EXPECT_EQ(image_pixels(out), expected);
+    }
+}
+
+// A four-component JPEG of flat colour bands, as print and photo tools write them.
+std::vector<uint8_t> cmyk_jpeg(const std::vector<std::array<uint8_t, 4>>& bands, J_COLOR_SPACE stored, bool adobe) {
+    const int w = 16, h = 16 * int(bands.size());
+    std::vector<uint8_t> samples;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) samples.insert(samples.end(), bands[size_t(y / 16)].begin(), bands[size_t(y / 16)].end());
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = w;
+    cinfo.image_height = JDIMENSION(h);
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_colorspace(&cinfo, stored);
+    cinfo.write_Adobe_marker = adobe;
+    jpeg_set_quality(&cinfo, 100, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = samples.data() + size_t(cinfo.next_scanline) * w * 4;
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<uint8_t> file(out, out + size);
+    std::free(out);
+    return file;
+}
+
+TEST(JpegDecoder, CmykAndYcckBecomeColour) {
+    // Red, blue, half grey and white as inks (255 = full ink); Adobe's files store them inverted.
+    const std::vector<std::array<uint8_t, 4>> inks = {{0, 255, 255, 0}, {255, 255, 0, 0}, {0, 0, 0, 128}, {0, 0, 0, 0}};
+    const uint32_t want[] = {bgra(255, 0, 0), bgra(0, 0, 255), bgra(127, 127, 127), bgra(255, 255, 255)};
+    struct Case {
+        const char* what;
+        J_COLOR_SPACE stored;
+        bool adobe;
+    };
+    for (Case c : {Case{"plain CMYK", JCS_CMYK, false}, Case{"Adobe CMYK", JCS_CMYK, true}, Case{"YCCK", JCS_YCCK, true}}) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::array<uint8_t, 4>> stored = inks;
+        if (c.adobe)
+            for (auto& px : stored)
+                for (uint8_t& v : px) v = uint8_t(255 - v);
+        DecodedImage out;
+        ASSERT_EQ(decode_jpeg_bytes(cmyk_jpeg(stored, c.stored, c.adobe), out), 0);
+        ASSERT_EQ(out.width, 16);
+        ASSERT_EQ(out.height, 64);
+        for (size_t band = 0; band < inks.size(); ++band)
+            for (int shift : {0, 8, 16, 24}) {
+                int got = int(out.pixels[band * 16 * 16 + 8 * 16 + 8] >> shift & 255);
+                EXPECT_NEAR(got, int(want[band] >> shift & 255), 3) << "band " << band << " byte " << shift / 8;
+            }
     }
 }
 

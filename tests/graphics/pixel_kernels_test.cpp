@@ -108,6 +108,14 @@ void expect_same(const char* form_name, const NamedCall& k, const PixelKernelTab
     }
 }
 
+// Alpha bytes in runs of 0, of 255 and of soft values, each run 1 to 24 pixels long.
+void sprite_alpha(uint8_t* px, int bytes, std::mt19937& rng) {
+    for (int i = 3; i < bytes;) {
+        uint32_t kind = rng() % 3, run = 1 + rng() % 24;
+        for (; run > 0 && i < bytes; --run, i += 4) px[i] = kind == 0 ? 0 : kind == 1 ? 255 : uint8_t(rng());
+    }
+}
+
 void fill_weights(int32_t* w, int32_t p) {
     for (int i = 0; i < 256; ++i) w[i] = (i * 3 + p) % 300 - 20;  // includes weights <= 1 and 256+
 }
@@ -157,6 +165,9 @@ TEST(PixelKernels, VectorFormsMatchTheModelOnASeededRandomRun) {
                         in.src[i] = uint8_t(rng());
                         in.mask[i] = uint8_t(rng());
                     }
+                    // Every other round the source alpha is sprite-like, so whole vector steps of
+                    // transparent or opaque pixels occur.
+                    if (round % 2 == 1) sprite_alpha(in.src, kBuffer, rng);
                     int32_t param = int32_t(rng() % 257);
                     fill_weights(weights, param);
                     int offset = int(rng() % 16);
@@ -267,6 +278,70 @@ TEST(PixelKernels, BlendOverSplitsTheRunByAlignmentAtLevels23) {
     EXPECT_NE(d[11], 10);  // bulk: alpha blended too
     EXPECT_EQ(d[19], 10);  // tail
     EXPECT_EQ(d[4], 10 + ((240 * 129) >> 8));
+}
+
+// Every form the processor runs: the portable forms of each level and the vector forms over them.
+std::vector<std::pair<std::string, PixelKernelTable>> every_form() {
+    std::vector<std::pair<std::string, PixelKernelTable>> forms;
+    for (KernelLevel level : {KernelLevel::level1, KernelLevel::level2, KernelLevel::level3}) {
+        std::string l = " level " + std::to_string(int(level));
+        forms.emplace_back("portable" + l, scalar_pixel_kernels(level));
+        for (const VectorForm& form : vector_forms())
+            if (form.runs) forms.emplace_back(form.name + l, with_form(level, form));
+    }
+    return forms;
+}
+
+TEST(PixelKernels, TransparentSourcesChangeNothingAndOpaqueOnesLandExactly) {
+    // Runs long enough for whole vector steps of one kind, and mixed with soft pixels, at every
+    // offset so each pixel is tried in the prologue, the bulk and the tail.
+    std::mt19937 rng(5);
+    for (const auto& [name, t] : every_form())
+        for (int round = 0; round < 64; ++round) {
+            Buffers in;
+            for (int i = 0; i < kBuffer; ++i) in.dst[i] = uint8_t(rng()), in.src[i] = uint8_t(rng());
+            sprite_alpha(in.src, kBuffer, rng);
+            int offset = 4 * int(rng() % 4);
+            int64_t n = 4 * int64_t(rng() % 56);
+            // The weight at partial opacity, (alpha * op) >> 8, is 0 for alpha < 256 / op.
+            int32_t op = round % 4 == 0 ? 1 : int32_t(1 + rng() % 255);
+            Buffers over = in, over_op = in;
+            t.blend_over(over.dst + offset, in.src + offset, n);
+            t.blend_over_op(over_op.dst + offset, in.src + offset, op, n);
+            for (int64_t p = 0; p < n; p += 4) {
+                const uint8_t* s = in.src + offset + p;
+                const uint8_t* d = in.dst + offset + p;
+                SCOPED_TRACE(name + " pixel " + std::to_string(p / 4) + " alpha " + std::to_string(s[3]) + " op " +
+                             std::to_string(op));
+                if (s[3] == 0) {
+                    EXPECT_EQ(0, std::memcmp(over.dst + offset + p, d, 4));
+                }
+                if (s[3] == 255) {
+                    EXPECT_EQ(0, std::memcmp(over.dst + offset + p, s, 3));
+                }
+                if ((s[3] * op) >> 8 == 0) {
+                    EXPECT_EQ(0, std::memcmp(over_op.dst + offset + p, d, 4));
+                }
+            }
+        }
+}
+
+TEST(PixelKernels, OpaqueSourceAlphaByteFollowsTheLevel) {
+    // The colour is the source's; the alpha byte keeps each level's form: kept by the plain
+    // form, blended at level 1, 254 in the level-2/3 bulk.
+    alignas(8) uint8_t d[12] = {9, 9, 9, 100, 9, 9, 9, 100, 9, 9, 9, 100};
+    alignas(8) uint8_t s[12] = {200, 10, 30, 255, 200, 10, 30, 255, 200, 10, 30, 255};
+    struct Case {
+        KernelLevel level;
+        uint8_t bulk_alpha;
+    };
+    for (Case c : {Case{KernelLevel::level1, 100 + ((255 * (155 >> 1)) >> 7)}, Case{KernelLevel::level3, 254}}) {
+        uint8_t out[12];
+        std::memcpy(out, d, 12);
+        scalar_pixel_kernels(c.level).blend_over(out, s, 12);
+        const uint8_t want[12] = {200, 10, 30, c.bulk_alpha, 200, 10, 30, c.bulk_alpha, 200, 10, 30, 100};
+        EXPECT_EQ(0, std::memcmp(out, want, 12)) << int(c.level);
+    }
 }
 
 TEST(PixelKernels, NonPositiveCountsDoNothing) {
