@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -45,7 +46,7 @@ std::string game_source() {
 
 // Smooth shapes with sensor-like noise, as photographs have, not flat fills.
 std::vector<uint32_t> photo(int seed) {
-    std::mt19937 random(uint32_t(seed));
+    std::mt19937 random{uint32_t(seed)};
     std::vector<uint32_t> px(size_t(kWidth) * kHeight);
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
