@@ -74,7 +74,9 @@ std::unique_ptr<GameHarness> make_game(State* peer) {
     screen->width = kWidth;
     screen->height = kHeight;
     for (int v = 0; v < kVariables; ++v) {
-        int32_t n = g->var_number("v" + std::to_string(v));
+        std::string name = "v";
+        name += std::to_string(v);
+        int32_t n = g->var_number(name);
         std::vector<int64_t> ints;
         std::vector<double> doubles;
         std::vector<std::string> texts;
