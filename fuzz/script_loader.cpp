@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/engine.h"
-#include "platform/platform.h"
+#include "platform/headless/headless_platform.h"
 #include "script/data_files.h"
 #include "script/object_tree.h"
 #include "script/scheduler.h"
@@ -31,8 +31,9 @@ void scramble(std::string& file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    vantox::Platform platform;
-    auto engine = std::make_unique<vantox::Engine>(platform);
+    // Waits and timers read the platform's clock.
+    vantox::HeadlessPlatform platform;
+    auto engine = std::make_unique<vantox::Engine>(platform.platform);
     vantox::Engine& e = *engine;
     vantox::init_object_trees(e);
     vantox::init_command_table(e);

@@ -1,5 +1,8 @@
 // A 1280x720 screen of 8 layers (opaque and transparent, several blend modes): a full redraw,
-// and a 64x64 sprite moving over it, with one and two render workers.
+// and a 64x64 sprite moving over it, with one and two render workers. The same for eight
+// full-frame layers, where only the sprite's rectangle is redrawn. Last, the cost of handing a
+// job to the workers against drawing it on the calling thread, by job size: it sets the
+// pool's inline threshold.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -37,21 +40,30 @@ struct Scene {
         return n;
     }
 
-    Scene(int workers) {
+    // full: eight 1280x720 layers (an opaque background, then blended and transparent ones)
+    // under the sprite.
+    explicit Scene(int workers, bool full = false) {
         init_pixel_kernels(e.graphics.pixel_kernel_table, true, true);
         init_object_trees(e);
         w0 = find_layer_node(e, e.script.layer_root.get(), "W0", kFindGroup);
         LayerState* s = new_layer_state(e, w0);
         s->width = 1280, s->height = 720;
         s->pixels = alloc_pixel_buffer(e, nullptr, 1280, 720, "W0");
-        add("bg", 0, 0, 1280, 720, 0, 256, false, 0);
-        add("chara1", 100, 40, 500, 680, 0, 256, true, 1);
-        add("chara2", 700, 40, 500, 680, 0, 200, true, 2);
-        add("shade", 0, 0, 1280, 720, 3, 128, false, 3);
-        add("glow", 200, 100, 800, 400, 5, 256, true, 4);
-        add("light", 300, 300, 640, 360, 1, 256, false, 5);
-        add("window", 40, 500, 1200, 200, 0, 256, true, 6);
-        sprite = add("sprite", 0, 0, 64, 64, 0, 256, true, 7);
+        if (full) {
+            add("bg", 0, 0, 1280, 720, 0, 256, false, 0);
+            const int modes[] = {0, 3, 0, 5, 1, 0, 0};
+            for (int i = 0; i < 7; ++i)
+                add("full" + std::to_string(i), 0, 0, 1280, 720, modes[i], i % 2 ? 128 : 256, i % 3 != 1, 1 + i);
+        } else {
+            add("bg", 0, 0, 1280, 720, 0, 256, false, 0);
+            add("chara1", 100, 40, 500, 680, 0, 256, true, 1);
+            add("chara2", 700, 40, 500, 680, 0, 200, true, 2);
+            add("shade", 0, 0, 1280, 720, 3, 128, false, 3);
+            add("glow", 200, 100, 800, 400, 5, 256, true, 4);
+            add("light", 300, 300, 640, 360, 1, 256, false, 5);
+            add("window", 40, 500, 1200, 200, 0, 256, true, 6);
+        }
+        sprite = add("sprite", 0, 0, 64, 64, 0, 256, true, 8);
         if (workers > 0) start_render_workers(e, workers);
         invalidate_layer_up(w0);
         composite_group(e, w0, 0);
@@ -60,19 +72,18 @@ struct Scene {
     ~Scene() { stop_render_workers(e); }
 };
 
-void BM_frame_full(benchmark::State& state) {
-    Scene scene(int(state.range(0)));
+void frame_full(benchmark::State& state, bool full_layers) {
+    Scene scene(int(state.range(0)), full_layers);
     for (auto _ : state) {
         invalidate_layer_up(scene.w0);
         composite_group(scene.e, scene.w0, 0);
         reset_dirty_rects(scene.e.script.layer_root->first_child);
     }
-    state.SetLabel(std::to_string(state.range(0)) + " workers, 8 layers 1280x720");
+    state.SetLabel(std::to_string(state.range(0)) + " workers, whole frame");
 }
-BENCHMARK(BM_frame_full)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_frame_sprite(benchmark::State& state) {
-    Scene scene(int(state.range(0)));
+void frame_sprite(benchmark::State& state, bool full_layers) {
+    Scene scene(int(state.range(0)), full_layers);
     LayerState& s = *layer_body(scene.sprite);
     int64_t step = 0;
     for (auto _ : state) {
@@ -86,7 +97,37 @@ void BM_frame_sprite(benchmark::State& state) {
     }
     state.SetLabel(std::to_string(state.range(0)) + " workers, 64x64 sprite moving");
 }
+
+void BM_frame_full(benchmark::State& state) { frame_full(state, false); }
+void BM_frame_sprite(benchmark::State& state) { frame_sprite(state, false); }
+// The sprite case's yardstick is the full recomposite of the same eight full-frame layers.
+void BM_full_layers_recomposite(benchmark::State& state) { frame_full(state, true); }
+void BM_full_layers_sprite(benchmark::State& state) { frame_sprite(state, true); }
+BENCHMARK(BM_frame_full)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_frame_sprite)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_full_layers_recomposite)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_full_layers_sprite)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// One alpha-blend job of 1280-pixel rows, by row count: drawn by the calling thread, or handed
+// to two workers with the inline threshold off. Where the second first beats the first is the
+// threshold kInlineJobPixels states.
+void dispatch_alpha_rows(benchmark::State& state, int workers) {
+    Scene scene(workers);
+    if (workers > 0) scene.e.graphics.render_workers->inline_job_pixels = 0;
+    LayerState* dst = layer_body(scene.w0);
+    LayerState* src = layer_body(find_layer_node(scene.e, scene.e.script.layer_root.get(), "W0/bg", 0));
+    WorkerJob job;
+    job.job_code = 103;
+    job.width = 1280;
+    job.dst_layer = dst;
+    job.src_layer = src;
+    for (auto _ : state) dispatch_rows(scene.e, job, state.range(0));
+    state.SetItemsProcessed(state.iterations() * state.range(0) * job.width);
+}
+void BM_dispatch_inline(benchmark::State& state) { dispatch_alpha_rows(state, 0); }
+void BM_dispatch_two_workers(benchmark::State& state) { dispatch_alpha_rows(state, 2); }
+BENCHMARK(BM_dispatch_inline)->RangeMultiplier(2)->Range(1, 512)->UseRealTime();
+BENCHMARK(BM_dispatch_two_workers)->RangeMultiplier(2)->Range(1, 512)->UseRealTime();
 
 }  // namespace
 }  // namespace vantox

@@ -77,6 +77,12 @@ private:
     bool failed_ = false;
 };
 
+// A little-endian load from bytes already known to be there (a record a load-time check has
+// vouched for); anything else reads through ByteReader.
+inline uint32_t get_u32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
 // Little-endian stores for writers (the builder, save data, export).
 inline void put_u16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
 inline void put_u32(uint8_t* p, uint32_t v) {

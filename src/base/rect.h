@@ -28,4 +28,12 @@ inline Rect64 unite(const Rect64& a, const Rect64& b) {
             std::max(a.bottom, b.bottom)};
 }
 
+// A rectangle whose right and bottom edges are inside it too: the dirty rectangles of layers.
+// It has no emptiness test or union of its own: the dirty rules keep their own empty value and
+// growth (kEmptyDirtyRect, grow_dirty_rect), and Rect64's helpers would misread its edges.
+struct InclusiveRect64 {
+    int64_t left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const InclusiveRect64&) const = default;
+};
+
 }  // namespace vantox

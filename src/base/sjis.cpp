@@ -32,14 +32,16 @@ void sjis_replace(std::string& s, char from, char to) {
     });
 }
 
-void sjis_truncate(std::string& s, size_t max) {
-    if (s.size() <= max) return;
+size_t sjis_prefix_length(std::string_view s, size_t max) {
+    if (s.size() <= max) return s.size();
     size_t keep = 0;
     for_each_sjis_char(s, [&](size_t i, size_t n) {
         if (i + n <= max) keep = i + n;
     });
-    s.resize(keep);
+    return keep;
 }
+
+void sjis_truncate(std::string& s, size_t max) { s.resize(sjis_prefix_length(s, max)); }
 
 namespace {
 

@@ -37,6 +37,8 @@ size_t sjis_find_last(std::string_view s, char c);
 // Replaces every single-byte character from with to.
 void sjis_replace(std::string& s, char from, char to);
 
+// The length of s's longest prefix of at most max bytes that ends at a character's end.
+size_t sjis_prefix_length(std::string_view s, size_t max);
 // Cuts s to at most max bytes without splitting a two-byte character.
 void sjis_truncate(std::string& s, size_t max);
 

@@ -19,6 +19,8 @@ struct Platform;
 
 struct Engine {
     explicit Engine(Platform& platform) : platform(platform) {}
+    // The frame thread ticks on every subsystem's state, which goes before core's.
+    ~Engine() { core.frame_thread.stop(); }
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 

@@ -1,6 +1,5 @@
 #include "core/entry.h"
 
-#include <cstdio>
 #include <random>
 
 #include "base/sjis.h"
@@ -23,6 +22,7 @@
 #include "windows/window_proc.h"
 #include "windows/window_records.h"
 #include "platform/clock.h"
+#include "platform/host_files.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 
@@ -31,6 +31,9 @@ namespace vantox {
 namespace {
 
 constexpr const char* kStartLockName = "vantol1";
+// How long a start waits for another start's instance check: each holds the lock only for
+// that check, so only a machine starting many games at once ever waits.
+constexpr uint32_t kStartLockWaitMs = 5000;
 
 // A host path as a game path: Shift-JIS, '\' separators.
 std::string game_path_of(const std::string& host) {
@@ -58,17 +61,6 @@ void copy_display_settings(Engine& e) {
     d.monitor_height = c.desktop_height;
 }
 
-// The scheduler's pause loop keeps the thread that runs the ticks taking its window events;
-// non-zero once the run is ending.
-int pump_during_pause(Engine& e) {
-    if (e.core.project.tick_mode == 1) {
-        pump_window_events(e);
-    } else {
-        pump_messages(e);
-    }
-    return e.windows.quit_posted || !e.core.loop_running ? 1 : 0;
-}
-
 // Window 0's record, its platform window (hidden until the first tick) and its screen layer.
 int create_window0(Engine& e) {
     CoreState& c = e.core;
@@ -84,19 +76,6 @@ int create_window0(Engine& e) {
         return -1;
     }
     return 0;
-}
-
-// Waits, pumping events, until a thread that was started says it has finished. The frame
-// thread may be waiting on the main thread for a window call meanwhile.
-void wait_for_thread(Engine& e, std::atomic<uint8_t>& state) {
-    for (;;) {
-        {
-            std::lock_guard<std::recursive_mutex> g(e.core.engine_lock);
-            if (state != 0) return;
-        }
-        if (e.platform.app) e.platform.app->pump_events();
-        e.platform.clock->sleep_ms(1);
-    }
 }
 
 }  // namespace
@@ -152,10 +131,9 @@ int probe_folder_writable(Engine& e) {
     for (int attempt = 0; attempt < 4; ++attempt) {
         std::string name = attempt == 0 ? std::string("vtcfg.ini")
                                         : "vtcfg-" + std::to_string(random() % 1000000u) + ".ini";
-        std::string path = e.core.paths.host_exe_folder + name;
-        if (std::FILE* f = std::fopen(path.c_str(), "wbx")) {
-            std::fclose(f);
-            std::remove(path.c_str());
+        HostFiles* host = e.platform.files;
+        if (host && host->open_write(e.core.paths.host_exe_folder, name, HostWriteMode::CreateNew)) {
+            host->remove_file(e.core.paths.host_exe_folder, name);
             e.core.folder_not_writable = 0;
             return 0;
         }
@@ -182,6 +160,9 @@ int init_engine(Engine& e, const std::vector<std::string>& args) {
         return -1;
     }
     if (build_pack_index(e) != 0) return -1;
+    // A fatal report ends the start even where its step went on (an update pack that cannot be
+    // read is reported and skipped): nothing would ever show window 0 or end the loop.
+    if (c.closing_flag) return -1;
     c.paths.working_folder = c.paths.exe_folder;
     probe_folder_writable(e);
     if (allocate_window_records(e) != 0) return -1;
@@ -201,8 +182,8 @@ int init_engine(Engine& e, const std::vector<std::string>& args) {
     e.platform.clock->begin_timer_period();
     init_object_trees(e);
     init_screen_layer(e);
+    init_sound_output(e);
     init_joysticks(e);
-    e.script.pump_messages = pump_during_pause;
     c.frame_clock.frame_time = 0;
     LocalTime t = e.platform.clock->local_time();
     int32_t start[8] = {t.year, t.month, t.day, t.day_of_week, t.hour, t.minute, t.second, t.milliseconds};
@@ -210,7 +191,7 @@ int init_engine(Engine& e, const std::vector<std::string>& args) {
     if (c.settings.direct3d_on) write_machine_report(e);
 
     // A game without its error texts or compiled data cannot run: the loaders have reported.
-    if (load_error_texts(e) != 0 || start_script_system(e) != 0) {
+    if (load_error_texts(e) != 0 || start_script_system(e) != 0 || c.closing_flag) {
         request_quit(e);
         return 1;
     }
@@ -220,21 +201,13 @@ int init_engine(Engine& e, const std::vector<std::string>& args) {
     return 0;
 }
 
-void pump_messages(Engine& e) {
-    if (e.platform.app && e.platform.app->pump_events()) e.core.loop_running = 0;
-    // In tick mode 1 the frame thread takes the window events, between its ticks.
-    if (e.core.project.tick_mode != 1) {
-        if (e.platform.windows) e.platform.windows->process_events();
-        pump_window_events(e);
-    }
-    // A destroyed window that was not closed on its own ends the run as the quit message does.
-    if (e.windows.quit_posted) e.core.loop_running = 0;
-}
-
 void run_loop_turn(Engine& e) {
     CoreState& c = e.core;
     if (c.installation_mutex && c.installation_mutex->take_activation_request()) raise_window0(e);
     if (c.closing_flag) {
+        // A fatal report made outside a tick (a window message, the start-up's last steps) ends
+        // the run as a tick's would: through window 0's close.
+        if (!c.quit_requested) request_quit(e);
         e.platform.clock->sleep_ms(1);
     } else if (c.project.tick_mode == 1) {
         // The frame thread polls the input devices itself, just before its ticks.
@@ -247,30 +220,42 @@ void run_loop_turn(Engine& e) {
 
 void shutdown_engine(Engine& e) {
     CoreState& c = e.core;
-    // The threads end once closing_flag is set, so it is set before waiting for them: a quit
-    // that came with the flag clear (a close sent from outside) cannot hang here.
-    c.closing_flag = 1;
-    if (c.sound_thread_state != 0xFF) wait_for_thread(e, c.sound_thread_state);
+    // Each thread ends on its owner's stop, whatever closing_flag says: a quit that came with
+    // the flag clear (a close sent from outside) cannot hang here.
     join_sound_thread(e);
-    // A frame thread blocked in a window call returns at once from here on.
-    if (e.platform.windows) e.platform.windows->shutdown();
-    if (c.frame_thread_state != 0xFF) wait_for_thread(e, c.frame_thread_state);
-    if (c.frame_thread.joinable()) c.frame_thread.join();
+    stop_frame_thread(e);
+    c.closing_flag = 1;
     stop_render_workers(e);
     release_subsystems(e);
     e.platform.clock->end_timer_period();
     destroy_windows(e);
 }
 
+std::string installation_lock_name(const Engine& e) { return e.core.paths.host_exe_path; }
+
+namespace {
+
+// A run that ended on a fatal report failed, whatever the quit said. The licence text is shown
+// as a report too but is no failure.
+bool ended_on_fatal_report(Engine& e) {
+    std::lock_guard<std::mutex> g(e.core.errors.mutex);
+    for (const ReportRecord& r : e.core.errors.reports)
+        if (r.fatal == 1 && r.code != 100000) return true;
+    return false;
+}
+
+}  // namespace
+
 int engine_main(Engine& e, const std::vector<std::string>& args) {
     ProcessHost& process = *e.platform.process;
     // Held only while the instance check runs, so two copies starting at once cannot both pass.
-    std::unique_ptr<InstanceLock> start_lock = process.try_lock(kStartLockName);
+    // Games started together queue here for a moment instead of giving up.
+    std::unique_ptr<InstanceLock> start_lock = process.try_lock(kStartLockName, kStartLockWaitMs);
     if (!start_lock) return 0;
     init_paths(e, process.exe_path(args.empty() ? std::string() : args[0]));
-    e.core.installation_mutex = process.try_lock(e.core.paths.instance_name);
+    e.core.installation_mutex = process.try_lock(installation_lock_name(e));
     if (!e.core.installation_mutex) {
-        process.request_activation(e.core.paths.instance_name);
+        process.request_activation(installation_lock_name(e));
         return 0;
     }
     start_lock.reset();
@@ -304,6 +289,7 @@ int engine_main(Engine& e, const std::vector<std::string>& args) {
     }
     shutdown_engine(e);
     int exit_code = e.platform.app ? e.platform.app->exit_code() : 0;
+    if (ended_on_fatal_report(e)) exit_code = 1;
     e.core.installation_mutex.reset();
     // Started only now that every lock is released, so its instance check passes.
     if (e.core.restart_requested) process.start_detached(e.core.paths.host_exe_path, {});

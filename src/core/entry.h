@@ -18,11 +18,13 @@ void init_paths(Engine& e, const std::string& host_exe_path);
 // The provisional start-up: arguments, settings, probes, project settings, window 0, error
 // texts, threads. 0 to run, non-zero to shut down at once.
 int init_engine(Engine& e, const std::vector<std::string>& args);
-// Drains the event queue; a quit message clears loop_running. Nested loops call it too.
-void pump_messages(Engine& e);
 // One turn of the main loop after a drain.
 void run_loop_turn(Engine& e);
 void shutdown_engine(Engine& e);
+// The name of the per-installation lock: the executable's host path as the system spells it,
+// so folders whose names differ only in case or in characters code page 932 lacks ("Game" and
+// "game", "cafe" with two different accents) are different installations.
+std::string installation_lock_name(const Engine& e);
 
 void copy_command_args(Engine& e, const std::vector<std::string>& args);
 int probe_system(Engine& e);

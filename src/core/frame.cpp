@@ -61,7 +61,7 @@ uint8_t run_frame_tick(Engine& e) {
     do {
         c.rerun_requested = 0;
         ++c.tick_counter;
-        c.closing_flag |= run_task_tree(e);
+        c.closing_flag |= run_scheduler_pass(e);
         if (c.closing_flag) return 1;
     } while (c.rerun_requested);
     bool draw = !c.skip_drawing && !movie_playing(e);
@@ -87,6 +87,7 @@ uint8_t run_frame_tick(Engine& e) {
 
 void request_quit(Engine& e) {
     e.core.closing_flag = 1;
+    e.core.quit_requested = 1;
     mark_window0_quitting(e);
     if (WindowSystem* ws = e.platform.windows) {
         WindowEvent close;
@@ -108,25 +109,37 @@ void engine_loop_thread(Engine& e) {
         std::lock_guard<std::recursive_mutex> g(e.core.engine_lock);
         e.core.frame_thread_state = 0;
     }
-    for (;;) {
+    OwnedThread& self = e.core.frame_thread;
+    while (!self.stop_requested()) {
         pump_window_events(e);
         poll_input_devices(e);
-        if (run_frame_tick(e) != 0) break;
+        if (run_frame_tick(e) != 0) {
+            request_quit(e);
+            // Nobody else takes this thread's window events: the close just posted runs here.
+            pump_window_events(e);
+            break;
+        }
         // While the quit box is open the tick returns at once; do not spin.
         if (e.core.quit_confirm_open) e.platform.clock->sleep_ms(1);
     }
-    request_quit(e);
-    // Nobody else takes this thread's window events: the close just posted runs here.
-    pump_window_events(e);
     std::lock_guard<std::recursive_mutex> g(e.core.engine_lock);
     e.core.frame_thread_state = 1;
 }
 
 void start_frame_thread(Engine& e) {
-    // The state byte reads "running" before the thread exists, so shutdown always waits for a
-    // thread that was started.
+    // The state byte reads "running" before the thread exists, so it never reads "finished"
+    // for a thread that has not begun.
     e.core.frame_thread_state = 0;
-    e.core.frame_thread = std::thread([&e] { engine_loop_thread(e); });
+    e.core.frame_thread.start([&e] { engine_loop_thread(e); });
+}
+
+void stop_frame_thread(Engine& e) {
+    OwnedThread& t = e.core.frame_thread;
+    if (!t.running()) return;
+    t.request_stop();
+    // A tick blocked in a window call or a dialog on the GUI thread returns at once from here on.
+    if (e.platform.windows) e.platform.windows->shutdown();
+    t.stop();
 }
 
 }  // namespace vantox

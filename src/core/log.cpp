@@ -1,11 +1,10 @@
 #include "core/log.h"
 
-#include <cstdio>
-
 #include "base/sjis.h"
 #include "core/engine.h"
 #include "core/texts.h"
 #include "platform/clock.h"
+#include "platform/host_files.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 
@@ -16,7 +15,7 @@ namespace {
 constexpr size_t kLogEntryLimit = 2047;
 constexpr const char* kDashedLine = "//----------------------------------------------------------------------------\n";
 
-std::string log_path(const Engine& e) { return e.core.paths.host_current_folder + "info.txt"; }
+constexpr const char* kLogFile = "info.txt";
 
 }  // namespace
 
@@ -24,7 +23,9 @@ void write_log(Engine& e, std::string_view category, std::string_view format,
                std::initializer_list<FormatArg> args) {
     std::lock_guard<std::recursive_mutex> g(e.core.engine_lock);
     if (!category.empty() && category != "ERR" && category != "ACT") return;
-    std::FILE* f = std::fopen(log_path(e).c_str(), "ab");
+    HostFiles* host = e.platform.files;
+    std::unique_ptr<HostWriteFile> f =
+        host ? host->open_write(e.core.paths.host_current_folder, kLogFile, HostWriteMode::Append) : nullptr;
     if (!f) return;
     std::string entry = format_text(format, args);
     sjis_truncate(entry, kLogEntryLimit);
@@ -34,11 +35,10 @@ void write_log(Engine& e, std::string_view category, std::string_view format,
         std::string header = kDashedLine;
         header += format_text(texts::kLogRunHeader, {t.year % 100, t.month, t.day, t.hour, t.minute, t.second});
         header += kDashedLine;
-        std::fwrite(header.data(), 1, header.size(), f);
+        entry.insert(0, header);
     }
     entry.push_back('\n');
-    std::fwrite(entry.data(), 1, entry.size(), f);
-    std::fclose(f);
+    f->write(entry.data(), entry.size());
 }
 
 const char* describe_wave_format(uint32_t bits) {
@@ -52,7 +52,7 @@ const char* describe_wave_format(uint32_t bits) {
 }
 
 int write_machine_report(Engine& e) {
-    std::remove(log_path(e).c_str());
+    if (HostFiles* host = e.platform.files) host->remove_file(e.core.paths.host_current_folder, kLogFile);
     MachineFacts facts = e.platform.process ? e.platform.process->machine_facts() : MachineFacts{};
     e.core.log.cpu_brand = utf8_to_sjis(facts.cpu_brand);
     CoreState& c = e.core;

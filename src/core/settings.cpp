@@ -1,6 +1,5 @@
 #include "core/settings.h"
 
-#include <fstream>
 #include <vector>
 
 #include "base/byte_reader.h"
@@ -8,6 +7,8 @@
 #include "core/engine.h"
 #include "core/errors.h"
 #include "files/loader.h"
+#include "platform/host_files.h"
+#include "platform/platform.h"
 
 namespace vantox {
 
@@ -47,14 +48,18 @@ void apply_engine_settings(EngineSettings& s, std::span<const uint32_t> v, bool 
 }
 
 int load_engine_settings(Engine& e) {
-    std::ifstream in(e.core.paths.host_exe_folder + formats::kEngineSettingsFile, std::ios::binary);
-    if (!in) {
+    // The player's settings sit beside the executable, whatever the current folder.
+    HostFiles* host = e.platform.files;
+    std::unique_ptr<HostFile> in = host ? host->open_read(e.core.paths.host_exe_folder, formats::kEngineSettingsFile)
+                                        : nullptr;
+    int64_t read = -1;
+    uint8_t bytes[formats::kEngineSettingsValueCount * 4] = {};
+    if (in) read = in->read_at(0, bytes, sizeof bytes);
+    if (read < 0) {
         apply_engine_settings(e.core.settings, {}, false);
         return 0;
     }
-    uint8_t bytes[formats::kEngineSettingsValueCount * 4] = {};
-    in.read(reinterpret_cast<char*>(bytes), sizeof bytes);
-    size_t got = size_t(in.gcount());
+    size_t got = size_t(read);
     std::vector<uint32_t> values;
     ByteReader r(bytes, got);
     for (size_t i = 0; i < got / 4; ++i) values.push_back(r.u32());

@@ -7,9 +7,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "core/owned_thread.h"
 #include "platform/process.h"
 
 namespace vantox {
@@ -118,8 +118,10 @@ struct CoreState {
     std::atomic<uint8_t> restart_requested{0};
     std::atomic<uint8_t> sound_thread_state{0xFF};
     std::atomic<uint8_t> frame_thread_state{0xFF};
+    // Set by request_quit: window 0 has been asked to close for the quit.
+    std::atomic<uint8_t> quit_requested{0};
     std::unique_ptr<InstanceLock> installation_mutex;
-    std::thread frame_thread;
+    OwnedThread frame_thread;
 
     // Command line: slot 0 the program path, 1..8 the arguments (Shift-JIS).
     int32_t argument_count = 0;

@@ -8,6 +8,7 @@
 #include "graphics/render_workers.h"
 #include "platform/input_devices.h"
 #include "script/scheduler.h"
+#include "sound/sound.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"
 
@@ -33,14 +34,14 @@ LayerState* give_canvas(Engine& e, ObjectNode* node, int32_t width, int32_t heig
     if (width > 0 && height > 0) std::memset(pixels, 0, size_t(width) * size_t(height) * 4);
     body->needs_composite = 1;
     body->whole_dirty = 1;
-    body->update_rect = Rect64{0, 0, int64_t(width) - 1, int64_t(height) - 1};
+    body->update_rect = InclusiveRect64{0, 0, int64_t(width) - 1, int64_t(height) - 1};
     invalidate_layer_up(node);
     return body;
 }
 
 }  // namespace
 
-uint8_t run_task_tree(Engine& e) {
+uint8_t run_scheduler_pass(Engine& e) {
     // A started engine always has its scripts (start-up stops without them); an engine ticked
     // before or without its start has no "SYSTEM" script to run.
     if (e.script.script_table.empty()) return 0;
@@ -114,8 +115,9 @@ void destroy_windows(Engine& e) {
 }
 
 void start_render_workers(Engine& e) { start_render_workers(e, e.core.worker_count); }
-void start_sound_thread(Engine&) {}
-void join_sound_thread(Engine&) {}
-void release_subsystems(Engine&) {}
+void init_sound_output(Engine& e) { create_sound_device(e); }
+void start_sound_thread(Engine& e) { start_sound_system(e); }
+void join_sound_thread(Engine& e) { stop_sound_system(e); }
+void release_subsystems(Engine& e) { release_sound_device(e); }
 
 }  // namespace vantox

@@ -10,8 +10,9 @@ struct Engine;
 
 // Frame tick.
 void update_input_state(Engine& e);
-// Runs every task of the task tree once; the result is ORed into closing_flag.
-uint8_t run_task_tree(Engine& e);
+// One scheduler pass: every task of the task tree once (run_task_tree from its root); the
+// result is ORed into closing_flag.
+uint8_t run_scheduler_pass(Engine& e);
 bool movie_playing(Engine& e);
 // Recomposites a visible window's screen layer when it changed and marks the window shown;
 // -1 when compositing failed, else closing_flag.
@@ -37,6 +38,8 @@ void raise_window0(Engine& e);
 // Gives the layer root window 0's size and makes its group "W0", a zeroed canvas of that size,
 // window 0's screen layer. -1 after a report when no canvas could be had.
 int init_screen_layer(Engine& e);
+// The sound device, when the project has sound; sound stays off without one.
+void init_sound_output(Engine& e);
 // Takes the joystick count from the input devices (at most max_joysticks); 1 when there is one.
 int init_joysticks(Engine& e);
 

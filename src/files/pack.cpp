@@ -24,7 +24,8 @@ namespace fmt = formats;
 // The one-character path that stands for the executable when the pack is appended to it.
 constexpr std::string_view kAppendedPackPath = "*";
 
-bool open_pack_path(Engine& e, std::string_view path, PackFile& pack) {
+// host_folder: the host folder a relative path starts from; empty for the current folder.
+bool open_pack_path(Engine& e, std::string_view path, PackFile& pack, std::string_view host_folder = {}) {
     pack = PackFile();
     HostFiles* host = e.platform.files;
     if (!host) return false;
@@ -43,7 +44,7 @@ bool open_pack_path(Engine& e, std::string_view path, PackFile& pack) {
         pack.is_executable = true;
         return true;
     }
-    pack.file = host->open_read(path);
+    pack.file = host->open_read(host_folder, path);
     if (!pack.file) return false;
     pack.size = pack.file->size();
     return true;
@@ -260,7 +261,8 @@ bool open_pack(Engine& e, int32_t pack_number, PackFile& pack, bool with_folder)
     const FilesState& f = e.files;
     if (pack_number < 0 || size_t(pack_number) >= f.pack_paths.size()) return false;
     const std::string& path = f.pack_paths[size_t(pack_number)];
-    if (with_folder && !f.release_data && !f.packs_appended) return open_pack_path(e, e.core.paths.exe_folder + path, pack);
+    if (with_folder && !f.release_data && !f.packs_appended)
+        return open_pack_path(e, path, pack, e.core.paths.host_exe_folder);
     return open_pack_path(e, path, pack);
 }
 

@@ -15,26 +15,26 @@ namespace {
 int32_t clamp_opacity(int32_t o) { return std::clamp(o, 0, 256); }
 
 // Each side on its own: negative to 0, then at most the last column or row.
-Rect64 clip_to_layer(const Rect64& u, int64_t width, int64_t height) {
+InclusiveRect64 clip_to_layer(const InclusiveRect64& u, int64_t width, int64_t height) {
     auto limit = [](int64_t v, int64_t last) { return std::min(std::max<int64_t>(v, 0), last); };
     return {limit(u.left, width - 1), limit(u.top, height - 1), limit(u.right, width - 1), limit(u.bottom, height - 1)};
 }
 
-bool is_occluder(const LayerState& c, const Rect64& u) {
+bool is_occluder(const LayerState& c, const InclusiveRect64& u) {
     int64_t x = layer_x(c), y = layer_y(c);
     return c.visible == 1 && c.blend_mode == 0 && c.opacity == 256 && c.has_alpha == 0 &&
            (c.mask_path.empty() || c.mask_progress == 256) && x <= u.left && y <= u.top &&
            x + c.width - 1 >= u.right && y + c.height - 1 >= u.bottom;
 }
 
-bool passed_over(const LayerState& c, const Rect64& u) {
+bool passed_over(const LayerState& c, const InclusiveRect64& u) {
     int64_t x = layer_x(c), y = layer_y(c);
     return c.visible == 0 || c.opacity == 0 || (!c.mask_path.empty() && c.mask_progress == 0) || x > u.right ||
            y > u.bottom || x + c.width <= u.left || y + c.height <= u.top || c.skip_composite != 0 ||
            c.width <= 0 || c.height <= 0;
 }
 
-int edge_bits(const LayerState& c, const Rect64& u) {
+int edge_bits(const LayerState& c, const InclusiveRect64& u) {
     int64_t x = layer_x(c), y = layer_y(c);
     return (x < u.left ? 4 : 0) | (y < u.top ? 1 : 0) | (x + c.width - 1 > u.right ? 8 : 0) |
            (y + c.height - 1 > u.bottom ? 2 : 0);
@@ -85,12 +85,12 @@ void accumulate_dirty_rect(LayerState& g) {
     grow_dirty_rect(g.present_dirty, g.update_rect);
     if (g.whole_dirty) {
         g.whole_dirty = 0;
-        g.present_dirty = Rect64{0, 0, int64_t(g.width) - 1, int64_t(g.height) - 1};
+        g.present_dirty = InclusiveRect64{0, 0, int64_t(g.width) - 1, int64_t(g.height) - 1};
     }
 }
 
 ClipResult clip_layer_rect(const LayerState& g, const LayerState& c, int bits) {
-    const Rect64& u = g.update_rect;
+    const InclusiveRect64& u = g.update_rect;
     int64_t x = layer_x(c), y = layer_y(c);
     ClipResult r;
     // One axis: (position, size, near bit, far bit, update start, update end).
@@ -123,7 +123,7 @@ int composite_group(Engine& e, ObjectNode* node, int nested) {
     g->has_alpha = uint8_t(1 - nested);
     if (!g->pixels || !g->needs_composite) return 0;
     if (g->width <= 0 || g->height <= 0) return 0;
-    Rect64& u = g->update_rect;
+    InclusiveRect64& u = g->update_rect;
     u = clip_to_layer(u, g->width, g->height);
     bool empty = u.left > u.right || u.top > u.bottom;
     if (empty) {

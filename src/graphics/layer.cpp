@@ -95,7 +95,7 @@ void free_layer_node(Engine& e, ObjectNode* node) {
     }
 }
 
-void grow_dirty_rect(Rect64& r, const Rect64& add) {
+void grow_dirty_rect(InclusiveRect64& r, const InclusiveRect64& add) {
     r.left = std::min(r.left, add.left);
     r.top = std::min(r.top, add.top);
     r.right = std::max(r.right, add.right);
@@ -108,7 +108,7 @@ void propagate_dirty(ObjectNode* node) {
         LayerState* pb = layer_body(c->parent);
         if (!cb || !pb) return;
         int64_t x = layer_x(*cb), y = layer_y(*cb);
-        Rect64 r{x, y, x + cb->width - 1, y + cb->height - 1};
+        InclusiveRect64 r{x, y, x + cb->width - 1, y + cb->height - 1};
         if (r.left >= pb->width || r.top >= pb->height || r.right < 0 || r.bottom < 0) continue;
         pb->changed = 1;
         if (pb->change_count == 0 || pb->needs_composite == 0) {
@@ -129,9 +129,9 @@ int invalidate_layer_up(ObjectNode* node) {
         s->changed = 1;
         // The right and bottom edges include the position, as games were drawn against.
         if (s->change_count == 0)
-            s->update_rect = Rect64{0, 0, x + s->width - 1, y + s->height - 1};
+            s->update_rect = InclusiveRect64{0, 0, x + s->width - 1, y + s->height - 1};
         else
-            grow_dirty_rect(s->update_rect, Rect64{x, y, x + s->width - 1, y + s->height - 1});
+            grow_dirty_rect(s->update_rect, InclusiveRect64{x, y, x + s->width - 1, y + s->height - 1});
         s->needs_composite = 1;
         s->change_count += 1;
     }

@@ -16,9 +16,9 @@ namespace vantox {
 
 struct Engine;
 
-// Rectangles of the dirty rules are inclusive on every side (unlike Rect64::empty/unite, which
-// are not used on them); the empty one is kEmptyDirtyRect.
-inline constexpr Rect64 kEmptyDirtyRect{999999999, 999999999, -999999999, -999999999};
+// Rectangles of the dirty rules are inclusive on every side (InclusiveRect64); the empty one
+// is kEmptyDirtyRect.
+inline constexpr InclusiveRect64 kEmptyDirtyRect{999999999, 999999999, -999999999, -999999999};
 
 // Fully transparent pixels of a loaded image carry mid-grey.
 inline constexpr uint32_t kTransparentFill = 0x00808080;
@@ -35,8 +35,8 @@ struct LayerState {
     uint8_t is_screen_layer = 0;
     uint8_t is_message_layer = 0;
     uint32_t change_count = 0;
-    Rect64 present_dirty{};
-    Rect64 update_rect{};
+    InclusiveRect64 present_dirty{};
+    InclusiveRect64 update_rect{};
     uint8_t needs_composite = 0;
     uint8_t whole_dirty = 0;
     std::string mask_path;  // Shift-JIS, at most 260 bytes
@@ -97,7 +97,7 @@ void free_layer_node(Engine& e, ObjectNode* node);
 void propagate_dirty(ObjectNode* node);
 int invalidate_layer_up(ObjectNode* node);
 void reset_dirty_rects(ObjectNode* first);
-void grow_dirty_rect(Rect64& r, const Rect64& add);
+void grow_dirty_rect(InclusiveRect64& r, const InclusiveRect64& add);
 
 // Pixel buffers: 4 * width * (height + 1) + 4 bytes, the spare row and pixel zeroed. old is
 // reallocated (keeping its bytes) or, on failure, left as it was. Null after a report.

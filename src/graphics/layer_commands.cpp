@@ -103,7 +103,7 @@ int resize_group_canvas(Engine& e, ObjectNode* node, int64_t width, int64_t heig
     body.height = int32_t(height);
     body.whole_dirty = 1;
     body.needs_composite = 1;
-    body.update_rect = Rect64{0, 0, width - 1, height - 1};
+    body.update_rect = InclusiveRect64{0, 0, width - 1, height - 1};
     std::memset(pixels, 0, size_t(width) * size_t(height) * 4);
     invalidate_layer_up(node);
     composite_group(e, node, 1);
@@ -232,7 +232,7 @@ ObjectNode* create_group_layer(Engine& e, std::string_view path, int64_t width, 
     if (width > 0 && height > 0) std::memset(pixels, 0, size_t(width) * size_t(height) * 4);
     body->needs_composite = 1;
     body->whole_dirty = 1;
-    body->update_rect = Rect64{0, 0, width - 1, height - 1};
+    body->update_rect = InclusiveRect64{0, 0, width - 1, height - 1};
     invalidate_layer_up(node);
     return node;
 }
@@ -430,13 +430,7 @@ int cmd_query_layer(Engine& e) {
     ArgReference ref = arg_reference(e, 19);
     const LayerState* s = layer_body(node);
     if (!s) {
-        VariableRecord* v = variable_record(e, ref.variable);
-        if (v && v->type == 3)
-            store_string_element(e, ref.variable, ref.element, "");
-        else if (v && v->type == 2)
-            store_float_element(e, ref.variable, ref.element, 0.0);
-        else
-            store_int_element(e, ref.variable, ref.element, 0);
+        store_zero_element(e, ref.variable, ref.element);
         return 0;
     }
     static constexpr int kOrder[] = {1, 2, 3, 8, 9, 10, 4, 5, 6, 11, 12, 13, 14, 15, 16, 17, 18};

@@ -5,28 +5,7 @@
 
 namespace vantox {
 
-void WorkerEvent::set() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        signalled_ = true;
-    }
-    cv_.notify_one();
-}
-
-void WorkerEvent::reset() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    signalled_ = false;
-}
-
-void WorkerEvent::wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    cv_.wait(lock, [this] { return signalled_; });
-    signalled_ = false;
-}
-
-namespace {
-
-void run_job(Engine& e, const WorkerJob& job) {
+void run_row_job(Engine& e, const WorkerJob& job) {
     switch (job.job_code) {
         case 101: blend_rows_opaque(e, job); break;
         case 102: blend_rows_masked(e, job); break;
@@ -38,82 +17,103 @@ void run_job(Engine& e, const WorkerJob& job) {
     }
 }
 
-}  // namespace
-
-int render_worker_main(Engine& e, RenderWorkers& pool, uint32_t index) {
-    RenderWorker& w = pool.workers[index];
+// The hand-off is one flag under the worker's mutex: the submitter sets has_job and wakes the
+// worker; the worker clears it when the rows are drawn and wakes the submitter. A worker ends
+// only on its pool's stop flag, and only once it holds no job, so a submitter never waits for
+// a thread that is gone.
+void RenderWorkers::worker_main(Engine& e, Worker& w) {
+    std::unique_lock<std::mutex> lock(w.mutex);
     for (;;) {
-        w.start.wait();
-        w.done.reset();
-        w.acknowledge.set();
-        if (e.core.closing_flag || pool.stopping) {
-            w.done.set();
-            return 0;
+        w.wake.wait(lock, [&w] { return w.has_job || w.stop; });
+        if (!w.has_job) return;
+        lock.unlock();
+        run_row_job(e, w.job);
+        lock.lock();
+        w.has_job = false;
+        w.idle.notify_one();
+    }
+}
+
+bool RenderWorkers::start(Engine& e, int32_t count) {
+    if (count_ > 0) return false;
+    count_ = count < 1 ? 1 : count > 2 ? 2 : count;
+    for (int32_t i = 0; i < count_; ++i) {
+        Worker& w = workers_[size_t(i)];
+        w.stop = false;
+        w.thread = std::thread([this, &e, &w] { worker_main(e, w); });
+    }
+    return true;
+}
+
+void RenderWorkers::stop() {
+    for (Worker& w : workers_) {
+        {
+            std::lock_guard<std::mutex> lock(w.mutex);
+            w.stop = true;
         }
-        run_job(e, w.job);
-        w.done.set();
+        w.wake.notify_one();
+    }
+    for (Worker& w : workers_)
+        if (w.thread.joinable()) w.thread.join();
+}
+
+void RenderWorkers::run(Engine& e, const WorkerJob& job, int64_t rows) {
+    const int64_t n = count_;
+    bool handed[2] = {false, false};
+    for (int64_t i = 0; i < n; ++i) {
+        Worker& w = workers_[size_t(i)];
+        WorkerJob share = job;
+        share.worker_index = uint32_t(i);
+        share.first_row = i == 0 ? 0 : rows / n;
+        share.end_row = i + 1 == n ? rows : rows / n;
+        {
+            std::lock_guard<std::mutex> lock(w.mutex);
+            if (!w.stop) {
+                w.job = share;
+                w.has_job = true;
+                handed[i] = true;
+            }
+        }
+        if (handed[i]) {
+            w.wake.notify_one();
+        } else {
+            run_row_job(e, share);  // the pool is stopping: this share runs here
+        }
+    }
+    for (int64_t i = 0; i < n; ++i) {
+        if (!handed[i]) continue;
+        Worker& w = workers_[size_t(i)];
+        std::unique_lock<std::mutex> lock(w.mutex);
+        w.idle.wait(lock, [&w] { return !w.has_job; });
     }
 }
 
 int start_render_workers(Engine& e, int32_t count) {
     if (e.graphics.render_workers) return -1;
     auto pool = std::make_unique<RenderWorkers>();
-    pool->worker_count = count < 1 ? 1 : count > 2 ? 2 : count;
-    RenderWorkers* p = pool.get();
-    for (int32_t i = 0; i < p->worker_count; ++i) {
-        p->workers[i].job.worker_index = uint32_t(i);
-        p->workers[i].thread = std::thread([&e, p, i] { render_worker_main(e, *p, uint32_t(i)); });
-    }
+    pool->start(e, count);
     e.graphics.render_workers = std::move(pool);
     return 0;
 }
 
-RenderWorkers::~RenderWorkers() {
-    stopping = true;
-    for (int32_t i = 0; i < worker_count; ++i) {
-        if (!workers[i].thread.joinable()) continue;
-        workers[i].start.set();
-        workers[i].thread.join();
-    }
-}
-
 void stop_render_workers(Engine& e) {
-    e.core.closing_flag = 1;
-    RenderWorkers* pool = e.graphics.render_workers.get();
-    if (!pool) return;
-    for (int32_t i = 0; i < pool->worker_count; ++i) {
-        pool->workers[i].start.set();
-        pool->workers[i].acknowledge.wait();
-    }
-    for (int32_t i = 0; i < pool->worker_count; ++i) pool->workers[i].thread.join();
+    if (!e.graphics.render_workers) return;
+    e.graphics.render_workers->stop();
     e.graphics.render_workers.reset();
 }
 
 void dispatch_rows(Engine& e, const WorkerJob& job, int64_t rows) {
     if (rows <= 0) return;
     RenderWorkers* pool = e.graphics.render_workers.get();
-    // Once closing_flag is set a started worker ends instead of running its job, so later
-    // submissions in the same tick (another window, a fatal report mid-frame) run here rather
-    // than wait forever for a worker that is gone.
-    if (!pool || e.core.closing_flag) {
-        WorkerJob local = job;
-        local.first_row = 0;
-        local.end_row = rows;
-        run_job(e, local);
+    if (pool && (job.width <= 0 || rows * job.width >= pool->inline_job_pixels)) {
+        pool->run(e, job, rows);
         return;
     }
-    int64_t n = pool->worker_count;
-    for (int64_t i = 0; i < n; ++i) {
-        RenderWorker& w = pool->workers[size_t(i)];
-        uint32_t index = w.job.worker_index;
-        w.job = job;
-        w.job.worker_index = index;
-        w.job.first_row = i == 0 ? 0 : rows / n;
-        w.job.end_row = i + 1 == n ? rows : rows / n;
-        w.start.set();
-        w.acknowledge.wait();
-    }
-    for (int64_t i = 0; i < n; ++i) pool->workers[size_t(i)].done.wait();
+    WorkerJob local = job;
+    local.worker_index = 0;
+    local.first_row = 0;
+    local.end_row = rows;
+    run_row_job(e, local);
 }
 
 }  // namespace vantox

@@ -1,8 +1,11 @@
 #pragma once
 // The render workers: one or two threads that run row jobs for the tick thread. The submitter
-// fills each worker's job, starts it and waits for its acknowledgement, then waits until every
-// worker is done, so a submission is synchronous for its caller. Jobs 101..104 are the
-// compositor's; other submitters (scalers, texture reductions) pass their own row function.
+// hands each worker its share of the rows and waits until every worker is done, so a
+// submission is synchronous for its caller. Jobs 101..104 are the compositor's; other
+// submitters (scalers, texture reductions) pass their own row function.
+//
+// The pool owns its threads: stop() ends them on the pool's own flag and joins, whatever the
+// game's closing_flag says, so no thread's end depends on another answering a handshake.
 
 #include <array>
 #include <condition_variable>
@@ -16,27 +19,14 @@ struct Engine;
 struct LayerState;
 struct WorkerJob;
 
-// An auto-reset event: a wait consumes the signal.
-class WorkerEvent {
-public:
-    explicit WorkerEvent(bool signalled = false) : signalled_(signalled) {}
-    void set();
-    void reset();
-    void wait();
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool signalled_;
-};
-
 using RowJobFn = void (*)(Engine& e, const WorkerJob& job);
 
 struct WorkerJob {
     uint32_t worker_index = 0;
     uint32_t job_code = 0;  // 11, 21, 41 (run), 101..104 (compositor)
     int64_t first_row = 0, end_row = 0;  // end exclusive
-    // Compositor jobs.
+    // Compositor jobs; width is also the pixels per row that decide whether a job is worth a
+    // wake-up (0: unknown, always handed out).
     int64_t width = 0, src_x = 0, src_y = 0, dst_x = 0, dst_y = 0;
     LayerState* dst_layer = nullptr;
     LayerState* src_layer = nullptr;
@@ -47,28 +37,59 @@ struct WorkerJob {
     const void* params = nullptr;
 };
 
-struct RenderWorker {
-    WorkerEvent start{false}, acknowledge{false}, done{true};
-    WorkerJob job;
-    std::thread thread;
-};
+// Below this many pixels (rows x width) a job runs on the calling thread: handing it out and
+// waiting for the workers would cost more than drawing it. BM_dispatch_* in
+// bench/graphics/compositor_bench.cpp measures both: the caller blends about 4 pixels a
+// nanosecond, while a hand-off to two workers costs 30 to 70 us of wake-ups on a loaded machine
+// (a few us on a quiet one). 64 rows of 1280 (about 20 us of drawing) keep sprites, text and
+// small layers on the caller and send every full-frame layer to the workers.
+constexpr int64_t kInlineJobPixels = 64 * 1280;
 
-struct RenderWorkers {
-    int32_t worker_count = 0;
-    bool stopping = false;  // set when the state goes away without a shutdown
-    std::array<RenderWorker, 2> workers;
-    ~RenderWorkers();  // ends threads still running
+class RenderWorkers {
+public:
+    RenderWorkers() = default;
+    RenderWorkers(const RenderWorkers&) = delete;
+    RenderWorkers& operator=(const RenderWorkers&) = delete;
+    ~RenderWorkers() { stop(); }
+
+    // Starts count threads (limited to 1..2) running jobs on e. False when already started.
+    bool start(Engine& e, int32_t count);
+    // Ends and joins every thread; idempotent, always returns. A job handed out before runs
+    // to its end first; jobs submitted afterwards run on the calling thread.
+    void stop();
+    // Runs job over rows [0, rows) split among the workers as dispatch_rows says; returns when
+    // every share is done.
+    void run(Engine& e, const WorkerJob& job, int64_t rows);
+
+    int32_t worker_count() const { return count_; }
+    // Jobs smaller than this run on the caller; benchmarks set 0 to measure the hand-off.
+    int64_t inline_job_pixels = kInlineJobPixels;
+
+private:
+    struct Worker {
+        std::mutex mutex;
+        std::condition_variable wake, idle;
+        bool has_job = false;
+        bool stop = false;
+        WorkerJob job;
+        std::thread thread;
+    };
+    void worker_main(Engine& e, Worker& w);
+
+    int32_t count_ = 0;
+    std::array<Worker, 2> workers_;
 };
 
 // Starts count workers (limited to 1..2). 0, or -1 when the pool already runs.
 int start_render_workers(Engine& e, int32_t count);
-// Sets closing_flag, wakes every worker and waits for them to end.
+// Ends the workers and drops the pool; safe to call when none runs.
 void stop_render_workers(Engine& e);
 // Runs job over rows [0, rows) split among the workers, worker 0 taking [0, rows / n); without
-// a pool the calling thread runs all rows. Rows of zero or below run nothing.
+// a pool, or for a job too small to hand out, the calling thread runs all rows as worker 0.
+// Rows of zero or below run nothing.
 void dispatch_rows(Engine& e, const WorkerJob& job, int64_t rows);
 
-// The thread procedure of worker i.
-int render_worker_main(Engine& e, RenderWorkers& pool, uint32_t index);
+// Runs the row job named by job.job_code on the calling thread.
+void run_row_job(Engine& e, const WorkerJob& job);
 
 }  // namespace vantox

@@ -18,6 +18,9 @@ public:
     virtual void post_quit(int exit_code) = 0;
     virtual int exit_code() const = 0;
     virtual DesktopInfo desktop() = 0;
+    // True once each time the system asked the program to end (a termination signal, a logout):
+    // the engine then quits as when window 0 is closed, without asking.
+    virtual bool take_quit_request() { return false; }
 };
 
 }  // namespace vantox

@@ -1,7 +1,9 @@
 #pragma once
 // Game files on the host. The engine names files as the game does: Shift-JIS, '\' between
-// folders, relative to the current folder (the game folder), with any letter case. The host
-// service maps such a name to a file on disk; engine code never sees host paths.
+// folders, relative to the current folder (the game folder) or to a folder of the installation,
+// with any letter case. The host service maps such a name to a file on disk. The installation's
+// folders are given as the host's own bytes, never converted: a folder whose name has no
+// Shift-JIS form must still be found.
 
 #include <cstdint>
 #include <cstring>
@@ -40,6 +42,19 @@ private:
     std::span<const uint8_t> bytes_;
 };
 
+// A file opened for writing.
+class HostWriteFile {
+public:
+    virtual ~HostWriteFile() = default;
+    // Writes all n bytes, or false.
+    virtual bool write(const void* data, size_t n) = 0;
+};
+
+enum class HostWriteMode {
+    Append,     // created when missing
+    CreateNew,  // fails when a file of that name exists
+};
+
 struct HostFolderEntry {
     std::string name;  // Shift-JIS, as on disk (letter case kept)
     bool is_folder = false;
@@ -48,8 +63,18 @@ struct HostFolderEntry {
 class HostFiles {
 public:
     virtual ~HostFiles() = default;
+    // host_folder: the host path relative game names start from; empty for the current folder.
+    // Only regular files are opened: anything else (a FIFO, a device) is refused without waiting.
+
     // A regular file for reading, or null when none matches the game name.
-    virtual std::unique_ptr<HostFile> open_read(std::string_view game_path) = 0;
+    virtual std::unique_ptr<HostFile> open_read(std::string_view host_folder, std::string_view game_path) = 0;
+    std::unique_ptr<HostFile> open_read(std::string_view game_path) { return open_read({}, game_path); }
+    // A file for writing; a new file takes the name as written, an existing one is matched
+    // ignoring case as for reading. Null when it cannot be opened.
+    virtual std::unique_ptr<HostWriteFile> open_write(std::string_view host_folder, std::string_view game_path,
+                                                      HostWriteMode mode) = 0;
+    // Removes a file; false when none matches or it cannot be removed.
+    virtual bool remove_file(std::string_view host_folder, std::string_view game_path) = 0;
     // The running executable itself (it may carry an appended pack).
     virtual std::unique_ptr<HostFile> open_executable() = 0;
     // The entries of a folder ("." and ".." left out); false when it cannot be read.
@@ -58,10 +83,10 @@ public:
     virtual void forget_listings() = 0;
 
     // --- Files the engine writes (save data) ---
-    // These name a file by a host folder `base` (host bytes, ending in '/'; empty: the current
+    // These name a file by a host folder `base` (as host_folder above; empty: the current
     // folder) and a game name below it, so that a player's data can live outside a game folder
-    // that cannot be written. Results are 0 or the system's error number (errno).
-    virtual std::unique_ptr<HostFile> open_read_in(const std::string& base, std::string_view game_path);
+    // that cannot be written; open_read(base, ...) reads it back. Results are 0 or the system's
+    // error number (errno).
     // Makes base (with its parents) and then the folder game_path below it, when missing.
     virtual int make_folder(const std::string& base, std::string_view game_path);
     // Puts bytes into the file whole. A crash, a power cut or a failure at any moment leaves the

@@ -53,9 +53,10 @@ public:
     // The path the program was started by, made absolute but with symlinks kept, so a game
     // folder holding a link to the engine runs that game.
     virtual std::string exe_path(std::string_view argv0) = 0;
-    // Takes the lock of that name; null when another process (or another holder in this one)
-    // has it or it cannot be made. The lock is not inherited by started programs.
-    virtual std::unique_ptr<InstanceLock> try_lock(std::string_view name) = 0;
+    // Takes the lock of that name, waiting up to wait_ms for another holder to let it go; null
+    // when another process (or another holder in this one) still has it or it cannot be made.
+    // The lock is not inherited by started programs.
+    virtual std::unique_ptr<InstanceLock> try_lock(std::string_view name, uint32_t wait_ms = 0) = 0;
     // Asks the holder of the lock of that name to bring its window forward.
     virtual void request_activation(std::string_view name) = 0;
     // Starts a program with these arguments (no shell) and does not wait; false when it could

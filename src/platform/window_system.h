@@ -24,8 +24,8 @@ enum class WindowEventKind : uint8_t {
     sys_command,   // code: a system command the player gave the frame (sc_* below)
     activate,      // code: 1 active and not minimised, 0 otherwise
     app_activate,  // code: 1 the application became active, 0 inactive
-    key_down,      // code: virtual-key code; repeat: auto-repeat
-    key_up,        // code: virtual-key code
+    key_down,      // code: virtual-key code; key_side: its left/right key; repeat: auto-repeat
+    key_up,        // code, key_side as key_down
     mouse_down,    // code: 1 left, 2 right, 4 middle; x, y client position
     mouse_up,      // code as mouse_down
     mouse_move,    // x, y client position
@@ -54,6 +54,9 @@ struct WindowEvent {
     int32_t window = 0;
     int32_t x = 0, y = 0;
     int32_t code = 0;
+    // Of a shift, control or alt key: the code of the left or right key itself (160..165) when
+    // the system tells which was pressed, else 0.
+    int32_t key_side = 0;
     bool repeat = false;
     std::vector<std::string> files;
 };

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/byte_reader.h"
 #include "base/format_constants.h"
 #include "core/engine.h"
 #include "core/errors.h"
@@ -20,10 +21,6 @@ constexpr Range kRanges[] = {
     {0, 18},   {0, 256},  {1, 256},  {0, 512},  {0, 1024}, {1, 1024}, {128, 1024},
     {0, 2048}, {1, 2048}, {1, 8192}, {16, 8192}, {128, 8192},
 };
-
-uint32_t read_u32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 const CommandInfo* command_info(const Engine& e, int code) {
     const auto& c = e.script.commands;
@@ -58,13 +55,15 @@ int decode(Engine& e, int code, bool gosub) {
     const uint8_t* record = t->first_records[s.current_instruction];
     const CommandInfo* info = command_info(e, code);
     a.record_count = count;
+    // The records and their ids were checked when the script loaded (see ScriptRecord); their
+    // offsets into the argument data are checked here, by argument_code.
     for (int p = 1; p <= count; ++p, record += formats::kArgumentRecordSize) {
         uint8_t id = record[0];
         a.id[size_t(p)] = id;
         a.evaluator_type[size_t(p)] = record[2];
         a.op[size_t(p)] = record[3];
-        a.length[size_t(p)] = read_u32(record + 4);
-        a.offset[size_t(p)] = read_u32(record + 8);
+        a.length[size_t(p)] = get_u32(record + 4);
+        a.offset[size_t(p)] = get_u32(record + 8);
         a.id_to_position[id] = uint8_t(p);
         a.value[size_t(p)] = 0;
         a.raw[size_t(p)] = nullptr;
@@ -81,7 +80,7 @@ int decode(Engine& e, int code, bool gosub) {
             if (kind == 1) {
                 if (!a.text[size_t(p)]) a.text[size_t(p)].reset(new char[kEvalTextSize]);
                 a.text[size_t(p)][0] = 0;
-                eval_string_by_type(e, type, a.text[size_t(p)].get(), expr, length);
+                eval_string_by_type(e, type, {a.text[size_t(p)].get(), kEvalTextSize}, expr, length);
             } else {
                 a.value[size_t(p)] = eval_int_by_type(e, type, expr, length);
             }
@@ -111,7 +110,7 @@ int current_command_code(const Engine& e) {
 
 bool argument_code(Engine& e, const uint8_t* record, const uint8_t** code, uint32_t* length) {
     const TaskContext* t = e.script.current_task;
-    uint32_t len = read_u32(record + 4), off = read_u32(record + 8);
+    uint32_t len = get_u32(record + 4), off = get_u32(record + 8);
     if (!t || uint64_t(off) + len > t->argument_data_size) {
         report_script_error(e, 900030, 1);
         return false;
@@ -212,9 +211,10 @@ int64_t arg_eval_int(Engine& e, int id) {
     return eval_int_by_type(e, a.evaluator_type[size_t(p)], a.raw[size_t(p)], a.length[size_t(p)]);
 }
 
-uint32_t arg_eval_text(Engine& e, int id, char* dest) {
+uint32_t arg_eval_text(Engine& e, int id, std::span<char> dest) {
     int p = position_of(e, id);
     const CommandArgs& a = e.script.args;
+    if (dest.empty()) return 0;
     dest[0] = 0;
     if (raw_missing(e, p)) return 0;
     return eval_string_by_type(e, a.evaluator_type[size_t(p)], dest, a.raw[size_t(p)], a.length[size_t(p)]);

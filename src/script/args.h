@@ -15,6 +15,7 @@
 // arguments are then not evaluated, and the handler must return -1 without acting.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace vantox {
@@ -48,11 +49,12 @@ struct ArgReference {
 ArgReference arg_reference(const Engine& e, int id);
 
 // Raw arguments (kind 2) are evaluated by the handler when it needs them, by the record's own
-// evaluator type: as a double, an integer or a text (dest of 4096 bytes). Absent: 0 / 0.0 / "".
+// evaluator type: as a double, an integer or a text (cut to fit dest; kEvalTextSize bytes hold
+// any text whole). Absent: 0 / 0.0 / "".
 // After the call, eval_failed(e) tells whether the evaluation stopped on an error.
 double arg_eval_double(Engine& e, int id);
 int64_t arg_eval_int(Engine& e, int id);
-uint32_t arg_eval_text(Engine& e, int id, char* dest);
+uint32_t arg_eval_text(Engine& e, int id, std::span<char> dest);
 
 // The check kinds 1..26 applied to a value; 0, or -1 after the check's report.
 int check_argument(Engine& e, int code, int id, int64_t value, uint8_t kind);

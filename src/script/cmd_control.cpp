@@ -230,7 +230,7 @@ int cmd_goto(Engine& e) {
     const uint8_t* record = record_at(e, 1);
     if (!record) return -1;
     const auto& labels = e.script.label_table;
-    uint32_t length = read_u32(record + 4);
+    uint32_t length = get_u32(record + 4);
     int64_t index = -1;
     if (length >= formats::kResolvedLabelFlag) {
         index = length & 0x0FFFFFFF;
@@ -241,7 +241,7 @@ int cmd_goto(Engine& e) {
         if (!argument_code(e, record, &code, &n)) return -1;
         std::unique_ptr<char[]> name(new char[kEvalTextSize]);
         name[0] = 0;
-        uint32_t len = eval_string_by_type(e, 3, name.get(), code, n);
+        uint32_t len = eval_string_by_type(e, 3, {name.get(), kEvalTextSize}, code, n);
         if (eval_failed(e)) return -1;
         index = find_label(e, std::string_view(name.get(), len));
         if (index < 0) return label_not_found(e, std::string_view(name.get(), len));

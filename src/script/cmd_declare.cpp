@@ -63,7 +63,7 @@ int declare(Engine& e, int code, uint8_t type) {
     uint32_t tlength = 0;
     if (type == 1) ivalue = eval_int_by_type(e, itype, icode, ilen);
     else if (type == 2) dvalue = eval_double_by_type(e, itype, icode, ilen);
-    else tlength = eval_string_by_type(e, 3, text.get(), icode, ilen);
+    else tlength = eval_string_by_type(e, 3, {text.get(), kEvalTextSize}, icode, ilen);
     if (eval_failed(e)) return -1;
     v->dim_count = shape.dim_count;
     v->dims = shape.dims;
@@ -152,7 +152,7 @@ int cmd_assign(Engine& e) {
                 const std::string* old = get_string_element(e, var, element);
                 if (old) text = *old;
             }
-            uint32_t n = eval_string_by_type(e, vtype, buf.get(), vcode, vlen);
+            uint32_t n = eval_string_by_type(e, vtype, {buf.get(), kEvalTextSize}, vcode, vlen);
             if (eval_failed(e)) return -1;
             // An appended text is cut to the 4095 bytes a text may hold, at a character start.
             text.append(buf.get(), n);
@@ -171,7 +171,7 @@ int cmd_assign(Engine& e) {
     if (v->type == 3) {
         std::unique_ptr<char[]> buf(new char[kEvalTextSize]);
         buf[0] = 0;
-        uint32_t n = eval_string_by_type(e, vtype, buf.get(), vcode, vlen);
+        uint32_t n = eval_string_by_type(e, vtype, {buf.get(), kEvalTextSize}, vcode, vlen);
         if (eval_failed(e)) return -1;
         return set_sysvar_string(e, var, element, std::string_view(buf.get(), n)) < 0 ? -1 : 0;
     }

@@ -8,6 +8,7 @@
 #include "script/data_files.h"
 #include "script/machine_commands.h"
 #include "system/save_commands.h"
+#include "sound/sound.h"
 #include "windows/input.h"
 
 namespace vantox {
@@ -86,9 +87,9 @@ constexpr CommandBinding kBindings[] = {
     {69, "cmd_save_write", cmd_save_write},
     {70, "cmd_save_discard", cmd_save_discard},
     {71, "cmd_args_only_71", cmd_args_only_71},
-    {72, "cmd_sound", cmd_not_available},
-    {73, "cmd_sound_delete", cmd_not_available},
-    {74, "cmd_sound_info", cmd_not_available},
+    {72, "cmd_sound", cmd_sound},
+    {73, "cmd_sound_delete", cmd_sound_delete},
+    {74, "cmd_sound_info", cmd_sound_info},
     {75, "cmd_declare_string", cmd_declare_string},
     {76, "cmd_timer_control", cmd_timer_control},
     {77, "cmd_task_start", cmd_task_start},

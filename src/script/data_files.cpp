@@ -204,29 +204,28 @@ int32_t find_label(const Engine& e, std::string_view name) {
 
 namespace {
 
-uint32_t read_u32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-// Resolves constant label names of jumps and calls once, with variable reads refused.
-void resolve_labels_at_load(Engine& e, ScriptRecord& rec, const uint8_t* section1) {
-    static constexpr uint32_t kLabelBuffer = 4096;
-    std::unique_ptr<char[]> buf(new char[kLabelBuffer]);
+// Resolves constant label names of jumps and calls once, with variable reads refused, writing
+// the label found into the argument records (records: section 2, checked as ScriptRecord says).
+void resolve_labels_at_load(Engine& e, const ScriptRecord& rec, const uint8_t* instructions, uint8_t* records) {
+    std::unique_ptr<char[]> buf(new char[kEvalTextSize]);
     init_expr_opcodes(e, false);
+    uint64_t record_at = 0;
     for (uint32_t i = 0; i < rec.instruction_count; ++i) {
-        uint8_t code = section1[4 * i];
+        uint8_t code = instructions[f::kInstructionSize * i];
         uint8_t argc = rec.argument_counts[i];
+        uint8_t* first = records + record_at;
+        record_at += uint64_t(argc) * f::kArgumentRecordSize;
         if ((code != 28 && code != 29) || argc == 0) continue;
         for (uint32_t k = 0; k < argc; ++k) {
-            uint8_t* record = const_cast<uint8_t*>(rec.first_records[i]) + 12 * k;
+            uint8_t* record = first + f::kArgumentRecordSize * k;
             if (code == 28 && k > 0) break;
             if (code == 29 && record[0] != 0) continue;
             if (code == 29) put_u16(record + 2, 0);
-            uint32_t length = read_u32(record + 4), offset = read_u32(record + 8);
+            uint32_t length = get_u32(record + 4), offset = get_u32(record + 8);
             if (uint64_t(offset) + length > rec.argument_data_size) continue;
             e.script.eval.refusal_flag = 0;
             buf[0] = 0;
-            uint32_t n = eval_string_int(e, buf.get(), rec.argument_data + offset, length);
+            uint32_t n = eval_string_int(e, {buf.get(), kEvalTextSize}, rec.argument_data + offset, length);
             if (e.script.eval.refusal_flag || e.script.eval.failed) continue;
             int32_t label = find_label(e, std::string_view(buf.get(), n));
             if (label < 0) continue;
@@ -293,11 +292,11 @@ int load_script_bytes(Engine& e, uint32_t n, std::string_view bytes) {
         rec->argument_counts[i] = argc;
         // Codes past the table belong to no command.
         rec->handlers[i] = code < f::kCommandCodes && s.command_table[code] ? s.command_table[code] : cmd_unassigned;
-        rec->line_table[i] = read_u32(section[3] + 4 * i);
+        rec->line_table[i] = get_u32(section[3] + 4 * i);
     }
     rec->dispatch_pair[0] = rec->pre_steps.data();
     rec->dispatch_pair[1] = rec->handlers.data();
-    resolve_labels_at_load(e, *rec, section[0]);
+    resolve_labels_at_load(e, *rec, section[0], section[1]);
     // The record is published before the variables are made: their initial texts may read
     // the table, and a second load must not make them again.
     rec->loaded = 1;

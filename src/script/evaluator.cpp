@@ -438,14 +438,15 @@ int run_expression(Engine& e, const uint8_t* code, uint32_t length, uint8_t mode
 
 namespace {
 
-uint32_t copy_text_result(Engine& e, char* dest) {
+uint32_t copy_text_result(Engine& e, std::span<char> dest) {
     EvalState& s = e.script.eval;
     const EvalEntry& r = s.stack[0];
-    if (!r.text || !s.text_buffers[r.text]) return 0;
-    uint16_t n = s.text_lengths[r.text];
-    std::memcpy(dest, s.text_buffers[r.text].get(), n);
+    if (!r.text || !s.text_buffers[r.text] || dest.empty()) return 0;
+    std::string_view text(s.text_buffers[r.text].get(), s.text_lengths[r.text]);
+    size_t n = sjis_prefix_length(text, dest.size() - 1);
+    std::memcpy(dest.data(), text.data(), n);
     dest[n] = 0;
-    return n;
+    return uint32_t(n);
 }
 
 }  // namespace
@@ -466,11 +467,11 @@ double eval_float(Engine& e, const uint8_t* code, uint32_t length) {
     run_expression(e, code, length, 2);
     return e.script.eval.stack[0].d;
 }
-uint32_t eval_string_int(Engine& e, char* dest, const uint8_t* code, uint32_t length) {
+uint32_t eval_string_int(Engine& e, std::span<char> dest, const uint8_t* code, uint32_t length) {
     run_expression(e, code, length, 3);
     return copy_text_result(e, dest);
 }
-uint32_t eval_string_float(Engine& e, char* dest, const uint8_t* code, uint32_t length) {
+uint32_t eval_string_float(Engine& e, std::span<char> dest, const uint8_t* code, uint32_t length) {
     run_expression(e, code, length, 4);
     return copy_text_result(e, dest);
 }
@@ -494,7 +495,7 @@ double eval_double_by_type(Engine& e, uint32_t type, const uint8_t* code, uint32
     if (bad_type(e, type)) return 0;
     return type % 2 ? eval_int_as_double(e, code, length) : eval_float(e, code, length);
 }
-uint32_t eval_string_by_type(Engine& e, uint32_t type, char* dest, const uint8_t* code, uint32_t length) {
+uint32_t eval_string_by_type(Engine& e, uint32_t type, std::span<char> dest, const uint8_t* code, uint32_t length) {
     if (bad_type(e, type)) return 0;
     return type == 4 ? eval_string_float(e, dest, code, length) : eval_string_int(e, dest, code, length);
 }

@@ -7,6 +7,7 @@
 // return what entry 0 holds, so callers that act on the value test eval_failed() first.
 
 #include <cstdint>
+#include <span>
 
 namespace vantox {
 
@@ -31,15 +32,16 @@ int64_t eval_int(Engine& e, const uint8_t* code, uint32_t length);
 int64_t eval_float_as_int(Engine& e, const uint8_t* code, uint32_t length);
 double eval_int_as_double(Engine& e, const uint8_t* code, uint32_t length);
 double eval_float(Engine& e, const uint8_t* code, uint32_t length);
-// dest holds 4096 bytes; it receives the text with its NUL when entry 0 holds one (else it is
-// left as it was). Returns the text's length, or 0.
-uint32_t eval_string_int(Engine& e, char* dest, const uint8_t* code, uint32_t length);
-uint32_t eval_string_float(Engine& e, char* dest, const uint8_t* code, uint32_t length);
+// dest receives the text with its NUL when entry 0 holds one (else it is left as it was), cut
+// at a character start to fit; a buffer of kEvalTextSize bytes holds any text whole. Returns the
+// length written, or 0.
+uint32_t eval_string_int(Engine& e, std::span<char> dest, const uint8_t* code, uint32_t length);
+uint32_t eval_string_float(Engine& e, std::span<char> dest, const uint8_t* code, uint32_t length);
 
 // The evaluator tables by evaluator type. A type outside 1..4 reports 900030 and gives 0.
 int64_t eval_int_by_type(Engine& e, uint32_t type, const uint8_t* code, uint32_t length);
 double eval_double_by_type(Engine& e, uint32_t type, const uint8_t* code, uint32_t length);
-uint32_t eval_string_by_type(Engine& e, uint32_t type, char* dest, const uint8_t* code, uint32_t length);
+uint32_t eval_string_by_type(Engine& e, uint32_t type, std::span<char> dest, const uint8_t* code, uint32_t length);
 
 // With enable false, reading a variable sets the refusal flag and stops the evaluation without
 // a report (used while labels are resolved at load time).

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/byte_reader.h"
 #include "base/format_constants.h"
 #include "core/engine.h"
 #include "core/errors.h"
@@ -15,10 +16,6 @@
 namespace vantox::machine {
 
 inline TaskContext& task(Engine& e) { return *e.script.current_task; }
-
-inline uint32_t read_u32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 inline uint32_t record_count(const Engine& e) {
     const TaskContext* t = e.script.current_task;
@@ -39,7 +36,7 @@ inline const uint8_t* record_at(Engine& e, uint32_t p) {
 }
 
 // A block or jump target: the record's length field read as an instruction index.
-inline uint32_t target_of(const uint8_t* record) { return read_u32(record + 4); }
+inline uint32_t target_of(const uint8_t* record) { return get_u32(record + 4); }
 
 inline std::string command_name(const Engine& e, int code) {
     const auto& c = e.script.commands;

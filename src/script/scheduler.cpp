@@ -1,22 +1,16 @@
 #include "script/scheduler.h"
 
-#include <chrono>
-#include <thread>
-
 #include "core/engine.h"
 #include "core/errors.h"
-#include "platform/app_host.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "script/data_files.h"
+#include "windows/window_proc.h"
 
 namespace vantox {
 
 uint32_t script_now_ms(const Engine& e) {
-    if (e.script.clock.now_ms) return e.script.clock.now_ms(e);
-    if (e.platform.clock) return e.platform.clock->now_ms();
-    auto d = std::chrono::steady_clock::now().time_since_epoch();
-    return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+    return e.platform.clock->now_ms();
 }
 
 void abandon_task(Engine& e, ObjectNode* node, TaskContext& task) {
@@ -84,19 +78,12 @@ int instruction_pre_step(Engine& e) {
     while (s.paused_flag) {
         update_pause_state(e);
         if (!s.paused_flag) break;
-        int (*pump)(Engine&) = s.pump_messages;
-        if (!pump && e.platform.app) pump = [](Engine& en) { return en.platform.app->pump_events() ? 1 : 0; };
-        if (!pump) {
-            // Nothing can end the pause from here: leave the instruction for a later pass.
-            if (s.current_task) s.current_task->ip = s.current_instruction;
-            return 1;
-        }
-        if (pump(e)) {
+        if (pump_during_pause(e)) {
             e.core.loop_running = 0;
             return 1;
         }
         if (!e.core.loop_running || e.core.closing_flag) return 1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        e.platform.clock->sleep_ms(10);
     }
     TaskContext* t = s.current_task;
     if (!t || !t->dispatch_pair[1] || s.current_instruction >= t->instruction_count) return 1;

@@ -34,6 +34,16 @@ struct LabelRecord {
     uint8_t loop_depth = 0;
 };
 
+// A loaded script. What load_script_bytes checks before it sets loaded, so that readers of the
+// loaded bytes need not check again:
+// - instruction i's code and argument count, first_records[i] and line_table[i] exist for every
+//   i < instruction_count;
+// - first_records[i] points at argument_counts[i] whole records of kArgumentRecordSize bytes
+//   inside file (section 2), and each record's id byte is below kArgumentIds;
+// - argument_data holds argument_data_size bytes inside file.
+// Not checked at load: a record's offset and length into argument_data (raw records may hold a
+// jump target there). Readers check them against argument_data_size at use (argument_code),
+// and run the expression bytes through the evaluator's bounded token loop.
 struct ScriptRecord {
     uint8_t loaded = 0;  // 1 only once the file was read and checked whole
     uint32_t instruction_count = 0;
@@ -113,12 +123,6 @@ struct EvalState {
     uint8_t failed = 0;  // the last evaluation stopped on an error
 };
 
-// What system variables read from parts of the engine that keep no state of their own here.
-// A null source reads as the documented default.
-struct ScriptClock {
-    uint32_t (*now_ms)(const Engine&) = nullptr;  // the millisecond clock; steady clock when null
-};
-
 struct ScriptState {
     // Object trees and their current folders.
     std::unique_ptr<ObjectNode> layer_root, menu_root, task_tree_root, sound_root;
@@ -139,6 +143,7 @@ struct ScriptState {
     std::vector<std::unique_ptr<ScriptRecord>> script_table;
     std::vector<std::string> script_names;
     std::vector<uint8_t> variable_defs;  // vtv.vbn as read
+    uint64_t declared_variable_bytes = 0;  // made so far from variable_defs, against kMaxDeclaredBytes
     std::vector<LabelRecord> label_table;
     std::array<uint32_t, 256> label_buckets{};
     std::array<uint8_t, 4> script_key{};
@@ -154,13 +159,9 @@ struct ScriptState {
     std::array<uint8_t, 5> timer_running{0, 1, 1, 1, 1};  // timers 1..4
     std::array<uint32_t, 5> timer_start{};
     std::array<uint32_t, 5> timer_stop{};
-    // Pumps window messages during the pause; non-zero when the quit message came. Without a
-    // pump the pause cannot end inside an instruction, so the task yields and retries.
-    int (*pump_messages)(Engine&) = nullptr;
     uint64_t debug_instruction_count = 0;
     uint8_t corner_bits = 0;
     uint8_t window0_active = 1;  // until the window records exist
-    ScriptClock clock;  // tests set it; otherwise the platform's clock
     // The engine's random generator (math command); seeded at start-up.
     std::mt19937 random_generator;
 

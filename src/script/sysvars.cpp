@@ -2,8 +2,6 @@
 // machine facts publish it; windows and input answer through their own records.
 
 #include <algorithm>
-#include <chrono>
-#include <ctime>
 
 #include "core/engine.h"
 #include "base/sjis.h"
@@ -22,28 +20,13 @@ bool slot_ok(int64_t e) { return e >= 0 && e < kCallValues; }
 
 int call_level(const TaskContext* t) { return t ? std::clamp<int>(t->call_depth, 0, kBlockLevels - 1) : 0; }
 
-// Local time as year, month, day, weekday, hour, minute, second, millisecond.
+// Local time as year, month, day, weekday, hour, minute, second, millisecond; all 0 on a
+// platform without a clock, which never reads the host's.
 int64_t local_time_field(Engine& en, int64_t e) {
-    if (en.platform.clock) {
-        LocalTime t = en.platform.clock->local_time();
-        const int64_t f[8] = {t.year, t.month, t.day, t.day_of_week, t.hour, t.minute, t.second, t.milliseconds};
-        return e >= 0 && e < 8 ? f[e] : 0;
-    }
-    auto now = std::chrono::system_clock::now();
-    std::time_t t = std::chrono::system_clock::to_time_t(now);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    switch (e) {
-    case 0: return tm.tm_year + 1900;
-    case 1: return tm.tm_mon + 1;
-    case 2: return tm.tm_mday;
-    case 3: return tm.tm_wday;
-    case 4: return tm.tm_hour;
-    case 5: return tm.tm_min;
-    case 6: return tm.tm_sec;
-    default: return ms;
-    }
+    if (!en.platform.clock || e < 0 || e >= 8) return 0;
+    LocalTime t = en.platform.clock->local_time();
+    const int64_t f[8] = {t.year, t.month, t.day, t.day_of_week, t.hour, t.minute, t.second, t.milliseconds};
+    return f[e];
 }
 
 }  // namespace
@@ -74,7 +57,7 @@ int64_t get_sysvar_int(Engine& e, int32_t n, int64_t el) {
         return 0;
     case 2: return e.core.os_code;
     case 3: return e.core.log.directx_version;
-    case 4: return e.core.project.sound;
+    case 4: return e.sound.sound_enabled;
     case 9: return e.core.folder_not_writable;
     case 11: return e.core.project.debug;
     case 13: return e.core.argument_count;

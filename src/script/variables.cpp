@@ -72,6 +72,13 @@ int store_float_element(Engine& e, int64_t var, int64_t element, double value) {
     return 0;
 }
 
+int store_zero_element(Engine& e, int64_t var, int64_t element) {
+    VariableRecord* v = variable_record(e, var);
+    if (v && v->type == 3) return store_string_element(e, var, element, "");
+    if (v && v->type == 2) return store_float_element(e, var, element, 0.0);
+    return store_int_element(e, var, element, 0);
+}
+
 int store_string_element(Engine& e, int64_t var, int64_t element, std::string_view text) {
     VariableRecord* v = variable_record(e, var);
     if (!v || v->type != 3) return report_wrong_type(e);
@@ -163,6 +170,60 @@ int resize_1d_array(Engine& e, int64_t var, int64_t n) {
     return 0;
 }
 
+namespace {
+
+// One record of the variable-definition file.
+struct VariableDef {
+    uint8_t scope = 0, type = 0, dim_count = 0;
+    uint16_t script = 0, number = 0;
+    std::array<uint32_t, 8> dims{};
+    int64_t ivalue = 0;
+    double dvalue = 0;
+    std::span<const uint8_t> code;
+};
+
+// Reads the next record; -1 after the damaged-file or bad-variable report.
+int read_variable_def(Engine& e, ByteReader& r, VariableDef& d) {
+    d = VariableDef();
+    d.scope = r.u8();
+    d.script = r.u16();
+    d.number = r.u16();
+    d.type = r.u8();
+    d.dim_count = r.u8();
+    if (d.dim_count > kMaxDimensions) {
+        report_error(e, 900070, 1);
+        return -1;
+    }
+    for (int i = 0; i < d.dim_count; ++i) d.dims[size_t(i)] = r.u32();
+    if (d.type == 1) d.ivalue = r.i64();
+    else if (d.type == 2) d.dvalue = r.f64();
+    else if (d.type == 3) d.code = r.bytes(r.u16());
+    if (r.failed()) {
+        report_error_fmt(e, 104010, 1, {"vtbin\\vtv.vbn"});
+        return -1;
+    }
+    if (d.number >= e.script.variables.size()) {
+        report_error(e, 900070, 1);
+        return -1;
+    }
+    return 0;
+}
+
+// The element storage of a definition with texts still empty; bad dimensions count nothing
+// here and are reported when the variable is made.
+uint64_t storage_bytes(const VariableDef& d) {
+    if (d.type < 1 || d.type > 3) return 0;
+    int64_t count = 1;
+    for (int i = 0; i < d.dim_count; ++i) {
+        int64_t n = int32_t(d.dims[size_t(i)]);
+        if (n < 1) return 0;
+        count = std::min(count * n, kMaxElements);
+    }
+    return uint64_t(count) * (d.type == 3 ? sizeof(std::string) : 8);
+}
+
+}  // namespace
+
 int init_script_variables(Engine& e, int32_t script) {
     ScriptState& s = e.script;
     ByteReader r(s.variable_defs.data(), s.variable_defs.size());
@@ -172,47 +233,50 @@ int init_script_variables(Engine& e, int32_t script) {
         report_error_fmt(e, 104010, 1, {"vtbin\\vtv.vbn"});
         return -1;
     }
-    std::unique_ptr<char[]> text(new char[4096]);
+    const size_t first = r.pos();
+    VariableDef d;
+    if (script == -1) {
+        // The whole file is weighed before anything is made: what a damaged file asks for is
+        // refused, not allocated.
+        uint64_t total = 0;
+        for (uint32_t k = 0; k < count; ++k) {
+            if (read_variable_def(e, r, d) < 0) return -1;
+            total += storage_bytes(d);
+        }
+        if (total > kMaxDeclaredBytes) {
+            report_error(e, 100010, 1);
+            return -1;
+        }
+        r.seek(first);
+    }
+    std::unique_ptr<char[]> text(new char[kEvalTextSize]);
     for (uint32_t k = 0; k < count; ++k) {
-        uint8_t scope = r.u8();
-        uint16_t def_script = r.u16();
-        uint16_t number = r.u16();
-        uint8_t type = r.u8();
-        uint8_t dim_count = r.u8();
-        std::array<uint32_t, 8> dims{};
-        if (dim_count > kMaxDimensions) {
-            report_error(e, 900070, 1);
-            return -1;
-        }
-        for (int i = 0; i < dim_count; ++i) dims[size_t(i)] = r.u32();
-        int64_t ivalue = 0;
-        double dvalue = 0;
-        std::span<const uint8_t> code;
-        if (type == 1) ivalue = r.i64();
-        else if (type == 2) dvalue = r.f64();
-        else if (type == 3) code = r.bytes(r.u16());
-        if (r.failed()) {
-            report_error_fmt(e, 104010, 1, {"vtbin\\vtv.vbn"});
-            return -1;
-        }
-        if (number >= s.variables.size()) {
-            report_error(e, 900070, 1);
-            return -1;
-        }
-        bool selected = (script == -1 && scope == 1) || (scope == 2 && def_script == script);
+        if (read_variable_def(e, r, d) < 0) return -1;
+        bool selected = (script == -1 && d.scope == 1) || (d.scope == 2 && d.script == script);
         if (!selected) continue;
-        VariableRecord& v = s.variables[number];
-        v.type = type;
-        v.dim_count = int8_t(dim_count);
-        v.dims = dims;
-        int rc = 0;
-        if (type == 1) rc = alloc_int_variable(e, number, ivalue);
-        else if (type == 2) rc = alloc_float_variable(e, number, dvalue);
-        else if (type == 3) {
+        VariableRecord& v = s.variables[d.number];
+        v.type = d.type;
+        v.dim_count = int8_t(d.dim_count);
+        v.dims = d.dims;
+        uint32_t n = 0;
+        if (d.type == 3) {
             text[0] = 0;
-            uint32_t n = eval_string_by_type(e, 3, text.get(), code.data(), uint32_t(code.size()));
-            rc = eval_failed(e) ? -1 : alloc_string_variable(e, number, std::string_view(text.get(), n));
+            n = eval_string_by_type(e, 3, {text.get(), kEvalTextSize}, d.code.data(), uint32_t(d.code.size()));
+            if (eval_failed(e)) return -1;
+            // Each element holds its own copy of the initial text.
+            int64_t elements = count_elements(e, d.dim_count, d.dims);
+            if (elements < 0) return -1;
+            s.declared_variable_bytes += uint64_t(elements) * n;
         }
+        s.declared_variable_bytes += storage_bytes(d);
+        if (s.declared_variable_bytes > kMaxDeclaredBytes) {
+            report_error(e, 100010, 1);
+            return -1;
+        }
+        int rc = 0;
+        if (d.type == 1) rc = alloc_int_variable(e, d.number, d.ivalue);
+        else if (d.type == 2) rc = alloc_float_variable(e, d.number, d.dvalue);
+        else if (d.type == 3) rc = alloc_string_variable(e, d.number, std::string_view(text.get(), n));
         if (rc < 0) return -1;
     }
     return 0;

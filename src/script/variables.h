@@ -14,6 +14,10 @@ struct Engine;
 struct VariableRecord;
 
 inline constexpr int64_t kMaxElements = 4000000;
+// The memory all variables of the definition file may take together: a file asking for more
+// is refused as out of memory before it is made. Sixteen times the largest number array, far
+// beyond what games declare, yet a damaged file of a few bytes cannot ask for gigabytes.
+inline constexpr uint64_t kMaxDeclaredBytes = uint64_t(512) << 20;
 inline constexpr int kMaxDimensions = 8;
 inline constexpr int32_t kFirstUserVariable = 1000;
 
@@ -31,6 +35,8 @@ const std::string* get_string_element(Engine& e, int64_t var, int64_t element);
 int store_int_element(Engine& e, int64_t var, int64_t element, int64_t value);
 int store_float_element(Engine& e, int64_t var, int64_t element, double value);
 int store_string_element(Engine& e, int64_t var, int64_t element, std::string_view text);
+// The zero of the variable's type: "", 0.0 or 0 (queries of things that do not exist).
+int store_zero_element(Engine& e, int64_t var, int64_t element);
 
 // Element count from dim_count and dims: 0, or -1 after 101100 (over 4,000,000) or 101110 (a
 // dimension below 1).

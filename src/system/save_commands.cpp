@@ -195,7 +195,7 @@ int write_staged_slots(Engine& e, const std::string& name) {
 
     std::vector<uint8_t> bytes;
     bool existed = false;
-    if (std::unique_ptr<HostFile> old = files.open_read_in(base, path)) {
+    if (std::unique_ptr<HostFile> old = files.open_read(base, path)) {
         existed = true;
         std::vector<uint8_t> old_bytes;
         if (old->size() > SIZE_MAX - 128 || !try_resize(old_bytes, size_t(old->size()))) {
@@ -438,7 +438,7 @@ int cmd_save_load(Engine& e) {
     if (slot_argument(e, kSaveLoad, slot) < 0) return -1;
     std::string path = save_path(name);
     std::unique_ptr<HostFile> file =
-        arg_present(e, 0) ? e.platform.files->open_read_in(save_location(e), path) : nullptr;
+        arg_present(e, 0) ? e.platform.files->open_read(save_location(e), path) : nullptr;
     if (!file) {
         report_script_error_fmt(e, 102100, 1,
                                 {machine::command_name(e, kSaveLoad), machine::argument_name(e, kSaveLoad, 0), path});

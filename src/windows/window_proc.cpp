@@ -5,9 +5,11 @@
 
 #include "base/sjis.h"
 #include "core/engine.h"
+#include "core/frame.h"
 #include "core/log.h"
 #include "display/present.h"
 #include "graphics/layer.h"
+#include "platform/app_host.h"
 #include "platform/platform.h"
 
 namespace vantox {
@@ -65,6 +67,29 @@ void pump_window_events(Engine& e) {
     }
 }
 
+void pump_messages(Engine& e) {
+    if (e.platform.app && e.platform.app->pump_events()) e.core.loop_running = 0;
+    // The system asks the program to end (a signal, a logout): quit as window 0's close would,
+    // without the question. Taken here so that a nested loop (the pause) sees it too.
+    if (e.platform.app && e.platform.app->take_quit_request() && !e.core.quit_requested) request_quit(e);
+    // In tick mode 1 the frame thread takes the window events, between its ticks.
+    if (e.core.project.tick_mode != 1) {
+        if (e.platform.windows) e.platform.windows->process_events();
+        pump_window_events(e);
+    }
+    // A destroyed window that was not closed on its own ends the run as the quit message does.
+    if (e.windows.quit_posted) e.core.loop_running = 0;
+}
+
+int pump_during_pause(Engine& e) {
+    if (e.core.project.tick_mode == 1) {
+        pump_window_events(e);
+    } else {
+        pump_messages(e);
+    }
+    return e.windows.quit_posted || !e.core.loop_running || e.core.frame_thread.stop_requested() ? 1 : 0;
+}
+
 int32_t dispatch_window_message(Engine& e, WindowRecord& r, const WindowEvent& ev) {
     WindowsState& w = e.windows;
     WindowSystem* ws = ws_of(e);
@@ -112,10 +137,10 @@ int32_t dispatch_window_message(Engine& e, WindowRecord& r, const WindowEvent& e
         return 0;
     case WindowEventKind::key_down:
         w.last_key = ev.code;
-        set_host_key(e, ev.code, ev.x, true);
+        set_host_key(e, ev.code, ev.key_side, true);
         return 1;
     case WindowEventKind::key_up:
-        set_host_key(e, ev.code, ev.x, false);
+        set_host_key(e, ev.code, ev.key_side, false);
         return 1;
     case WindowEventKind::mouse_down:
         if (ev.code != 1 && ev.code != 2 && ev.code != 4) return 1;

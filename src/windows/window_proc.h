@@ -22,6 +22,15 @@ struct ObjectNode;
 // thread that runs the frame ticks.
 void pump_window_events(Engine& e);
 
+// The main loop's pump: the application's queue, then the window events unless the frame
+// thread takes them (tick mode 1). A quit, or a window destroyed without being closed, ends
+// the loop.
+void pump_messages(Engine& e);
+// The pump of the scripts' pause for an inactive window 0: it keeps the thread that runs the
+// ticks taking its window events, so an activation can end the pause. Non-zero once the run
+// is ending.
+int pump_during_pause(Engine& e);
+
 // Handles one event. Returns 1 when the window system's default handling may stand, 0 when the
 // event was swallowed (a minimize or maximize that is only reported gets undone).
 int32_t dispatch_window_message(Engine& e, WindowRecord& r, const WindowEvent& ev);

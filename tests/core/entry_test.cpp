@@ -5,11 +5,15 @@
 
 #include "builder/pack_writer.h"
 #include "core/entry.h"
+#include "core/errors.h"
 #include "core/frame.h"
+#include "core/log.h"
+#include "core/settings.h"
 #include "graphics/layer.h"
 #include "platform/window_system.h"
 #include "script/variables.h"
 #include "support/test_game.h"
+#include "windows/window_proc.h"
 
 namespace vantox {
 namespace {
@@ -64,7 +68,7 @@ TEST(SingleInstance, ASecondStartOfOneInstallationBringsTheFirstForward) {
     ASSERT_TRUE(first.build(TestGame::kMinimalSource));
     // The first copy holds its installation's lock as engine_main leaves it while running.
     first.engine().core.installation_mutex =
-        first.platform().process.try_lock(first.engine().core.paths.instance_name);
+        first.platform().process.try_lock(installation_lock_name(first.engine()));
     ASSERT_TRUE(first.engine().core.installation_mutex);
 
     TestGame second(machine);
@@ -78,7 +82,7 @@ TEST(SingleInstance, ASecondStartOfOneInstallationBringsTheFirstForward) {
     EXPECT_EQ(first.platform().windows.window(0).raised, 1);
     // A minimised window comes back as it was before it is raised.
     first.platform().windows.set_show_state(0, WindowShowState::minimized);
-    first.platform().process.request_activation(first.engine().core.paths.instance_name);
+    first.platform().process.request_activation(installation_lock_name(first.engine()));
     run_loop_turn(first.engine());
     EXPECT_EQ(first.platform().windows.window(0).show_state, WindowShowState::normal);
     EXPECT_EQ(first.platform().windows.window(0).raised, 2);
@@ -91,6 +95,7 @@ TEST(SingleInstance, ASecondStartOfOneInstallationBringsTheFirstForward) {
     EXPECT_EQ(other.engine().core.tick_counter, 2u);
 }
 
+// A start whose instance check never ends gives up after a bounded wait.
 TEST(SingleInstance, AStartDuringAnotherStartsCheckEndsAtOnce) {
     auto machine = std::make_shared<HeadlessLockTable>();
     TestGame game(machine);
@@ -99,6 +104,47 @@ TEST(SingleInstance, AStartDuringAnotherStartsCheckEndsAtOnce) {
     EXPECT_TRUE(game.engine().core.paths.exe_path.size() > 0);  // from the fixture only
     EXPECT_FALSE(game.platform().windows.window(0).exists);
     EXPECT_EQ(game.engine().core.tick_counter, 0u);
+    ASSERT_EQ(machine->waits.size(), 1u);
+    EXPECT_EQ(machine->waits[0].first, "vantol1");
+    EXPECT_GT(machine->waits[0].second, 0u);
+    EXPECT_LE(machine->waits[0].second, 10000u);
+}
+
+// Games started together: a start that finds another start's check under way waits for it
+// instead of exiting silently.
+TEST(SingleInstance, AStartWaitsForAnotherStartsCheck) {
+    auto machine = std::make_shared<HeadlessLockTable>();
+    TestGame game(machine);
+    ASSERT_TRUE(game.build(TestGame::kMinimalSource));
+    auto other_start = game.platform().process.try_lock("vantol1");
+    machine->while_waiting = [&other_start](const std::string&) { other_start.reset(); };
+    close_at_pump(game, 3);
+    EXPECT_EQ(engine_main(game.engine(), {game.folder() + "vantox"}), 0);
+    EXPECT_EQ(machine->waits.size(), 1u);
+    EXPECT_EQ(game.engine().core.tick_counter, 2u);
+}
+
+// The installation is named by its real host path: folders that differ in case, or in
+// characters code page 932 cannot hold, are different installations that run side by side.
+TEST(SingleInstance, InstallationsDifferingInCaseOrAccentsRunSideBySide) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/games/Game/vantox", "/games/game/vantox"},
+        {"/games/caf\xc3\xa9/vantox", "/games/caf\xc3\xa8/vantox"},  // cafe with acute and grave accents
+    };
+    for (const auto& [a, b] : cases) {
+        SCOPED_TRACE(b);
+        auto machine = std::make_shared<HeadlessLockTable>();
+        TestGame first(machine);
+        init_paths(first.engine(), a);
+        auto held = first.platform().process.try_lock(installation_lock_name(first.engine()));
+        ASSERT_TRUE(held);
+        TestGame second(machine);
+        second.platform().process.exe = b;
+        engine_main(second.engine(), {b});
+        EXPECT_NE(installation_lock_name(first.engine()), installation_lock_name(second.engine()));
+        EXPECT_TRUE(machine->activation_requests.empty());  // not taken for the first
+        EXPECT_FALSE(second.engine().core.errors.reports.empty());  // it started (and found no game)
+    }
 }
 
 TEST(Restart, TheNewProcessStartsAfterEveryLockIsReleased) {
@@ -117,8 +163,8 @@ TEST(Restart, TheNewProcessStartsAfterEveryLockIsReleased) {
 }
 
 TEST(Startup, FailedStartSkipsTheLoopAndShutsDownWithoutWaiting) {
-    TestGame game;  // no project settings: the start fails
-    EXPECT_EQ(engine_main(game.engine(), {"vantox"}), 0);
+    TestGame game;  // no project settings: the start fails, with a fatal report
+    EXPECT_EQ(engine_main(game.engine(), {"vantox"}), 1);
     EXPECT_EQ(game.engine().core.tick_counter, 0u);
     EXPECT_TRUE(game.clock().sleeps.empty());
     ASSERT_EQ(game.engine().core.errors.reports.size(), 1u);
@@ -243,7 +289,7 @@ TEST(Startup, AGameWithoutItsScriptDataReportsAndStops) {
         if (c.code) {
             EXPECT_EQ(e.core.errors.reports.back().code, c.code);
         }
-        EXPECT_FALSE(e.core.frame_thread.joinable());
+        EXPECT_FALSE(e.core.frame_thread.running());
     }
 }
 
@@ -277,6 +323,128 @@ TEST(Startup, WritableProbeLeavesAnExistingFileAlone) {
     EXPECT_EQ(game.engine().core.folder_not_writable, 1);
 }
 
+// Files the start-up reads and writes beside the executable go through the platform's file
+// service, so a test's platform sees every one of them.
+class RecordingFiles final : public HostFiles {
+public:
+    explicit RecordingFiles(HostFiles& inner) : inner_(inner) {}
+    std::unique_ptr<HostFile> open_read(std::string_view folder, std::string_view name) override {
+        calls.push_back("read " + std::string(folder) + std::string(name));
+        return inner_.open_read(folder, name);
+    }
+    std::unique_ptr<HostWriteFile> open_write(std::string_view folder, std::string_view name,
+                                              HostWriteMode mode) override {
+        calls.push_back((mode == HostWriteMode::Append ? "append " : "new ") + std::string(folder) + std::string(name));
+        return inner_.open_write(folder, name, mode);
+    }
+    bool remove_file(std::string_view folder, std::string_view name) override {
+        calls.push_back("remove " + std::string(folder) + std::string(name));
+        return inner_.remove_file(folder, name);
+    }
+    std::unique_ptr<HostFile> open_executable() override { return inner_.open_executable(); }
+    bool list_folder(std::string_view name, std::vector<HostFolderEntry>& out) override {
+        return inner_.list_folder(name, out);
+    }
+    void forget_listings() override { inner_.forget_listings(); }
+    std::vector<std::string> calls;
+
+private:
+    HostFiles& inner_;
+};
+
+TEST(Startup, SettingsProbeAndLogGoThroughThePlatformsFiles) {
+    TestGame game;
+    PosixHostFiles inner(game.folder());
+    RecordingFiles files(inner);
+    HostFiles* own_files = game.platform().platform.files;
+    game.platform().platform.files = &files;
+    Engine& e = game.engine();
+    load_engine_settings(e);
+    probe_folder_writable(e);
+    write_machine_report(e);
+    const std::string& f = game.folder();
+    ASSERT_GE(files.calls.size(), 5u);
+    const std::vector<std::string> first(files.calls.begin(), files.calls.begin() + 5);
+    EXPECT_EQ(first, (std::vector<std::string>{"read " + f + "vtcfg.dat", "new " + f + "vtcfg.ini",
+                                               "remove " + f + "vtcfg.ini", "remove " + f + "info.txt",
+                                               "append " + f + "info.txt"}));
+    EXPECT_EQ(e.core.folder_not_writable, 0);
+    EXPECT_NE(game.read_log().find("OS_VER"), std::string::npos);
+    game.platform().platform.files = own_files;
+}
+
+// A real pack cut inside its header.
+std::vector<uint8_t> cut_update_pack() {
+    std::vector<uint8_t> pack;
+    EXPECT_TRUE(builder::write_pack({{"a.txt", {'x'}}}, pack));
+    pack.resize(12);
+    return pack;
+}
+
+// An update pack cut inside its header is reported and skipped by the pack index; the fatal
+// report must still end the start: no loop, no window, no lock left behind, exit status 1.
+TEST(Startup, AFatalReportDuringTheStartEndsIt) {
+    TestGame game;
+    ASSERT_TRUE(game.build(TestGame::kMinimalSource));
+    game.write_file("update2.vpf", cut_update_pack());
+    EXPECT_EQ(engine_main(game.engine(), {game.folder() + "vantox"}), 1);
+    Engine& e = game.engine();
+    ASSERT_FALSE(e.core.errors.reports.empty());
+    EXPECT_EQ(e.core.errors.reports[0].fatal, 1);
+    EXPECT_EQ(game.dialogs().error_dialogs.size(), 1u);
+    EXPECT_EQ(e.core.tick_counter, 0u);
+    EXPECT_FALSE(e.core.frame_thread.running());
+    EXPECT_FALSE(game.platform().windows.window(0).exists);
+    EXPECT_TRUE(game.platform().process.locks->held.empty());
+}
+
+// A fatal report made between ticks (by a window message, say) ends the run through window 0's
+// close as a tick's would, and the process says it failed; other reports leave the status alone.
+TEST(Loop, ARunEndingOnAFatalReportExitsWithOne) {
+    for (uint8_t fatal : {1, 0}) {
+        SCOPED_TRACE(int(fatal));
+        TestGame game;
+        ASSERT_TRUE(game.build(TestGame::kMinimalSource));
+        game.platform().app.at_pump[3] = [&game, fatal] { report_error(game.engine(), 101000, fatal); };
+        if (!fatal) close_at_pump(game, 6);
+        EXPECT_EQ(engine_main(game.engine(), {game.folder() + "vantox"}), fatal ? 1 : 0);
+        EXPECT_FALSE(game.platform().windows.window(0).exists);
+        EXPECT_TRUE(game.platform().process.locks->held.empty());
+        EXPECT_EQ(game.platform().windows.questions_asked(), fatal ? 0 : 1);
+    }
+}
+
+// A termination signal (as the platform reports it) quits as window 0's close does, with no
+// question, in either tick mode and while the scripts pause for an inactive window.
+TEST(Loop, TheSystemsQuitRequestEndsTheRunWithoutAsking) {
+    struct Case {
+        const char* name;
+        int tick_mode;
+        bool inactive;
+    };
+    for (const Case& c : {Case{"main thread", 0, false}, Case{"frame thread", 1, false},
+                          Case{"paused", 0, true}, Case{"paused frame thread", 1, true}}) {
+        SCOPED_TRACE(c.name);
+        TestGame game;
+        ASSERT_TRUE(game.build("[project]\nwidth = 640\nheight = 480\ntick_mode = " + std::to_string(c.tick_mode) +
+                               "\n[error_texts]\n" + std::string(TestGame::kIdleScripts)));
+        if (c.inactive) {
+            game.platform().app.at_pump[2] = [&game] {
+                WindowEvent ev;
+                ev.kind = WindowEventKind::activate;
+                ev.code = 0;
+                game.platform().windows.post_event(ev);
+            };
+        }
+        game.platform().app.at_pump[8] = [&game] { game.platform().app.quit_request = true; };
+        EXPECT_EQ(engine_main(game.engine(), {game.folder() + "vantox"}), 0);
+        EXPECT_EQ(game.platform().windows.questions_asked(), 0);
+        EXPECT_FALSE(game.platform().windows.window(0).exists);
+        EXPECT_TRUE(game.platform().process.locks->held.empty());
+        EXPECT_TRUE(game.engine().core.errors.reports.empty());
+    }
+}
+
 TEST(Loop, AQuitTakenByANestedLoopEndsTheMainLoop) {
     TestGame game;
     game.platform().app.post_quit(3);
@@ -299,10 +467,10 @@ TEST(Shutdown, EndsTheFrameThreadOnAnOutsideQuit) {
     ASSERT_TRUE(game.build("[project]\nwidth = 640\nheight = 480\ntick_mode = 1\n[error_texts]\n" +
                            std::string(TestGame::kIdleScripts)));
     ASSERT_EQ(game.start(), 0);
-    EXPECT_TRUE(game.engine().core.frame_thread.joinable());
+    EXPECT_TRUE(game.engine().core.frame_thread.running());
     EXPECT_EQ(game.engine().core.closing_flag, 0);
     shutdown_engine(game.engine());
-    EXPECT_FALSE(game.engine().core.frame_thread.joinable());
+    EXPECT_FALSE(game.engine().core.frame_thread.running());
     EXPECT_EQ(game.engine().core.frame_thread_state, 1);
 }
 

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+
+#include "base/sjis.h"
+#include "builder/error_texts.h"
 #include "builder/settings_writer.h"
 #include "core/errors.h"
 #include "core/texts.h"
@@ -21,6 +28,53 @@ TEST(ErrorTexts, BuiltInTextsWinThenTheFirstEntryThenTheFallback) {
     EXPECT_EQ(get_error_text(game.engine(), 100010), texts::kText100010);
     EXPECT_EQ(get_error_text(game.engine(), 101000), "first");
     EXPECT_EQ(get_error_text(game.engine(), 123456), texts::kFallbackErrorText);
+}
+
+// Every six-digit number in the engine's code is a report code. Each needs a text: one built
+// into the engine or one the builder writes, so no report falls back to the internal-error text.
+TEST(ErrorTexts, EveryCodeTheEngineReportsHasAText) {
+    namespace fs = std::filesystem;
+    std::set<uint32_t> table;
+    for (const builder::DefaultErrorText& d : builder::default_error_texts()) {
+        EXPECT_TRUE(table.insert(d.code).second) << d.code << " twice";
+        // Every character has a Shift-JIS form.
+        EXPECT_EQ(sjis_to_utf8(utf8_to_sjis(d.text)), d.text) << d.code;
+    }
+    TestGame game;
+    std::set<uint32_t> codes;
+    const std::regex number(R"(\b[1-9][0-9]{5}\b)");
+    for (const auto& entry : fs::recursive_directory_iterator(VANTOX_ENGINE_SOURCE)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path());
+        for (std::string line; std::getline(in, line);) {
+            line = line.substr(0, line.find("//"));  // comments may name codes they do not report
+            for (std::sregex_iterator it(line.begin(), line.end(), number), end; it != end; ++it)
+                codes.insert(uint32_t(std::stoul(it->str())));
+        }
+    }
+    EXPECT_GT(codes.size(), 50u);
+    for (uint32_t code : codes) {
+        bool builtin = get_error_text(game.engine(), int32_t(code)) != texts::kFallbackErrorText;
+        EXPECT_TRUE(builtin || table.count(code)) << code << " has no text";
+    }
+}
+
+// The builder writes the game's own texts first and a default for every other code.
+TEST(ErrorTexts, TheGamesTextsComeFirstAndDefaultsFillTheRest) {
+    TestGame game;
+    ASSERT_TRUE(game.build("[error_texts]\n101000 = mine %s\n101000 = second\n"));
+    ASSERT_EQ(load_error_texts(game.engine()), 0);
+    const ErrorState& s = game.engine().core.errors;
+    ASSERT_GE(s.error_codes.size(), 2u);
+    EXPECT_EQ(s.error_codes[0], 101000u);
+    EXPECT_EQ(get_error_text(game.engine(), 101000), "mine %s");
+    EXPECT_EQ(size_t(s.error_text_count), builder::default_error_texts().size() + 1);
+    report_error_fmt(game.engine(), 901030, 1, {});
+    report_error_fmt(game.engine(), 101010, 1, {"cmd", "arg", -5, 0});
+    ASSERT_EQ(s.reports.size(), 2u);
+    EXPECT_NE(s.reports[0].text.find("vtbin\\vtt_list.vbn"), std::string::npos) << s.reports[0].text;
+    EXPECT_EQ(sjis_to_utf8(s.reports[1].text),
+              "cmd 命令の引数 arg の値 -5 が小さすぎます。\n0 以上の値を指定してください。");
 }
 
 TEST(ErrorTexts, OnlyTheFirst256EntriesAreKept) {

@@ -7,7 +7,7 @@
 #include "graphics/layer.h"
 #include "platform/window_system.h"
 #include "support/test_game.h"
-#include "support/test_game.h"
+#include "windows/window_proc.h"
 
 namespace vantox {
 namespace {
@@ -183,18 +183,17 @@ TEST(Loop, TheScriptPauseTakesWindowEvents) {
     ASSERT_EQ(game.start(), 0);
     Engine& e = game.engine();
     EXPECT_EQ(e.windows.window_records[0]->base_width, 640);
-    ASSERT_NE(e.script.pump_messages, nullptr);
     for (int active : {0, 1}) {
         WindowEvent ev;
         ev.kind = WindowEventKind::activate;
         ev.code = active;
         game.platform().windows.post_event(ev);
-        EXPECT_EQ(e.script.pump_messages(e), 0);
+        EXPECT_EQ(pump_during_pause(e), 0);
         EXPECT_EQ(e.windows.window_records[0]->active, active);
         EXPECT_EQ(e.script.window0_active, active);
     }
     request_quit(e);
-    EXPECT_EQ(e.script.pump_messages(e), 1);
+    EXPECT_EQ(pump_during_pause(e), 1);
 }
 
 // A layer drawn into window 0's screen layer reaches the window through one tick: composited

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "builder/pack_writer.h"
 #include "builder/settings_writer.h"
 #include "core/settings.h"
 #include "support/test_game.h"
@@ -92,6 +93,23 @@ TEST(EngineSettings, ShortFilesSetOnlyTheValuesTheyHold) {
         EXPECT_EQ(s.movie_backend_directshow, c.movie_directshow) << c.bytes;
         EXPECT_EQ(s.system_variable_69, 0) << c.bytes;
         EXPECT_EQ(s.texture_format, 21u) << c.bytes;  // the file exists
+    }
+}
+
+// The file is found beside the executable in any letter case, whatever folder is current.
+TEST(EngineSettings, FileIsFoundBesideTheExecutableInAnyCase) {
+    for (const char* name : {"vtcfg.dat", "VTCFG.DAT", "VtCfg.Dat"}) {
+        TestGame game;
+        std::vector<uint32_t> v = builder::default_engine_settings_values();
+        v[2] = 0;
+        ASSERT_TRUE(builder::write_bytes_to_file(game.folder() + name, builder::write_engine_settings(v)));
+        PosixHostFiles elsewhere("/");
+        HostFiles* own_files = game.platform().platform.files;
+        game.platform().platform.files = &elsewhere;
+        load_engine_settings(game.engine());
+        EXPECT_EQ(game.engine().core.settings.sse_allowed, 0) << name;
+        EXPECT_EQ(game.engine().core.settings.texture_format, 21u) << name;
+        game.platform().platform.files = own_files;
     }
 }
 

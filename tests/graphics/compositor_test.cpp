@@ -6,10 +6,13 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/engine.h"
@@ -36,7 +39,7 @@ struct RefLayer {
     int opacity = 256, mode = 0, visible = 1, has_alpha = 0, progress = 256, softness = 0, skip = 0;
     std::string mask_path;
     bool needs = false, whole_dirty = false;
-    Rect64 update{}, present{};
+    InclusiveRect64 update{}, present{};
     std::unique_ptr<uint8_t, FreeDeleter> pixels;  // malloc'd like the engine's, so alignment matches
     std::vector<std::unique_ptr<RefLayer>> children;
 };
@@ -98,15 +101,15 @@ struct Reference {
     int composite(RefLayer& g, bool nested) {
         g.has_alpha = nested ? 0 : 1;
         if (!g.pixels || !g.needs || g.w <= 0 || g.h <= 0) return 0;
-        Rect64 u{std::clamp<int64_t>(g.update.left, 0, g.w - 1), std::clamp<int64_t>(g.update.top, 0, g.h - 1),
+        InclusiveRect64 u{std::clamp<int64_t>(g.update.left, 0, g.w - 1), std::clamp<int64_t>(g.update.top, 0, g.h - 1),
                  std::clamp<int64_t>(g.update.right, 0, g.w - 1), std::clamp<int64_t>(g.update.bottom, 0, g.h - 1)};
         if (u.left > u.right || u.top > u.bottom) {
-            if (g.whole_dirty) g.present = Rect64{0, 0, g.w - 1, g.h - 1}, g.whole_dirty = false;
+            if (g.whole_dirty) g.present = InclusiveRect64{0, 0, g.w - 1, g.h - 1}, g.whole_dirty = false;
             return 0;
         }
-        g.present = Rect64{std::min(g.present.left, u.left), std::min(g.present.top, u.top),
+        g.present = InclusiveRect64{std::min(g.present.left, u.left), std::min(g.present.top, u.top),
                            std::max(g.present.right, u.right), std::max(g.present.bottom, u.bottom)};
-        if (g.whole_dirty) g.present = Rect64{0, 0, g.w - 1, g.h - 1}, g.whole_dirty = false;
+        if (g.whole_dirty) g.present = InclusiveRect64{0, 0, g.w - 1, g.h - 1}, g.whole_dirty = false;
         size_t first = 0;
         bool covered = false;
         for (size_t i = g.children.size(); i-- > 0;) {
@@ -224,7 +227,7 @@ struct CompositorFixture : ::testing::Test {
         int got = composite_group(e, w0, 0);
         EXPECT_EQ(got, want) << where;
         expect_same_groups(w0, *ref, where);
-        const Rect64& p = layer_body(w0)->present_dirty;
+        const InclusiveRect64& p = layer_body(w0)->present_dirty;
         EXPECT_TRUE(p.left == ref->present.left && p.top == ref->present.top && p.right == ref->present.right &&
                     p.bottom == ref->present.bottom)
             << where;
@@ -241,6 +244,7 @@ void run_random_scenes(CompositorFixture& f, int workers, KernelLevel level) {
     PixelKernelTable model = scalar_pixel_kernels(level);
     if (workers > 0) {
         ASSERT_EQ(start_render_workers(e, workers), 0);
+        e.graphics.render_workers->inline_job_pixels = 0;  // these small scenes go to the workers too
     }
     std::mt19937 rng(1234);  // the same scenes whatever the worker count
     const int opacities[] = {0, 1, 128, 255, 256, 256};
@@ -387,14 +391,14 @@ TEST_F(CompositorFixture, MaskAtProgressZeroIsNotDrawn) {
 TEST_F(CompositorFixture, EmptyOrInvertedUpdateDoesNothing) {
     LayerState& s = *layer_body(w0);
     s.needs_composite = 1;
-    s.update_rect = Rect64{30, 5, 10, 20};  // inverted
+    s.update_rect = InclusiveRect64{30, 5, 10, 20};  // inverted
     s.present_dirty = kEmptyDirtyRect;
     EXPECT_EQ(composite_group(e, w0, 0), 0);
     EXPECT_EQ(pixel(w0, 20, 10), 0x5A5A5A5Au);
     EXPECT_EQ(s.present_dirty.left, 0);  // only the whole-layer report from the new canvas
     EXPECT_EQ(s.present_dirty.right, 60);
     s.width = 0;
-    s.update_rect = Rect64{0, 0, 10, 10};
+    s.update_rect = InclusiveRect64{0, 0, 10, 10};
     EXPECT_EQ(composite_group(e, w0, 0), 0);
 }
 
@@ -416,7 +420,7 @@ TEST_F(CompositorFixture, RenderLayerToPixelsNeedsTheDisplaysDevice) {
 
 TEST(Compositor, ClipEdgeBits) {
     LayerState g, c;
-    g.update_rect = Rect64{10, 20, 29, 39};
+    g.update_rect = InclusiveRect64{10, 20, 29, 39};
     c.x = 5, c.y = 15, c.width = 10, c.height = 10;  // over the left and top edges
     ClipResult r = clip_layer_rect(g, c, 4 | 1);
     EXPECT_EQ(r.src_x, 5);
@@ -483,14 +487,107 @@ TEST(RenderWorkers, RowsAreSplitBetweenTwoWorkers) {
     dispatch_rows(e, job, 0);
     dispatch_rows(e, job, -7);
     EXPECT_EQ(log.calls.size(), 400u);
-    // After a fatal report the pool is not used; jobs still run, on the caller.
+    // closing_flag is the game's, not the pool's: after a fatal report the workers still draw.
     e.core.closing_flag = 1;
+    log.calls.clear();
+    dispatch_rows(e, job, 4);
+    EXPECT_EQ(log.calls.size(), 2u);
+    stop_render_workers(e);
+    EXPECT_EQ(e.graphics.render_workers, nullptr);
+    stop_render_workers(e);  // a second stop is harmless
+    // Without a pool the caller runs every row as worker 0.
     log.calls.clear();
     dispatch_rows(e, job, 4);
     ASSERT_EQ(log.calls.size(), 1u);
     EXPECT_EQ(log.calls[0], (std::array<int64_t, 3>{0, 0, 4}));
-    stop_render_workers(e);
-    EXPECT_EQ(e.graphics.render_workers, nullptr);
+}
+
+// Runs f on a thread of its own and gives it ten seconds: a hang fails the test instead of
+// blocking the suite.
+void must_end(const std::function<void()>& f) {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ended = done->get_future();
+    std::thread t([f, done] {
+        f();
+        done->set_value();
+    });
+    if (ended.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "did not end";
+        std::abort();  // the blocked thread cannot be joined
+    }
+    t.join();
+}
+
+// A fatal report in the middle of a frame sets closing_flag from inside a job; the jobs after it
+// and the stop must still end.
+TEST(RenderWorkers, ClosingFlagSetInsideAJobDoesNotHangTheStop) {
+    for (int workers : {1, 2}) {
+        SCOPED_TRACE(workers);
+        Platform platform;
+        auto e = std::make_unique<Engine>(platform);
+        ASSERT_EQ(start_render_workers(*e, workers), 0);
+        RowLog log;
+        WorkerJob job;
+        job.run = [](Engine& e, const WorkerJob& j) {
+            e.core.closing_flag = 1;
+            log_rows(e, j);
+        };
+        job.params = &log;
+        must_end([&] {
+            dispatch_rows(*e, job, 6);
+            dispatch_rows(*e, job, 6);  // the next child of the same frame
+            stop_render_workers(*e);
+        });
+        EXPECT_EQ(log.calls.size(), size_t(2 * workers));
+        EXPECT_EQ(e->core.closing_flag, 1);
+    }
+}
+
+// A pool stopped by its owner leaves later jobs to the caller; stop is idempotent.
+TEST(RenderWorkers, AStoppedPoolRunsJobsOnTheCaller) {
+    Platform platform;
+    Engine e(platform);
+    ASSERT_EQ(start_render_workers(e, 2), 0);
+    RenderWorkers& pool = *e.graphics.render_workers;
+    pool.stop();
+    pool.stop();
+    RowLog log;
+    WorkerJob job;
+    job.run = log_rows;
+    job.params = &log;
+    must_end([&] { dispatch_rows(e, job, 5); });
+    std::sort(log.calls.begin(), log.calls.end());
+    ASSERT_EQ(log.calls.size(), 2u);  // the shares keep their split and numbers
+    EXPECT_EQ(log.calls[0], (std::array<int64_t, 3>{0, 0, 2}));
+    EXPECT_EQ(log.calls[1], (std::array<int64_t, 3>{1, 2, 5}));
+}
+
+// A job of known size too small to pay for a wake-up runs on the caller, as one share; a big
+// one goes to the workers.
+TEST(RenderWorkers, SmallJobsRunOnTheCaller) {
+    Platform platform;
+    Engine e(platform);
+    ASSERT_EQ(start_render_workers(e, 2), 0);
+    struct Threads {
+        std::mutex mutex;
+        std::vector<std::thread::id> ids;
+    } threads;
+    WorkerJob job;
+    job.params = &threads;
+    job.run = [](Engine&, const WorkerJob& j) {
+        auto* t = static_cast<Threads*>(const_cast<void*>(j.params));
+        std::lock_guard<std::mutex> lock(t->mutex);
+        t->ids.push_back(std::this_thread::get_id());
+    };
+    job.width = 8;
+    dispatch_rows(e, job, (kInlineJobPixels - 1) / 8);
+    ASSERT_EQ(threads.ids.size(), 1u);
+    EXPECT_EQ(threads.ids[0], std::this_thread::get_id());
+    threads.ids.clear();
+    dispatch_rows(e, job, kInlineJobPixels / 8);
+    ASSERT_EQ(threads.ids.size(), 2u);
+    EXPECT_NE(threads.ids[0], std::this_thread::get_id());
+    EXPECT_NE(threads.ids[1], std::this_thread::get_id());
 }
 
 TEST(RenderWorkers, AStateDroppedWithRunningWorkersEndsThem) {

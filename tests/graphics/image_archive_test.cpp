@@ -75,7 +75,7 @@ protected:
     }
     const LayerState& body() const { return *layer_body(node_); }
     std::vector<uint32_t> layer_pixels() const { return pixels_of(body()); }
-    Rect64 marked() const { return layer_body(screen_)->update_rect; }
+    InclusiveRect64 marked() const { return layer_body(screen_)->update_rect; }
 
     std::vector<Picture> pictures_;
     ObjectNode* node_ = nullptr;
@@ -124,13 +124,13 @@ TEST_F(ImageArchiveTest, SameSizeKeepsTheBufferAndANewSizeIsMarkedBothWays) {
     write("a.vja", archive_bytes(1));
     ASSERT_EQ(load_image_archive(e(), "a.vja"), 0);
     decode(0);  // from 1 x 1 to 24 x 16
-    EXPECT_EQ(marked(), (Rect64{0, 0, 23, 15}));
+    EXPECT_EQ(marked(), (InclusiveRect64{0, 0, 23, 15}));
     const uint8_t* buffer = body().pixels;
     decode(0);
     EXPECT_EQ(body().pixels, buffer);
-    EXPECT_EQ(marked(), (Rect64{0, 0, 23, 15}));
+    EXPECT_EQ(marked(), (InclusiveRect64{0, 0, 23, 15}));
     decode(1);  // the old extent and the new one
-    EXPECT_EQ(marked(), (Rect64{0, 0, 39, 15}));
+    EXPECT_EQ(marked(), (InclusiveRect64{0, 0, 39, 15}));
     EXPECT_EQ(body().width, 40);
 }
 

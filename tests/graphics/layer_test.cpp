@@ -39,7 +39,7 @@ struct LayerFixture : ::testing::Test {
     }
 };
 
-bool same_rect(const Rect64& a, const Rect64& b) {
+bool same_rect(const InclusiveRect64& a, const InclusiveRect64& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
@@ -128,11 +128,11 @@ TEST_F(LayerFixture, PropagateDirtyRules) {
 
     propagate_dirty(a);
     propagate_dirty(b);
-    EXPECT_TRUE(same_rect(gs->update_rect, Rect64{0, 0, 29, 29}));
+    EXPECT_TRUE(same_rect(gs->update_rect, InclusiveRect64{0, 0, 29, 29}));
     EXPECT_EQ(gs->change_count, 1u);
     EXPECT_EQ(gs->changed, 1);
     EXPECT_EQ(layer_body(a)->changed, 0);  // the node's own body is not marked
-    EXPECT_TRUE(same_rect(screen->update_rect, Rect64{100, 50, 129, 79}));
+    EXPECT_TRUE(same_rect(screen->update_rect, InclusiveRect64{100, 50, 129, 79}));
 
     reset_dirty_rects(root()->first_child);
     EXPECT_TRUE(same_rect(gs->present_dirty, kEmptyDirtyRect));
@@ -144,7 +144,7 @@ TEST_F(LayerFixture, PropagateDirtyRules) {
     EXPECT_EQ(gs->changed, 0);
     EXPECT_EQ(gs->needs_composite, 0);
     EXPECT_EQ(screen->changed, 1);  // the walk goes on with the parent's rectangle
-    EXPECT_TRUE(same_rect(screen->update_rect, Rect64{100, 50, 129, 79}));
+    EXPECT_TRUE(same_rect(screen->update_rect, InclusiveRect64{100, 50, 129, 79}));
 }
 
 TEST_F(LayerFixture, PositionsUseTheLow32Bits) {
@@ -154,7 +154,7 @@ TEST_F(LayerFixture, PositionsUseTheLow32Bits) {
     screen->height = 100;
     ObjectNode* a = layer("W0/a", 0, int64_t(0x100000000) + 5, -3, 4, 4);
     propagate_dirty(a);
-    EXPECT_TRUE(same_rect(screen->update_rect, Rect64{5, -3, 8, 0}));
+    EXPECT_TRUE(same_rect(screen->update_rect, InclusiveRect64{5, -3, 8, 0}));
 }
 
 TEST_F(LayerFixture, InvalidateLayerUpCoversFromTheOrigin) {
@@ -165,11 +165,11 @@ TEST_F(LayerFixture, InvalidateLayerUpCoversFromTheOrigin) {
     ObjectNode* g = layer("W0/g", 1, -50, 0, 200, 100);
     EXPECT_EQ(invalidate_layer_up(g), 0);
     LayerState* gs = layer_body(g);
-    EXPECT_TRUE(same_rect(gs->update_rect, Rect64{0, 0, 149, 99}));
+    EXPECT_TRUE(same_rect(gs->update_rect, InclusiveRect64{0, 0, 149, 99}));
     EXPECT_EQ(gs->needs_composite, 1);
-    EXPECT_TRUE(same_rect(screen->update_rect, Rect64{0, 0, 639, 479}));
+    EXPECT_TRUE(same_rect(screen->update_rect, InclusiveRect64{0, 0, 639, 479}));
     invalidate_layer_up(g);  // a second marking grows by the node's own rectangle
-    EXPECT_TRUE(same_rect(gs->update_rect, Rect64{-50, 0, 149, 99}));
+    EXPECT_TRUE(same_rect(gs->update_rect, InclusiveRect64{-50, 0, 149, 99}));
     EXPECT_EQ(gs->change_count, 2u);
 }
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstdlib>
 #include <filesystem>
@@ -66,6 +70,35 @@ TEST_F(PosixProcessTest, StartedProgramsDoNotInheritLocks) {
     ss << in.rdbuf();
     EXPECT_EQ(ss.str().find(".lock"), std::string::npos) << ss.str();
     EXPECT_FALSE(host_.start_detached("/no/such/program", {}));
+}
+
+// A start waits, bounded, for a lock another start holds only for a moment.
+TEST_F(PosixProcessTest, ALockIsWaitedForUpToTheTimeGiven) {
+    auto other = host_.try_lock("vantol1");
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(host_.try_lock("vantol1", 50));  // held throughout
+    std::thread release([&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        other.reset();
+    });
+    auto mine = host_.try_lock("vantol1", 10000);
+    release.join();
+    EXPECT_TRUE(mine);
+}
+
+// Without a session runtime folder the locks go into a folder of the user's own, mode 0700,
+// never into a file in /tmp that another user's copy could hold.
+TEST_F(PosixProcessTest, WithoutARuntimeFolderLocksLiveInAPrivateFolder) {
+    ::unsetenv("XDG_RUNTIME_DIR");
+    std::string stem = lock_file_stem("x");
+    std::filesystem::path folder = std::filesystem::path(stem).parent_path();
+    EXPECT_EQ(folder.string(), "/tmp/vantox-" + std::to_string(::geteuid()));
+    struct stat st {};
+    ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_TRUE(host_.try_lock("vantox lock test " + std::to_string(::getpid())));
 }
 
 TEST_F(PosixProcessTest, ExePathKeepsLinksAndMakesPathsAbsolute) {

@@ -179,10 +179,7 @@ goto 0 = "OY"
     EXPECT_EQ(g->int_var("info", 15), 0);  // nothing after its own end ran
 }
 
-uint32_t task_clock_now = 0;
-
 TEST(Tasks, WaitsAndTimers) {
-    task_clock_now = 1000;
     auto g = std::make_unique<TestGame>(R"(
 var n int
 var lag int 2
@@ -206,7 +203,7 @@ goto 0 = "IDLE"
 )");
     ASSERT_EQ(g->compile_error(), "");
     Engine& e = g->engine();
-    e.script.clock.now_ms = [](const Engine&) { return task_clock_now; };
+    g->clock().set_now(1000);
     ASSERT_EQ(g->start_script(), 0);
     g->run_frames(1);
     EXPECT_EQ(g->int_var("n"), 1);  // a wait of 0 and 0 did not yield
@@ -214,13 +211,13 @@ goto 0 = "IDLE"
     EXPECT_EQ(g->int_var("n"), 1);
     g->run_frames(1);
     EXPECT_EQ(g->int_var("n"), 2);
-    task_clock_now += 499;
+    g->clock().advance(499);
     g->run_frames(1);
     EXPECT_EQ(g->int_var("n"), 2);
-    task_clock_now += 1;
+    g->clock().advance(1);
     g->run_frames(1);
     EXPECT_EQ(g->int_var("n"), 3);
-    task_clock_now += 500;
+    g->clock().advance(500);
     g->run_frames(1);
     EXPECT_EQ(g->int_var("lag", 0), 0);
     EXPECT_EQ(g->int_var("lag", 1), 500);

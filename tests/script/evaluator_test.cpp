@@ -123,6 +123,30 @@ TEST(Evaluator, TextsAreCutAt4095Bytes) {
     EXPECT_TRUE(g.report_codes().empty());
 }
 
+// A text result is written within the buffer it is given, cut at a character start; the bytes
+// past the buffer are never touched.
+TEST(Evaluator, TextResultsFitTheirBuffer) {
+    TestGame g("script 0 a.txt\nlabel SYSTEM_START\nyield\n");
+    ASSERT_EQ(g.start_script(), 0);
+    const std::string text = "ab\x83\x5C" "cd";
+    std::vector<uint8_t> code{op::kText, uint8_t(text.size() + 2), 0, '"'};  // the text between delimiters
+    code.insert(code.end(), text.begin(), text.end());
+    code.push_back('"');
+    struct Case {
+        size_t buffer;
+        const char* expected;
+    };
+    const Case cases[] = {{1, ""}, {3, "ab"}, {4, "ab"}, {5, "ab\x83\x5C"}, {7, "ab\x83\x5C" "cd"}, {64, "ab\x83\x5C" "cd"}};
+    for (const Case& c : cases) {
+        std::vector<char> buf(c.buffer + 1, '#');
+        uint32_t n = eval_string_int(g.engine(), std::span<char>(buf.data(), c.buffer), code.data(), uint32_t(code.size()));
+        EXPECT_EQ(std::string(buf.data(), n), c.expected) << c.buffer;
+        EXPECT_EQ(buf[n], '\0') << c.buffer;
+        EXPECT_EQ(buf.back(), '#') << c.buffer;
+    }
+    EXPECT_EQ(eval_string_int(g.engine(), std::span<char>(), code.data(), uint32_t(code.size())), 0u);
+}
+
 struct ErrorCase {
     const char* expr;
     int32_t code;

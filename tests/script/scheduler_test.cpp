@@ -148,9 +148,6 @@ yield
     EXPECT_EQ(run_log(g), (std::vector<int64_t>{1, 2, 3, 4}));
 }
 
-uint32_t fake_now = 0;
-uint32_t fake_clock(const Engine&) { return fake_now; }
-
 TEST(Scheduler, TimeWaitsSurviveTheClockWrap) {
     TestGame g(R"(
 var n int
@@ -160,45 +157,46 @@ waitf 0=0; 1=100
 store 0=n; 1=1
 yield
 )");
-    fake_now = 0xFFFFFFC0u;
-    g.engine().script.clock.now_ms = fake_clock;
+    g.clock().set_now(0xFFFFFFC0u);
     ASSERT_EQ(g.start_script(), 0);
     g.run_frames(1);
-    fake_now += 50;  // wrapped past zero, 50 ms to go
+    g.clock().advance(50);  // wrapped past zero, 50 ms to go
     g.run_frames(1);
     EXPECT_EQ(g.int_var("n"), 0);
-    fake_now += 50;
+    g.clock().advance(50);
     g.run_frames(1);
     EXPECT_EQ(g.int_var("n"), 1);
 }
 
-int pump_calls = 0;
-int activating_pump(Engine& e) {
-    fake_now += 40;
-    if (++pump_calls == 3) e.script.window0_active = 1;
-    return 0;
-}
+constexpr const char* kCounter = "var n int\nscript 0 a.txt\nlabel SYSTEM_START\nstore 0=n; 1=n + 1\nyield\n";
 
-TEST(Scheduler, PauseShiftsRunningTimers) {
-    TestGame g("var n int\nscript 0 a.txt\nlabel SYSTEM_START\nstore 0=n; 1=n + 1\nyield\n");
-    fake_now = 1000;
-    pump_calls = 0;
-    Engine& e = g.engine();
-    e.script.clock.now_ms = fake_clock;
+// A script game whose window 0 has just gone inactive with scripts not kept running, at 1000 ms.
+void pause_at_1000(TestGame& g) {
+    g.clock().set_now(1000);
     ASSERT_EQ(g.start_script(), 0);
-    e.script.timer_running[2] = 0;
-    e.script.timer_stop[2] = 1000;
+    g.prepare_windows();
+    Engine& e = g.engine();
     e.script.keep_running_flag = 0;
     e.script.window0_active = 0;
     update_pause_state(e);
-    EXPECT_EQ(e.script.paused_flag, 1);
-    // Without a message pump the instruction waits for a later pass.
-    g.platform().platform.app = nullptr;
-    g.run_frames(1);
-    EXPECT_EQ(g.int_var("n"), 0);
-    EXPECT_EQ(g.task("SYSTEM")->ip, 0u);
-    g.platform().platform.app = &g.app();
-    e.script.pump_messages = activating_pump;
+    ASSERT_EQ(e.script.paused_flag, 1);
+}
+
+void post_activation(TestGame& g) {
+    WindowEvent ev;
+    ev.kind = WindowEventKind::activate;
+    ev.code = 1;
+    g.windows().post_event(ev);
+}
+
+TEST(Scheduler, PauseShiftsRunningTimers) {
+    TestGame g(kCounter);
+    pause_at_1000(g);
+    Engine& e = g.engine();
+    e.script.timer_running[2] = 0;
+    e.script.timer_stop[2] = 1000;
+    g.clock().advance(90);  // paused between passes
+    g.app().at_pump[3] = [&g] { post_activation(g); };  // and 30 ms inside the pause loop
     g.run_frames(1);
     EXPECT_EQ(g.int_var("n"), 1);
     EXPECT_EQ(e.script.paused_flag, 0);
@@ -206,21 +204,54 @@ TEST(Scheduler, PauseShiftsRunningTimers) {
     EXPECT_EQ(e.script.timer_start[2], 1000u);          // stopped: not shifted
 }
 
+// The pause loop holds the instruction, pumping the host's messages and sleeping on the
+// platform clock, until window 0 is active again (the instruction then runs) or the run ends
+// (it does not).
+TEST(Scheduler, PauseLoopWaitsOnThePlatformClock) {
+    struct Case {
+        const char* name;
+        bool quit;  // the player quits instead of coming back
+        int at_pump;
+        int64_t runs;
+        uint8_t loop_running, paused;
+    };
+    const Case cases[] = {
+        {"activation", false, 3, 1, 1, 0},
+        {"quit", true, 2, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestGame g(kCounter);
+        pause_at_1000(g);
+        Engine& e = g.engine();
+        g.app().at_pump[c.at_pump] = [&g, &c] {
+            if (c.quit) g.app().post_quit(0);
+            else post_activation(g);
+        };
+        g.run_frames(1);
+        EXPECT_EQ(g.int_var("n"), c.runs);
+        EXPECT_EQ(g.app().pumps, c.at_pump);
+        EXPECT_EQ(g.clock().sleeps, std::vector<uint32_t>(size_t(c.quit ? c.at_pump - 1 : c.at_pump), 10u));
+        EXPECT_EQ(e.core.loop_running, c.loop_running);
+        EXPECT_EQ(e.script.paused_flag, c.paused);
+    }
+}
+
 TEST(Scheduler, KeepRunningNeitherPausesNorShifts) {
-    TestGame g("var n int\nscript 0 a.txt\nlabel SYSTEM_START\nstore 0=n; 1=n + 1\nyield\n");
-    fake_now = 500;
+    TestGame g(kCounter);
+    g.clock().set_now(500);
     Engine& e = g.engine();
-    e.script.clock.now_ms = fake_clock;
     ASSERT_EQ(g.start_script(), 0);
     e.script.window0_active = 0;
     update_pause_state(e);
     EXPECT_EQ(e.script.paused_flag, 0);
-    fake_now = 900;
+    g.clock().set_now(900);
     e.script.window0_active = 1;
     update_pause_state(e);
     EXPECT_EQ(e.script.timer_start[1], 500u);
     g.run_frames(1);
     EXPECT_EQ(g.int_var("n"), 1);
+    EXPECT_TRUE(g.clock().sleeps.empty());
 }
 
 TEST(Scheduler, JumpOutsideTheScriptEndsTheTask) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/headless/headless_platform.h"
 #include "script/data_files.h"
 #include "script/variables.h"
 #include "support/test_game.h"
@@ -117,7 +118,43 @@ TEST_F(VariableFixture, ScriptVariablesAreMadeWhenTheirScriptLoads) {
     EXPECT_EQ(g.int_var("1:theirs"), 6);
 }
 
-uint32_t clock_at_1000(const Engine&) { return 1000; }
+// The definition file's variables are weighed before they are made: a file asking for more than
+// the cap is refused with the out-of-memory report instead of being allocated.
+TEST(VariableDefinitions, FilesAskingForTooMuchMemoryAreRefused) {
+    std::string many_numbers, long_text = "var t text 2000 2000 = \"" + std::string(200, 'x') + "\"\n";
+    for (int k = 0; k < 17; ++k) many_numbers += "var n" + std::to_string(k) + " int 2000 2000\n";
+    struct Case {
+        std::string vars;
+        std::vector<int32_t> reports;
+    };
+    const Case cases[] = {
+        {many_numbers, {100010}},                       // 17 arrays of 4,000,000 numbers
+        {long_text, {100010}},                          // each element a copy of the text
+        {"var t text 500 2000 = \"xy\"\n", {}},         // a short text
+        {"var a int 2000 2000\nvar b double 500 2000\n", {}},
+    };
+    for (const Case& c : cases) {
+        TestGame g(c.vars + "script 0 a.txt\nlabel SYSTEM_START\nyield\n");
+        ASSERT_EQ(g.compile_error(), "");
+        EXPECT_EQ(g.start_script() != 0, !c.reports.empty()) << c.vars.substr(0, 40);
+        EXPECT_EQ(g.report_codes(), c.reports) << c.vars.substr(0, 40);
+    }
+}
+
+// The date and time come from the platform's clock, which a test sets; an engine without one
+// reads zeros, never the host's clock.
+TEST_F(VariableFixture, LocalTimeComesFromThePlatformClockOnly) {
+    HeadlessClock& clock = g.clock();
+    clock.time_of_day = {2027, 3, 4, 10, 11, 12, 345, 4};
+    e.core.start_time[0] = 0;
+    record_start_time(e);
+    clock.time_of_day = {2028, 5, 6, 7, 8, 9, 10, 6};
+    const int64_t want[17] = {2028, 5, 6, 6, 7, 8, 9, 10, 2027, 3, 4, 4, 10, 11, 12, 345, 0};
+    for (int64_t k = 0; k < 17; ++k) EXPECT_EQ(get_sysvar_int(e, 0, k), want[k]) << k;
+    e.platform.clock = nullptr;
+    for (int64_t k = 0; k < 8; ++k) EXPECT_EQ(get_sysvar_int(e, 0, k), 0) << k;
+    e.platform.clock = &clock;
+}
 
 TEST_F(VariableFixture, SystemVariables) {
     ScriptState& st = e.script;
@@ -132,7 +169,7 @@ TEST_F(VariableFixture, SystemVariables) {
     task->call_strings[1][3] = "p3";
     task->start_ints[10] = 44;
     task->start_strings[2] = "s2";
-    st.clock.now_ms = clock_at_1000;
+    g.clock().set_now(1000);
     st.timer_start[1] = 400;
     st.timer_running[2] = 0;
     st.timer_stop[2] = 900;
@@ -141,12 +178,6 @@ TEST_F(VariableFixture, SystemVariables) {
     e.core.desktop_width = 1920;
     e.core.argument_count = 2;
     e.core.arguments[1] = "/x";
-    int64_t year = get_sysvar_int(e, 0, 0);
-    EXPECT_GE(year, 2020);
-    EXPECT_GE(get_sysvar_int(e, 0, 1), 1);
-    EXPECT_LE(get_sysvar_int(e, 0, 1), 12);
-    EXPECT_EQ(get_sysvar_int(e, 0, 8), year);  // the start time
-    EXPECT_EQ(get_sysvar_int(e, 0, 16), 0);
     struct IntCase {
         int32_t n;
         int64_t e;

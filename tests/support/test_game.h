@@ -7,7 +7,8 @@
 // A script test compiles a small game from the builder's script source (the probe commands
 // below come with it), starts the script machine and runs frame ticks:
 //
-//     TestGame g("var n int\nscript 0 a.txt\nlabel SYSTEM_START\nstore 0=n; 1=n + 1\nyield\n");
+//     TestGame g("var n int\nscript 0 a.txt\nlabel SYSTEM_START\nstore 0=n; 1=n + 1\nyield\n"
+//                "goto 0 = \"SYSTEM_START\"\n");
 //     ASSERT_EQ(g.start_script(), 0);
 //     g.run_frames(3);
 //     EXPECT_EQ(g.int_var("n"), 3);

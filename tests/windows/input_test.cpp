@@ -61,6 +61,33 @@ TEST_F(Input, ShiftSetsTheGenericAndTheLeftEntry) {
     EXPECT_EQ(counter(161), -1);
 }
 
+// The side of a modifier travels in its own field; a key event's position fields mean nothing.
+TEST_F(Input, ModifierSidesComeFromTheEventsSideField) {
+    struct Case {
+        int32_t code, side, x;
+        int32_t left, right;  // the left and right entries' counters after one turn
+    };
+    const Case cases[] = {
+        {16, 161, 0, 160, 161}, {17, 163, 0, 162, 163}, {18, 0, 0, 164, 165}, {16, 0, 161, 160, 161},
+    };
+    for (const Case& c : cases) {
+        WindowEvent v;
+        v.kind = WindowEventKind::key_down;
+        v.code = c.code;
+        v.key_side = c.side;
+        v.x = c.x;
+        ws.post_event(v);
+        turn();
+        bool right = c.side == c.right;
+        EXPECT_EQ(counter(c.code), 1) << c.code << " " << c.side;
+        EXPECT_EQ(counter(c.right) > 0, right) << c.code << " " << c.side;
+        EXPECT_EQ(counter(c.left) > 0, !right) << c.code << " " << c.side;
+        v.kind = WindowEventKind::key_up;
+        ws.post_event(v);
+        turn();
+    }
+}
+
 TEST_F(Input, DeactivationReleasesHeldKeys) {
     send(WindowEventKind::key_down, 'A');
     turn();

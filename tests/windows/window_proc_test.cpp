@@ -260,7 +260,7 @@ TEST_F(WindowMessages, ActivationPaintAndTray) {
     EXPECT_EQ(rec(0).active, 1);
     EXPECT_EQ(ws.window(0).client[0], 0xFF112233u);  // repainted at once
     EXPECT_EQ(root.body.changed, 1);
-    EXPECT_EQ(root.body.present_dirty, (Rect64{0, 0, 7, 7}));
+    EXPECT_EQ(root.body.present_dirty, (InclusiveRect64{0, 0, 7, 7}));
     ws.set_cursor_screen(500, 400);
     e.display.frame_origin_x = 10;
     feed(ev(WindowEventKind::tray, 0, tray_right_up));

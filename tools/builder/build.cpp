@@ -5,6 +5,7 @@
 #include "builder/save_writer.h"
 #include "builder/script_compiler.h"
 #include "builder/settings_writer.h"
+#include "builder/sound_files.h"
 
 namespace vantox::builder {
 
@@ -22,6 +23,7 @@ constexpr SectionKind kSectionKinds[] = {
     {"project", build_project_section},          // vtbin\vtcfg.vbn
     {"error_texts", build_error_texts_section},  // vtbin\vte.vbn
     {"scripts", build_scripts_section},          // vtbin\vtc, vtt, vtt_list, vtv, vtl, vtt%05d
+    {"sounds", build_sounds_section},            // generated WAV and Ogg Vorbis files
     {"packs", build_packs_section},              // *.vpf of built and source files
     {"saves", build_saves_section},              // save\*.sd
 };

@@ -1,10 +1,13 @@
 #include "builder/settings_writer.h"
 
 #include <cstdlib>
+#include <set>
 #include <sstream>
 
 #include "base/byte_reader.h"
 #include "base/format_constants.h"
+#include "base/sjis.h"
+#include "builder/error_texts.h"
 
 namespace vantox::builder {
 
@@ -147,13 +150,19 @@ bool build_project_section(const SourceSection& s, BuildOutput& out, std::string
 }
 
 bool build_error_texts_section(const SourceSection& s, BuildOutput& out, std::string& error) {
+    // The game's own texts first (the engine keeps the first 256 entries and the first of a
+    // code), then a default for every other code the engine reports.
     std::vector<ErrorTextSource> texts;
+    std::set<uint32_t> given;
     for (const SourceEntry& e : s.entries) {
         ErrorTextSource t;
         if (!parse_number({e.key, e.key, e.line}, t.code, error)) return false;
         t.text = source_text_to_sjis(e.value);
+        given.insert(t.code);
         texts.push_back(t);
     }
+    for (const DefaultErrorText& d : default_error_texts())
+        if (!given.count(d.code)) texts.push_back({d.code, utf8_to_sjis(d.text)});
     out[formats::kErrorTextsFile] = write_error_texts(texts);
     return true;
 }

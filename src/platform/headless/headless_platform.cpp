@@ -62,7 +62,16 @@ HeadlessProcessHost::HeadlessProcessHost(std::shared_ptr<HeadlessLockTable> tabl
 
 std::string HeadlessProcessHost::exe_path(std::string_view) { return exe; }
 
-std::unique_ptr<InstanceLock> HeadlessProcessHost::try_lock(std::string_view name) {
+std::unique_ptr<InstanceLock> HeadlessProcessHost::try_lock(std::string_view name, uint32_t wait_ms) {
+    std::function<void(const std::string&)> wait;
+    {
+        std::lock_guard<std::mutex> g(locks->mutex);
+        if (locks->held.insert(std::string(name)).second) return std::make_unique<HeadlessLock>(locks, std::string(name));
+        if (wait_ms == 0) return nullptr;
+        locks->waits.push_back({std::string(name), wait_ms});
+        wait = locks->while_waiting;
+    }
+    if (wait) wait(std::string(name));
     std::lock_guard<std::mutex> g(locks->mutex);
     if (!locks->held.insert(std::string(name)).second) return nullptr;
     return std::make_unique<HeadlessLock>(locks, std::string(name));
@@ -130,6 +139,7 @@ HeadlessPlatform::HeadlessPlatform(std::shared_ptr<HeadlessLockTable> locks) : p
     platform.windows = &windows;
     platform.input = &input;
     platform.screensaver_preview = &screensaver_preview;
+    platform.audio = &audio;
 }
 
 }  // namespace vantox

@@ -3,10 +3,12 @@
 // record what they showed, a process host that records started programs and keeps its named
 // locks in a table several platforms can share (two "processes" in one test), an app host
 // whose queue the test fills, and the window system and joysticks of window_system_headless.h
-// and input_devices_headless.h. HeadlessPlatform owns one of each and fills a Platform.
+// and input_devices_headless.h, and the audio device that records what it plays
+// (recording_audio_device.h). HeadlessPlatform owns one of each and fills a Platform.
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/headless/input_devices_headless.h"
+#include "platform/headless/recording_audio_device.h"
 #include "platform/headless/window_system_headless.h"
 #include "platform/platform.h"
 #include "platform/process.h"
@@ -65,6 +68,10 @@ struct HeadlessLockTable {
     std::mutex mutex;
     std::set<std::string> held;
     std::map<std::string, int> activation_requests;
+    // Each wait for a held lock (name, time allowed); while_waiting runs during it, where a test
+    // may let the other holder go.
+    std::vector<std::pair<std::string, uint32_t>> waits;
+    std::function<void(const std::string& name)> while_waiting;
 };
 
 class HeadlessProcessHost : public ProcessHost {
@@ -76,7 +83,7 @@ public:
     };
     explicit HeadlessProcessHost(std::shared_ptr<HeadlessLockTable> locks = nullptr);
     std::string exe_path(std::string_view argv0) override;
-    std::unique_ptr<InstanceLock> try_lock(std::string_view name) override;
+    std::unique_ptr<InstanceLock> try_lock(std::string_view name, uint32_t wait_ms = 0) override;
     void request_activation(std::string_view name) override;
     bool start_detached(const std::string& program, const std::vector<std::string>& args) override;
     bool change_directory(const std::string& folder) override;
@@ -100,8 +107,11 @@ public:
     void post_quit(int exit_code) override;
     int exit_code() const override { return exit_code_; }
     DesktopInfo desktop() override { return desktop_info; }
+    bool take_quit_request() override { return quit_request.exchange(false); }
 
     DesktopInfo desktop_info;
+    // Set by a test: the system asks the program to end.
+    std::atomic<bool> quit_request{false};
     int pumps = 0;
     // Runs at the given pump (1-based) before the queue is handled: a test's way of acting
     // "from outside", e.g. closing the window after some turns.
@@ -142,6 +152,7 @@ public:
     HeadlessWindowSystem windows;
     HeadlessInputDevices input;
     HeadlessScreensaverPreview screensaver_preview;
+    RecordingAudioDevice audio;
     // The services above, plus the slots other subsystems' doubles fill.
     Platform platform;
 };

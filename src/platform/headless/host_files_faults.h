@@ -11,15 +11,23 @@ class FaultyHostFiles final : public HostFiles {
 public:
     explicit FaultyHostFiles(HostFiles& inner) : inner_(inner) {}
 
-    std::unique_ptr<HostFile> open_read(std::string_view game_path) override { return inner_.open_read(game_path); }
+    using HostFiles::open_read;
+
+    std::unique_ptr<HostFile> open_read(std::string_view host_folder, std::string_view game_path) override {
+        return inner_.open_read(host_folder, game_path);
+    }
+    std::unique_ptr<HostWriteFile> open_write(std::string_view host_folder, std::string_view game_path,
+                                              HostWriteMode mode) override {
+        return inner_.open_write(host_folder, game_path, mode);
+    }
+    bool remove_file(std::string_view host_folder, std::string_view game_path) override {
+        return inner_.remove_file(host_folder, game_path);
+    }
     std::unique_ptr<HostFile> open_executable() override { return inner_.open_executable(); }
     bool list_folder(std::string_view game_path, std::vector<HostFolderEntry>& out) override {
         return inner_.list_folder(game_path, out);
     }
     void forget_listings() override { inner_.forget_listings(); }
-    std::unique_ptr<HostFile> open_read_in(const std::string& base, std::string_view game_path) override {
-        return inner_.open_read_in(base, game_path);
-    }
     int make_folder(const std::string& base, std::string_view game_path) override {
         ++make_folder_calls;
         return make_folder_error ? make_folder_error : inner_.make_folder(base, game_path);

@@ -38,15 +38,32 @@ private:
     uint64_t size_;
 };
 
-std::unique_ptr<HostFile> open_regular(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
+class PosixHostWriteFile final : public HostWriteFile {
+public:
+    explicit PosixHostWriteFile(int fd) : fd_(fd) {}
+    ~PosixHostWriteFile() override { ::close(fd_); }
+    bool write(const void* data, size_t n) override {
+        size_t done = 0;
+        while (done < n) {
+            ssize_t r = ::write(fd_, static_cast<const char*>(data) + done, n - done);
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            done += size_t(r);
+        }
+        return true;
     }
-    return std::make_unique<PosixHostFile>(fd, uint64_t(st.st_size));
+
+private:
+    int fd_;
+};
+
+std::unique_ptr<HostFile> open_regular(const std::string& path) {
+    uint64_t size = 0;
+    int fd = open_regular_fd(path, O_RDONLY, &size);
+    if (fd < 0) return nullptr;
+    return std::make_unique<PosixHostFile>(fd, size);
 }
 
 std::string fold_ascii(std::string s) {
@@ -56,6 +73,24 @@ std::string fold_ascii(std::string s) {
 }
 
 }  // namespace
+
+int open_regular_fd(const std::string& path, int flags, uint64_t* size) {
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return -1;
+    struct stat st;
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode))
+        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (error) {
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    if (size) *size = uint64_t(st.st_size);
+    return fd;
+}
 
 PosixHostFiles::PosixHostFiles(std::string current_folder, std::string executable)
     : current_folder_(std::move(current_folder)), executable_(std::move(executable)) {}
@@ -90,12 +125,8 @@ const PosixHostFiles::Listing* PosixHostFiles::listing(const std::string& host_f
     return &(listings_[host_folder] = std::move(l));
 }
 
-std::optional<std::string> PosixHostFiles::host_path(std::string_view game_path) {
-    return resolve_path(current_folder_, game_path, false);
-}
-
-std::optional<std::string> PosixHostFiles::resolve_path(const std::string& from, std::string_view game_path,
-                                                        bool last_may_be_missing) {
+std::optional<std::string> PosixHostFiles::host_path(std::string_view host_folder, std::string_view game_path,
+                                                     bool last_may_be_new) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::string path;
     size_t start = 0;
@@ -103,7 +134,7 @@ std::optional<std::string> PosixHostFiles::resolve_path(const std::string& from,
         path = "/";
         start = 1;
     } else {
-        path = from;
+        path = host_folder.empty() ? current_folder_ : std::string(host_folder);
     }
     // Split at '\' and '/' that are characters of their own, never at a trail byte.
     std::vector<std::string_view> parts;
@@ -115,8 +146,8 @@ std::optional<std::string> PosixHostFiles::resolve_path(const std::string& from,
             part_start = i + 1;
         }
     });
-    parts.push_back(game_path.substr(part_start));
-    while (parts.size() > 1 && parts.back().empty()) parts.pop_back();  // a folder's trailing separator
+    parts.push_back(game_path.substr(from));
+    while (!parts.empty() && (parts.back().empty() || parts.back() == ".")) parts.pop_back();
     for (size_t k = 0; k < parts.size(); ++k) {
         std::string_view part = parts[k];
         if (part.empty() || part == ".") continue;
@@ -138,34 +169,43 @@ std::optional<std::string> PosixHostFiles::resolve_path(const std::string& from,
         if (!l) return std::nullopt;
         auto it = l->by_folded.find(fold_ascii(utf8));
         if (it == l->by_folded.end()) {
-            // A file about to be made keeps the name as written.
-            if (!last_may_be_missing || k + 1 != parts.size()) return std::nullopt;
-            path = next + utf8;
-            continue;
+            if (last_may_be_new && k + 1 == parts.size()) {
+                path = next + utf8;
+                continue;
+            }
+            return std::nullopt;
         }
         path = next + it->second;
     }
     return path;
 }
 
-std::unique_ptr<HostFile> PosixHostFiles::open_read(std::string_view game_path) {
-    std::optional<std::string> path = host_path(game_path);
+std::unique_ptr<HostFile> PosixHostFiles::open_read(std::string_view host_folder, std::string_view game_path) {
+    std::optional<std::string> path = host_path(host_folder, game_path);
     if (!path) return nullptr;
     return open_regular(*path);
 }
 
-std::unique_ptr<HostFile> PosixHostFiles::open_read_in(const std::string& base, std::string_view game_path) {
-    if (base.empty()) return open_read(game_path);
-    std::optional<std::string> path = resolve_path(base, game_path, false);
+std::unique_ptr<HostWriteFile> PosixHostFiles::open_write(std::string_view host_folder, std::string_view game_path,
+                                                          HostWriteMode mode) {
+    std::optional<std::string> path = host_path(host_folder, game_path, true);
     if (!path) return nullptr;
-    return open_regular(*path);
+    int flags = O_WRONLY | O_CREAT | (mode == HostWriteMode::Append ? O_APPEND : O_EXCL);
+    int fd = open_regular_fd(*path, flags);
+    if (fd < 0) return nullptr;
+    return std::make_unique<PosixHostWriteFile>(fd);
+}
+
+bool PosixHostFiles::remove_file(std::string_view host_folder, std::string_view game_path) {
+    std::optional<std::string> path = host_path(host_folder, game_path);
+    return path && ::unlink(path->c_str()) == 0;
 }
 
 std::unique_ptr<HostFile> PosixHostFiles::open_executable() { return open_regular(executable_); }
 
 bool PosixHostFiles::list_folder(std::string_view game_path, std::vector<HostFolderEntry>& out) {
     out.clear();
-    std::optional<std::string> path = host_path(game_path);
+    std::optional<std::string> path = host_path({}, game_path);
     if (!path) return false;
     DIR* dir = ::opendir(path->c_str());
     if (!dir) return false;

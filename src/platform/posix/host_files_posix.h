@@ -16,22 +16,31 @@
 
 namespace vantox {
 
+// Opens without blocking, so a FIFO or device under a file's name cannot stall the engine in
+// open(), and keeps the descriptor only for a regular file: the descriptor, or -1 with errno set.
+int open_regular_fd(const std::string& path, int flags, uint64_t* size = nullptr);
+
 class PosixHostFiles final : public HostFiles {
 public:
     // current_folder: the host folder relative game names start from; executable: the host
     // path open_executable opens.
     explicit PosixHostFiles(std::string current_folder = ".", std::string executable = "/proc/self/exe");
 
-    std::unique_ptr<HostFile> open_read(std::string_view game_path) override;
+    using HostFiles::open_read;
+    std::unique_ptr<HostFile> open_read(std::string_view host_folder, std::string_view game_path) override;
+    std::unique_ptr<HostWriteFile> open_write(std::string_view host_folder, std::string_view game_path,
+                                              HostWriteMode mode) override;
+    bool remove_file(std::string_view host_folder, std::string_view game_path) override;
     std::unique_ptr<HostFile> open_executable() override;
     bool list_folder(std::string_view game_path, std::vector<HostFolderEntry>& out) override;
     void forget_listings() override;
 
-    // The host path (UTF-8) a game name maps to, when every component exists.
-    std::optional<std::string> host_path(std::string_view game_path);
+    // The host path a game name maps to, when every component exists; with last_may_be_new, a
+    // last component that matches nothing is taken as written (a file about to be made).
+    std::optional<std::string> host_path(std::string_view host_folder, std::string_view game_path,
+                                         bool last_may_be_new = false);
 
     // Save data (host_files_posix_write.cpp).
-    std::unique_ptr<HostFile> open_read_in(const std::string& base, std::string_view game_path) override;
     int make_folder(const std::string& base, std::string_view game_path) override;
     int replace_file(const std::string& base, std::string_view game_path, std::span<const uint8_t> bytes,
                      bool create_only) override;
@@ -46,10 +55,6 @@ public:
     bool flush_to_disk = true;
 
 private:
-    // As host_path from the host folder `from`; the last component may be missing, and then
-    // keeps its name as written.
-    std::optional<std::string> resolve_path(const std::string& from, std::string_view game_path,
-                                            bool last_may_be_missing);
     struct Listing {
         int64_t mtime_sec = 0;
         int64_t mtime_nsec = 0;

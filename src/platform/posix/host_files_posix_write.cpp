@@ -13,11 +13,6 @@ namespace vantox {
 
 namespace {
 
-std::string base_folder(const std::string& base, const std::string& current) {
-    if (base.empty()) return current;
-    return base;
-}
-
 std::string parent_of(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -65,9 +60,8 @@ int rename_new(const std::string& from, const std::string& to) {
 }  // namespace
 
 int PosixHostFiles::make_folder(const std::string& base, std::string_view game_path) {
-    std::string root = base_folder(base, current_folder_);
-    if (int rc = make_folders(root)) return rc;
-    std::optional<std::string> path = resolve_path(root, game_path, true);
+    if (int rc = make_folders(base.empty() ? current_folder_ : base)) return rc;
+    std::optional<std::string> path = host_path(base, game_path, true);
     if (!path) return ENOENT;
     if (::mkdir(path->c_str(), 0777) != 0 && errno != EEXIST) return errno;
     forget_listings();
@@ -78,7 +72,7 @@ int PosixHostFiles::make_folder(const std::string& base, std::string_view game_p
 
 int PosixHostFiles::replace_file(const std::string& base, std::string_view game_path, std::span<const uint8_t> bytes,
                                  bool create_only) {
-    std::optional<std::string> path = resolve_path(base_folder(base, current_folder_), game_path, true);
+    std::optional<std::string> path = host_path(base, game_path, true);
     if (!path) return ENOENT;
     auto step = [&](ReplaceStep s, uint64_t done) { return replace_observer ? replace_observer(s, done) : 0; };
     // One temporary name per file: a crash leaves at most one, which the next save reuses.
@@ -86,7 +80,7 @@ int PosixHostFiles::replace_file(const std::string& base, std::string_view game_
     int rc = step(ReplaceStep::Create, 0);
     int fd = -1;
     if (rc == 0) {
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        fd = open_regular_fd(temporary, O_WRONLY | O_CREAT | O_TRUNC);
         if (fd < 0) rc = errno;
     }
     uint64_t done = 0;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -22,9 +23,32 @@ namespace vantox {
 
 namespace {
 
+// A folder of our own, made with mode 0700 when missing; empty when it exists as something
+// else (a link, another user's folder), which nobody may be trusted with.
+std::string private_folder(const std::string& path) {
+    ::mkdir(path.c_str(), 0700);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return {};
+    if ((st.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0) return {};
+    return path;
+}
+
+// Where the lock files live: the session's runtime folder, else a per-user folder, never a
+// file shared in /tmp that another user's copy could hold.
 std::string runtime_folder() {
     const char* dir = std::getenv("XDG_RUNTIME_DIR");
-    return dir && *dir ? std::string(dir) : std::string("/tmp");
+    if (dir && dir[0] == '/') return dir;
+    std::string own = private_folder("/tmp/vantox-" + std::to_string(::geteuid()));
+    if (!own.empty()) return own;
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return private_folder(std::string(home) + "/.cache/vantox");
+    return {};
+}
+
+uint64_t monotonic_ms() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
 }
 
 sockaddr_un socket_address(const std::string& path, bool* fits) {
@@ -106,7 +130,8 @@ std::string lock_file_stem(std::string_view name) {
     for (unsigned char c : name) h = (h ^ c) * 1099511628211ull;
     char buf[40];
     std::snprintf(buf, sizeof buf, "vantox-%016llx", (unsigned long long)h);
-    return runtime_folder() + "/" + buf;
+    std::string folder = runtime_folder();
+    return folder.empty() ? std::string() : folder + "/" + buf;
 }
 
 PosixProcessHost::~PosixProcessHost() { reap_children(); }
@@ -152,20 +177,27 @@ std::string PosixProcessHost::exe_path(std::string_view argv0) {
     return out.empty() ? "/" : out;
 }
 
-std::unique_ptr<InstanceLock> PosixProcessHost::try_lock(std::string_view name) {
+std::unique_ptr<InstanceLock> PosixProcessHost::try_lock(std::string_view name, uint32_t wait_ms) {
     std::string stem = lock_file_stem(name);
-    int fd = ::open((stem + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (stem.empty()) return nullptr;
+    int fd = ::open((stem + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return nullptr;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return nullptr;
+    const uint64_t deadline = monotonic_ms() + wait_ms;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (monotonic_ms() >= deadline) {
+            ::close(fd);
+            return nullptr;
+        }
+        ::usleep(5000);
     }
     return std::make_unique<PosixLock>(fd, stem + ".sock");
 }
 
 void PosixProcessHost::request_activation(std::string_view name) {
     bool fits = false;
-    sockaddr_un addr = socket_address(lock_file_stem(name) + ".sock", &fits);
+    std::string stem = lock_file_stem(name);
+    if (stem.empty()) return;
+    sockaddr_un addr = socket_address(stem + ".sock", &fits);
     if (!fits) return;
     int s = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (s < 0) return;

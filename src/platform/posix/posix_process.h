@@ -1,7 +1,7 @@
 #pragma once
-// The process host on POSIX. Named locks are flock()ed files in $XDG_RUNTIME_DIR (else /tmp),
-// named by a hash of the lock name since the name holds path characters; the kernel drops them
-// when the process dies. The holder also binds a datagram socket beside the lock file, on which
+// The process host on POSIX. Named locks are flock()ed files in $XDG_RUNTIME_DIR (else a folder
+// of the user's own, mode 0700), named by a hash of the lock name since the name holds path
+// characters; the kernel drops them when the process dies. The holder also binds a datagram socket beside the lock file, on which
 // a second start asks it to come forward.
 #include <vector>
 
@@ -13,7 +13,7 @@ class PosixProcessHost : public ProcessHost {
 public:
     ~PosixProcessHost() override;
     std::string exe_path(std::string_view argv0) override;
-    std::unique_ptr<InstanceLock> try_lock(std::string_view name) override;
+    std::unique_ptr<InstanceLock> try_lock(std::string_view name, uint32_t wait_ms = 0) override;
     void request_activation(std::string_view name) override;
     bool start_detached(const std::string& program, const std::vector<std::string>& args) override;
     bool change_directory(const std::string& folder) override;
@@ -26,7 +26,8 @@ private:
     std::vector<int> children_;
 };
 
-// The file (without extension) that backs the lock of that name.
+// The file (without extension) that backs the lock of that name; empty when no private folder
+// could be had for it.
 std::string lock_file_stem(std::string_view name);
 
 }  // namespace vantox

@@ -8,8 +8,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QThread>
+#include <QSocketNotifier>
 #include <QVBoxLayout>
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "base/sjis.h"
 #include "platform/app_host.h"
@@ -17,8 +22,10 @@
 #include "platform/posix/host_files_posix.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_process.h"
+#include "platform/posix/quit_signals.h"
 #include "platform/qt/screensaver_preview_qt.h"
 #include "platform/qt/window_system_qt.h"
+#include "platform/sdl/sdl_audio_device.h"
 #include "platform/sdl/sdl_input_devices.h"
 
 namespace vantox {
@@ -27,14 +34,54 @@ namespace {
 
 QString from_sjis(const std::string& s) { return QString::fromStdString(sjis_to_utf8(s)); }
 
-// Qt widgets live on the main thread; calls from the frame thread wait there for their turn.
-template <class F>
-void on_main_thread(F&& f) {
-    if (QThread::currentThread() == qApp->thread()) {
-        f();
-    } else {
-        QMetaObject::invokeMethod(qApp, std::forward<F>(f), Qt::BlockingQueuedConnection);
+std::string environment(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+// Whether Qt will find a display, asked before it is started: without one it aborts with a
+// text that blames the installation. Platforms other than the windowing ones (offscreen,
+// minimal, vnc, ...) need none.
+bool display_reachable() {
+    std::string qpa = environment("QT_QPA_PLATFORM");
+    std::string first = qpa.substr(0, qpa.find_first_of(";:"));
+    bool wayland = !environment("WAYLAND_DISPLAY").empty();
+    if (first.rfind("wayland", 0) == 0) return wayland;
+    if (!first.empty() && first != "xcb") return true;
+    if (first.empty() && wayland) return true;
+    if (environment("DISPLAY").empty()) return false;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    bool ok = xcb_connection_has_error(c) == 0;
+    xcb_disconnect(c);
+    return ok;
+}
+
+constexpr const char* kNoDisplayText =
+    "vantox: no display was found: DISPLAY (X11) or WAYLAND_DISPLAY is not set, or its server "
+    "cannot be reached.\n"
+    "To run without a display, start it with QT_QPA_PLATFORM=offscreen, e.g.\n"
+    "    QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy ./vantox\n";
+
+// Qt's fatal messages while its platform plugin starts (a display that went away between the
+// check and the start) end the process with the same plain text instead of an abort.
+QtMessageHandler qt_handler_before_start = nullptr;
+void on_qt_start_message(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        std::fputs(kNoDisplayText, stderr);
+        std::_Exit(kNoDisplayExitCode);
     }
+    if (qt_handler_before_start) {
+        qt_handler_before_start(type, context, text);
+    } else {
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    }
+}
+
+// Ends every dialog that is open, modal loops included, as its quit or "no" button would: the
+// system asked the program to end, and the engine's loop must get its turn to do so.
+void end_open_dialogs() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->done(QDialog::Rejected);
 }
 
 // The error dialog's quit button is its only way out: no close button, Escape ignored.
@@ -44,10 +91,13 @@ public:
     void reject() override {}
 };
 
+// Every call reaches the widgets through the window system's GUI-thread calls, which shutdown
+// releases: a frame thread waiting for a box then returns as if it was closed.
 class QtDialogs : public Dialogs {
 public:
+    explicit QtDialogs(GuiThreadCalls& gui) : gui_(gui) {}
     void message_box(const std::string& caption, const std::string& text) override {
-        on_main_thread([&] {
+        gui_.call([&] {
             QMessageBox box(QMessageBox::NoIcon, caption.empty() ? QString::fromUtf8("エラー") : from_sjis(caption),
                             from_sjis(text), QMessageBox::Ok);
             box.setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -56,7 +106,7 @@ public:
     }
 
     void error_dialog(const ErrorDialogRequest& request, const std::function<void()>& on_edit) override {
-        on_main_thread([&] {
+        gui_.call([&] {
             ErrorDialog dialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
             dialog.setWindowTitle(from_sjis(request.title));
             auto* text = new QPlainTextEdit(from_sjis(request.text));
@@ -84,10 +134,14 @@ public:
             dialog.exec();
         });
     }
+
+private:
+    GuiThreadCalls& gui_;
 };
 
 class QtAppHost : public AppHost {
 public:
+    explicit QtAppHost(GuiThreadCalls& gui) : gui_(gui) {}
     bool pump_events() override {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -102,7 +156,7 @@ public:
     int exit_code() const override { return exit_code_; }
     DesktopInfo desktop() override {
         DesktopInfo d;
-        on_main_thread([&] {
+        gui_.call([&] {
             if (QScreen* s = QGuiApplication::primaryScreen()) {
                 d.width = s->geometry().width();
                 d.height = s->geometry().height();
@@ -112,8 +166,10 @@ public:
         });
         return d;
     }
+    bool take_quit_request() override { return quit_signals::take(); }
 
 private:
+    GuiThreadCalls& gui_;
     bool quit_ = false;
     int exit_code_ = 0;
 };
@@ -121,9 +177,10 @@ private:
 // The POSIX facts plus what Qt knows of the screens. Qt sees only each screen's current mode.
 class NativeProcessHost : public PosixProcessHost {
 public:
+    explicit NativeProcessHost(GuiThreadCalls& gui) : gui_(gui) {}
     MachineFacts machine_facts() override {
         MachineFacts f = PosixProcessHost::machine_facts();
-        on_main_thread([&] {
+        gui_.call([&] {
             QScreen* primary = QGuiApplication::primaryScreen();
             for (QScreen* s : QGuiApplication::screens()) {
                 f.screens.push_back({s->name().toStdString(),
@@ -134,13 +191,20 @@ public:
         });
         return f;
     }
+
+private:
+    GuiThreadCalls& gui_;
 };
 
 class QtNativePlatform : public NativePlatform {
 public:
     // Tests may already run a QApplication; the program makes its own here.
     QtNativePlatform(int& argc, char** argv)
-        : app_(QCoreApplication::instance() ? nullptr : std::make_unique<QApplication>(argc, argv)) {
+        : app_(make_app(argc, argv)),
+          windows_(std::make_unique<QtWindowSystem>()),
+          dialogs_(windows_->gui_calls()),
+          process_(windows_->gui_calls()),
+          host_(windows_->gui_calls()) {
         platform.clock = &clock_;
         platform.files = &files_;
         platform.dialogs = &dialogs_;
@@ -148,30 +212,56 @@ public:
         platform.app = &host_;
         platform.windows = windows_.get();
         platform.input = &input_;
+        platform.audio = &audio_;
         platform.screensaver_preview = &preview_;
+        if (quit_signals::install()) {
+            signals_installed_ = true;
+            signal_notifier_ = std::make_unique<QSocketNotifier>(quit_signals::wake_fd(), QSocketNotifier::Read);
+            QObject::connect(signal_notifier_.get(), &QSocketNotifier::activated, [] {
+                quit_signals::drain();
+                end_open_dialogs();
+            });
+        }
     }
     ~QtNativePlatform() override {
+        signal_notifier_.reset();
+        if (signals_installed_) quit_signals::uninstall();
         // Threads blocked on a window call return; the widgets go before the QApplication.
         windows_->shutdown();
         windows_.reset();
     }
 
 private:
+    static std::unique_ptr<QApplication> make_app(int& argc, char** argv) {
+        if (QCoreApplication::instance()) return nullptr;
+        qt_handler_before_start = qInstallMessageHandler(on_qt_start_message);
+        auto app = std::make_unique<QApplication>(argc, argv);
+        qInstallMessageHandler(qt_handler_before_start);
+        return app;
+    }
+
     std::unique_ptr<QApplication> app_;
+    std::unique_ptr<QtWindowSystem> windows_;
     PosixClock clock_;
     // Relative game names start from the current folder, which the entry sets to the game folder.
     PosixHostFiles files_;
     QtDialogs dialogs_;
     NativeProcessHost process_;
     QtAppHost host_;
-    std::unique_ptr<QtWindowSystem> windows_ = std::make_unique<QtWindowSystem>();
     SdlInputDevices input_;
+    SdlAudioDevice audio_;
     QtScreensaverPreview preview_;
+    bool signals_installed_ = false;
+    std::unique_ptr<QSocketNotifier> signal_notifier_;
 };
 
 }  // namespace
 
 std::unique_ptr<NativePlatform> make_native_platform(int& argc, char** argv) {
+    if (!QCoreApplication::instance() && !display_reachable()) {
+        std::fputs(kNoDisplayText, stderr);
+        return nullptr;
+    }
     return std::make_unique<QtNativePlatform>(argc, argv);
 }
 

@@ -131,7 +131,8 @@ bool GuiThreadCalls::call(const std::function<void()>& fn) {
     }
     QMetaObject::invokeMethod(this, [this] { run_pending(); }, Qt::QueuedConnection);
     std::unique_lock lock(mutex_);
-    cv_.wait(lock, [&] { return task->done || closed_; });
+    // A task that has begun runs to its end even after close(): it uses the caller's frame.
+    cv_.wait(lock, [&] { return task->done || (closed_ && !task->started); });
     return task->done;
 }
 
@@ -143,6 +144,7 @@ void GuiThreadCalls::run_pending() {
             if (pending_.empty() || closed_) return;
             task = pending_.front();
             pending_.pop_front();
+            task->started = true;
         }
         task->fn();
         {
@@ -279,20 +281,26 @@ protected:
     }
 
 private:
-    void post(WindowEventKind kind, int32_t x = 0, int32_t y = 0, int32_t code = 0, bool repeat = false) {
+    void post(WindowEventKind kind, int32_t x = 0, int32_t y = 0, int32_t code = 0) {
         WindowEvent ev;
         ev.kind = kind;
         ev.window = number_;
         ev.x = x;
         ev.y = y;
         ev.code = code;
-        ev.repeat = repeat;
         owner_.post_event(std::move(ev));
     }
     void key(QKeyEvent* e, WindowEventKind kind) {
         int32_t side = 0;
         int32_t vk = qt_key_to_virtual_key(e->key(), e->modifiers() & Qt::KeypadModifier, e->nativeVirtualKey(), &side);
-        if (vk) post(kind, side, 0, vk, e->isAutoRepeat());
+        if (!vk) return;
+        WindowEvent ev;
+        ev.kind = kind;
+        ev.window = number_;
+        ev.code = vk;
+        ev.key_side = side;
+        ev.repeat = e->isAutoRepeat();
+        owner_.post_event(std::move(ev));
     }
     void mouse(QMouseEvent* e, WindowEventKind kind) {
         QPoint pt = e->position().toPoint();

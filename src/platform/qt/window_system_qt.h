@@ -20,8 +20,9 @@ namespace vantox {
 
 class GameWindow;
 
-// Runs functions on the GUI thread for other threads. A call waits until its function ran;
-// after close() every waiting and later call returns false without running it, so a thread
+// Runs functions on the GUI thread for other threads, in place of a blocking queued call that
+// nothing could release. A call waits until its function ran; after close() every call still
+// waiting for its turn, and every later one, returns false without running it, so a thread
 // blocked here never holds up the GUI thread's shutdown.
 class GuiThreadCalls final : public QObject {
 public:
@@ -32,7 +33,7 @@ public:
 private:
     struct Task {
         std::function<void()> fn;
-        bool done = false;
+        bool started = false, done = false;
     };
     void run_pending();
     std::mutex mutex_;
@@ -76,6 +77,9 @@ public:
 
     // The widget of a window, for tests that grab what it shows.
     QWidget* widget(int32_t window);
+    // The one way other threads reach the GUI thread: dialogs and desktop facts use it too, so
+    // shutdown() releases every waiting caller.
+    GuiThreadCalls& gui_calls() { return *calls_; }
 
 private:
     GameWindow* find(int32_t n);

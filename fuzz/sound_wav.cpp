@@ -1,0 +1,22 @@
+// WAV files of any content: the reader refuses them or gives a data chunk inside the file, and
+// streaming a half of it stays inside its buffers.
+#include <cstddef>
+#include <cstdint>
+
+#include "sound/sound.h"
+#include "sound/wav_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    vantox::WavInfo w;
+    if (vantox::parse_wav(data, size, w) != 0) return 0;
+    if (w.data_offset + w.data_size > size) __builtin_trap();
+    vantox::SoundRecord r;
+    r.kind = 2;
+    r.file_data.assign(data, data + size);
+    if (vantox::read_wav_info(r) != 0 || vantox::allocate_stream_buffers(r, -1, -2) != 0) return 0;
+    // Two halves, the second looping back to a loop start from the data's own bytes.
+    r.loop_start = size > 0 ? data[0] * 4 : 0;
+    vantox::copy_wav_half(r);
+    vantox::copy_wav_half(r);
+    return 0;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Sound output as the sound thread sees it: a device that makes streaming buffers, each a ring
+// of PCM bytes with a play cursor that advances at the buffer's own frequency while it plays
+// (looping), a write cursor from which on bytes may be written for later playing, and a
+// volume, pan and frequency. The device mixes every playing buffer into its output. Only the sound thread calls a buffer; the
+// output side never waits for it.
+
+#include <cstdint>
+#include <memory>
+
+namespace vantox {
+
+// PCM only: 8-bit unsigned or 16-bit signed little-endian samples, one or two channels.
+struct AudioFormat {
+    uint16_t channels = 2;
+    uint32_t sample_rate = 44100;
+    uint16_t bits = 16;
+    uint16_t block_align = 4;
+};
+
+// Volumes and pans are hundredths of a decibel: the amplitude is 10^(mB / 2000); -10000 and
+// below are silence. A positive pan attenuates the left channel, a negative one the right.
+inline constexpr int32_t kSilentMillibels = -10000;
+
+class AudioBuffer {
+public:
+    virtual ~AudioBuffer() = default;  // stops playing and gives the ring back
+    virtual uint32_t size() const = 0;
+    // Copies bytes into the ring from offset on, wrapping at its end; false when size exceeds
+    // the ring or offset lies outside it.
+    virtual bool write(uint32_t offset, const uint8_t* data, uint32_t size) = 0;
+    // Byte offsets of the play and write cursors, block-aligned.
+    virtual bool position(uint32_t& play, uint32_t& write) = 0;
+    // Plays from the play cursor, looping over the ring; stop() keeps the cursor.
+    virtual bool play_looping() = 0;
+    virtual void stop() = 0;
+    virtual void set_volume(int32_t millibels) = 0;
+    virtual void set_pan(int32_t millibels) = 0;
+    // Hertz the ring is read at; 100..200000.
+    virtual void set_frequency(uint32_t hz) = 0;
+};
+
+class AudioDevice {
+public:
+    virtual ~AudioDevice() = default;
+    // Opens the output; false when there is none (the game then runs without sound).
+    virtual bool open() = 0;
+    virtual void close() = 0;
+    // A ring of the given bytes in the given format, silent, its cursors at 0; null when the
+    // format is not one the device plays or the device is not open.
+    virtual std::unique_ptr<AudioBuffer> create_buffer(const AudioFormat& format, uint32_t bytes) = 0;
+};
+
+}  // namespace vantox

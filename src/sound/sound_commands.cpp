@@ -1,0 +1,223 @@
+// The script's sound commands: create and control a sound or group, delete sounds, read a
+// property. They run on the main thread and reach the sound thread only through the queue,
+// waiting where the script must see the effect before it goes on.
+
+#include <algorithm>
+
+#include "core/engine.h"
+#include "core/errors.h"
+#include "files/loader.h"
+#include "script/args.h"
+#include "script/machine_util.h"
+#include "script/object_tree.h"
+#include "script/variables.h"
+#include "sound/sound.h"
+
+namespace vantox {
+
+namespace {
+
+constexpr int kSoundCommand = 72, kSoundDelete = 73, kSoundInfo = 74;
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+int32_t arg32(const Engine& e, int id) { return int32_t(uint32_t(uint64_t(arg_int(e, id)))); }
+
+// The command's node: 0 found or absent (node null), 1 nothing to do (the sound command
+// without sound), -1 after a report. kind: 1 group path.
+int find_sound_node(Engine& e, int code, std::string& path, int& kind, ObjectNode*& node) {
+    node = nullptr;
+    if (fetch_command_args(e, code) < 0) return -1;
+    if (code == kSoundCommand && !e.sound.sound_enabled) return 1;
+    kind = resolve_object_path(e, path, arg_text(e, 0), e.script.sound_folder, false);
+    if (kind < 0) return -1;
+    ObjectNode* root = e.script.sound_root.get();
+    if (!root) return 0;
+    size_t errors = e.core.errors.reports.size();
+    node = find_object_node(e, root, path, kFindEither);
+    return !node && e.core.errors.reports.size() != errors ? -1 : 0;
+}
+
+ObjectNode* create_sound_node(Engine& e, const std::string& path, int kind) {
+    ObjectNode* root = e.script.sound_root.get();
+    ObjectNode* parent = resolve_parent_node(e, path, root);
+    if (!parent) return nullptr;
+    size_t slash = path.rfind('/');
+    std::string_view name = slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+    std::unique_ptr<ObjectNode> owned = make_object_node(name, kind == 1 ? kGroupNode : kLeafNode);
+    ObjectNode* node = owned.get();
+    if (!create_sound_record(e, node)) return nullptr;
+    Lock g(e.core.engine_lock);
+    insert_child_ordered(parent, node, 1);
+    e.sound.nodes.push_back(std::move(owned));
+    return node;
+}
+
+// A new file: the old sound stops first, then the file is found, typed and loaded.
+int set_sound_file(Engine& e, ObjectNode* node, SoundRecord& r) {
+    bool playing;
+    {
+        Lock g(e.core.engine_lock);
+        playing = r.state != 0;
+    }
+    if (playing) {
+        enqueue_sound_command(e, node, 14, 0);
+        if (wait_sound_idle(e, r) < 0) return 0;
+    }
+    FileLoadRecord location;
+    std::string name;
+    int found = resolve_resource(e, location, name, arg_text(e, 2), 1);
+    if (found < 0) return -1;
+    if (found == 1) return 0;
+    uint8_t kind = location.file_type == 5 ? 2 : location.file_type == 6 ? 1 : 0;
+    if (kind == 0) {
+        report_script_error_fmt(e, 100030, 1, {machine::command_name(e, kSoundCommand), name});
+        return -1;
+    }
+    {
+        Lock g(e.core.engine_lock);
+        r.kind = kind;
+    }
+    wait_sound_command(e, enqueue_sound_command(e, node, 1, 0, name));
+    return 1;
+}
+
+void delete_sound_node(Engine& e, ObjectNode* node) {
+    if (node->kind == kGroupNode) {
+        // Children first, each unlinked as it goes.
+        while (ObjectNode* child = node->first_child) delete_sound_node(e, child);
+    }
+    SoundRecord* r = sound_record(node);
+    if (r) {
+        enqueue_sound_command(e, node, 14, 0);
+        wait_sound_idle(e, *r);
+    }
+    Lock g(e.core.engine_lock);
+    // No queued command may reach the node once it is gone.
+    forget_sound_commands(e, node);
+    unlink_tree_node(node);
+    node->parent = nullptr;
+    SoundState& s = e.sound;
+    std::erase_if(s.records, [&](const std::unique_ptr<SoundRecord>& p) { return p.get() == r; });
+    node->body = nullptr;
+    // Nodes of the fixed trees (the folder "S0") are the script state's; only unlinked here.
+    std::erase_if(s.nodes, [&](const std::unique_ptr<ObjectNode>& p) { return p.get() == node; });
+}
+
+}  // namespace
+
+int cmd_sound(Engine& e) {
+    std::string path;
+    int kind = 0;
+    ObjectNode* node = nullptr;
+    if (int found = find_sound_node(e, kSoundCommand, path, kind, node); found != 0) return found < 0 ? -1 : 0;
+    if (!node) {
+        if (kind == 0 && !arg_present(e, 2)) return 0;
+        if (kind == 1 && arg_present(e, 2)) {
+            report_script_error_fmt(e, 101292, 1, {machine::command_name(e, kSoundCommand)});
+            return -1;
+        }
+        node = create_sound_node(e, path, kind);
+        if (!node) return -1;
+    }
+    SoundRecord* r = sound_record(node);
+    if (!r) return 0;
+    if (arg_present(e, 2)) {
+        int result = set_sound_file(e, node, *r);
+        if (result <= 0) return result;
+    }
+    if (arg_present(e, 1)) {
+        Lock g(e.core.engine_lock);
+        r->on = uint8_t(arg32(e, 1));
+        enqueue_sound_command(e, node, 5, r->volume);
+    }
+    static constexpr std::pair<int, uint8_t> kSettings[] = {{6, 9}, {7, 10}, {8, 8}};
+    for (auto [id, command] : kSettings)
+        if (arg_present(e, id)) enqueue_sound_command(e, node, command, arg32(e, id));
+    if (arg_present(e, 9)) {
+        {
+            Lock g(e.core.engine_lock);
+            r->loops_wanted = arg32(e, 9);
+        }
+        enqueue_sound_command(e, node, 7, arg32(e, 9));
+    }
+    if (arg_present(e, 11)) enqueue_sound_command(e, node, 11, arg32(e, 11));
+    if (arg_present(e, 12)) enqueue_sound_command(e, node, 12, arg32(e, 12));
+    if (arg_present(e, 10)) enqueue_sound_command(e, node, arg_present(e, 3) ? 6 : 5, arg32(e, 10));
+    int32_t fade = arg_present(e, 5) ? arg32(e, 5) : 0;
+    if (arg_present(e, 3)) {
+        if (arg32(e, 3) == 1) wait_sound_command(e, enqueue_sound_command(e, node, 2, fade));
+        else enqueue_sound_command(e, node, 4, fade);
+    }
+    if (arg_present(e, 4)) wait_sound_command(e, enqueue_sound_command(e, node, 3, arg32(e, 4) == 1 ? 1 : 0));
+    return 0;
+}
+
+int cmd_sound_delete(Engine& e) {
+    std::string path;
+    int kind = 0;
+    ObjectNode* node = nullptr;
+    if (find_sound_node(e, kSoundDelete, path, kind, node) < 0) return -1;
+    if (node) delete_sound_node(e, node);
+    return 0;
+}
+
+int cmd_sound_info(Engine& e) {
+    std::string path;
+    int kind = 0;
+    ObjectNode* node = nullptr;
+    if (find_sound_node(e, kSoundInfo, path, kind, node) < 0) return -1;
+    ArgReference ref = arg_reference(e, 22);
+    const SoundRecord* r = sound_record(node);
+    if (!r) {
+        store_zero_element(e, ref.variable, ref.element);
+        return 0;
+    }
+    // Read under the lock, stored after it: a store may report.
+    int id = 0;
+    int64_t value = 0;
+    std::string name;
+    {
+        Lock g(e.core.engine_lock);
+        for (int k = 1; k <= 7 && id == 0; ++k) {
+            if (!arg_present(e, k)) continue;
+            id = k;
+            switch (k) {
+            case 1: value = r->kind != 0; break;
+            case 2: value = r->on; break;
+            case 3: value = r->state >= 2 && r->state <= 4; break;
+            case 4: value = r->pause_flag; break;
+            case 5: value = r->volume; break;
+            case 6: value = r->pan; break;
+            default: value = r->speed; break;
+            }
+        }
+        static constexpr int kLastWins[] = {9, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
+        if (id == 0)
+            for (int k : kLastWins)
+                if (arg_present(e, k)) id = k;
+        const int64_t b = r->bytes_per_second;
+        switch (id) {
+        case 9: value = r->kind; break;
+        case 8: name = r->file_name; break;
+        case 10: value = r->start; break;
+        case 11: value = r->loop_start; break;
+        case 12: value = r->loop_end; break;
+        case 13: value = r->loops_wanted; break;
+        case 14: value = r->loops_played; break;
+        case 15: value = b > 0 ? r->bytes_played * 1000 / b : 0; break;
+        case 16: value = r->length; break;
+        case 17: value = r->format.channels; break;
+        case 18: value = r->format.bits; break;
+        case 19: value = r->format.sample_rate; break;
+        case 20:
+        case 21: value = b; break;
+        default: break;
+        }
+    }
+    if (id == 0) return 0;
+    if (id == 8) return store_string_element(e, ref.variable, ref.element, name) < 0 ? -1 : 0;
+    return store_int_element(e, ref.variable, ref.element, value) < 0 ? -1 : 0;
+}
+
+}  // namespace vantox

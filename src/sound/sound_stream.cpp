@@ -1,0 +1,365 @@
+// Every sound streams: its whole file stays in memory and a two-second output buffer is
+// refilled half by half behind the play cursor from a decoder that is opened, positioned and
+// closed again for every half, so no decoder state lives between turns.
+
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "core/engine.h"
+#include "files/loader.h"
+#include "platform/audio_device.h"
+#include "platform/platform.h"
+#include "sound/sound.h"
+#include "sound/wav_file.h"
+
+namespace vantox {
+
+namespace {
+
+constexpr int64_t kCarryBytes = 4096;
+constexpr int64_t kReadBytes = 4096;
+
+size_t ogg_read(void* dest, size_t size, size_t count, void* source) {
+    SoundRecord& r = *static_cast<SoundRecord*>(source);
+    uint64_t file_size = r.file_data.size();
+    if (r.ogg_read_position >= file_size || size == 0) return 0;
+    uint64_t n = std::min<uint64_t>(uint64_t(size) * std::min<uint64_t>(count, file_size), file_size - r.ogg_read_position);
+    std::memcpy(dest, r.file_data.data() + r.ogg_read_position, size_t(n));
+    r.ogg_read_position += n;
+    return size_t(n);
+}
+
+int ogg_seek(void* source, ogg_int64_t offset, int whence) {
+    SoundRecord& r = *static_cast<SoundRecord*>(source);
+    int64_t base = 0;
+    switch (whence) {
+    case SEEK_SET: base = 0; break;
+    case SEEK_CUR: base = int64_t(r.ogg_read_position); break;
+    case SEEK_END: base = int64_t(r.file_data.size()); break;
+    default: return -1;
+    }
+    // A position before the start would wrap; refused as any other bad seek.
+    if (offset < -base) return -1;
+    r.ogg_read_position = uint64_t(base + offset);
+    return 0;
+}
+
+int ogg_close(void*) { return 1; }
+
+long ogg_tell(void* source) { return long(static_cast<SoundRecord*>(source)->ogg_read_position); }
+
+const ov_callbacks kOggMemoryCallbacks = {ogg_read, ogg_seek, ogg_close, ogg_tell};
+
+// A decoder over the record's file data, cleared when it goes out of scope.
+class OggDecoder {
+public:
+    explicit OggDecoder(SoundRecord& r) {
+        r.ogg_read_position = 0;
+        open_ = ov_open_callbacks(&r, &file_, nullptr, 0, kOggMemoryCallbacks) == 0;
+    }
+    ~OggDecoder() {
+        if (open_) ov_clear(&file_);
+    }
+    OggDecoder(const OggDecoder&) = delete;
+    OggDecoder& operator=(const OggDecoder&) = delete;
+    bool open() const { return open_; }
+    OggVorbis_File* get() { return &file_; }
+
+private:
+    OggVorbis_File file_{};
+    bool open_ = false;
+};
+
+int64_t block_floor(int64_t bytes, int64_t align) { return align > 0 ? bytes / align * align : bytes; }
+
+// The stream position, leading silence and loop end of a seek to ms, as both decoders share.
+int64_t clamp_seek(SoundRecord& r, int64_t ms) {
+    if (ms >= r.length) ms = r.length - 10;
+    const int64_t b = r.bytes_per_second;
+    if (ms < 0) r.leading_silence = block_floor(r.leading_silence + (-ms) * b / 1000, r.format.block_align);
+    r.stream_position = ms * b / 1000;
+    return ms;
+}
+
+int seek_ogg_stream_ms(SoundRecord& r, int64_t ms, OggVorbis_File* vf) {
+    ms = clamp_seek(r, ms);
+    if (ov_time_seek(vf, double(std::max<int64_t>(ms, 0)) / 1000.0) != 0) return -2020;
+    r.decoder_position = ov_pcm_tell(vf);
+    return 0;
+}
+
+int seek_wav_stream_ms(SoundRecord& r, int64_t ms) {
+    ms = clamp_seek(r, ms);
+    int64_t b = block_floor(std::max<int64_t>(ms, 0) * r.bytes_per_second / 1000, r.format.block_align);
+    if (b >= int64_t(r.wav_data_size)) b = std::max<int64_t>(0, int64_t(r.wav_data_size) - r.format.block_align);
+    r.decoder_position = b;
+    return 0;
+}
+
+// One half in the staging buffer, from the carry, the leading silence and the stream: the loop
+// end sends the stream back to the loop start for as many passes as asked, then silence.
+// read(dest, want) gives the bytes read or an error; jump(ms) seeks to the loop start; reads
+// shorter than min_want are not made.
+template <class Read, class Jump>
+int64_t assemble_half(SoundRecord& r, int64_t min_want, Read&& read, Jump&& jump) {
+    const int64_t b = r.bytes_per_second;
+    const int64_t align = r.format.block_align;
+    uint8_t* staging = r.staging.get();
+    std::memcpy(staging, r.carry.get(), size_t(r.carry_length));
+    int64_t n = r.carry_length, acc = 0;
+    // A loop region that yields nothing would be jumped into for ever; it is silence instead.
+    bool produced = true;
+    while (n < b) {
+        if (r.leading_silence > 0) {
+            int64_t k = std::min(r.leading_silence, b - n);
+            std::memset(staging + n, 0, size_t(k));
+            r.leading_silence -= k;
+            n += k;
+            acc += k;
+            produced = true;
+            continue;
+        }
+        int64_t limit = int64_t(r.loop_end) * b / 1000;
+        int64_t p = r.stream_position + acc;
+        int64_t want = kReadBytes;
+        if (p + kReadBytes >= limit) want = block_floor(limit - p, align);
+        int64_t got = want < min_want ? 0 : read(staging + n, want);
+        if (got < 0) return got;
+        n += got;
+        acc += got;
+        if (got > 0) {
+            produced = true;
+            continue;
+        }
+        if (r.passes_left == 1 || r.passes_left < 0 || !produced) {
+            std::memset(staging + n, 0, size_t(b - n));
+            n = b;
+            break;
+        }
+        r.passes_left = std::max(0, r.passes_left - 1);
+        if (r.loop_start >= r.loop_end) r.loop_start = 0;
+        if (int err = jump(r.loop_start); err < 0) return err;
+        acc = 0;
+        produced = false;
+    }
+    r.stream_position += acc;
+    const int64_t h = b;
+    r.carry_length = int32_t(n - h);
+    if (r.carry_length > 0) std::memcpy(r.carry.get(), staging + h, size_t(r.carry_length));
+    else r.carry_length = 0;
+    return n;
+}
+
+int write_half(SoundRecord& r) {
+    if (!r.buffer) return 0;
+    if (!r.buffer->write(r.fill_offset, r.staging.get(), uint32_t(r.bytes_per_second))) return -3040;
+    return 0;
+}
+
+int create_output_buffer(Engine& e, SoundRecord& r, int fail_code) {
+    if (!e.sound.device_open || !e.platform.audio) return 0;
+    AudioFormat f{r.format.channels, r.format.sample_rate, r.format.bits, r.format.block_align};
+    r.buffer = e.platform.audio->create_buffer(f, r.buffer_size);
+    return r.buffer ? 0 : fail_code;
+}
+
+// B = block align x rate; the output buffer holds two seconds. Refused when that is too large
+// to stream: the format would not be played anyway.
+bool set_geometry(SoundRecord& r) {
+    r.bytes_per_second = int64_t(r.format.block_align) * r.format.sample_rate;
+    if (r.bytes_per_second <= 0 || r.bytes_per_second > (int64_t(1) << 22)) return false;
+    r.buffer_size = uint32_t(2 * r.bytes_per_second);
+    return true;
+}
+
+}  // namespace
+
+int read_ogg_info(SoundRecord& r) {
+    OggDecoder dec(r);
+    if (!dec.open()) return -1030;
+    OggVorbis_File* vf = dec.get();
+    if (!ov_seekable(vf)) return -1040;
+    if (ov_streams(vf) != 1) return -1045;
+    vorbis_info* info = ov_info(vf, -1);
+    if (!info || info->channels < 1 || info->rate < 1) return -1050;
+    double total = ov_time_total(vf, -1);
+    r.length = total > 0 && total < 1e9 ? int64_t(total * 1000.0) : 0;
+    r.loop_end = int32_t(std::min<int64_t>(r.length, INT32_MAX));
+    SoundFormat& f = r.format;
+    f.format_tag = 1;
+    f.channels = uint16_t(std::min(info->channels, 0xFFFF));
+    f.sample_rate = uint32_t(info->rate);
+    f.bits = 16;
+    f.block_align = uint16_t(f.channels * 2);
+    f.average_bytes = f.sample_rate * f.block_align;
+    f.extra_size = 18;
+    if (!set_geometry(r)) return -1050;
+    return 0;
+}
+
+int read_wav_info(SoundRecord& r) {
+    WavInfo w;
+    if (int err = parse_wav(r.file_data.data(), r.file_data.size(), w); err < 0) return err;
+    r.format = w.format;
+    double per_second = double(uint32_t(r.format.block_align) * r.format.sample_rate);
+    r.length = per_second > 0 ? int64_t(double(w.data_size) / per_second * 1000.0) : 0;
+    r.loop_end = int32_t(std::min<int64_t>(r.length, INT32_MAX));
+    r.wav_data_size = w.data_size;
+    r.wav_data_offset = w.data_offset;
+    if (!set_geometry(r)) return -10200;
+    return 0;
+}
+
+int allocate_stream_buffers(SoundRecord& r, int present_code, int fail_code) {
+    if (r.carry) return present_code;
+    r.carry.reset(new (std::nothrow) uint8_t[kCarryBytes]);
+    if (!r.carry) return fail_code;
+    if (r.staging) return present_code - 20;
+    size_t staging = size_t(r.bytes_per_second + kCarryBytes);
+    r.staging.reset(new (std::nothrow) uint8_t[staging]);
+    if (!r.staging) return fail_code - 20;
+    std::memset(r.staging.get(), 0, staging);
+    return 0;
+}
+
+int load_sound_data(Engine& e, SoundRecord& r, int64_t order_key) {
+    if (!r.file_data.empty()) return -1010;
+    if (order_key == kSilentSoundKey) {
+        r.file_data = silent_wav_file();
+    } else {
+        FileLoadRecord file;
+        // No report from here: the thread holds engine_lock, under which no dialog may wait
+        // for the main thread. The failure code reaches the sound error box instead.
+        if (load_file(e, file, r.file_name, 0, 1) != 0) return -1020;
+        r.file_data = std::move(file.data);
+    }
+    return open_sound_stream(e, r);
+}
+
+int open_sound_stream(Engine& e, SoundRecord& r) {
+    if (!e.sound.sound_enabled) return 0;
+    if (r.kind == 1) {
+        if (int err = read_ogg_info(r); err < 0) return err;
+        if (int err = allocate_stream_buffers(r, -1060, -1070); err < 0) return err;
+        return create_output_buffer(e, r, -1120);
+    }
+    if (r.kind == 2) {
+        if (int err = read_wav_info(r); err < 0) return err;
+        if (int err = allocate_stream_buffers(r, -10500, -10510); err < 0) return err;
+        return create_output_buffer(e, r, -10560);
+    }
+    return 0;
+}
+
+int64_t decode_ogg_half(SoundRecord& r) {
+    OggDecoder dec(r);
+    if (!dec.open()) return -3010;
+    OggVorbis_File* vf = dec.get();
+    if (ov_pcm_seek(vf, r.decoder_position) != 0) return -3020;
+    int bitstream = 0;
+    int64_t n = assemble_half(
+        r, 32,
+        [&](uint8_t* dest, int64_t want) -> int64_t {
+            long got = ov_read(vf, reinterpret_cast<char*>(dest), int(want), 0, 2, 1, &bitstream);
+            if (got == OV_HOLE) return -90001;
+            if (got == OV_EBADLINK) return -90002;
+            return got;
+        },
+        [&](int64_t ms) { return seek_ogg_stream_ms(r, ms, vf) < 0 ? -4030 : 0; });
+    if (n < 0) {
+        r.staging.reset();
+        return n;
+    }
+    r.decoder_position = ov_pcm_tell(vf);
+    return n;
+}
+
+int64_t copy_wav_half(SoundRecord& r) {
+    const uint8_t* data = r.file_data.data() + r.wav_data_offset;
+    return assemble_half(
+        r, 1,
+        [&](uint8_t* dest, int64_t want) -> int64_t {
+            // Never past the data chunk, whatever the loop end says.
+            want = std::min<int64_t>(want, int64_t(r.wav_data_size) - r.decoder_position);
+            if (want <= 0) return 0;
+            std::memcpy(dest, data + r.decoder_position, size_t(want));
+            r.decoder_position += want;
+            return want;
+        },
+        [&](int64_t ms) { return seek_wav_stream_ms(r, ms); });
+}
+
+int fill_sound_half(Engine&, SoundRecord& r) {
+    if (!r.staging || !r.carry) return r.kind == 1 ? -3010 : -3030;
+    int64_t n = r.kind == 1 ? decode_ogg_half(r) : r.kind == 2 ? copy_wav_half(r) : 0;
+    if (n < 0) return int(n);
+    return write_half(r) < 0 ? -3030 : 0;
+}
+
+int seek_sound_stream_ms(SoundRecord& r, int64_t ms) {
+    if (r.kind == 1) {
+        OggDecoder dec(r);
+        if (!dec.open()) return -2010;
+        seek_ogg_stream_ms(r, ms, dec.get());  // a failed seek is not reported here
+        return 0;
+    }
+    if (r.kind == 2) return seek_wav_stream_ms(r, ms);
+    return 0;
+}
+
+void release_sound_buffer(Engine&, SoundRecord& r) {
+    if (r.buffer) r.buffer->stop();
+    r.buffer.reset();
+    r.staging.reset();
+    r.carry.reset();
+    r.start = 0;
+}
+
+void close_sound_stream(Engine& e, SoundRecord& r) {
+    release_sound_buffer(e, r);
+    r.file_data.clear();
+    r.file_data.shrink_to_fit();
+    r.loop_start = 0;
+    r.stream_paused = 0;
+    r.pause_time = 0;
+}
+
+int read_stream_cursors(Engine& e, ObjectNode* node, uint32_t& play, uint32_t& write, int no_buffer,
+                        int no_position) {
+    SoundRecord* r = sound_record(node);
+    if (!r || r->state == 0) return 0;
+    if (e.core.closing_flag) {
+        apply_sound_volume(e, node, 2);
+        r->state = 0;
+        return 0;
+    }
+    // A sound whose stream is paused (by the script, its group or the focus) has no buffer.
+    if (r->state < 2 || r->stream_paused) return 0;
+    if (!r->buffer) return no_buffer;
+    return r->buffer->position(play, write) ? 1 : no_position;
+}
+
+int refill_sound_streams(Engine& e, ObjectNode* first) {
+    return walk_sound_list(first, [&](ObjectNode* node) -> int {
+        uint32_t play = 0, w = 0;
+        if (int go = read_stream_cursors(e, node, play, w, -330, -340); go <= 0) return go;
+        SoundRecord* r = sound_record(node);
+        uint32_t h = r->buffer_size / 2;
+        if (r->half_marker == 1 && w < h) {
+            r->half_marker = 2;
+            r->fill_offset = h;
+            return fill_sound_half(e, *r);
+        }
+        if (r->half_marker == 2 && w > h) {
+            r->half_marker = 1;
+            r->fill_offset = 0;
+            return fill_sound_half(e, *r);
+        }
+        return 0;
+    });
+}
+
+}  // namespace vantox

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/posix/host_files_posix.h"
+
+namespace vantox {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PosixHostFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string templ = (fs::temp_directory_path() / "vantox-host-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+        root_ = templ + "/";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    void put(const std::string& rel, const std::string& text) {
+        fs::path p = fs::u8path(root_ + rel);
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << text;
+    }
+    std::string contents(const std::string& rel) {
+        std::ifstream in(fs::u8path(root_ + rel), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    static std::string read_all(HostFile& f) {
+        std::string s(size_t(f.size()), '\0');
+        EXPECT_TRUE(f.read_exact(0, s.data(), s.size()));
+        return s;
+    }
+    std::string root_;
+};
+
+// Names in a given installation folder resolve as in the current folder; the folder itself is
+// host bytes, taken as they are even when they have no Shift-JIS form.
+TEST_F(PosixHostFilesTest, NamesResolveInAHostFolderOfAnyName) {
+    put("andr\xC3\xA9/Sub/Data.TXT", "inside");
+    put("top.txt", "top");
+    PosixHostFiles files(root_);
+    const std::string folder = root_ + "andr\xC3\xA9/";
+    std::unique_ptr<HostFile> f = files.open_read(folder, "sub\\data.txt");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(read_all(*f), "inside");
+    EXPECT_FALSE(files.open_read(folder, "top.txt"));
+    ASSERT_TRUE(files.open_read("TOP.TXT"));
+    EXPECT_FALSE(files.open_read("sub\\data.txt"));
+}
+
+// Only regular files open; a FIFO would block open() until its other end came.
+TEST_F(PosixHostFilesTest, NonRegularFilesAreRefusedWithoutWaiting) {
+    ASSERT_EQ(::mkfifo((root_ + "pipe.vpf").c_str(), 0600), 0);
+    fs::create_directory(root_ + "folder.vpf");
+    PosixHostFiles files(root_);
+    for (const char* name : {"pipe.vpf", "PIPE.VPF", "folder.vpf"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(files.open_read(name));
+        EXPECT_FALSE(files.open_write({}, name, HostWriteMode::Append));
+        EXPECT_FALSE(files.open_write({}, name, HostWriteMode::CreateNew));
+    }
+}
+
+TEST_F(PosixHostFilesTest, WritesAppendCreateAndRemoveIgnoringCase) {
+    put("Log.TXT", "a");
+    PosixHostFiles files(root_);
+    struct Case {
+        const char* name;
+        HostWriteMode mode;
+        bool opens;
+        const char* host_name;  // the file that holds the write
+        const char* after;
+    };
+    const Case cases[] = {
+        {"log.txt", HostWriteMode::Append, true, "Log.TXT", "ab"},
+        {"LOG.txt", HostWriteMode::CreateNew, false, "Log.TXT", "ab"},
+        {"new.txt", HostWriteMode::CreateNew, true, "new.txt", "b"},
+        {"New.Txt", HostWriteMode::CreateNew, false, "new.txt", "b"},
+        {"more.TXT", HostWriteMode::Append, true, "more.TXT", "b"},
+        {"no-folder\\x.txt", HostWriteMode::Append, false, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<HostWriteFile> f = files.open_write({}, c.name, c.mode);
+        ASSERT_EQ(bool(f), c.opens);
+        if (f) EXPECT_TRUE(f->write("b", 1));
+        f.reset();
+        if (c.host_name) EXPECT_EQ(contents(c.host_name), c.after);
+    }
+    EXPECT_TRUE(files.remove_file({}, "LOG.TXT"));
+    EXPECT_FALSE(fs::exists(root_ + "Log.TXT"));
+    EXPECT_FALSE(files.remove_file({}, "log.txt"));
+    EXPECT_TRUE(files.remove_file(root_, "NEW.TXT"));
+    EXPECT_FALSE(fs::exists(root_ + "new.txt"));
+}
+
+}  // namespace
+}  // namespace vantox
