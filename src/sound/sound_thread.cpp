@@ -242,7 +242,11 @@ void close_all_sounds(Engine& e) {
     ObjectNode* root = e.script.sound_root.get();
     if (!root) return;
     walk_sound_list(root->first_child, [&](ObjectNode* node) {
-        if (SoundRecord* r = sound_record(node)) close_sound_stream(e, *r);
+        // Closed for good: whoever stopped the thread, no sound reads as playing afterwards.
+        if (SoundRecord* r = sound_record(node)) {
+            close_sound_stream(e, *r);
+            r->state = 0;
+        }
         return 0;
     });
 }

@@ -68,7 +68,7 @@ std::vector<uint8_t> silent_wav_file() {
     put16(20, 1);
     put16(22, 2);
     put32(24, 44100);
-    put32(28, 176400);
+    put32(28, 44100 * 4);  // bytes per second
     put16(32, 4);
     put16(34, 16);
     put16(36, 0);

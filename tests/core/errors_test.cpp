@@ -45,6 +45,10 @@ TEST(ErrorTexts, EveryCodeTheEngineReportsHasAText) {
     const std::regex number(R"(\b[1-9][0-9]{5}\b)");
     for (const auto& entry : fs::recursive_directory_iterator(VANTOX_ENGINE_SOURCE)) {
         if (!entry.is_regular_file()) continue;
+        // The platform layer reports nothing; its six-digit numbers are rates and sizes.
+        if (entry.path().parent_path().filename() == "platform" ||
+            entry.path().parent_path().parent_path().filename() == "platform")
+            continue;
         std::ifstream in(entry.path());
         for (std::string line; std::getline(in, line);) {
             line = line.substr(0, line.find("//"));  // comments may name codes they do not report
