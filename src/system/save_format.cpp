@@ -67,7 +67,7 @@ bool make_staged_record(uint8_t kind, std::span<const uint8_t> blob, std::vector
 void store_layer_record(const LayerState& b, uint8_t* out) {
     namespace o = f::stored_layer;
     std::memset(out, 0, f::kStoredLayerSize);
-    auto rect = [&](uint32_t at, const Rect64& r) {
+    auto rect = [&](uint32_t at, const InclusiveRect64& r) {
         put_u64(out + at, uint64_t(r.left));
         put_u64(out + at + 8, uint64_t(r.top));
         put_u64(out + at + 16, uint64_t(r.right));

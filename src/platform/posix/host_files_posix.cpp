@@ -146,7 +146,7 @@ std::optional<std::string> PosixHostFiles::host_path(std::string_view host_folde
             part_start = i + 1;
         }
     });
-    parts.push_back(game_path.substr(from));
+    parts.push_back(game_path.substr(part_start));
     while (!parts.empty() && (parts.back().empty() || parts.back() == ".")) parts.pop_back();
     for (size_t k = 0; k < parts.size(); ++k) {
         std::string_view part = parts[k];
