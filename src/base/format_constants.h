@@ -131,5 +131,46 @@ inline void xor_archive_stream(uint8_t* stream, uint64_t size) {
 }
 
 // --- Save files --------------------------------------------------------------------------------
+// Header: magic, u32 version, u32 record count, u32 slot count, then the slot table (u32 file
+// offset of each slot's record, 0 for an empty slot), then the records back to back. A record:
+// u32 slot, u8 kind, u8 1, u8 0, u8 0, u32 compressed size, u32 blob size, the zlib stream.
+inline constexpr uint8_t kSaveMagic[4] = {'V', 'T', 'S', 'D'};
+inline constexpr uint32_t kSaveVersion = 192;
+inline constexpr uint32_t kSaveSlots = 1024;
+inline constexpr uint32_t kSaveCountOffset = 8;
+inline constexpr uint32_t kSaveTableOffset = 16;
+inline constexpr uint32_t kSaveRecordsOffset = kSaveTableOffset + 4 * kSaveSlots;  // 4112
+inline constexpr uint32_t kSaveRecordHeaderSize = 16;
+inline constexpr uint8_t kSaveKindVariable = 0;
+inline constexpr uint8_t kSaveKindImage = 1;
+inline constexpr int kSaveCompressionLevel = 1;
+inline constexpr const char* kSaveFolder = "save\\";
+inline constexpr const char* kSaveExtension = ".sd";
+inline constexpr size_t kSaveNameMax = 32;  // bytes before the extension
+// Variable blob: u32 type (1 int64, 2 double, 3 text), u32 dimension count, u32 per dimension,
+// u32 data size, data (8 bytes per number; per text a u32 length and its bytes).
+inline constexpr uint32_t kSaveMaxDimensions = 8;
+inline constexpr uint32_t kSaveMaxDataSize = 40000000;
+// Image blob: u32 stored layer size, u32 pixel bytes, the stored layer record, BGRA pixels.
+inline constexpr uint32_t kStoredLayerSize = 1520;
+inline constexpr uint32_t kImageBlobHeaderSize = 8;
+// Offsets in the stored layer record (pointers are stored as 0 and never read back).
+namespace stored_layer {
+inline constexpr uint32_t kIsScreenLayer = 0, kIsMessageLayer = 1, kChangeCount = 4;
+inline constexpr uint32_t kPresentDirty = 8, kUpdateRect = 40;  // 4 x i64 each
+inline constexpr uint32_t kNeedsComposite = 72, kWholeDirty = 73, kMaskPath = 76, kRefCount = 80;
+inline constexpr uint32_t kX = 88, kY = 96, kWidth = 104, kHeight = 108;
+inline constexpr uint32_t kOpacity = 112, kMaskProgress = 114, kMaskSoftness = 116;
+inline constexpr uint32_t kHasAlpha = 118, kBlendMode = 119, kVisible = 121, kPixels = 128;
+inline constexpr uint32_t kChanged = 137, kKeepBuffer = 138, kGifFrames = 140, kSkipComposite = 144;
+inline constexpr uint32_t kTextureState = 145, kTileColumns = 146, kTileRows = 147;
+inline constexpr uint32_t kTilingValues = 148;  // 2 x u32
+inline constexpr uint32_t kTileWidths = 156, kTileHeights = 284;  // 32 x u32 each
+inline constexpr uint32_t kDrawParams = 416;    // 4 x i64
+inline constexpr uint32_t kSpriteParams = 448;  // 2 x i64
+inline constexpr uint32_t kFloatAttrs = 464;    // 3 x f32
+inline constexpr uint32_t kLevelAttr = 476, kColourAttr = 480, kByteAttr = 484, kAuxPath = 488;
+inline constexpr uint32_t kDrawLevel = 492, kTextures = 496;  // 256 x u32
+}  // namespace stored_layer
 
 }  // namespace vantox::formats

@@ -81,6 +81,20 @@ public:
     virtual bool list_folder(std::string_view game_path, std::vector<HostFolderEntry>& out) = 0;
     // Forgets cached folder listings; call after the engine itself created or removed files.
     virtual void forget_listings() = 0;
+
+    // --- Files the engine writes (save data) ---
+    // These name a file by a host folder `base` (as host_folder above; empty: the current
+    // folder) and a game name below it, so that a player's data can live outside a game folder
+    // that cannot be written; open_read(base, ...) reads it back. Results are 0 or the system's
+    // error number (errno).
+    // Makes base (with its parents) and then the folder game_path below it, when missing.
+    virtual int make_folder(const std::string& base, std::string_view game_path);
+    // Puts bytes into the file whole. A crash, a power cut or a failure at any moment leaves the
+    // name holding either its old bytes or the new ones, never a mixture: the bytes go to a
+    // temporary file beside it, which is flushed to disk and renamed over the old one before
+    // the folder itself is flushed. create_only: fails with EEXIST when the file exists.
+    virtual int replace_file(const std::string& base, std::string_view game_path, std::span<const uint8_t> bytes,
+                             bool create_only);
 };
 
 }  // namespace vantox

@@ -7,6 +7,7 @@
 #include "script/commands.h"
 #include "script/data_files.h"
 #include "script/machine_commands.h"
+#include "system/save_commands.h"
 #include "sound/sound.h"
 #include "text/text_commands.h"
 #include "windows/input.h"
@@ -58,7 +59,7 @@ constexpr CommandBinding kBindings[] = {
     {37, "cmd_nop", cmd_nop},
     {38, "cmd_label_exists", cmd_label_exists},
     {39, "cmd_assign", cmd_assign},
-    {40, "cmd_save_load", cmd_not_available},
+    {40, "cmd_save_load", cmd_save_load},
     {41, "cmd_loop", cmd_loop},
     {42, "cmd_loop_break", cmd_loop_break},
     {43, "cmd_loop_continue", cmd_loop_continue},
@@ -84,8 +85,8 @@ constexpr CommandBinding kBindings[] = {
     {65, "cmd_nop", cmd_nop},
     {66, "cmd_nop", cmd_nop},
     {67, "cmd_nop", cmd_nop},
-    {69, "cmd_save_write", cmd_not_available},
-    {70, "cmd_save_discard", cmd_not_available},
+    {69, "cmd_save_write", cmd_save_write},
+    {70, "cmd_save_discard", cmd_save_discard},
     {71, "cmd_args_only_71", cmd_args_only_71},
     {72, "cmd_sound", cmd_sound},
     {73, "cmd_sound_delete", cmd_sound_delete},

@@ -135,5 +135,40 @@ TEST(DemoScene, MessageWindowTypesALineAndTheNextFollowsEnter) {
     EXPECT_TRUE(e.core.errors.reports.empty());
 }
 
+// F5 saves the ball's place into save/demo.sd, F9 brings it back.
+TEST(DemoScene, F5SavesTheBallAndF9BringsItBack) {
+    TestGame game;
+    ASSERT_TRUE(build_demo(game));
+    ASSERT_EQ(game.start(), 0);
+    Engine& e = game.engine();
+    auto ball_x = [&] { return layer_body(find_layer_node(e, e.script.layer_root.get(), "W0/ball", kFindLeaf))->x; };
+    auto tick = [&](WindowEventKind key = WindowEventKind::paint, int32_t code = 0) {
+        if (key != WindowEventKind::paint) {
+            WindowEvent v;
+            v.kind = key;
+            v.code = code;
+            game.windows().post_event(v);
+            pump_window_events(e);
+        }
+        poll_input_devices(e);  // the main loop's turn reads the keyboard
+        game.clock().advance(1000 / 60 + 1);
+        ASSERT_EQ(run_frame_tick(e), 0);
+    };
+    constexpr int32_t kF5 = 0x74, kF9 = 0x78;
+    tick(WindowEventKind::activate, 1);  // the player's window has the keyboard
+    for (int k = 0; k < 3; ++k) tick();
+    tick(WindowEventKind::key_down, kF5);
+    int64_t saved = ball_x();
+    tick(WindowEventKind::key_up, kF5);
+    EXPECT_TRUE(fs::exists(game.folder() + "save/demo.sd"));
+    for (int k = 0; k < 5; ++k) tick();
+    EXPECT_NE(ball_x(), saved);
+    tick(WindowEventKind::key_down, kF9);
+    EXPECT_EQ(ball_x(), saved);
+    tick(WindowEventKind::key_up, kF9);
+    EXPECT_EQ(ball_x(), saved + 4);
+    EXPECT_TRUE(e.core.errors.reports.empty());
+}
+
 }  // namespace
 }  // namespace vantox::test

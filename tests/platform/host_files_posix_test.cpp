@@ -70,6 +70,14 @@ TEST_F(PosixHostFilesTest, NonRegularFilesAreRefusedWithoutWaiting) {
         EXPECT_FALSE(files.open_write({}, name, HostWriteMode::Append));
         EXPECT_FALSE(files.open_write({}, name, HostWriteMode::CreateNew));
     }
+    // A save's temporary file is opened the same way; the old file stays as it was.
+    put("game.sd", "old");
+    ASSERT_EQ(::mkfifo((root_ + "game.sd.tmp").c_str(), 0600), 0);
+    const uint8_t bytes[] = {'n', 'e', 'w'};
+    EXPECT_NE(files.replace_file({}, "game.sd", bytes, false), 0);
+    std::unique_ptr<HostFile> old = files.open_read("game.sd");
+    ASSERT_TRUE(old);
+    EXPECT_EQ(read_all(*old), "old");
 }
 
 TEST_F(PosixHostFilesTest, WritesAppendCreateAndRemoveIgnoringCase) {

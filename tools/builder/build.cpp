@@ -2,6 +2,7 @@
 // row here and its writer in a file of its own.
 #include "builder/game_source.h"
 #include "builder/pack_writer.h"
+#include "builder/save_writer.h"
 #include "builder/script_compiler.h"
 #include "builder/settings_writer.h"
 #include "builder/sound_files.h"
@@ -24,6 +25,7 @@ constexpr SectionKind kSectionKinds[] = {
     {"scripts", build_scripts_section},          // vtbin\vtc, vtt, vtt_list, vtv, vtl, vtt%05d
     {"sounds", build_sounds_section},            // generated WAV and Ogg Vorbis files
     {"packs", build_packs_section},              // *.vpf of built and source files
+    {"saves", build_saves_section},              // save\*.sd
 };
 
 }  // namespace

@@ -3,13 +3,35 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "builder/game_source.h"
+#include "builder/save_writer.h"
+
+namespace {
+
+// Prints a save file as text; 1 when it is damaged.
+int dump_save(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "vtbuild: cannot read %s\n", path);
+        return 1;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    bool intact = vantox::builder::dump_save_file(bytes, text);
+    std::fputs(text.c_str(), stdout);
+    return intact ? 0 : 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--dump-save") return dump_save(argv[2]);
     if (argc != 3) {
         std::fprintf(stderr, "usage: vtbuild SOURCE OUTPUT-FOLDER\n"
+                             "       vtbuild --dump-save FILE   prints a save file as text\n"
                              "SOURCE is a source file, or a folder whose *.vts files are read in name order.\n");
         return 2;
     }

@@ -69,6 +69,7 @@ std::vector<CommandDef> default_commands() {
     args(78, {1});
     repeat(79, 0, 0, 1), repeat(79, 1, 16, 0);
     args(87, {0, 0});
+    for (int code : {40, 69}) args(code, {1, 0, 0, 1});  // file, slot, variable, layer
     args(46, {0, 2, 2, 1}), repeat(46, 4, 21, 0);
     repeat(84, 0, 13, 0);
     repeat(85, 0, 16, 0), repeat(85, 17, 17, 1), repeat(85, 18, 18, 0);

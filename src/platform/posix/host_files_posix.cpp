@@ -59,20 +59,6 @@ private:
     int fd_;
 };
 
-// Opens without blocking, so a FIFO or device under a game file's name cannot stall the engine
-// in open(), and keeps the descriptor only for a regular file.
-int open_regular_fd(const std::string& path, int flags, uint64_t* size = nullptr) {
-    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    if (size) *size = uint64_t(st.st_size);
-    return fd;
-}
-
 std::unique_ptr<HostFile> open_regular(const std::string& path) {
     uint64_t size = 0;
     int fd = open_regular_fd(path, O_RDONLY, &size);
@@ -87,6 +73,24 @@ std::string fold_ascii(std::string s) {
 }
 
 }  // namespace
+
+int open_regular_fd(const std::string& path, int flags, uint64_t* size) {
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return -1;
+    struct stat st;
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode))
+        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (error) {
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    if (size) *size = uint64_t(st.st_size);
+    return fd;
+}
 
 PosixHostFiles::PosixHostFiles(std::string current_folder, std::string executable)
     : current_folder_(std::move(current_folder)), executable_(std::move(executable)) {}
@@ -134,15 +138,15 @@ std::optional<std::string> PosixHostFiles::host_path(std::string_view host_folde
     }
     // Split at '\' and '/' that are characters of their own, never at a trail byte.
     std::vector<std::string_view> parts;
-    size_t from = start;
+    size_t part_start = start;
     for_each_sjis_char(game_path, [&](size_t i, size_t n) {
         if (i < start) return;
         if (n == 1 && (game_path[i] == '\\' || game_path[i] == '/')) {
-            parts.push_back(game_path.substr(from, i - from));
-            from = i + 1;
+            parts.push_back(game_path.substr(part_start, i - part_start));
+            part_start = i + 1;
         }
     });
-    parts.push_back(game_path.substr(from));
+    parts.push_back(game_path.substr(part_start));
     while (!parts.empty() && (parts.back().empty() || parts.back() == ".")) parts.pop_back();
     for (size_t k = 0; k < parts.size(); ++k) {
         std::string_view part = parts[k];

@@ -5,6 +5,7 @@
 // modification time changes. When several entries differ only in case, the first in byte order
 // wins, so the choice does not depend on readdir order.
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -14,6 +15,10 @@
 #include "platform/host_files.h"
 
 namespace vantox {
+
+// Opens without blocking, so a FIFO or device under a file's name cannot stall the engine in
+// open(), and keeps the descriptor only for a regular file: the descriptor, or -1 with errno set.
+int open_regular_fd(const std::string& path, int flags, uint64_t* size = nullptr);
 
 class PosixHostFiles final : public HostFiles {
 public:
@@ -34,6 +39,20 @@ public:
     // last component that matches nothing is taken as written (a file about to be made).
     std::optional<std::string> host_path(std::string_view host_folder, std::string_view game_path,
                                          bool last_may_be_new = false);
+
+    // Save data (host_files_posix_write.cpp).
+    int make_folder(const std::string& base, std::string_view game_path) override;
+    int replace_file(const std::string& base, std::string_view game_path, std::span<const uint8_t> bytes,
+                     bool create_only) override;
+    // The steps of replace_file, for tests of what a crash or a failure at each one leaves.
+    enum class ReplaceStep { Create, Write, Flush, Rename, FlushFolder };
+    // Called before each step with the bytes written so far; a non-zero result fails the step
+    // with that error number.
+    std::function<int(ReplaceStep, uint64_t)> replace_observer;
+    // Bytes handed to one write() call.
+    size_t write_chunk = size_t(1) << 20;
+    // false skips the flushes to disk, so that benchmarks can measure them apart.
+    bool flush_to_disk = true;
 
 private:
     struct Listing {

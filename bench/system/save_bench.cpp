@@ -1,0 +1,179 @@
+// Saves and loads of a whole game state through the script commands: 1,000 slots each holding
+// a whole variable of 10 elements (ints, doubles and texts, 10,000 elements in all) and eight
+// 1280 x 720 layers of photograph-like pixels. The peer compresses (and inflates) the same
+// blobs with zlib at level 1 alone. The saves run without flushing to disk; BM_SaveFlushed
+// gives the flush's cost apart.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "builder/save_writer.h"
+#include "graphics/layer.h"
+#include "platform/posix/host_files_posix.h"
+#include "script/object_tree.h"
+#include "script/variables.h"
+#include "support/test_game.h"
+
+namespace {
+
+using GameHarness = vantox::test::TestGame;
+
+constexpr int kVariables = 1000, kElements = 10, kLayers = 8, kWidth = 1280, kHeight = 720;
+
+std::string game_source() {
+    std::string s;
+    for (int v = 0; v < kVariables; ++v)
+        s += "var v" + std::to_string(v) + (v % 3 == 0 ? " int " : v % 3 == 1 ? " double " : " text ") +
+             std::to_string(kElements) + "\n";
+    s += "script 0 main.txt\nlabel SYSTEM_START\nlabel SAVE\n";
+    for (int v = 0; v < kVariables; ++v) s += "save 1 = " + std::to_string(v + 1) + "; 2 = v" + std::to_string(v) + "[]\n";
+    for (int l = 0; l < kLayers; ++l)
+        s += "save 1 = " + std::to_string(kVariables + l + 1) + "; 3 = \"l" + std::to_string(l) + "\"\n";
+    s += "save 0 = \"bench\"\nyield\n";
+    for (int v = 0; v < kVariables; ++v)
+        s += "load 0 = \"bench\"; 1 = " + std::to_string(v + 1) + "; 2 = v" + std::to_string(v) + "[]\n";
+    for (int l = 0; l < kLayers; ++l)
+        s += "load 0 = \"bench\"; 1 = " + std::to_string(kVariables + l + 1) + "; 3 = \"l" + std::to_string(l) + "\"\n";
+    s += "yield\ngoto 0 = \"SAVE\"\n";
+    return s;
+}
+
+// Smooth shapes with sensor-like noise, as photographs have, not flat fills.
+std::vector<uint32_t> photo(int seed) {
+    std::mt19937 random{uint32_t(seed)};
+    std::vector<uint32_t> px(size_t(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            double u = x / 97.0 + seed, w = y / 61.0;
+            auto channel = [&](double phase) {
+                int v = int(128 + 90 * std::sin(u + phase) * std::cos(w - phase)) + int(random() % 9) - 4;
+                return uint32_t(std::clamp(v, 0, 255));
+            };
+            px[size_t(y) * kWidth + x] = 0xFF000000u | channel(0) << 16 | channel(1.3) << 8 | channel(2.1);
+        }
+    return px;
+}
+
+struct State {
+    std::vector<std::vector<uint8_t>> blobs;  // the same bytes the save compresses
+    std::vector<std::vector<uint8_t>> streams;
+};
+
+std::unique_ptr<GameHarness> make_game(State* peer) {
+    auto g = std::make_unique<GameHarness>(game_source());
+    if (g->start_script() != 0) return nullptr;
+    vantox::Engine& e = g->engine();
+    vantox::ObjectNode* w0 = vantox::find_layer_node(e, e.script.layer_root.get(), "W0", vantox::kFindGroup);
+    vantox::LayerState* screen = vantox::new_layer_state(e, w0);
+    screen->width = kWidth;
+    screen->height = kHeight;
+    for (int v = 0; v < kVariables; ++v) {
+        std::string name = "v";
+        name += std::to_string(v);
+        int32_t n = g->var_number(name);
+        std::vector<int64_t> ints;
+        std::vector<double> doubles;
+        std::vector<std::string> texts;
+        for (int k = 0; k < kElements; ++k) {
+            if (v % 3 == 0) vantox::store_int_element(e, n, k, ints.emplace_back(int64_t(v) * 7919 + k));
+            if (v % 3 == 1) vantox::store_float_element(e, n, k, doubles.emplace_back(v / 3.0 + k));
+            if (v % 3 == 2) vantox::store_string_element(e, n, k, texts.emplace_back("text " + std::to_string(v * k)));
+        }
+        if (peer)
+            peer->blobs.push_back(v % 3 == 0   ? vantox::builder::int_blob({kElements}, ints)
+                                  : v % 3 == 1 ? vantox::builder::double_blob({kElements}, doubles)
+                                               : vantox::builder::text_blob({kElements}, texts));
+    }
+    for (int l = 0; l < kLayers; ++l) {
+        std::vector<uint32_t> px = photo(l);
+        vantox::ObjectNode* node =
+            vantox::create_layer_node(e, e.script.layer_root.get(), "W0/l" + std::to_string(l), 0, l + 1);
+        vantox::LayerState* b = vantox::new_layer_state(e, node);
+        b->pixels = vantox::alloc_pixel_buffer(e, nullptr, kWidth, kHeight, nullptr);
+        b->width = kWidth;
+        b->height = kHeight;
+        std::memcpy(b->pixels, px.data(), px.size() * 4);
+        if (peer) peer->blobs.push_back(vantox::builder::image_blob(kWidth, kHeight, px));
+    }
+    return g;
+}
+
+vantox::PosixHostFiles& files(GameHarness& g) { return dynamic_cast<vantox::PosixHostFiles&>(*g.engine().platform.files); }
+
+void run_saves(benchmark::State& state, bool flushed) {
+    auto g = make_game(nullptr);
+    if (!g) return state.SkipWithError("the benchmark game did not start");
+    files(*g).flush_to_disk = flushed;
+    for (auto _ : state) {
+        g->run_frames(1);  // the save
+        state.PauseTiming();
+        g->run_frames(1);  // the load, timed in BM_Load
+        state.ResumeTiming();
+    }
+    if (!g->report_codes().empty()) state.SkipWithError("the save reported an error");
+}
+
+void BM_Save(benchmark::State& state) { run_saves(state, false); }
+void BM_SaveFlushed(benchmark::State& state) { run_saves(state, true); }
+
+void BM_Load(benchmark::State& state) {
+    auto g = make_game(nullptr);
+    if (!g) return state.SkipWithError("the benchmark game did not start");
+    files(*g).flush_to_disk = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        g->run_frames(1);
+        state.ResumeTiming();
+        g->run_frames(1);
+    }
+    if (!g->report_codes().empty()) state.SkipWithError("the load reported an error");
+}
+
+void BM_ZlibCompress(benchmark::State& state) {
+    State peer;
+    auto g = make_game(&peer);
+    std::vector<uint8_t> out;
+    for (auto _ : state)
+        for (const auto& b : peer.blobs) {
+            uLongf n = compressBound(uLong(b.size()));
+            out.resize(n);
+            compress2(out.data(), &n, b.data(), uLong(b.size()), 1);
+            benchmark::DoNotOptimize(out.data());
+        }
+}
+
+void BM_ZlibUncompress(benchmark::State& state) {
+    State peer;
+    auto g = make_game(&peer);
+    for (const auto& b : peer.blobs) {
+        uLongf n = compressBound(uLong(b.size()));
+        std::vector<uint8_t> s(n);
+        compress2(s.data(), &n, b.data(), uLong(b.size()), 1);
+        s.resize(n);
+        peer.streams.push_back(std::move(s));
+    }
+    std::vector<uint8_t> out;
+    for (auto _ : state)
+        for (size_t i = 0; i < peer.streams.size(); ++i) {
+            uLongf n = uLongf(peer.blobs[i].size());
+            out.resize(n);
+            uncompress(out.data(), &n, peer.streams[i].data(), uLong(peer.streams[i].size()));
+            benchmark::DoNotOptimize(out.data());
+        }
+}
+
+BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibCompress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveFlushed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibUncompress)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

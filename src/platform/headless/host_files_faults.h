@@ -1,0 +1,49 @@
+#pragma once
+// A HostFiles that passes every call to another one, except that a test can make the writes of
+// save data fail with an error number of its choice (a full disk, a folder gone, no permission)
+// and count what was asked.
+
+#include "platform/host_files.h"
+
+namespace vantox {
+
+class FaultyHostFiles final : public HostFiles {
+public:
+    explicit FaultyHostFiles(HostFiles& inner) : inner_(inner) {}
+
+    using HostFiles::open_read;
+
+    std::unique_ptr<HostFile> open_read(std::string_view host_folder, std::string_view game_path) override {
+        return inner_.open_read(host_folder, game_path);
+    }
+    std::unique_ptr<HostWriteFile> open_write(std::string_view host_folder, std::string_view game_path,
+                                              HostWriteMode mode) override {
+        return inner_.open_write(host_folder, game_path, mode);
+    }
+    bool remove_file(std::string_view host_folder, std::string_view game_path) override {
+        return inner_.remove_file(host_folder, game_path);
+    }
+    std::unique_ptr<HostFile> open_executable() override { return inner_.open_executable(); }
+    bool list_folder(std::string_view game_path, std::vector<HostFolderEntry>& out) override {
+        return inner_.list_folder(game_path, out);
+    }
+    void forget_listings() override { inner_.forget_listings(); }
+    int make_folder(const std::string& base, std::string_view game_path) override {
+        ++make_folder_calls;
+        return make_folder_error ? make_folder_error : inner_.make_folder(base, game_path);
+    }
+    int replace_file(const std::string& base, std::string_view game_path, std::span<const uint8_t> bytes,
+                     bool create_only) override {
+        ++replace_calls;
+        return replace_error ? replace_error : inner_.replace_file(base, game_path, bytes, create_only);
+    }
+
+    int make_folder_error = 0;  // non-zero: make_folder fails with it
+    int replace_error = 0;      // non-zero: replace_file fails with it, the file untouched
+    int make_folder_calls = 0, replace_calls = 0;
+
+private:
+    HostFiles& inner_;
+};
+
+}  // namespace vantox

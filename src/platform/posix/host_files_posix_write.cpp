@@ -1,0 +1,117 @@
+// Save data on a POSIX file system: files replaced whole through a flushed temporary file and
+// a rename, so that the name never holds a partly written file.
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/posix/host_files_posix.h"
+
+namespace vantox {
+
+namespace {
+
+std::string parent_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// mkdir -p: every missing folder of path.
+int make_folders(const std::string& path) {
+    std::string partial;
+    size_t pos = 0;
+    while (pos <= path.size()) {
+        size_t slash = path.find('/', pos);
+        if (slash == std::string::npos) slash = path.size();
+        partial = path.substr(0, slash);
+        pos = slash + 1;
+        if (partial.empty() || partial == "." || partial == "..") continue;
+        if (::mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+        struct stat st;
+        if (::stat(partial.c_str(), &st) != 0) return errno;
+        if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    }
+    return 0;
+}
+
+int flush_folder(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int rc = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    // Some file systems cannot flush a folder; the rename is then as durable as they allow.
+    return rc == EINVAL || rc == ENOTSUP ? 0 : rc;
+}
+
+// Renames without replacing an existing file; where the file system cannot do that atomically
+// the existence test and the rename are two steps.
+int rename_new(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    struct stat st;
+    if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+int PosixHostFiles::make_folder(const std::string& base, std::string_view game_path) {
+    if (int rc = make_folders(base.empty() ? current_folder_ : base)) return rc;
+    std::optional<std::string> path = host_path(base, game_path, true);
+    if (!path) return ENOENT;
+    if (::mkdir(path->c_str(), 0777) != 0 && errno != EEXIST) return errno;
+    forget_listings();
+    struct stat st;
+    if (::stat(path->c_str(), &st) != 0) return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+int PosixHostFiles::replace_file(const std::string& base, std::string_view game_path, std::span<const uint8_t> bytes,
+                                 bool create_only) {
+    std::optional<std::string> path = host_path(base, game_path, true);
+    if (!path) return ENOENT;
+    auto step = [&](ReplaceStep s, uint64_t done) { return replace_observer ? replace_observer(s, done) : 0; };
+    // One temporary name per file: a crash leaves at most one, which the next save reuses.
+    std::string temporary = *path + ".tmp";
+    int rc = step(ReplaceStep::Create, 0);
+    int fd = -1;
+    if (rc == 0) {
+        fd = open_regular_fd(temporary, O_WRONLY | O_CREAT | O_TRUNC);
+        if (fd < 0) rc = errno;
+    }
+    uint64_t done = 0;
+    while (rc == 0 && done < bytes.size()) {
+        size_t n = bytes.size() - done < write_chunk ? size_t(bytes.size() - done) : write_chunk;
+        if ((rc = step(ReplaceStep::Write, done)) != 0) break;
+        ssize_t w = ::write(fd, bytes.data() + done, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            rc = errno;
+        } else if (w == 0) {
+            rc = EIO;
+        } else {
+            done += uint64_t(w);
+        }
+    }
+    if (rc == 0 && (rc = step(ReplaceStep::Flush, done)) == 0 && flush_to_disk && ::fsync(fd) != 0) rc = errno;
+    if (fd >= 0 && ::close(fd) != 0 && rc == 0) rc = errno;
+    if (rc == 0 && (rc = step(ReplaceStep::Rename, done)) == 0) {
+        if (create_only)
+            rc = rename_new(temporary, *path);
+        else if (::rename(temporary.c_str(), path->c_str()) != 0)
+            rc = errno;
+    }
+    if (rc != 0) {
+        if (fd >= 0) ::unlink(temporary.c_str());
+        return rc;
+    }
+    forget_listings();
+    if ((rc = step(ReplaceStep::FlushFolder, done)) != 0) return rc;
+    return flush_to_disk ? flush_folder(parent_of(*path)) : 0;
+}
+
+}  // namespace vantox

@@ -1,0 +1,480 @@
+#include "system/save_commands.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "base/byte_reader.h"
+#include "base/crc32.h"
+#include "base/format_constants.h"
+#include "base/sjis.h"
+#include "core/engine.h"
+#include "core/errors.h"
+#include "core/log.h"
+#include "files/loader.h"
+#include "graphics/layer.h"
+#include "platform/clock.h"
+#include "platform/host_files.h"
+#include "platform/platform.h"
+#include "platform/process.h"
+#include "script/args.h"
+#include "script/machine_util.h"
+#include "script/variables.h"
+#include "system/save_format.h"
+
+namespace vantox {
+
+namespace f = formats;
+
+namespace {
+
+constexpr int kSaveWrite = 69, kSaveLoad = 40;
+constexpr int kSlotCheckKind = 15;  // 1..1024, the range check the command list may also give
+constexpr int kDeclareInt = 36, kDeclareDouble = 20, kDeclareString = 75;
+constexpr int kErrTooBig = 27;  // EFBIG, as the C run time numbers it
+constexpr int kErrIo = 5;       // EIO
+
+// [Load]メモリ不足エラーです。
+constexpr const char* kLoadMemoryText =
+    "[Load]\x83\x81\x83\x82\x83\x8A\x95s\x91\xAB\x83G\x83\x89\x81[\x82\xC5\x82\xB7\x81" "B";
+constexpr const char* kLoadErrorText = "Load Error.";
+constexpr const char* kCompressErrorText = "Compress Error.";
+
+static_assert(std::endian::native == std::endian::little, "saved numbers are copied as little-endian bytes");
+
+// The path of a save file below the save location, as the engine names game files.
+std::string save_path(const std::string& name) { return std::string(".\\") + f::kSaveFolder + name; }
+
+// The layer argument 3 names: a leaf below the current layer folder. Null after a report.
+ObjectNode* find_image_layer(Engine& e, int code, std::string& path) {
+    if (resolve_object_path(e, path, arg_text(e, 3), e.script.layer_folder, false) < 0) return nullptr;
+    size_t reports = e.core.errors.reports.size();
+    ObjectNode* node = find_layer_node(e, e.script.layer_root.get(), path, kFindLeaf);
+    // A missing group on the way was reported already (100230).
+    if (!node && e.core.errors.reports.size() == reports)
+        report_script_error_fmt(e, 101250, 1, {machine::command_name(e, code), path});
+    return node;
+}
+
+// Reads the slot argument; -1 after the range report.
+int slot_argument(Engine& e, int code, uint32_t& slot) {
+    int64_t s = arg_int(e, 1);
+    if (check_argument(e, code, 1, s, kSlotCheckKind) < 0) return -1;
+    slot = uint32_t(s);
+    return 0;
+}
+
+bool try_resize(std::vector<uint8_t>& v, size_t n) {
+    try {
+        v.resize(n);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// The blob of a variable: one element (dimension count 0) or the whole variable.
+bool variable_blob(Engine& e, const ArgReference& ref, std::vector<uint8_t>& blob) {
+    VariableRecord* v = variable_record(e, ref.variable);
+    uint8_t type = v ? v->type : 0;
+    bool whole = ref.whole != 0 && v;
+    int64_t element = machine::element_of(ref);
+    int64_t count = whole ? v->element_count : 1;
+    auto u32 = [&](uint32_t x) {
+        uint8_t b[4];
+        put_u32(b, x);
+        blob.insert(blob.end(), b, b + 4);
+    };
+    auto u64 = [&](uint64_t x) {
+        uint8_t b[8];
+        put_u64(b, x);
+        blob.insert(blob.end(), b, b + 8);
+    };
+    try {
+        blob.clear();
+        u32(type);
+        uint32_t dims = whole ? uint32_t(std::max<int>(0, v->dim_count)) : 0;
+        u32(dims);
+        for (uint32_t i = 0; i < dims && i < 8; ++i) u32(v->dims[i]);
+        if (type < 1 || type > 3) return true;
+        if (type == 3) {
+            std::vector<std::string_view> texts;
+            uint64_t size = 0;
+            for (int64_t i = 0; i < count; ++i) {
+                const std::string* t = whole ? (size_t(i) < v->texts.size() ? &v->texts[size_t(i)] : nullptr)
+                                             : get_string_element(e, ref.variable, element);
+                texts.emplace_back(t ? std::string_view(*t) : std::string_view());
+                size += 4 + texts.back().size();
+            }
+            u32(uint32_t(size));
+            blob.reserve(blob.size() + size_t(size));
+            for (std::string_view t : texts) {
+                u32(uint32_t(t.size()));
+                blob.insert(blob.end(), t.begin(), t.end());
+            }
+            return true;
+        }
+        u32(uint32_t(8 * count));
+        blob.reserve(blob.size() + size_t(8 * count));
+        for (int64_t i = 0; i < count; ++i) {
+            if (type == 1) {
+                int64_t x = whole ? (size_t(i) < v->ints.size() ? v->ints[size_t(i)] : 0)
+                                  : get_int_element(e, ref.variable, element);
+                u64(uint64_t(x));
+            } else {
+                double d = whole ? (size_t(i) < v->doubles.size() ? v->doubles[size_t(i)] : 0.0)
+                                 : get_float_element(e, ref.variable, element);
+                u64(std::bit_cast<uint64_t>(d));
+            }
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// The blob of a layer: its stored record and its pixels.
+bool image_blob(const LayerState& body, std::vector<uint8_t>& blob) {
+    uint64_t p = body.width >= 1 && body.height >= 1 ? uint64_t(body.width) * uint64_t(body.height) * 4 : 0;
+    if (!try_resize(blob, f::kImageBlobHeaderSize + f::kStoredLayerSize + size_t(p))) return false;
+    put_u32(blob.data(), f::kStoredLayerSize);
+    put_u32(blob.data() + 4, uint32_t(p));
+    store_layer_record(body, blob.data() + f::kImageBlobHeaderSize);
+    uint8_t* pixels = blob.data() + f::kImageBlobHeaderSize + f::kStoredLayerSize;
+    if (body.pixels)
+        std::memcpy(pixels, body.pixels, size_t(p));
+    else
+        std::memset(pixels, 0, size_t(p));
+    return true;
+}
+
+// Stages one slot. -1 after a report (nothing staged then).
+int stage_slot(Engine& e, uint32_t slot, const LayerState* image, const ArgReference& ref) {
+    SaveStaging& s = e.system.save;
+    if (!s.staged[slot - 1].empty()) {
+        report_script_error_fmt(e, 102170, 1,
+                                {machine::command_name(e, kSaveWrite), machine::argument_name(e, kSaveWrite, 1), slot});
+        return -1;
+    }
+    std::vector<uint8_t> blob;
+    if (!(image ? image_blob(*image, blob) : variable_blob(e, ref, blob))) {
+        report_script_error(e, 100010, 1);
+        return -1;
+    }
+    // A record that did not compress whole would be written as a damaged one: nothing is staged.
+    std::vector<uint8_t> record;
+    if (!make_staged_record(image ? f::kSaveKindImage : f::kSaveKindVariable, blob, record)) {
+        show_message_box(e, "", kCompressErrorText);
+        return -1;
+    }
+    s.staged[slot - 1] = std::move(record);
+    return 0;
+}
+
+void report_create_failure(Engine& e, const std::string& path, int error) {
+    SaveStaging& s = e.system.save;
+    const auto& texts = e.script.errno_texts;
+    if (error >= 0 && error < f::kErrnoTextCount && size_t(error) < texts.size()) s.last_errno_text = texts[size_t(error)];
+    report_script_error_fmt(e, 102140, 1, {machine::command_name(e, kSaveWrite), path, error, s.last_errno_text});
+}
+
+// Writes every staged slot into the file: a new file, or the old one with the records appended
+// or replaced. The file is replaced whole or not at all. 0, or -1 after a report.
+int write_staged_slots(Engine& e, const std::string& name) {
+    SaveStaging& s = e.system.save;
+    HostFiles& files = *e.platform.files;
+    const std::string& base = save_location(e);
+    std::string path = save_path(name);
+    std::vector<StagedRecord> staged;
+    for (uint32_t i = 0; i < f::kSaveSlots; ++i)
+        if (!s.staged[i].empty()) staged.push_back({i + 1, s.staged[i]});
+
+    std::vector<uint8_t> bytes;
+    bool existed = false;
+    if (std::unique_ptr<HostFile> old = files.open_read(base, path)) {
+        existed = true;
+        std::vector<uint8_t> old_bytes;
+        if (old->size() > SIZE_MAX - 128 || !try_resize(old_bytes, size_t(old->size()))) {
+            report_script_error(e, 100010, 1);
+            return -1;
+        }
+        if (!old->read_exact(0, old_bytes.data(), old_bytes.size())) {
+            report_create_failure(e, path, kErrIo);
+            return -1;
+        }
+        SaveUpdate update;
+        try {
+            update = build_updated_save_file(old_bytes, staged, bytes);
+        } catch (const std::bad_alloc&) {
+            report_script_error(e, 100010, 1);
+            return -1;
+        }
+        switch (update) {
+            case SaveUpdate::BadMagic:
+            case SaveUpdate::Damaged: report_script_error(e, 108030, 1); return -1;
+            case SaveUpdate::BadVersion: report_script_error(e, 108040, 1); return -1;
+            case SaveUpdate::TooLarge: report_create_failure(e, path, kErrTooBig); return -1;
+            case SaveUpdate::Appended:
+            case SaveUpdate::Rewritten: break;
+        }
+    } else {
+        files.make_folder(base, f::kSaveFolder);  // a failure shows when the file cannot be made
+        bool fits;
+        try {
+            fits = build_new_save_file(staged, bytes);
+        } catch (const std::bad_alloc&) {
+            report_script_error(e, 100010, 1);
+            return -1;
+        }
+        if (!fits) {
+            report_create_failure(e, path, kErrTooBig);
+            return -1;
+        }
+    }
+    // A file that could not be read must not be replaced by one made from nothing.
+    if (int rc = files.replace_file(base, path, bytes, !existed)) {
+        report_create_failure(e, path, rc);
+        return -1;
+    }
+    free_save_staging(e, -1);
+    return 0;
+}
+
+void reset_frame_timer(Engine& e) {
+    if (e.platform.clock) e.core.frame_clock.last_frame_time = e.platform.clock->now_ms();
+}
+
+// Replaces the layer at path by a new node holding the loaded image. -1 after a report.
+int load_image(Engine& e, ObjectNode* node, const std::string& path, std::span<const uint8_t> blob) {
+    ImageBlob image;
+    if (int code = parse_image_blob(blob, image)) {
+        report_script_error(e, code, 1);
+        return -1;
+    }
+    // The buffer first: a failure leaves the old layer as it was.
+    uint8_t* pixels = alloc_pixel_buffer(e, nullptr, image.width, image.height, nullptr);
+    if (!pixels) return -1;
+    std::memcpy(pixels, image.pixels.data(), image.pixels.size());
+    propagate_dirty(node);
+    free_layer_node(e, node);
+    ObjectNode* fresh = create_layer_node(e, e.script.layer_root.get(), path, 0, 1);
+    LayerState* body = fresh ? new_layer_state(e, fresh) : nullptr;
+    if (!body) {
+        if (fresh) free_layer_node(e, fresh);
+        std::free(pixels);
+        return -1;
+    }
+    std::free(body->pixels);
+    body->pixels = pixels;
+    body->width = image.width;
+    body->height = image.height;
+    propagate_dirty(fresh);
+    reset_frame_timer(e);
+    return 0;
+}
+
+int declaring_command(uint8_t type) {
+    return type == 1 ? kDeclareInt : type == 2 ? kDeclareDouble : kDeclareString;
+}
+
+// Loads a variable record into the referenced variable; the blob is checked whole first.
+int load_variable(Engine& e, const ArgReference& ref, std::span<const uint8_t> blob) {
+    VariableRecord* v = variable_record(e, ref.variable);
+    uint8_t type = v ? v->type : 0;
+    VariableBlob b = parse_variable_blob(blob);
+    if (b.type < 1 || b.type > 3) {
+        report_script_error(e, 900000, 1);
+        return -1;
+    }
+    if (b.type != type) {
+        // A variable of no type of the three takes nothing, without a report.
+        if (type >= 1 && type <= 3)
+            report_script_error_fmt(e, 102120, 1,
+                                    {machine::command_name(e, kSaveLoad), machine::command_name(e, declaring_command(type))});
+        return -1;
+    }
+    if (b.dim_count > f::kSaveMaxDimensions) {
+        report_script_error(e, 900000, 1);
+        return -1;
+    }
+    if (b.data_size > f::kSaveMaxDataSize) {
+        report_script_error(e, 108070, 1);
+        return -1;
+    }
+    if (!b.complete) {
+        report_script_error(e, 900000, 1);
+        return -1;
+    }
+    if (ref.whole) {
+        if (int32_t(b.dim_count) != v->dim_count) {
+            report_script_error(e, 108080, 1);
+            return -1;
+        }
+        for (uint32_t i = 0; i < b.dim_count; ++i)
+            if (b.dims[i] != v->dims[i]) {
+                report_script_error(e, 108090, 1);
+                return -1;
+            }
+    } else if (b.dim_count > 0) {
+        report_script_error(e, 108080, 1);
+        return -1;
+    }
+    int64_t element = machine::element_of(ref);
+    if (type == 3) {
+        uint64_t count = ref.whole ? uint64_t(v->element_count) : 1;
+        std::vector<std::string_view> texts;
+        if (!split_text_data(b.data, count, texts)) {
+            report_script_error(e, 900000, 1);
+            return -1;
+        }
+        for (size_t i = 0; i < texts.size(); ++i) {
+            // A stored text ends at its first NUL, as the engine's texts do.
+            std::string_view t = texts[i].substr(0, texts[i].find('\0'));
+            store_string_element(e, ref.variable, ref.whole ? int64_t(i) : element, t);
+        }
+        return 0;
+    }
+    int64_t count = v->element_count;
+    if (element < 0 || element >= count) return 0;
+    uint8_t* dest = type == 1 ? reinterpret_cast<uint8_t*>(v->ints.data()) : reinterpret_cast<uint8_t*>(v->doubles.data());
+    size_t held = type == 1 ? v->ints.size() : v->doubles.size();
+    if (size_t(element) >= held) return 0;
+    size_t room = (held - size_t(element)) * 8;
+    std::memcpy(dest + size_t(element) * 8, b.data.data(), std::min<size_t>(room, b.data.size()));
+    return 0;
+}
+
+}  // namespace
+
+void free_save_staging(Engine& e, int32_t slot_index) {
+    auto& slots = e.system.save.staged;
+    if (slot_index < 0) {
+        for (auto& s : slots) std::vector<uint8_t>().swap(s);
+    } else if (size_t(slot_index) < slots.size()) {
+        std::vector<uint8_t>().swap(slots[size_t(slot_index)]);
+    }
+}
+
+int normalise_save_name(Engine& e, int code, std::string& name) {
+    lowercase_path(name);
+    sjis_replace(name, '/', '\\');
+    if (name.size() > f::kSaveNameMax) {
+        report_script_error_fmt(e, 102160, 1, {machine::command_name(e, code), name});
+        return -1;
+    }
+    if (sjis_find_last(name, '\\') != std::string::npos) {
+        report_script_error_fmt(e, 102150, 1, {machine::command_name(e, code), name});
+        return -1;
+    }
+    if (!ends_with_nocase(name, f::kSaveExtension)) name += f::kSaveExtension;
+    return 0;
+}
+
+const std::string& save_location(Engine& e) {
+    SaveStaging& s = e.system.save;
+    if (s.location_chosen) return s.location;
+    s.location_chosen = true;
+    if (e.core.folder_not_writable && e.platform.process) {
+        std::string data = e.platform.process->special_folder(SpecialFolder::AppData);
+        if (!data.empty()) {
+            if (data.back() != '/') data.push_back('/');
+            // One folder per game folder: its name for people, a checksum of its whole path so
+            // that two games of the same name do not share saves.
+            std::string folder = e.core.paths.host_exe_folder;
+            while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+            size_t slash = folder.rfind('/');
+            std::string game = slash == std::string::npos ? folder : folder.substr(slash + 1);
+            if (game.empty() || game == "." || game == "..") game = "game";
+            char id[16];
+            std::snprintf(id, sizeof id, "-%08x", crc32_of(e.core.paths.host_exe_folder));
+            s.location = data + "vantox/" + game + id + "/";
+        }
+    }
+    write_log(e, "", "save folder: %s", {s.location.empty() ? std::string(f::kSaveFolder) : utf8_to_sjis(s.location) + "save/"});
+    return s.location;
+}
+
+int cmd_save_write(Engine& e) {
+    if (fetch_command_args(e, kSaveWrite) < 0) return -1;
+    std::string path;
+    LayerState* image = nullptr;
+    if (arg_present(e, 3)) {
+        ObjectNode* node = find_image_layer(e, kSaveWrite, path);
+        if (!node) return -1;
+        image = layer_body(node);
+        if (!image) return -1;
+    }
+    ArgReference ref = arg_present(e, 2) ? arg_reference(e, 2) : ArgReference{};
+    std::string name;
+    if (arg_present(e, 0)) {
+        name = std::string(arg_text(e, 0));
+        if (normalise_save_name(e, kSaveWrite, name) < 0) return -1;
+    }
+    if (arg_present(e, 1)) {
+        uint32_t slot = 0;
+        if (slot_argument(e, kSaveWrite, slot) < 0) return -1;
+        if (stage_slot(e, slot, image, ref) < 0) return -1;
+    }
+    if (!arg_present(e, 0)) return 0;
+    return write_staged_slots(e, name);
+}
+
+int cmd_save_load(Engine& e) {
+    if (fetch_command_args(e, kSaveLoad) < 0) return -1;
+    std::string layer_path;
+    ObjectNode* node = nullptr;
+    if (arg_present(e, 3)) {
+        node = find_image_layer(e, kSaveLoad, layer_path);
+        if (!node) return -1;
+    }
+    ArgReference ref = arg_present(e, 2) ? arg_reference(e, 2) : ArgReference{};
+    std::string name(arg_text(e, 0));
+    if (arg_present(e, 0) && normalise_save_name(e, kSaveLoad, name) < 0) return -1;
+    uint32_t slot = 0;
+    if (slot_argument(e, kSaveLoad, slot) < 0) return -1;
+    std::string path = save_path(name);
+    std::unique_ptr<HostFile> file =
+        arg_present(e, 0) ? e.platform.files->open_read(save_location(e), path) : nullptr;
+    if (!file) {
+        report_script_error_fmt(e, 102100, 1,
+                                {machine::command_name(e, kSaveLoad), machine::argument_name(e, kSaveLoad, 0), path});
+        return -1;
+    }
+    SaveSlotRecord record;
+    switch (read_save_slot(*file, slot, record)) {
+        case SaveRead::Ok: break;
+        case SaveRead::BadMagic: report_script_error(e, 108030, 1); return -1;
+        case SaveRead::BadVersion: report_script_error(e, 108040, 1); return -1;
+        case SaveRead::EmptySlot:
+            report_script_error_fmt(e, 102110, 1,
+                                    {machine::command_name(e, kSaveLoad), machine::argument_name(e, kSaveLoad, 1)});
+            return 0;
+        case SaveRead::NoMemory: show_message_box(e, "", kLoadMemoryText); return -1;
+        case SaveRead::Damaged: show_message_box(e, "", kLoadErrorText); return -1;
+    }
+    file.reset();
+    if (node) {
+        if (record.kind == f::kSaveKindVariable) {
+            report_script_error(e, 108100, 1);
+            return -1;
+        }
+        return load_image(e, node, layer_path, record.blob);
+    }
+    if (record.kind == f::kSaveKindImage) {
+        report_script_error(e, 108050, 1);
+        return -1;
+    }
+    return load_variable(e, ref, record.blob);
+}
+
+int cmd_save_discard(Engine& e) {
+    if (fetch_command_args(e, 70) < 0) return -1;
+    free_save_staging(e, -1);
+    return 0;
+}
+
+}  // namespace vantox

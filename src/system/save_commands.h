@@ -1,0 +1,38 @@
+#pragma once
+// Save files: the script commands that stage variables and layer images into numbered slots,
+// write the staged slots into a save file, load one slot back, and drop what is staged.
+//
+//   save 0="name"; 1=SLOT; 2=VAR     stages VAR (an element, or the whole variable) in SLOT
+//   save 1=SLOT; 3="layer"           stages a layer's image instead
+//   save 0="name"                    writes every staged slot into save\name.sd
+//   load 0="name"; 1=SLOT; 2=VAR     loads the slot back (3="layer" for an image)
+//   savedel                          drops everything staged
+//
+// A file is always replaced whole (platform HostFiles::replace_file), so a failure or a crash
+// never leaves it half written; staged slots are dropped only after a successful write. A load
+// reads and checks the whole record before the variable or layer is touched.
+
+#include <cstdint>
+#include <string>
+
+namespace vantox {
+
+struct Engine;
+
+int cmd_save_write(Engine& e);    // command code 69
+int cmd_save_load(Engine& e);     // command code 40
+int cmd_save_discard(Engine& e);  // command code 70
+
+// Drops the staging of slot index 0..1023, or of every slot for -1.
+void free_save_staging(Engine& e, int32_t slot_index);
+
+// The save name as a file name: lower case, '/' made '\', ".sd" appended when missing. 0, or
+// -1 after reporting 102160 (over 32 bytes) or 102150 (a folder in it) for command code.
+int normalise_save_name(Engine& e, int code, std::string& name);
+
+// The host folder save folders are made in: empty for the current (game) folder, else the
+// player's data folder for this game when the game folder cannot be written. Chosen once and
+// written to the log.
+const std::string& save_location(Engine& e);
+
+}  // namespace vantox

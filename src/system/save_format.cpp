@@ -1,0 +1,313 @@
+#include "system/save_format.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "base/byte_reader.h"
+#include "base/format_constants.h"
+#include "graphics/layer.h"
+#include "platform/host_files.h"
+
+namespace vantox {
+
+namespace f = formats;
+
+namespace {
+
+constexpr uint64_t kMaxFileSize = UINT32_MAX;  // record offsets are u32
+
+void append_u32(std::vector<uint8_t>& out, uint32_t v) {
+    uint8_t b[4];
+    put_u32(b, v);
+    out.insert(out.end(), b, b + 4);
+}
+
+uint32_t get_u32(std::span<const uint8_t> bytes, size_t pos) {
+    ByteReader r(bytes);
+    r.seek(pos);
+    return r.u32();
+}
+
+void put_table(std::vector<uint8_t>& out, const std::array<uint32_t, f::kSaveSlots>& table) {
+    for (uint32_t s = 0; s < f::kSaveSlots; ++s) put_u32(out.data() + f::kSaveTableOffset + 4 * s, table[s]);
+}
+
+void append_record(std::vector<uint8_t>& out, const StagedRecord& r, std::array<uint32_t, f::kSaveSlots>& table) {
+    table[r.slot - 1] = uint32_t(out.size());
+    append_u32(out, r.slot);
+    out.insert(out.end(), r.bytes.begin(), r.bytes.end());
+}
+
+}  // namespace
+
+bool make_staged_record(uint8_t kind, std::span<const uint8_t> blob, std::vector<uint8_t>& out) {
+    try {
+        uLongf room = compressBound(uLong(blob.size()));
+        out.assign(12 + size_t(room), 0);
+        out[0] = kind;
+        out[1] = 1;
+        int rc = compress2(out.data() + 12, &room, blob.data(), uLong(blob.size()), f::kSaveCompressionLevel);
+        if (rc != Z_OK) {
+            out.clear();
+            return false;
+        }
+        out.resize(12 + size_t(room));
+        put_u32(out.data() + 4, uint32_t(room));
+        put_u32(out.data() + 8, uint32_t(blob.size()));
+        return true;
+    } catch (const std::bad_alloc&) {
+        out.clear();
+        return false;
+    }
+}
+
+void store_layer_record(const LayerState& b, uint8_t* out) {
+    namespace o = f::stored_layer;
+    std::memset(out, 0, f::kStoredLayerSize);
+    auto rect = [&](uint32_t at, const InclusiveRect64& r) {
+        put_u64(out + at, uint64_t(r.left));
+        put_u64(out + at + 8, uint64_t(r.top));
+        put_u64(out + at + 16, uint64_t(r.right));
+        put_u64(out + at + 24, uint64_t(r.bottom));
+    };
+    out[o::kIsScreenLayer] = b.is_screen_layer;
+    out[o::kIsMessageLayer] = b.is_message_layer;
+    put_u32(out + o::kChangeCount, b.change_count);
+    rect(o::kPresentDirty, b.present_dirty);
+    rect(o::kUpdateRect, b.update_rect);
+    out[o::kNeedsComposite] = b.needs_composite;
+    out[o::kWholeDirty] = b.whole_dirty;
+    put_u64(out + o::kRefCount, uint64_t(b.ref_count));
+    put_u64(out + o::kX, uint64_t(b.x));
+    put_u64(out + o::kY, uint64_t(b.y));
+    put_u32(out + o::kWidth, uint32_t(b.width));
+    put_u32(out + o::kHeight, uint32_t(b.height));
+    put_u16(out + o::kOpacity, uint16_t(b.opacity));
+    put_u16(out + o::kMaskProgress, uint16_t(b.mask_progress));
+    put_u16(out + o::kMaskSoftness, uint16_t(b.mask_softness));
+    out[o::kHasAlpha] = b.has_alpha;
+    out[o::kBlendMode] = b.blend_mode;
+    out[o::kVisible] = b.visible;
+    out[o::kChanged] = b.changed;
+    out[o::kKeepBuffer] = b.keep_buffer;
+    out[o::kSkipComposite] = b.skip_composite;
+    out[o::kTextureState] = b.texture_state;
+    out[o::kTileColumns] = b.tile_columns;
+    out[o::kTileRows] = b.tile_rows;
+    put_u32(out + o::kTilingValues, b.max_tile_width);
+    put_u32(out + o::kTilingValues + 4, b.max_tile_height);
+    for (int i = 0; i < 32; ++i) {
+        put_u32(out + o::kTileWidths + 4 * i, b.tile_widths[size_t(i)]);
+        put_u32(out + o::kTileHeights + 4 * i, b.tile_heights[size_t(i)]);
+    }
+    const int64_t draw[4] = {b.draw_param_1, b.draw_param_2, b.draw_param_3, b.draw_param_4};
+    for (int i = 0; i < 4; ++i) put_u64(out + o::kDrawParams + 8 * i, uint64_t(draw[i]));
+    put_u64(out + o::kSpriteParams, uint64_t(b.sprite_param_1));
+    put_u64(out + o::kSpriteParams + 8, uint64_t(b.sprite_param_2));
+    const float floats[3] = {b.float_attr_1, b.float_attr_2, b.float_attr_3};
+    for (int i = 0; i < 3; ++i) std::memcpy(out + o::kFloatAttrs + 4 * i, &floats[i], 4);
+    put_u32(out + o::kLevelAttr, uint32_t(b.level_attr));
+    put_u32(out + o::kColourAttr, uint32_t(b.colour_attr));
+    out[o::kByteAttr] = b.byte_attr;
+    put_u16(out + o::kDrawLevel, uint16_t(b.draw_level));
+}
+
+bool build_new_save_file(std::span<const StagedRecord> staged, std::vector<uint8_t>& out) {
+    uint64_t total = f::kSaveRecordsOffset;
+    for (const StagedRecord& r : staged) total += 4 + r.bytes.size();
+    if (total > kMaxFileSize) return false;
+    out.assign(f::kSaveRecordsOffset, 0);
+    out.reserve(size_t(total));
+    std::memcpy(out.data(), f::kSaveMagic, 4);
+    put_u32(out.data() + 4, f::kSaveVersion);
+    std::array<uint32_t, f::kSaveSlots> table{};
+    for (const StagedRecord& r : staged) append_record(out, r, table);
+    put_u32(out.data() + f::kSaveCountOffset, uint32_t(staged.size()));
+    put_u32(out.data() + f::kSaveCountOffset + 4, f::kSaveSlots);
+    put_table(out, table);
+    return true;
+}
+
+SaveUpdate build_updated_save_file(std::span<const uint8_t> old, std::span<const StagedRecord> staged,
+                                   std::vector<uint8_t>& out) {
+    if (old.size() < 4 || std::memcmp(old.data(), f::kSaveMagic, 4) != 0) return SaveUpdate::BadMagic;
+    if (get_u32(old, 4) != f::kSaveVersion) return SaveUpdate::BadVersion;
+    if (old.size() < f::kSaveRecordsOffset) return SaveUpdate::Damaged;
+    uint32_t count = get_u32(old, f::kSaveCountOffset);
+    std::array<uint32_t, f::kSaveSlots> table{};
+    for (uint32_t s = 0; s < f::kSaveSlots; ++s) table[s] = get_u32(old, f::kSaveTableOffset + 4 * s);
+
+    uint64_t total = old.size();
+    bool present = false;
+    for (const StagedRecord& r : staged) {
+        total += 4 + r.bytes.size();
+        if (table[r.slot - 1] != 0) present = true;
+    }
+    // The rewrite never grows past the old file plus every staged record.
+    if (total > kMaxFileSize) return SaveUpdate::TooLarge;
+
+    if (!present) {
+        out.assign(old.begin(), old.end());
+        for (const StagedRecord& r : staged) append_record(out, r, table);
+        put_u32(out.data() + f::kSaveCountOffset, count + uint32_t(staged.size()));
+        put_u32(out.data() + f::kSaveCountOffset + 4, f::kSaveSlots);
+        put_table(out, table);
+        return SaveUpdate::Appended;
+    }
+
+    std::array<const StagedRecord*, f::kSaveSlots> by_slot{};
+    for (const StagedRecord& r : staged) by_slot[r.slot - 1] = &r;
+    std::array<bool, f::kSaveSlots> written{};
+    out.assign(old.begin(), old.begin() + f::kSaveRecordsOffset);
+    out.reserve(size_t(total));
+    for (uint64_t pos = f::kSaveRecordsOffset; pos < old.size();) {
+        if (old.size() - pos < f::kSaveRecordHeaderSize) return SaveUpdate::Damaged;
+        uint32_t slot = get_u32(old, size_t(pos));
+        uint64_t c = get_u32(old, size_t(pos) + 8);
+        if (slot < 1 || slot > f::kSaveSlots || c > old.size() - pos - f::kSaveRecordHeaderSize)
+            return SaveUpdate::Damaged;
+        uint64_t length = f::kSaveRecordHeaderSize + c;
+        if (const StagedRecord* r = by_slot[slot - 1]) {
+            append_record(out, *r, table);
+            written[slot - 1] = true;
+        } else {
+            table[slot - 1] = uint32_t(out.size());
+            out.insert(out.end(), old.begin() + ptrdiff_t(pos), old.begin() + ptrdiff_t(pos + length));
+        }
+        pos += length;
+    }
+    uint32_t appended = 0;
+    for (const StagedRecord& r : staged) {
+        if (written[r.slot - 1]) continue;
+        append_record(out, r, table);
+        ++appended;
+    }
+    if (appended) put_u32(out.data() + f::kSaveCountOffset, count + appended);
+    put_table(out, table);
+    return SaveUpdate::Rewritten;
+}
+
+namespace {
+
+// Inflates a zlib stream that must give exactly `size` bytes. The buffer grows with what the
+// stream really yields, so a record that overstates its size cannot claim memory it never fills.
+SaveRead inflate_exact(std::span<const uint8_t> stream, uint32_t size, std::vector<uint8_t>& out) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return SaveRead::NoMemory;
+    z.next_in = const_cast<Bytef*>(stream.data());
+    z.avail_in = uInt(stream.size());
+    SaveRead result = SaveRead::Damaged;
+    try {
+        out.clear();
+        size_t done = 0;
+        for (;;) {
+            if (done == out.size()) {
+                if (out.size() == size) {
+                    // Full: only the end of the stream may follow.
+                    uint8_t probe;
+                    z.next_out = &probe;
+                    z.avail_out = 1;
+                    int rc = inflate(&z, Z_FINISH);
+                    if (rc == Z_STREAM_END && z.avail_out == 1) result = SaveRead::Ok;
+                    break;
+                }
+                size_t grow = std::max<size_t>(out.size(), size_t(1) << 16);
+                out.resize(std::min<size_t>(size, out.size() + grow));
+            }
+            z.next_out = out.data() + done;
+            z.avail_out = uInt(out.size() - done);
+            int rc = inflate(&z, Z_NO_FLUSH);
+            done = out.size() - z.avail_out;
+            if (rc == Z_STREAM_END) {
+                if (done == size) result = SaveRead::Ok;
+                break;
+            }
+            if (rc != Z_OK) break;  // corrupt, or the stream ended early (Z_BUF_ERROR)
+        }
+    } catch (const std::bad_alloc&) {
+        result = SaveRead::NoMemory;
+    }
+    inflateEnd(&z);
+    if (result != SaveRead::Ok) out.clear();
+    return result;
+}
+
+}  // namespace
+
+SaveRead read_save_slot(HostFile& file, uint32_t slot, SaveSlotRecord& out) {
+    uint64_t size = file.size();
+    uint8_t header[8] = {};
+    int64_t got = file.read_at(0, header, 8);
+    if (got < 4 || std::memcmp(header, f::kSaveMagic, 4) != 0) return SaveRead::BadMagic;
+    ByteReader h(header, size_t(got));
+    h.skip(4);
+    if (h.u32() != f::kSaveVersion) return SaveRead::BadVersion;
+    uint8_t entry_bytes[4];
+    if (slot < 1 || slot > f::kSaveSlots || !file.read_exact(f::kSaveTableOffset + 4 * (slot - 1), entry_bytes, 4))
+        return SaveRead::Damaged;
+    uint64_t entry = ByteReader(entry_bytes, 4).u32();
+    if (entry == 0) return SaveRead::EmptySlot;
+    uint8_t record[f::kSaveRecordHeaderSize];
+    if (entry > size || size - entry < f::kSaveRecordHeaderSize || !file.read_exact(entry, record, sizeof record))
+        return SaveRead::Damaged;
+    ByteReader r(record, sizeof record);
+    r.skip(4);  // the slot number is not compared
+    out.kind = r.u8();
+    r.skip(3);
+    uint32_t c = r.u32();
+    uint32_t u = r.u32();
+    if (c > size - entry - f::kSaveRecordHeaderSize) return SaveRead::Damaged;
+    std::vector<uint8_t> stream;
+    try {
+        stream.resize(c);
+    } catch (const std::bad_alloc&) {
+        return SaveRead::NoMemory;
+    }
+    if (!file.read_exact(entry + f::kSaveRecordHeaderSize, stream.data(), c)) return SaveRead::Damaged;
+    return inflate_exact(stream, u, out.blob);
+}
+
+VariableBlob parse_variable_blob(std::span<const uint8_t> blob) {
+    VariableBlob v;
+    ByteReader r(blob);
+    v.type = r.u32();
+    v.dim_count = r.u32();
+    if (!r.ok() || v.dim_count > f::kSaveMaxDimensions) return v;
+    for (uint32_t i = 0; i < v.dim_count; ++i) v.dims[i] = r.u32();
+    v.data_size = r.u32();
+    if (!r.ok() || v.data_size > r.remaining()) return v;
+    v.data = r.bytes(v.data_size);
+    v.complete = true;
+    return v;
+}
+
+bool split_text_data(std::span<const uint8_t> data, uint64_t count, std::vector<std::string_view>& out) {
+    out.clear();
+    ByteReader r(data);
+    for (uint64_t i = 0; i < count; ++i) {
+        uint32_t n = r.u32();
+        std::span<const uint8_t> text = r.bytes(n);
+        if (!r.ok()) return false;
+        out.emplace_back(reinterpret_cast<const char*>(text.data()), text.size());
+    }
+    return true;
+}
+
+int parse_image_blob(std::span<const uint8_t> blob, ImageBlob& out) {
+    ByteReader r(blob);
+    if (r.u32() != f::kStoredLayerSize) return 108110;
+    uint32_t p = r.u32();
+    std::span<const uint8_t> stored = r.bytes(f::kStoredLayerSize);
+    std::span<const uint8_t> pixels = r.bytes(p);
+    if (!r.ok()) return 900000;
+    out.width = int32_t(get_u32(stored, f::stored_layer::kWidth));
+    out.height = int32_t(get_u32(stored, f::stored_layer::kHeight));
+    if (out.width < 1 || out.height < 1 || int64_t(out.width) * out.height * 4 != int64_t(p)) return 900000;
+    out.pixels = pixels;
+    return 0;
+}
+
+}  // namespace vantox

@@ -1,0 +1,75 @@
+#pragma once
+// The bytes of save files: records staged in memory, whole files assembled from them (a new
+// file, or an existing one with records appended or replaced), and one slot's record read back
+// and checked before anything uses it. Nothing here touches the engine's state, so the loader
+// can be fuzzed on its own.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace vantox {
+
+class HostFile;
+struct LayerState;
+
+// A staged slot: its record without the leading slot number (kind, 1, 0, 0, compressed size,
+// blob size, zlib stream).
+struct StagedRecord {
+    uint32_t slot = 0;  // 1..1024
+    std::span<const uint8_t> bytes;
+};
+
+// Compresses a blob into a staged record. false when zlib fails or memory runs out.
+bool make_staged_record(uint8_t kind, std::span<const uint8_t> blob, std::vector<uint8_t>& out);
+
+// The 1520-byte stored form of a layer body.
+void store_layer_record(const LayerState& body, uint8_t* out);
+
+// A new file holding the staged records (in ascending slot order). false when it would pass
+// the 4 GiB that the file's offsets can address.
+bool build_new_save_file(std::span<const StagedRecord> staged, std::vector<uint8_t>& out);
+
+enum class SaveUpdate { Appended, Rewritten, BadMagic, BadVersion, Damaged, TooLarge };
+// The bytes of an existing file once the staged records are in it: appended at the end when
+// none of their slots is in the file, else the whole file rewritten with the staged records in
+// the places of the old ones. Damaged: a table or record runs past the end or names a slot
+// outside 1..1024.
+SaveUpdate build_updated_save_file(std::span<const uint8_t> old, std::span<const StagedRecord> staged,
+                                   std::vector<uint8_t>& out);
+
+enum class SaveRead { Ok, BadMagic, BadVersion, EmptySlot, Damaged, NoMemory };
+struct SaveSlotRecord {
+    uint8_t kind = 0;
+    std::vector<uint8_t> blob;  // exactly the blob size the record states
+};
+// Reads slot's record (1..1024) and inflates its blob. Damaged: the table or record lies
+// outside the file, or the stream is corrupt or does not give the stated size.
+SaveRead read_save_slot(HostFile& file, uint32_t slot, SaveSlotRecord& out);
+
+// A variable blob's fields as stored. complete: every field and the data lie within the blob
+// (dimensions read only when their count is 0..8).
+struct VariableBlob {
+    uint32_t type = 0;
+    uint32_t dim_count = 0;
+    std::array<uint32_t, 8> dims{};
+    uint32_t data_size = 0;
+    std::span<const uint8_t> data;
+    bool complete = false;
+};
+VariableBlob parse_variable_blob(std::span<const uint8_t> blob);
+// The texts of a text blob's data: count of them, each a u32 length and its bytes. false when
+// they run past the data.
+bool split_text_data(std::span<const uint8_t> data, uint64_t count, std::vector<std::string_view>& out);
+
+// An image blob's size and pixels. 0, 108110 (stored layer size not 1520) or 900000 (the size
+// and pixel bytes do not agree, or the pixels run past the blob).
+struct ImageBlob {
+    int32_t width = 0, height = 0;
+    std::span<const uint8_t> pixels;
+};
+int parse_image_blob(std::span<const uint8_t> blob, ImageBlob& out);
+
+}  // namespace vantox
