@@ -242,7 +242,10 @@ void close_all_sounds(Engine& e) {
     ObjectNode* root = e.script.sound_root.get();
     if (!root) return;
     walk_sound_list(root->first_child, [&](ObjectNode* node) {
-        if (SoundRecord* r = sound_record(node)) close_sound_stream(e, *r);
+        if (SoundRecord* r = sound_record(node)) {
+            close_sound_stream(e, *r);
+            r->state = 0;  // the thread has stopped and will not mark it ended itself
+        }
         return 0;
     });
 }
