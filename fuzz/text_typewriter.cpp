@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (mode & 8) set_message_buffer_text(e, 71, rest.substr(rest.size() / 2));
     append_message_op(e, 'E', 0, 0);
 
-    TaskContext task;
+    auto owned_task = std::make_unique<TaskContext>();
+    TaskContext& task = *owned_task;
     task.waiting_for_text = 1;
     for (int tick = 0; tick < 64 && task.waiting_for_text && !e.core.closing_flag; ++tick) {
         host.clock.advance(uint32_t(17 + (tick * 37) % 400));

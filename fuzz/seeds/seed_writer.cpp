@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "base/byte_reader.h"
+#include "base/sjis.h"
 #include "builder/archive_writer.h"
 #include "builder/game_source.h"
 #include "builder/pack_writer.h"
 #include "builder/script_compiler.h"
+#include "builder/save_writer.h"
 #include "builder/settings_writer.h"
 #include "builder/sound_files.h"
 #include "fuzz_files.h"
@@ -445,5 +447,27 @@ int main(int argc, char** argv) {
     out.add("sound_wav", "tone16s.wav", wav_of_pcm(8000, 2, 16, notes_pcm(8000, 2, 50, {440, 0})));
     out.add("sound_wav", "tone8m.wav", wav_of_pcm(11025, 1, 8, notes_pcm(11025, 1, 30, {880})));
     out.add("sound_ogg", "tone.ogg", ogg_of_pcm(8000, 2, notes_pcm(8000, 2, 200, {440, 660})));
+
+    // Saves: every variable shape and an image, a file cut short and one with a damaged stream.
+    Bytes save = write_save_file({
+        {1, 0, int_blob({}, {42})},
+        {2, 0, double_blob({2, 3}, {1, 2, 3, 4, 5, 6})},
+        {3, 0, text_blob({2}, {"a", "bc"})},
+        {4, 1, image_blob(2, 2, {0xFF0000FF, 0, 0x80808080, 0xFFFFFFFF})},
+        {5, 0, text_blob({}, {"x"})},
+    });
+    out.add("save_loader", "all_kinds.sd", save);
+    out.add("save_loader", "cut.sd", Bytes(save.begin(), save.end() - 9));
+    Bytes damaged_save = save;
+    damaged_save[4112 + 20] ^= 0x5A;
+    out.add("save_loader", "damaged_stream.sd", damaged_save);
+
+    // Message text: settings bytes, then Japanese and ASCII text with its line-break characters.
+    for (const char* text : {"ようこそ。これはデモです。", "「こんにちは」、世界！？ abc def", "ーっ。、）」"}) {
+        Bytes seed(26, 0x10);
+        std::string sjis = utf8_to_sjis(text);
+        seed.insert(seed.end(), sjis.begin(), sjis.end());
+        out.add("text_typewriter", std::to_string(seed.size()) + ".txt", seed);
+    }
     return out.ok() ? 0 : 1;
 }
