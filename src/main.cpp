@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/engine.h"
-#include "core/entry.h"
+#include "app/entry.h"
 #include "platform/qt/native_platform.h"
 
 int main(int argc, char** argv) {

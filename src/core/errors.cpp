@@ -7,7 +7,7 @@
 #include "base/sjis.h"
 #include "core/engine.h"
 #include "core/texts.h"
-#include "core/tick_steps.h"
+#include "windows/window_records.h"
 #include "files/loader.h"
 #include "platform/dialogs.h"
 #include "platform/platform.h"

@@ -2,7 +2,7 @@
 // command by replacing cmd_not_available on its line with its handler.
 
 #include "core/engine.h"
-#include "core/frame.h"
+#include "app/frame.h"
 #include "graphics/layer_commands.h"
 #include "script/commands.h"
 #include "script/data_files.h"

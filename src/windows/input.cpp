@@ -289,4 +289,11 @@ bool dropped_file_name(const Engine& e, int64_t element, std::string& name) {
     return true;
 }
 
+int init_joysticks(Engine& e) {
+    InputDevices* in = e.platform.input;
+    int32_t count = in ? in->joystick_count() : 0;
+    e.windows.input.joystick_count = count < 0 ? 0 : count > max_joysticks ? max_joysticks : count;
+    return e.windows.input.joystick_count > 0 ? 1 : 0;
+}
+
 }  // namespace vantox

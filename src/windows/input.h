@@ -58,4 +58,7 @@ bool write_window_sysvar(Engine& e, int32_t number, int64_t element, int64_t val
 // (the caller reports 107010 and reads the empty text).
 bool dropped_file_name(const Engine& e, int64_t element, std::string& name);
 
+// Takes the joystick count from the input devices (at most max_joysticks); 1 when there is one.
+int init_joysticks(Engine& e);
+
 }  // namespace vantox

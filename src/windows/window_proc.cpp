@@ -5,7 +5,7 @@
 
 #include "base/sjis.h"
 #include "core/engine.h"
-#include "core/frame.h"
+#include "app/frame.h"
 #include "core/log.h"
 #include "display/present.h"
 #include "graphics/layer.h"

@@ -161,4 +161,36 @@ int32_t set_window_shape(Engine& e, const LayerState& layer) {
     return 0;
 }
 
+WindowRecord* window_record(Engine& e, int window) {
+    if (window < 0 || window > 3) return nullptr;
+    return e.windows.window_records[size_t(window)].get();
+}
+
+void show_window_at_first_tick(Engine& e) {
+    WindowRecord* w0 = window_record(e, 0);
+    if (w0 && w0->visible == 1 && e.platform.windows) e.platform.windows->set_visible(0, true);
+}
+
+void mark_window0_quitting(Engine& e) {
+    if (WindowRecord* w0 = window_record(e, 0)) w0->close_mode = 2;
+}
+
+void force_cursor_visible(Engine&) {}
+
+void raise_window0(Engine& e) {
+    WindowSystem* ws = e.platform.windows;
+    if (!ws || e.windows.window_exists[0] != 1) return;
+    if (ws->is_minimized(0)) ws->set_show_state(0, WindowShowState::normal);
+    ws->raise_window(0);
+}
+
+void destroy_windows(Engine& e) {
+    WindowSystem* ws = e.platform.windows;
+    for (int n = 0; n < 4; ++n) {
+        if (ws && ws->window_exists(n)) ws->destroy_window(n);
+        if (WindowRecord* r = window_record(e, n)) r->window_handle = 0;
+        e.windows.window_exists[size_t(n)] = -1;
+    }
+}
+
 }  // namespace vantox

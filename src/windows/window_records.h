@@ -43,4 +43,17 @@ bool create_region_from_bitmap(const uint8_t* pixels, int32_t width, int32_t hei
 // Shapes window 0 by the layer's image; 0, or -1 with the shape left unchanged.
 int32_t set_window_shape(Engine& e, const LayerState& layer);
 
+// The record of window 0..3; null for any other number or before the records exist.
+WindowRecord* window_record(Engine& e, int window);
+// Shows window 0 at the first tick when its visible flag (from the project) is 1.
+void show_window_at_first_tick(Engine& e);
+// Window 0's close mode becomes "quit" before its close request is posted.
+void mark_window0_quitting(Engine& e);
+void force_cursor_visible(Engine& e);
+// Another start of the same installation asked for us: window 0 comes to the front, restored
+// when minimised.
+void raise_window0(Engine& e);
+// Destroys every window that still exists.
+void destroy_windows(Engine& e);
+
 }  // namespace vantox

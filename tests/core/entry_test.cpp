@@ -4,9 +4,9 @@
 #include <fstream>
 
 #include "builder/pack_writer.h"
-#include "core/entry.h"
+#include "app/entry.h"
 #include "core/errors.h"
-#include "core/frame.h"
+#include "app/frame.h"
 #include "core/log.h"
 #include "core/settings.h"
 #include "graphics/layer.h"

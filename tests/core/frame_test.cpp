@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/entry.h"
-#include "core/frame.h"
+#include "app/entry.h"
+#include "app/frame.h"
 #include "graphics/layer.h"
 #include "platform/window_system.h"
 #include "support/test_game.h"

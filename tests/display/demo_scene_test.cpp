@@ -8,7 +8,7 @@
 
 #include "base/sjis.h"
 #include "builder/game_source.h"
-#include "core/frame.h"
+#include "app/frame.h"
 #include "graphics/layer.h"
 #include "support/test_game.h"
 #include "text/message.h"

@@ -3,7 +3,7 @@
 
 #include "builder/game_source.h"
 #include "builder/pack_writer.h"
-#include "core/entry.h"
+#include "app/entry.h"
 #include "core/log.h"
 #include "files/loader.h"
 #include "support/test_game.h"

@@ -2,7 +2,7 @@
 // reading and deleting sounds, their reports, and the start-up and shutdown of the thread.
 #include <gtest/gtest.h>
 
-#include "core/entry.h"
+#include "app/entry.h"
 #include "script/variables.h"
 #include "sound/sound.h"
 #include "sound_fixtures.h"

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "builder/game_source.h"
-#include "core/entry.h"
+#include "app/entry.h"
 #include "script/args.h"
 #include "script/data_files.h"
 #include "script/evaluator.h"

@@ -1,15 +1,18 @@
-#include "core/entry.h"
+#include "app/entry.h"
 
 #include <random>
 
 #include "base/sjis.h"
 #include "core/engine.h"
 #include "core/errors.h"
-#include "core/frame.h"
+#include "app/frame.h"
 #include "core/log.h"
 #include "core/settings.h"
 #include "core/texts.h"
-#include "core/tick_steps.h"
+#include "app/tick_steps.h"
+#include "graphics/screen_layer.h"
+#include "windows/input.h"
+#include "windows/window_records.h"
 #include "display/present.h"
 #include "files/pack.h"
 #include "files/trailer.h"

@@ -1,10 +1,14 @@
-#include "core/frame.h"
+#include "app/frame.h"
 
 #include <utility>
 
 #include "core/command_args.h"
 #include "core/engine.h"
-#include "core/tick_steps.h"
+#include "app/tick_steps.h"
+#include "display/present.h"
+#include "graphics/screen_layer.h"
+#include "windows/input.h"
+#include "windows/window_records.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"

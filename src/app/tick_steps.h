@@ -1,0 +1,34 @@
+#pragma once
+// The steps of the frame tick, start-up and shutdown whose subsystems are not built yet, or
+// that only forward to one. The application calls them in its own order; each forwards to its
+// subsystem once that lands.
+
+#include <cstdint>
+
+namespace vantox {
+
+struct Engine;
+
+// Frame tick.
+// One scheduler pass: every task of the task tree once (run_task_tree from its root); the
+// result is ORed into closing_flag.
+uint8_t run_scheduler_pass(Engine& e);
+bool movie_playing(Engine& e);
+void update_fullscreen_menu_window(Engine& e);
+void show_pending_popup(Engine& e);
+
+// Start-up, once window 0 exists.
+// The sound device, when the project has sound; sound stays off without one.
+void init_sound_output(Engine& e);
+
+// Start-up, in this order after the script system started.
+void start_render_workers(Engine& e);
+void start_sound_thread(Engine& e);
+
+// Shutdown, after closing_flag is set.
+void join_sound_thread(Engine& e);
+// Direct3D, movies, DirectSound, menus, full screen, the cursor, glyph slots, save staging
+// and the Flash host, in that order.
+void release_subsystems(Engine& e);
+
+}  // namespace vantox
