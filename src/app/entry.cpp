@@ -214,7 +214,7 @@ void run_loop_turn(Engine& e) {
     if (c.closing_flag) {
         // A fatal report made outside a tick (a window message, the start-up's last steps) ends
         // the run as a tick's would: through window 0's close.
-        if (!c.quit_requested) request_quit(e);
+        request_quit_from_outside(e);
         e.platform.clock->sleep_ms(1);
     } else if (c.project.tick_mode == 1) {
         // The frame thread polls the input devices itself, just before its ticks.

@@ -101,6 +101,14 @@ void request_quit(Engine& e) {
     }
 }
 
+void request_quit_from_outside(Engine& e) {
+    if (e.core.frame_thread.running()) {
+        e.core.closing_flag = 1;
+        return;
+    }
+    if (!e.core.quit_requested) request_quit(e);
+}
+
 int cmd_frame_rate(Engine& e) {
     if (decode_command_args(e) != 0) return -1;
     if (command_arg_given(e, 0)) e.core.frame_clock.frames_per_second = int32_t(command_arg_int(e, 0));

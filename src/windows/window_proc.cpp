@@ -71,7 +71,7 @@ void pump_messages(Engine& e) {
     if (e.platform.app && e.platform.app->pump_events()) e.core.loop_running = 0;
     // The system asks the program to end (a signal, a logout): quit as window 0's close would,
     // without the question. Taken here so that a nested loop (the pause) sees it too.
-    if (e.platform.app && e.platform.app->take_quit_request() && !e.core.quit_requested) request_quit(e);
+    if (e.platform.app && e.platform.app->take_quit_request()) request_quit_from_outside(e);
     // In tick mode 1 the frame thread takes the window events, between its ticks.
     if (e.core.project.tick_mode != 1) {
         if (e.platform.windows) e.platform.windows->process_events();

@@ -102,9 +102,9 @@ TEST_F(PosixHostFilesTest, WritesAppendCreateAndRemoveIgnoringCase) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<HostWriteFile> f = files.open_write({}, c.name, c.mode);
         ASSERT_EQ(bool(f), c.opens);
-        if (f) EXPECT_TRUE(f->write("b", 1));
+        if (f) { EXPECT_TRUE(f->write("b", 1)); }
         f.reset();
-        if (c.host_name) EXPECT_EQ(contents(c.host_name), c.after);
+        if (c.host_name) { EXPECT_EQ(contents(c.host_name), c.after); }
     }
     EXPECT_TRUE(files.remove_file({}, "LOG.TXT"));
     EXPECT_FALSE(fs::exists(root_ + "Log.TXT"));
