@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/sjis.h"
 #include "core/engine.h"
 #include "core/errors.h"
@@ -25,7 +29,11 @@ struct Tables {
             coverage[size_t(b)] = uint32_t((4 - std::popcount(unsigned(b >> 4))) << 8) + uint32_t(4 - std::popcount(unsigned(b & 15)));
         for (int c = 0; c < 32; ++c) alpha[size_t(c)] = c < 16 ? uint8_t(16 * c) : 255;
         for (int s = 0; s <= kMaxGlyphSize; ++s) side[size_t(s)] = ((4 * s + 32) & ~31) + 32;
+        for (uint64_t d = 1; d <= 256; ++d) reciprocal[d] = (uint64_t(1) << 32) / d + 1;
     }
+    // floor(2^32 / d) + 1: n * reciprocal[d] >> 32 is n / d for every n below 2^32 / 256, which
+    // covers the ink mix's numerators, so the mix needs no division per channel.
+    std::array<uint64_t, 257> reciprocal{};
 };
 constexpr Tables kTables;
 
@@ -76,18 +84,21 @@ inline uint32_t* pixel_row(LayerState& body, int64_t y) {
     return reinterpret_cast<uint32_t*>(body.pixels) + size_t(y) * size_t(body.width);
 }
 
-// A pixel of ink a (0..255) in colour v over what the layer holds.
-inline uint32_t composite(uint32_t old, uint32_t a, uint32_t colour) {
+}  // namespace
+
+uint32_t composite_ink(uint32_t old, uint32_t a, uint32_t colour) {
     int64_t A = old >> 24;
     int64_t na = uint8_t(A + a - ((A * (a + 1)) >> 8));
+    uint64_t r = kTables.reciprocal[size_t(na + 1)];
     auto mix = [&](int shift) {
         int64_t ch = (old >> shift) & 255, v = (colour >> shift) & 255;
-        return uint32_t(uint8_t(ch + ((v - ch) * int64_t(a + 1)) / (na + 1))) << shift;
+        // (v - ch)(a + 1) / (na + 1), truncated toward zero.
+        uint64_t n = uint64_t(v > ch ? v - ch : ch - v) * (a + 1);
+        int64_t q = int64_t((n * r) >> 32);
+        return uint32_t(uint8_t(v > ch ? ch + q : ch - q)) << shift;
     };
     return uint32_t(na) << 24 | mix(16) | mix(8) | mix(0);
 }
-
-}  // namespace
 
 uint32_t glyph_coverage(uint8_t bits) { return kTables.coverage[bits]; }
 uint8_t glyph_alpha(uint32_t count) { return kTables.alpha[count & 31]; }
@@ -175,6 +186,40 @@ int32_t draw_glyph(Engine& e, std::string_view text, uint32_t colour_1, uint32_t
 
 namespace {
 
+// Eight pairs at a time of the opaque smooth blit: the ink of each 4x4 block counted from the
+// four canvas rows (0 bits are ink), turned into alpha, and written over the row colour. Returns
+// how many of the first `pairs` pairs it wrote; the caller finishes the rest.
+int64_t smooth_pairs_opaque(const uint8_t* src, int64_t rb, int64_t pairs, uint32_t colour, uint32_t* dst) {
+    int64_t k = 0;
+#if defined(__SSE2__)
+    const __m128i nibble = _mm_set1_epi8(0x0F), ones = _mm_set1_epi8(0x55), twos = _mm_set1_epi8(0x33);
+    const __m128i sixteen = _mm_set1_epi8(16), zero = _mm_setzero_si128(), rgb = _mm_set1_epi32(int(colour));
+    for (; k + 8 <= pairs; k += 8) {
+        __m128i lo = zero, hi = zero;
+        for (int r = 0; r < 4; ++r) {
+            __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + k + r * rb));
+            v = _mm_sub_epi8(v, _mm_and_si128(_mm_srli_epi16(v, 1), ones));
+            v = _mm_add_epi8(_mm_and_si128(v, twos), _mm_and_si128(_mm_srli_epi16(v, 2), twos));
+            lo = _mm_add_epi8(lo, _mm_and_si128(v, nibble));
+            hi = _mm_add_epi8(hi, _mm_and_si128(_mm_srli_epi16(v, 4), nibble));
+        }
+        // Set bits are background: ink is 16 minus them; 16 ink is full alpha, else 16 per pixel.
+        __m128i ink = _mm_sub_epi8(sixteen, _mm_unpacklo_epi8(hi, lo));
+        __m128i full = _mm_cmpeq_epi8(ink, sixteen);
+        __m128i alpha = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(ink, 4), _mm_set1_epi8(char(0xF0))), full);
+        __m128i a16lo = _mm_unpacklo_epi8(zero, alpha), a16hi = _mm_unpackhi_epi8(zero, alpha);
+        auto* out = reinterpret_cast<__m128i*>(dst + 2 * k);
+        _mm_storeu_si128(out + 0, _mm_or_si128(_mm_unpacklo_epi16(zero, a16lo), rgb));
+        _mm_storeu_si128(out + 1, _mm_or_si128(_mm_unpackhi_epi16(zero, a16lo), rgb));
+        _mm_storeu_si128(out + 2, _mm_or_si128(_mm_unpacklo_epi16(zero, a16hi), rgb));
+        _mm_storeu_si128(out + 3, _mm_or_si128(_mm_unpackhi_epi16(zero, a16hi), rgb));
+    }
+#else
+    (void)src, (void)rb, (void)pairs, (void)colour, (void)dst;
+#endif
+    return k;
+}
+
 // Both blits: the shared rules, then each written cell row r with its source canvas row (scale
 // 4 when smooth), its colour, the canvas row's bytes and the layer row at the cell's left.
 template <typename WriteRow>
@@ -204,14 +249,17 @@ int blit_glyph_smooth(Engine& e, uint32_t colour_1, uint32_t colour_2, int64_t s
                   // The last pair's right pixel lies one column past the cell for an odd size; it
                   // is written only where the layer's row goes on.
                   bool extra_column = x + 2 * pairs - 1 < layer_width;
-                  for (int64_t k = 0; k < pairs; ++k) {
+                  int64_t k = 0;
+                  // Whole pairs that the last-pair rule does not touch, eight at a time.
+                  if (!transparent_background) k = smooth_pairs_opaque(src, rb, pairs - 1, colour, dst);
+                  for (; k < pairs; ++k) {
                       uint32_t sum = kTables.coverage[src[k]] + kTables.coverage[src[k + rb]] +
                                      kTables.coverage[src[k + 2 * rb]] + kTables.coverage[src[k + 3 * rb]];
                       uint32_t a[2] = {kTables.alpha[sum >> 8], kTables.alpha[sum & 255]};
                       for (int j = 0; j < 2; ++j) {
                           if (j == 1 && k == pairs - 1 && !extra_column) break;
                           uint32_t& p = dst[2 * k + j];
-                          p = transparent_background ? composite(p, a[j], colour) : (a[j] << 24) | colour;
+                          p = transparent_background ? composite_ink(p, a[j], colour) : (a[j] << 24) | colour;
                       }
                   }
               });

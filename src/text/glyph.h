@@ -22,6 +22,8 @@ inline constexpr int64_t kMaxGlyphSize = 256;
 uint32_t glyph_coverage(uint8_t bits);
 // A 4x4 ink count 0..31 -> alpha; a full block is 255.
 uint8_t glyph_alpha(uint32_t count);
+// A pixel of ink a (0..255) in colour (0x00RRGGBB) over what the layer holds (0xAARRGGBB).
+uint32_t composite_ink(uint32_t old, uint32_t a, uint32_t colour);
 // The canvas side for a font size 0..256: 64 + 32 * (size / 8).
 int32_t glyph_canvas_side(int64_t size);
 

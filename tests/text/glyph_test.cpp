@@ -26,6 +26,30 @@ TEST(GlyphTables, SideCoverageAndAlpha) {
     EXPECT_EQ(glyph_alpha(16), 255);
 }
 
+// The ink mix without a division per channel gives the divided formula's result for every
+// layer alpha and ink alpha, over channel pairs at the edges and in the middle.
+TEST(GlyphTables, InkMixEqualsTheDividedFormula) {
+    auto divided = [](uint32_t old, uint32_t a, uint32_t colour) {
+        int64_t A = old >> 24;
+        int64_t na = uint8_t(A + a - ((A * (a + 1)) >> 8));
+        uint32_t out = uint32_t(na) << 24;
+        for (int shift : {16, 8, 0}) {
+            int64_t ch = (old >> shift) & 255, v = (colour >> shift) & 255;
+            out |= uint32_t(uint8_t(ch + ((v - ch) * int64_t(a + 1)) / (na + 1))) << shift;
+        }
+        return out;
+    };
+    const uint32_t levels[] = {0, 1, 2, 17, 127, 128, 200, 254, 255};
+    for (uint32_t A = 0; A < 256; ++A)
+        for (uint32_t a = 0; a < 256; ++a)
+            for (uint32_t ch : levels)
+                for (uint32_t v : levels) {
+                    uint32_t old = A << 24 | ch << 16 | v << 8 | (255 - ch);
+                    uint32_t colour = v << 16 | ch << 8 | (255 - v);
+                    ASSERT_EQ(composite_ink(old, a, colour), divided(old, a, colour)) << A << " " << a << " " << ch << " " << v;
+                }
+}
+
 TEST_F(Glyphs, SmoothCellIsWholeInkAlphaOverTheRowColour) {
     ObjectNode* n = layer("W0/t", 64, 40, 0x12345678);
     // "A" inks the left half of its cell, a two-byte character all of it.

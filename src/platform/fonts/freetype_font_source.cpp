@@ -127,7 +127,11 @@ public:
         for (int y = 0; y < out.rows; ++y) {
             const uint8_t* src = bm.pitch >= 0 ? bm.buffer + size_t(y) * size_t(bm.pitch)
                                                : bm.buffer + size_t(out.rows - 1 - y) * size_t(-bm.pitch);
-            std::memcpy(out.bits.data() + size_t(y) * size_t(out.pitch), src, size_t(out.pitch));
+            uint8_t* row = out.bits.data() + size_t(y) * size_t(out.pitch);
+            std::memcpy(row, src, size_t(out.pitch));
+            // Bits past the width are clear, so drawing can take the row a byte at a time.
+            if (out.width % 8) row[out.width / 8] &= uint8_t(0xFF00u >> (out.width % 8));
+            std::memset(row + (out.width + 7) / 8, 0, size_t(out.pitch - (out.width + 7) / 8));
         }
         return true;
     }
@@ -176,11 +180,24 @@ public:
         if (it == cache_.end()) it = cache_.emplace(code, rasterise(code)).first;
         const MonoImage& img = it->second;
         int row_bytes = side / 8;
+        int used = (img.width + 7) / 8;
+        bool inside = img.left >= 0 && img.left + img.width <= side;
+        int first = img.left >> 3, shift = img.left & 7;
         for (int y = 0; y < img.rows; ++y) {
             int cy = img.top + y;
             if (cy < 0 || cy >= side) continue;
             const uint8_t* src = img.bits.data() + size_t(y) * size_t(img.pitch);
             uint8_t* dst = canvas + size_t(cy) * size_t(row_bytes);
+            if (inside) {
+                // Ink clears canvas bits; the row's bytes land shifted by the glyph's left edge.
+                for (int i = 0; i < used; ++i) {
+                    unsigned b = src[i];
+                    if (!b) continue;
+                    dst[first + i] &= uint8_t(~(b >> shift));
+                    if (shift && first + i + 1 < row_bytes) dst[first + i + 1] &= uint8_t(~(b << (8 - shift)));
+                }
+                continue;
+            }
             for (int x = 0; x < img.width; ++x) {
                 int cx = img.left + x;
                 if (cx < 0 || cx >= side || !((src[x >> 3] >> (7 - (x & 7))) & 1)) continue;
