@@ -1,11 +1,13 @@
 #include "system/save_commands.h"
 
+#include <array>
 #include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "base/byte_reader.h"
@@ -137,18 +139,17 @@ bool variable_blob(Engine& e, const ArgReference& ref, std::vector<uint8_t>& blo
     }
 }
 
-// The blob of a layer: its stored record and its pixels.
-bool image_blob(const LayerState& body, std::vector<uint8_t>& blob) {
+// The blob of a layer, its stored record and its pixels, as the pieces it is compressed from:
+// the head (sizes and record) is made here, the pixels are read where the layer keeps them.
+bool image_blob_pieces(const LayerState& body, std::vector<uint8_t>& head, std::vector<uint8_t>& zeros,
+                       std::array<std::span<const uint8_t>, 2>& pieces) {
     uint64_t p = body.width >= 1 && body.height >= 1 ? uint64_t(body.width) * uint64_t(body.height) * 4 : 0;
-    if (!try_resize(blob, f::kImageBlobHeaderSize + f::kStoredLayerSize + size_t(p))) return false;
-    put_u32(blob.data(), f::kStoredLayerSize);
-    put_u32(blob.data() + 4, uint32_t(p));
-    store_layer_record(body, blob.data() + f::kImageBlobHeaderSize);
-    uint8_t* pixels = blob.data() + f::kImageBlobHeaderSize + f::kStoredLayerSize;
-    if (body.pixels)
-        std::memcpy(pixels, body.pixels, size_t(p));
-    else
-        std::memset(pixels, 0, size_t(p));
+    if (p > UINT32_MAX || !try_resize(head, f::kImageBlobHeaderSize + f::kStoredLayerSize)) return false;
+    put_u32(head.data(), f::kStoredLayerSize);
+    put_u32(head.data() + 4, uint32_t(p));
+    store_layer_record(body, head.data() + f::kImageBlobHeaderSize);
+    if (!body.pixels && !try_resize(zeros, size_t(p))) return false;
+    pieces = {std::span<const uint8_t>(head), std::span<const uint8_t>(body.pixels ? body.pixels : zeros.data(), size_t(p))};
     return true;
 }
 
@@ -160,14 +161,17 @@ int stage_slot(Engine& e, uint32_t slot, const LayerState* image, const ArgRefer
                                 {machine::command_name(e, kSaveWrite), machine::argument_name(e, kSaveWrite, 1), slot});
         return -1;
     }
-    std::vector<uint8_t> blob;
-    if (!(image ? image_blob(*image, blob) : variable_blob(e, ref, blob))) {
+    std::vector<uint8_t> blob, zeros;
+    std::array<std::span<const uint8_t>, 2> pieces;
+    if (!(image ? image_blob_pieces(*image, blob, zeros, pieces) : variable_blob(e, ref, blob))) {
         report_script_error(e, 100010, 1);
         return -1;
     }
+    std::span<const std::span<const uint8_t>> parts(pieces.data(), 2);
+    if (!image) pieces[0] = blob, parts = parts.first(1);
     // A record that did not compress whole would be written as a damaged one: nothing is staged.
     std::vector<uint8_t> record;
-    if (!make_staged_record(image ? f::kSaveKindImage : f::kSaveKindVariable, blob, record)) {
+    if (!make_staged_record(image ? f::kSaveKindImage : f::kSaveKindVariable, parts, record)) {
         show_message_box(e, "", kCompressErrorText);
         return -1;
     }

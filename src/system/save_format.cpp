@@ -43,25 +43,50 @@ void append_record(std::vector<uint8_t>& out, const StagedRecord& r, std::array<
 
 }  // namespace
 
-bool make_staged_record(uint8_t kind, std::span<const uint8_t> blob, std::vector<uint8_t>& out) {
+bool make_staged_record(uint8_t kind, std::span<const std::span<const uint8_t>> pieces, std::vector<uint8_t>& out) {
+    out.clear();
+    uint64_t total = 0;
+    for (std::span<const uint8_t> p : pieces) total += p.size();
+    if (total > UINT32_MAX) return false;
+    z_stream z{};
+    if (deflateInit(&z, f::kSaveCompressionLevel) != Z_OK) return false;
+    struct End {
+        z_stream& z;
+        ~End() { deflateEnd(&z); }
+    } end{z};
     try {
-        uLongf room = compressBound(uLong(blob.size()));
-        out.assign(12 + size_t(room), 0);
+        // Reserved, not filled: only the bytes the stream takes are ever touched.
+        out.reserve(12 + size_t(deflateBound(&z, uLong(total))));
+        out.assign(12, 0);
         out[0] = kind;
         out[1] = 1;
-        int rc = compress2(out.data() + 12, &room, blob.data(), uLong(blob.size()), f::kSaveCompressionLevel);
-        if (rc != Z_OK) {
-            out.clear();
-            return false;
+        constexpr size_t kChunk = size_t(1) << 16;
+        uint8_t chunk[kChunk];
+        auto pump = [&](int flush) {
+            int rc;
+            do {
+                z.next_out = chunk;
+                z.avail_out = uInt(kChunk);
+                rc = deflate(&z, flush);
+                if (rc == Z_STREAM_ERROR || (rc == Z_BUF_ERROR && z.next_out == chunk)) return false;
+                out.insert(out.end(), chunk, z.next_out);
+            } while (flush == Z_FINISH ? rc != Z_STREAM_END : z.avail_out == 0);
+            return true;
+        };
+        for (std::span<const uint8_t> p : pieces) {
+            z.next_in = const_cast<Bytef*>(p.data());
+            z.avail_in = uInt(p.size());
+            if (!pump(Z_NO_FLUSH)) break;
         }
-        out.resize(12 + size_t(room));
-        put_u32(out.data() + 4, uint32_t(room));
-        put_u32(out.data() + 8, uint32_t(blob.size()));
-        return true;
+        if (z.avail_in == 0 && pump(Z_FINISH) && out.size() - 12 <= UINT32_MAX) {
+            put_u32(out.data() + 4, uint32_t(out.size() - 12));
+            put_u32(out.data() + 8, uint32_t(total));
+            return true;
+        }
     } catch (const std::bad_alloc&) {
-        out.clear();
-        return false;
     }
+    out.clear();
+    return false;
 }
 
 void store_layer_record(const LayerState& b, uint8_t* out) {

@@ -22,8 +22,12 @@ struct StagedRecord {
     std::span<const uint8_t> bytes;
 };
 
-// Compresses a blob into a staged record. false when zlib fails or memory runs out.
-bool make_staged_record(uint8_t kind, std::span<const uint8_t> blob, std::vector<uint8_t>& out);
+// Compresses a blob, given as pieces that follow each other, into a staged record. false when
+// zlib fails, the blob passes 4 GiB or memory runs out.
+bool make_staged_record(uint8_t kind, std::span<const std::span<const uint8_t>> pieces, std::vector<uint8_t>& out);
+inline bool make_staged_record(uint8_t kind, std::span<const uint8_t> blob, std::vector<uint8_t>& out) {
+    return make_staged_record(kind, std::span<const std::span<const uint8_t>>(&blob, 1), out);
+}
 
 // The 1520-byte stored form of a layer body.
 void store_layer_record(const LayerState& body, uint8_t* out);
