@@ -1,6 +1,7 @@
 // Every sound streams: its whole file stays in memory and a two-second output buffer is
-// refilled half by half behind the play cursor from a decoder that is opened, positioned and
-// closed again for every half, so no decoder state lives between turns.
+// refilled half by half behind the play cursor. An Ogg stream keeps its decoder between halves
+// (opening one parses the codebooks, which costs more than a half's decoding) and seeks it only
+// when the stream's position moved away from where the decoder stands.
 
 #include <vorbis/vorbisfile.h>
 
@@ -22,56 +23,68 @@ namespace {
 constexpr int64_t kCarryBytes = 4096;
 constexpr int64_t kReadBytes = 4096;
 
+// The file's bytes as the decoder reads them, and the decoder itself.
+struct OggSource {
+    const std::vector<uint8_t>* data = nullptr;
+    uint64_t position = 0;
+};
+
 size_t ogg_read(void* dest, size_t size, size_t count, void* source) {
-    SoundRecord& r = *static_cast<SoundRecord*>(source);
-    uint64_t file_size = r.file_data.size();
-    if (r.ogg_read_position >= file_size || size == 0) return 0;
-    uint64_t n = std::min<uint64_t>(uint64_t(size) * std::min<uint64_t>(count, file_size), file_size - r.ogg_read_position);
-    std::memcpy(dest, r.file_data.data() + r.ogg_read_position, size_t(n));
-    r.ogg_read_position += n;
+    OggSource& r = *static_cast<OggSource*>(source);
+    uint64_t file_size = r.data->size();
+    if (r.position >= file_size || size == 0) return 0;
+    uint64_t n = std::min<uint64_t>(uint64_t(size) * std::min<uint64_t>(count, file_size), file_size - r.position);
+    std::memcpy(dest, r.data->data() + r.position, size_t(n));
+    r.position += n;
     return size_t(n);
 }
 
 int ogg_seek(void* source, ogg_int64_t offset, int whence) {
-    SoundRecord& r = *static_cast<SoundRecord*>(source);
+    OggSource& r = *static_cast<OggSource*>(source);
     int64_t base = 0;
     switch (whence) {
     case SEEK_SET: base = 0; break;
-    case SEEK_CUR: base = int64_t(r.ogg_read_position); break;
-    case SEEK_END: base = int64_t(r.file_data.size()); break;
+    case SEEK_CUR: base = int64_t(r.position); break;
+    case SEEK_END: base = int64_t(r.data->size()); break;
     default: return -1;
     }
     // A position before the start would wrap; refused as any other bad seek.
     if (offset < -base) return -1;
-    r.ogg_read_position = uint64_t(base + offset);
+    r.position = uint64_t(base + offset);
     return 0;
 }
 
 int ogg_close(void*) { return 1; }
 
-long ogg_tell(void* source) { return long(static_cast<SoundRecord*>(source)->ogg_read_position); }
+long ogg_tell(void* source) { return long(static_cast<OggSource*>(source)->position); }
 
 const ov_callbacks kOggMemoryCallbacks = {ogg_read, ogg_seek, ogg_close, ogg_tell};
 
-// A decoder over the record's file data, cleared when it goes out of scope.
-class OggDecoder {
-public:
-    explicit OggDecoder(SoundRecord& r) {
-        r.ogg_read_position = 0;
-        open_ = ov_open_callbacks(&r, &file_, nullptr, 0, kOggMemoryCallbacks) == 0;
-    }
-    ~OggDecoder() {
-        if (open_) ov_clear(&file_);
-    }
-    OggDecoder(const OggDecoder&) = delete;
-    OggDecoder& operator=(const OggDecoder&) = delete;
-    bool open() const { return open_; }
-    OggVorbis_File* get() { return &file_; }
+}  // namespace
 
-private:
-    OggVorbis_File file_{};
-    bool open_ = false;
+struct OggStream {
+    OggSource source;
+    OggVorbis_File file{};
 };
+
+void OggStreamDeleter::operator()(OggStream* s) const {
+    ov_clear(&s->file);
+    delete s;
+}
+
+namespace {
+
+// The record's decoder over its file data, opened on first use; null when the data is not an
+// Ogg Vorbis stream. The record's file data stays in place while the decoder lives.
+OggVorbis_File* ogg_decoder(SoundRecord& r) {
+    if (!r.ogg) {
+        auto s = std::make_unique<OggStream>();
+        s->source.data = &r.file_data;
+        if (ov_open_callbacks(&s->source, &s->file, nullptr, 0, kOggMemoryCallbacks) != 0) return nullptr;
+        r.ogg.reset(s.release());
+    }
+    return &r.ogg->file;
+}
 
 int64_t block_floor(int64_t bytes, int64_t align) { return align > 0 ? bytes / align * align : bytes; }
 
@@ -178,9 +191,9 @@ bool set_geometry(SoundRecord& r) {
 }  // namespace
 
 int read_ogg_info(SoundRecord& r) {
-    OggDecoder dec(r);
-    if (!dec.open()) return -1030;
-    OggVorbis_File* vf = dec.get();
+    r.ogg.reset();
+    OggVorbis_File* vf = ogg_decoder(r);
+    if (!vf) return -1030;
     if (!ov_seekable(vf)) return -1040;
     if (ov_streams(vf) != 1) return -1045;
     vorbis_info* info = ov_info(vf, -1);
@@ -255,10 +268,9 @@ int open_sound_stream(Engine& e, SoundRecord& r) {
 }
 
 int64_t decode_ogg_half(SoundRecord& r) {
-    OggDecoder dec(r);
-    if (!dec.open()) return -3010;
-    OggVorbis_File* vf = dec.get();
-    if (ov_pcm_seek(vf, r.decoder_position) != 0) return -3020;
+    OggVorbis_File* vf = ogg_decoder(r);
+    if (!vf) return -3010;
+    if (ov_pcm_tell(vf) != r.decoder_position && ov_pcm_seek(vf, r.decoder_position) != 0) return -3020;
     int bitstream = 0;
     int64_t n = assemble_half(
         r, 32,
@@ -271,6 +283,7 @@ int64_t decode_ogg_half(SoundRecord& r) {
         [&](int64_t ms) { return seek_ogg_stream_ms(r, ms, vf) < 0 ? -4030 : 0; });
     if (n < 0) {
         r.staging.reset();
+        r.ogg.reset();
         return n;
     }
     r.decoder_position = ov_pcm_tell(vf);
@@ -301,9 +314,9 @@ int fill_sound_half(Engine&, SoundRecord& r) {
 
 int seek_sound_stream_ms(SoundRecord& r, int64_t ms) {
     if (r.kind == 1) {
-        OggDecoder dec(r);
-        if (!dec.open()) return -2010;
-        seek_ogg_stream_ms(r, ms, dec.get());  // a failed seek is not reported here
+        OggVorbis_File* vf = ogg_decoder(r);
+        if (!vf) return -2010;
+        seek_ogg_stream_ms(r, ms, vf);  // a failed seek is not reported here
         return 0;
     }
     if (r.kind == 2) return seek_wav_stream_ms(r, ms);
@@ -320,6 +333,7 @@ void release_sound_buffer(Engine&, SoundRecord& r) {
 
 void close_sound_stream(Engine& e, SoundRecord& r) {
     release_sound_buffer(e, r);
+    r.ogg.reset();
     r.file_data.clear();
     r.file_data.shrink_to_fit();
     r.loop_start = 0;

@@ -26,6 +26,11 @@ struct SoundFormat {
     uint16_t extra_size = 0;
 };
 
+struct OggStream;
+struct OggStreamDeleter {
+    void operator()(OggStream* s) const;
+};
+
 // The body of every sound-tree node, group or leaf. "Thread" fields are written by the sound
 // thread only; all fields are read and written under engine_lock.
 struct SoundRecord {
@@ -58,7 +63,8 @@ struct SoundRecord {
     int64_t leading_silence = 0;
     int64_t bytes_per_second = 0;
     std::unique_ptr<AudioBuffer> buffer;
-    uint64_t ogg_read_position = 0;
+    // The Ogg decoder kept between halves while the stream is open (thread).
+    std::unique_ptr<OggStream, OggStreamDeleter> ogg;
     uint64_t wav_data_offset = 0;
     uint32_t wav_data_size = 0;
     uint32_t buffer_size = 0;
