@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "files/pack.h"
 #include "support/test_game.h"
 #include "system/csv_reader.h"
 
@@ -40,7 +41,7 @@ TEST(CsvScan, CasesOfTheFormat) {
         {"name\n", {R}},
         {"name,\n", {"name", "", R}},
         {",a\n", {"", "a", R}},
-        {",\n", {"", "", R}},
+        {",\n", {"", ""}},  // a comma is no content: no row end
         {" x , y\n", {"x ", "y", R}},
         {"\t\tx\t,\ty\n", {"x\t", "y", R}},
         {"\"a,b\",c\n", {"\"a,b\"", "c", R}},
@@ -107,6 +108,8 @@ yield
     g.write_host_file("data/table.csv", bytes_of("a,b,c\n \x83\x41 ,'x,y'\ntail,dropped"));
     g.write_pack("data.vpf", {{"packed.csv", bytes_of("1,2\n3\n")}});
     ASSERT_EQ(g.start_script(), 0) << g.compile_error();
+    init_descramble_tables(g.engine().files);
+    ASSERT_EQ(build_pack_index(g.engine()), 0);
     ASSERT_EQ(g.run_frames(1), 1);
     EXPECT_EQ(g.report_codes(), std::vector<int32_t>{});
     const V want = {"a", "b", "c", R, "\x83\x41 ", "'x,y'", R, ""};

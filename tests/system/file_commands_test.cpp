@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "files/loader.h"
+#include "files/pack.h"
 #include "graphics/image_decode.h"
 #include "graphics/layer.h"
 #include "script/object_tree.h"
@@ -37,6 +38,8 @@ public:
     void start() {
         ASSERT_EQ(game.start_script(), 0) << game.compile_error();
         Engine& e = game.engine();
+        init_descramble_tables(e.files);
+        ASSERT_EQ(build_pack_index(e), 0);
         ObjectNode* w0 = find_layer_node(e, e.script.layer_root.get(), "W0", kFindGroup);
         ASSERT_NE(w0, nullptr);
         LayerState* root = new_layer_state(e, w0);
@@ -123,10 +126,18 @@ file 0 = "low"; 10 = "pic"; 12 = 1; 9 = -3)");
     std::vector<uint8_t> jpg = read_jpeg(g.read("shot.jpg"), w, h);
     ASSERT_EQ(w, 3);
     ASSERT_EQ(h, 2);
-    for (int i = 0; i < 6; ++i)
-        for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(int(jpg[size_t(i) * 3 + size_t(c)]), int((want[i] >> (16 - 8 * c)) & 0xFF), 24) << i << "," << c;
-
+    // Quality 150 was taken as 100, the missing level as 5 and -3 as 0: the files are those
+    // the encoders make with these settings.
+    Engine& e = g.game.engine();
+    const LayerState* pic = layer_body(find_layer_node(e, e.script.layer_root.get(), "W0/pic", kFindLeaf));
+    ASSERT_NE(pic, nullptr);
+    std::vector<uint8_t> made;
+    ASSERT_TRUE(encode_layer_jpeg(*pic, 100, made));
+    EXPECT_EQ(g.read("shot.jpg"), made);
+    ASSERT_TRUE(encode_layer_png(*pic, 5, made));
+    EXPECT_EQ(g.read("shot.png"), made);
+    ASSERT_TRUE(encode_layer_png(*pic, 0, made));
+    EXPECT_EQ(g.read("low.png"), made);
     std::vector<uint8_t> bmp = g.read("shot.bmp");
     ASSERT_EQ(bmp.size(), 54u + 2 * 12);
     DecodedImage from_bmp;
@@ -139,6 +150,30 @@ file 0 = "low"; 10 = "pic"; 12 = 1; 9 = -3)");
     EXPECT_EQ(g.read("copy.png"), g.read("both.png"));
     EXPECT_EQ(read_png(g.read("low.png"), &gamma), std::vector<uint32_t>(want, want + 6));
     EXPECT_FALSE(fs::exists(g.game.folder() + "shot.png.tmp"));
+}
+
+// Quality 100 on whole blocks of one colour: each channel comes back within a step or two, in
+// its place (red is not blue); alpha is dropped.
+TEST(FileExport, JpegKeepsColoursInTheirChannels) {
+    TestGame g;
+    TestLayer l(g.engine(), 16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) l.set(x, y, 0x40C86410);  // A 0x40, R 200, G 100, B 16
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(encode_layer_jpeg(l.body, 100, file));
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb = read_jpeg(file, w, h);
+    ASSERT_EQ(w, 16);
+    ASSERT_EQ(h, 16);
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+        ASSERT_NEAR(rgb[i], 200, 3);
+        ASSERT_NEAR(rgb[i + 1], 100, 3);
+        ASSERT_NEAR(rgb[i + 2], 16, 3);
+    }
+    // A lower quality makes a smaller file.
+    std::vector<uint8_t> small;
+    ASSERT_TRUE(encode_layer_jpeg(l.body, 1, small));
+    EXPECT_LT(small.size(), file.size());
 }
 
 TEST(FileExport, BmpSizesFollowTheStride) {
