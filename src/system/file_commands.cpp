@@ -261,6 +261,10 @@ int cmd_file_operation(Engine& e) {
             if (!ends_with_nocase(a, ".sd")) a += ".sd";
             if (!e.platform.files->remove_file({}, a) && e.platform.files->stat_path({}, a).exists)
                 log_failure(e, "delete", a, 0);
+            // Saves made while the game folder could not be written live in the player's data
+            // folder; deleting one there is what the game asked for.
+            if (e.core.folder_not_writable && !save_location(e).empty())
+                e.platform.files->remove_file(save_location(e), a);
         }
         if (!c.empty()) {
             int rc = e.platform.files->remove_folder({}, c);

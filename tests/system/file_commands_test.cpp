@@ -20,6 +20,7 @@
 #include "system/file_commands.h"
 #include "system/image_export.h"
 #include "system/preload_cache.h"
+#include "system/save_commands.h"
 
 namespace vantox::test {
 namespace {
@@ -242,6 +243,21 @@ file 0 = "nothing.txt"; 1 = "never.txt"; 4 = 1)");
     EXPECT_FALSE(g.exists("never.txt"));
 }
 
+TEST(FileOperation, DeletesSavesKeptInThePlayersDataFolder) {
+    FileGame g("file 0 = \"save/data1\"; 5 = 1");
+    g.start();
+    Engine& e = g.game.engine();
+    e.core.folder_not_writable = 1;
+    g.game.platform().process.appdata = g.game.folder() + "appdata";
+    const std::string& base = save_location(e);
+    ASSERT_FALSE(base.empty());
+    fs::create_directories(base + "save");
+    std::ofstream(base + "save/data1.sd") << "x";
+    g.run();
+    EXPECT_EQ(g.reports(), std::vector<int32_t>{});
+    EXPECT_FALSE(fs::exists(base + "save/data1.sd"));
+}
+
 TEST(FileOperation, CopyThatCannotBeWrittenIsReported) {
     FileGame g("file 0 = \"src.txt\"; 1 = \"missing/dst.txt\"; 4 = 1\nlet 0 = r; 1 = 1");
     g.start();
@@ -429,6 +445,17 @@ TEST(Preload, FullTableDropsTheOldestAndFailuresChangeNothing) {
     for (int i = 0; i < 512; ++i) before.push_back(t.entries[size_t(i)].name);
     preload_file_to_cache(e, 0, kPreloadTableEntries, "nothing.png", 0, true);
     for (int i = 0; i < 512; ++i) EXPECT_EQ(t.entries[size_t(i)].name, before[size_t(i)]);
+    EXPECT_EQ(t.total, 1024u);
+    EXPECT_EQ(g.report_codes(), std::vector<int32_t>{});
+
+    // Beyond the cache's size limit (the other tables as good as full) a preload is refused as
+    // out of memory, and the oldest entry is not given up for it.
+    e.files.preload_tables[2].total = kPreloadCacheMaxBytes - 1024;
+    g.write_host_file("big.png", std::vector<uint8_t>(4096, 1));
+    EXPECT_EQ(preload_file_to_cache(e, 0, kPreloadTableEntries, "big.png", 0, true), -1);
+    EXPECT_EQ(g.report_codes(), std::vector<int32_t>{104030});
+    for (int i = 0; i < 512; ++i) EXPECT_EQ(t.entries[size_t(i)].name, before[size_t(i)]);
+    EXPECT_EQ(t.count, 512);
     EXPECT_EQ(t.total, 1024u);
 }
 
