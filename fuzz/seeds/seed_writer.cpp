@@ -442,6 +442,13 @@ int main(int argc, char** argv) {
     out.add("exe_trailer", "demo.bin", write_packaged_executable(elf, demo.files["images.vpf"]));
     out.add("exe_trailer", "plain.bin", elf);
 
+    // CSV data: quotes of both kinds, blanks, every line end, two-byte characters, a NUL and an
+    // unterminated last line.
+    auto text = [](std::string_view t) { return Bytes(t.begin(), t.end()); };
+    out.add("csv_reader", "rows.csv", text("a,b,c\r\n \x83\x41 ,'x,y'\n\"q,r\",s\r\n\nname\nlast,"));
+    out.add("csv_reader", "quotes.csv", text("'open,\nstill,open'\n\"a\n,\t\x95\x5C,\x81"));
+    out.add("csv_reader", "nul.csv", text(std::string_view("a\0b,c\r\r\n", 9)));
+
     // Sounds: silence and small PCM files in each sample format, and a short Ogg tune.
     out.add("sound_wav", "silent.wav", wav_of_pcm(44100, 2, 16, std::vector<int16_t>(936)));
     out.add("sound_wav", "tone16s.wav", wav_of_pcm(8000, 2, 16, notes_pcm(8000, 2, 50, {440, 0})));

@@ -20,6 +20,7 @@ struct PreloadSlot {
 struct PreloadTable {
     std::vector<PreloadSlot> entries = std::vector<PreloadSlot>(513);
     int32_t count = 0;
+    uint64_t total = 0;  // bytes of the entries in use
 };
 
 // One file handed over by the script compiler in development mode.

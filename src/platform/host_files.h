@@ -55,6 +55,13 @@ enum class HostWriteMode {
     CreateNew,  // fails when a file of that name exists
 };
 
+// What a name is on disk.
+struct HostFileInfo {
+    bool exists = false;
+    bool is_folder = false;
+    uint64_t size = 0;  // of a regular file
+};
+
 struct HostFolderEntry {
     std::string name;  // Shift-JIS, as on disk (letter case kept)
     bool is_folder = false;
@@ -95,6 +102,16 @@ public:
     // the folder itself is flushed. create_only: fails with EEXIST when the file exists.
     virtual int replace_file(const std::string& base, std::string_view game_path, std::span<const uint8_t> bytes,
                              bool create_only);
+
+    // --- Files and folders scripts handle (file commands) ---
+    // What the game name names (a file, a folder or nothing); a name ending in a separator
+    // names nothing.
+    virtual HostFileInfo stat_path(std::string_view host_folder, std::string_view game_path);
+    // Removes an empty folder: 0 or the system's error number.
+    virtual int remove_folder(std::string_view host_folder, std::string_view game_path);
+    // The host path (UTF-8) the game name maps to, its last component taken as written when
+    // nothing matches it; empty when a folder on the way does not exist.
+    virtual std::string resolve_host_path(std::string_view host_folder, std::string_view game_path);
 };
 
 }  // namespace vantox

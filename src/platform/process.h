@@ -68,6 +68,15 @@ public:
     // An environment variable, empty when unset.
     virtual std::string environment(const char* name) = 0;
     virtual MachineFacts machine_facts() = 0;
+
+    // Opens target as the desktop would on a double click: a program file is started with
+    // args, anything else (a document, a folder, an address such as "https://...") goes to the
+    // desktop's default handler. No shell. wait: returns once the started program ended.
+    // false when nothing could be started.
+    virtual bool open_with_default(const std::string& target, const std::vector<std::string>& args, bool wait);
+    // The program that opens the file at host_path: the file itself when it is a program, else
+    // the desktop's opener; empty when there is no such file.
+    virtual std::string associated_program(const std::string& host_path);
 };
 
 }  // namespace vantox

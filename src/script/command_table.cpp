@@ -7,7 +7,10 @@
 #include "script/commands.h"
 #include "script/data_files.h"
 #include "script/machine_commands.h"
+#include "system/csv_reader.h"
+#include "system/file_commands.h"
 #include "system/save_commands.h"
+#include "system/ui_commands.h"
 #include "sound/sound.h"
 #include "text/text_commands.h"
 #include "windows/input.h"
@@ -28,18 +31,18 @@ constexpr CommandBinding kBindings[] = {
     {2, "cmd_layer_image_operation", cmd_not_available},
     {3, "cmd_delete_layer", cmd_delete_layer},
     {4, "cmd_query_layer", cmd_query_layer},
-    {5, "cmd_clipboard_set_text", cmd_not_available},
-    {6, "cmd_clipboard_get_text", cmd_not_available},
-    {7, "cmd_load_csv", cmd_not_available},
-    {8, "cmd_count_csv", cmd_not_available},
+    {5, "cmd_clipboard_set_text", cmd_clipboard_set_text},
+    {6, "cmd_clipboard_get_text", cmd_clipboard_get_text},
+    {7, "cmd_load_csv", cmd_load_csv},
+    {8, "cmd_count_csv", cmd_count_csv},
     {9, "cmd_nop", cmd_nop},
-    {10, "cmd_message_box", cmd_not_available},
+    {10, "cmd_message_box", cmd_message_box},
     {11, "cmd_else_if", cmd_else_if},
-    {12, "cmd_end_program", cmd_not_available},
+    {12, "cmd_end_program", cmd_end_program},
     {13, "cmd_set_options", cmd_set_options},
     {14, "cmd_args_only_14", cmd_args_only_14},
-    {15, "cmd_file_operation", cmd_not_available},
-    {16, "cmd_file_query", cmd_not_available},
+    {15, "cmd_file_operation", cmd_file_operation},
+    {16, "cmd_file_query", cmd_file_query},
     {17, "cmd_flash_open", cmd_not_available},
     {18, "cmd_flash_close", cmd_not_available},
     {19, "cmd_flash_info", cmd_not_available},
@@ -78,7 +81,7 @@ constexpr CommandBinding kBindings[] = {
     {58, "cmd_movie_info", cmd_not_available},
     {59, "cmd_args_only_59", cmd_args_only_59},
     {60, "cmd_nop", cmd_nop},
-    {61, "cmd_registry_read", cmd_not_available},
+    {61, "cmd_registry_read", cmd_registry_read},
     {62, "cmd_return", cmd_return},
     {63, "cmd_nop", cmd_nop},
     {64, "cmd_message_end", cmd_message_end},

@@ -52,8 +52,12 @@ static_assert(std::endian::native == std::endian::little, "saved numbers are cop
 std::string save_path(const std::string& name) { return std::string(".\\") + f::kSaveFolder + name; }
 
 // The layer argument 3 names: a leaf below the current layer folder. Null after a report.
-ObjectNode* find_image_layer(Engine& e, int code, std::string& path) {
-    if (resolve_object_path(e, path, arg_text(e, 3), e.script.layer_folder, false) < 0) return nullptr;
+ObjectNode* find_image_layer(Engine& e, int code, std::string& path) { return find_named_layer(e, code, arg_text(e, 3), path); }
+
+}  // namespace
+
+ObjectNode* find_named_layer(Engine& e, int code, std::string_view text, std::string& path) {
+    if (resolve_object_path(e, path, text, e.script.layer_folder, false) < 0) return nullptr;
     size_t reports = e.core.errors.reports.size();
     ObjectNode* node = find_layer_node(e, e.script.layer_root.get(), path, kFindLeaf);
     // A missing group on the way was reported already (100230).
@@ -61,6 +65,8 @@ ObjectNode* find_image_layer(Engine& e, int code, std::string& path) {
         report_script_error_fmt(e, 101250, 1, {machine::command_name(e, code), path});
     return node;
 }
+
+namespace {
 
 // Reads the slot argument; -1 after the range report.
 int slot_argument(Engine& e, int code, uint32_t& slot) {

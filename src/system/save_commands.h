@@ -14,10 +14,12 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vantox {
 
 struct Engine;
+struct ObjectNode;
 
 int cmd_save_write(Engine& e);    // command code 69
 int cmd_save_load(Engine& e);     // command code 40
@@ -34,5 +36,9 @@ int normalise_save_name(Engine& e, int code, std::string& name);
 // player's data folder for this game when the game folder cannot be written. Chosen once and
 // written to the log.
 const std::string& save_location(Engine& e);
+
+// The leaf layer text names below the current layer folder (path: the resolved path); null
+// after the report: 100230 for a missing group on the way, else 101250 with the command's name.
+ObjectNode* find_named_layer(Engine& e, int code, std::string_view text, std::string& path);
 
 }  // namespace vantox

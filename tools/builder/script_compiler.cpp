@@ -82,6 +82,17 @@ std::vector<CommandDef> default_commands() {
     repeat(81, 0, 8, 0);
     args(86, {2});
     args(91, {2});
+    // System commands: clipboard, CSV, message box, program end, files, registry.
+    args(5, {0, 1});
+    args(6, {0, 0});
+    args(7, {1, 0});
+    args(8, {1, 0, 0});
+    repeat(10, 0, 1, 1), repeat(10, 2, 8, 0), repeat(10, 9, 9, 1), repeat(10, 10, 19, 0);
+    args(12, {0});
+    repeat(15, 0, 2, 1), repeat(15, 3, 7, 0), repeat(15, 8, 8, 1), repeat(15, 9, 9, 0), repeat(15, 10, 10, 1),
+        repeat(15, 11, 15, 0);
+    repeat(16, 0, 3, 1), repeat(16, 4, 7, 0);
+    args(61, {1, 1, 0});
     return c;
 }
 

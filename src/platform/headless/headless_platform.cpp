@@ -31,6 +31,33 @@ void HeadlessDialogs::error_dialog(const ErrorDialogRequest& request, const std:
     for (int i = 0; i < edit_presses; ++i) on_edit();
 }
 
+MessageBoxAnswer HeadlessDialogs::ask(const MessageBoxRequest& request) {
+    asked.push_back(request);
+    if (answers.empty()) return MessageBoxAnswer::None;
+    MessageBoxAnswer a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+bool HeadlessDialogs::input_text(const InputDialogRequest& request, std::string& text) {
+    input_requests.push_back(request);
+    if (inputs.empty()) return false;
+    text = inputs.front();
+    inputs.pop_front();
+    return true;
+}
+
+bool HeadlessDialogs::clipboard_text(std::string& text) {
+    if (!clipboard_has_text) return false;
+    text = clipboard;
+    return true;
+}
+
+void HeadlessDialogs::set_clipboard_text(const std::string& text) {
+    clipboard = text;
+    clipboard_has_text = true;
+}
+
 namespace {
 
 class HeadlessLock : public InstanceLock {
@@ -90,6 +117,17 @@ bool HeadlessProcessHost::start_detached(const std::string& program, const std::
     }
     started.push_back({program, args, held});
     return start_succeeds;
+}
+
+bool HeadlessProcessHost::open_with_default(const std::string& target, const std::vector<std::string>& args,
+                                            bool wait) {
+    opened.push_back({target, args, wait});
+    return start_succeeds;
+}
+
+std::string HeadlessProcessHost::associated_program(const std::string& host_path) {
+    auto it = associations.find(host_path);
+    return it == associations.end() ? std::string() : it->second;
 }
 
 bool HeadlessProcessHost::change_directory(const std::string& folder) {

@@ -61,6 +61,19 @@ public:
     int edit_presses = 0;
     std::vector<MessageBoxCall> message_boxes;
     std::vector<ErrorDialogRequest> error_dialogs;
+
+    // Boxes that ask take their answers from the front of `answers` (None once it is empty);
+    // the input dialog its texts from `inputs` (cannot be shown once it is empty).
+    MessageBoxAnswer ask(const MessageBoxRequest& request) override;
+    bool input_text(const InputDialogRequest& request, std::string& text) override;
+    bool clipboard_text(std::string& text) override;
+    void set_clipboard_text(const std::string& text) override;
+    std::deque<MessageBoxAnswer> answers;
+    std::vector<MessageBoxRequest> asked;
+    std::deque<std::string> inputs;
+    std::vector<InputDialogRequest> input_requests;
+    bool clipboard_has_text = false;
+    std::string clipboard;
 };
 
 // Named locks of the headless "machine": each holder is one lock; activation requests are
@@ -99,6 +112,16 @@ public:
     std::map<std::string, std::string> env;
     bool start_succeeds = true;
     std::vector<StartedProgram> started;
+    // Files and addresses opened with the desktop's handler, and whether each was waited for.
+    struct OpenedTarget {
+        std::string target;
+        std::vector<std::string> args;
+        bool wait = false;
+    };
+    bool open_with_default(const std::string& target, const std::vector<std::string>& args, bool wait) override;
+    std::string associated_program(const std::string& host_path) override;
+    std::vector<OpenedTarget> opened;
+    std::map<std::string, std::string> associations;  // host path -> program
     MachineFacts facts;
 };
 

@@ -44,6 +44,9 @@ public:
     int make_folder(const std::string& base, std::string_view game_path) override;
     int replace_file(const std::string& base, std::string_view game_path, std::span<const uint8_t> bytes,
                      bool create_only) override;
+    HostFileInfo stat_path(std::string_view host_folder, std::string_view game_path) override;
+    int remove_folder(std::string_view host_folder, std::string_view game_path) override;
+    std::string resolve_host_path(std::string_view host_folder, std::string_view game_path) override;
     // The steps of replace_file, for tests of what a crash or a failure at each one leaves.
     enum class ReplaceStep { Create, Write, Flush, Rename, FlushFolder };
     // Called before each step with the bytes written so far; a non-zero result fails the step

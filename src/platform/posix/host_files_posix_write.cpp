@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "base/sjis.h"
 #include "platform/posix/host_files_posix.h"
 
 namespace vantox {
@@ -68,6 +69,33 @@ int PosixHostFiles::make_folder(const std::string& base, std::string_view game_p
     struct stat st;
     if (::stat(path->c_str(), &st) != 0) return errno;
     return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+HostFileInfo PosixHostFiles::stat_path(std::string_view host_folder, std::string_view game_path) {
+    HostFileInfo info;
+    // A trailing separator names the folder's contents, not a file or folder.
+    if (!game_path.empty() && (sjis_find_last(game_path, '/') + 1 == game_path.size() || sjis_find_last(game_path, '\\') + 1 == game_path.size()))
+        return info;
+    std::optional<std::string> path = host_path(host_folder, game_path);
+    struct stat st;
+    if (!path || ::stat(path->c_str(), &st) != 0) return info;
+    info.exists = true;
+    info.is_folder = S_ISDIR(st.st_mode);
+    if (S_ISREG(st.st_mode)) info.size = uint64_t(st.st_size);
+    return info;
+}
+
+int PosixHostFiles::remove_folder(std::string_view host_folder, std::string_view game_path) {
+    std::optional<std::string> path = host_path(host_folder, game_path);
+    if (!path) return ENOENT;
+    if (::rmdir(path->c_str()) != 0) return errno;
+    forget_listings();
+    return 0;
+}
+
+std::string PosixHostFiles::resolve_host_path(std::string_view host_folder, std::string_view game_path) {
+    std::optional<std::string> path = host_path(host_folder, game_path, true);
+    return path ? *path : std::string();
 }
 
 int PosixHostFiles::replace_file(const std::string& base, std::string_view game_path, std::span<const uint8_t> bytes,

@@ -25,6 +25,7 @@
 #include "platform/posix/posix_process.h"
 #include "platform/posix/quit_signals.h"
 #include "platform/qt/screensaver_preview_qt.h"
+#include "platform/qt/system_dialogs_qt.h"
 #include "platform/qt/window_system_qt.h"
 #include "platform/sdl/sdl_audio_device.h"
 #include "platform/sdl/sdl_input_devices.h"
@@ -135,6 +136,13 @@ public:
             dialog.exec();
         });
     }
+
+    MessageBoxAnswer ask(const MessageBoxRequest& request) override { return qt_ask(gui_, request); }
+    bool input_text(const InputDialogRequest& request, std::string& text) override {
+        return qt_input_text(gui_, request, text);
+    }
+    bool clipboard_text(std::string& text) override { return qt_clipboard_text(gui_, text); }
+    void set_clipboard_text(const std::string& text) override { qt_set_clipboard_text(gui_, text); }
 
 private:
     GuiThreadCalls& gui_;
