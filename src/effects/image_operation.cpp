@@ -289,6 +289,10 @@ int swap_layers(Engine&, ObjectNode* a, ObjectNode* b, int mode) {
 
 int cmd_layer_image_operation(Engine& e) {
     if (fetch_command_args(e, kCommand) < 0) return -1;
+    return run_layer_image_operation(e);
+}
+
+int run_layer_image_operation(Engine& e) {
     std::string path;
     int kind = resolve_object_path(e, path, arg_text(e, 0), e.script.layer_folder, false);
     if (kind < 0) return -1;

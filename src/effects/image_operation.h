@@ -10,6 +10,8 @@ struct Engine;
 struct ObjectNode;
 
 int cmd_layer_image_operation(Engine& e);  // code 2
+// The command on the arguments decoded last (e.script.args).
+int run_layer_image_operation(Engine& e);
 
 // Exchanges two layers' names and places in the z order, so each name then shows the other's
 // image. mode 1: the positions stay with the names; mode 2: all display attributes do. 0.
