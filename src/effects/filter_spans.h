@@ -11,10 +11,15 @@ using BrightnessSpanFn = void (*)(uint8_t* dst, const uint8_t* src, int64_t pixe
 // Plain per-pixel maps: negative (255 - c) and sepia.
 using PixelSpanFn = void (*)(uint8_t* dst, const uint8_t* src, int64_t pixels);
 
+// up and down per channel (B, G, R), each 0..128: the colour balance's two pulls.
+using BalanceSpanFn = void (*)(uint8_t* dst, const uint8_t* src, int64_t pixels, const int32_t up[3],
+                               const int32_t down[3]);
+
 struct FilterSpans {
     BrightnessSpanFn brightness = nullptr;
     PixelSpanFn negative = nullptr;
     PixelSpanFn sepia = nullptr;
+    BalanceSpanFn colour_balance = nullptr;
 };
 
 FilterSpans scalar_filter_spans();

@@ -10,6 +10,10 @@
 #include "graphics/layer.h"
 #include "graphics/render_workers.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vantox {
 
 namespace {
@@ -33,6 +37,8 @@ void each_row(const FilterJob& j, Span span) {
 // Exact truncating division by small window lengths: ceil(2^40 / n) is exact for every sum
 // of up to n bytes while n stays below 65664.
 constexpr int64_t kReciprocalMax = 65535;
+// With 32-bit lanes: ceil(2^32 / n) is exact while 255 n^2 < 2^32.
+constexpr int64_t kReciprocal32Max = 4096;
 
 struct BlurPlan {
     const uint8_t* src = nullptr;
@@ -67,21 +73,60 @@ void blur_horizontal(const BlurPlan& p, int64_t first_row, int64_t end_row) {
     }
 }
 
-void blur_vertical(const BlurPlan& p, int64_t first, int64_t end_row) {
+// The vertical pass's sums of one output row: the column sums of the window, per byte.
+template <class Sum>
+void blur_vertical_rows(const BlurPlan& p, int64_t first, int64_t end_row) {
     int64_t last = p.rh - 1, bytes = p.rw * 4;
-    std::vector<uint64_t> sum(size_t(bytes), 0);
+    std::vector<Sum> sum(size_t(bytes), 0);
     auto add_row = [&](int64_t y, bool add) {
         const uint8_t* h = p.scratch + size_t(y * bytes);
-        if (add)
-            for (int64_t i = 0; i < bytes; ++i) sum[size_t(i)] += h[i];
-        else
-            for (int64_t i = 0; i < bytes; ++i) sum[size_t(i)] -= h[i];
+        Sum* s = sum.data();
+        int64_t i = 0;
+#if defined(__SSE2__)
+        if constexpr (sizeof(Sum) == 4) {
+            const __m128i zero = _mm_setzero_si128();
+            for (; i + 16 <= bytes; i += 16) {
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
+                __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
+                __m128i w[4] = {_mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero),
+                                _mm_unpacklo_epi16(hi, zero), _mm_unpackhi_epi16(hi, zero)};
+                for (int k = 0; k < 4; ++k) {
+                    __m128i* at = reinterpret_cast<__m128i*>(s + i + 4 * k);
+                    __m128i cur = _mm_loadu_si128(at);
+                    _mm_storeu_si128(at, add ? _mm_add_epi32(cur, w[k]) : _mm_sub_epi32(cur, w[k]));
+                }
+            }
+        }
+#endif
+        for (; i < bytes; ++i) s[i] = add ? Sum(s[i] + h[i]) : Sum(s[i] - h[i]);
     };
     for (int64_t y = std::max<int64_t>(first - p.radius, 0); y <= std::min(first + p.radius, last); ++y) add_row(y, true);
     for (int64_t y = first; y < end_row; ++y) {
         int64_t n = std::min(y + p.radius, last) - std::max<int64_t>(y - p.radius, 0) + 1;
         uint8_t* out = p.dst + size_t(y * p.dst_width) * 4;
-        for (int64_t i = 0; i < bytes; ++i) out[i] = p.divide(sum[size_t(i)], n);
+        int64_t i = 0;
+#if defined(__SSE2__)
+        if constexpr (sizeof(Sum) == 4) {
+            if (n >= 2 && n <= kReciprocal32Max) {
+                // q = (s * ceil(2^32 / n)) >> 32, exact while s stays below 256 n.
+                const __m128i m = _mm_set1_epi32(int32_t(uint32_t(((uint64_t(1) << 32) + uint64_t(n) - 1) / uint64_t(n))));
+                const __m128i high = _mm_set_epi32(-1, 0, -1, 0);
+                auto divide4 = [&](const Sum* s) {
+                    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+                    __m128i even = _mm_srli_epi64(_mm_mul_epu32(v, m), 32);
+                    __m128i odd = _mm_and_si128(_mm_mul_epu32(_mm_srli_epi64(v, 32), m), high);
+                    return _mm_or_si128(even, odd);
+                };
+                for (; i + 16 <= bytes; i += 16) {
+                    const Sum* s = sum.data() + i;
+                    __m128i a = _mm_packs_epi32(divide4(s), divide4(s + 4));
+                    __m128i b = _mm_packs_epi32(divide4(s + 8), divide4(s + 12));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
+                }
+            }
+        }
+#endif
+        for (; i < bytes; ++i) out[i] = p.divide(sum[size_t(i)], n);
         if (!p.blur_alpha) {
             const uint8_t* row = p.src + size_t((p.y1 + y) * p.src_width + p.x1) * 4;
             for (int64_t x = 0; x < p.rw; ++x) out[4 * x + 3] = row[4 * x + 3];
@@ -90,6 +135,14 @@ void blur_vertical(const BlurPlan& p, int64_t first, int64_t end_row) {
         if (y + 1 + p.radius <= last) add_row(y + 1 + p.radius, true);
         if (y - p.radius >= 0) add_row(y - p.radius, false);
     }
+}
+
+void blur_vertical(const BlurPlan& p, int64_t first, int64_t end_row) {
+    // 32-bit sums while a whole column of bytes cannot overflow them.
+    if (p.rh < (int64_t(1) << 24))
+        blur_vertical_rows<uint32_t>(p, first, end_row);
+    else
+        blur_vertical_rows<uint64_t>(p, first, end_row);
 }
 
 void blur_rows_horizontal(Engine&, const WorkerJob& job) {
@@ -207,20 +260,14 @@ void filter_mirror_vertical(const FilterJob& j) {
 }
 
 void filter_colour_balance(const FilterJob& j) {
-    uint8_t table[3][256];
+    int32_t up[3], down[3];
     for (int ch = 0; ch < 3; ++ch) {
         int32_t t = int32_t((j.value >> (8 * ch)) & 0xFF);
-        int32_t up = std::max(t - 128, 0), down = std::max(128 - t, 0);
-        for (int32_t c = 0; c < 256; ++c) table[ch][c] = uint8_t(c + (((255 - c) * up) >> 7) - ((c * down) >> 7));
+        up[ch] = std::max(t - 128, 0);
+        down[ch] = std::max(128 - t, 0);
     }
-    each_row(j, [&](uint8_t* d, const uint8_t* s, int64_t n) {
-        for (int64_t i = 0; i < n * 4; i += 4) {
-            d[i] = table[0][s[i]];
-            d[i + 1] = table[1][s[i + 1]];
-            d[i + 2] = table[2][s[i + 2]];
-            d[i + 3] = s[i + 3];
-        }
-    });
+    BalanceSpanFn span = best_filter_spans().colour_balance;
+    each_row(j, [&](uint8_t* d, const uint8_t* s, int64_t n) { span(d, s, n, up, down); });
 }
 
 uint32_t saturate_pixel(uint32_t p, int64_t value) {

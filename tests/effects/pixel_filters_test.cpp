@@ -261,6 +261,17 @@ TEST_F(Filters, BoxBlurMatchesItsDefinition) {
     EXPECT_EQ(ch(out[0], 0), (0 + 4 + 8 + 12) / 4);
 }
 
+TEST_F(Filters, BoxBlurWithLongWindowsMatchesItsDefinition) {
+    // Tall and narrow: vertical windows of hundreds of rows, every window length met once.
+    const int w = 5, h = 1100;
+    Pixels src = random_pixels(w, h, 13);
+    for (int64_t value : {256, 700}) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(run(src, w, h, kFilterBoxBlur, {0, 0, w - 1, h - 1}, value, 1),
+                  model_blur(src, w, {0, 0, w - 1, h - 1}, value, true));
+    }
+}
+
 TEST_F(Filters, BoxBlurOnTheWorkersEqualsTheModel) {
     // Large enough to be handed to the render workers.
     const int w = 700, h = 130;
@@ -414,6 +425,13 @@ TEST_F(Filters, VectorSpansEqualTheScalarModels) {
             scalar.brightness(w8, in, count, delta);
             best.brightness(g8, in, count, delta);
             EXPECT_EQ(got, want) << "brightness " << delta << " offset " << offset;
+        }
+        for (int32_t t : {0, 1, 63, 127, 128, 129, 200, 255}) {
+            const int32_t up[3] = {std::max(t - 128, 0), 0, std::max(255 - t - 128, 0)};
+            const int32_t down[3] = {std::max(128 - t, 0), 0, std::max(t - 127, 0)};
+            scalar.colour_balance(w8, in, count, up, down);
+            best.colour_balance(g8, in, count, up, down);
+            EXPECT_EQ(got, want) << "balance " << t << " offset " << offset;
         }
         scalar.negative(w8, in, count);
         best.negative(g8, in, count);
