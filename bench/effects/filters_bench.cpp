@@ -137,8 +137,10 @@ BENCHMARK(BM_sepia_scalar_loop)->Unit(benchmark::kMillisecond);
 
 void BM_colour_balance(benchmark::State& state) { run_filter<vantox::filter_colour_balance>(state, 0xFF4080); }
 void BM_colour_balance_scalar_loop(benchmark::State& state) {
-    run_loop(state, [](uint8_t* d, const uint8_t* s) {
-        const int32_t t[3] = {0x80, 0x40, 0xFF};
+    // The targets as a run-time value, as the filter gets them.
+    int32_t t[3] = {0x80, 0x40, 0xFF};
+    benchmark::DoNotOptimize(t);
+    run_loop(state, [t](uint8_t* d, const uint8_t* s) {
         for (int c = 0; c < 3; ++c) {
             int32_t up = std::max(t[c] - 128, 0), down = std::max(128 - t[c], 0);
             d[c] = uint8_t(s[c] + (((255 - s[c]) * up) >> 7) - ((s[c] * down) >> 7));
@@ -151,8 +153,10 @@ BENCHMARK(BM_colour_balance_scalar_loop)->Unit(benchmark::kMillisecond);
 
 void BM_brightness(benchmark::State& state) { run_filter<vantox::filter_brightness>(state, 200); }
 void BM_brightness_scalar_loop(benchmark::State& state) {
-    run_loop(state, [](uint8_t* d, const uint8_t* s) {
-        for (int c = 0; c < 3; ++c) d[c] = uint8_t(std::clamp(s[c] + 200 - 128, 0, 255));
+    int32_t value = 200;
+    benchmark::DoNotOptimize(value);
+    run_loop(state, [value](uint8_t* d, const uint8_t* s) {
+        for (int c = 0; c < 3; ++c) d[c] = uint8_t(std::clamp(s[c] + value - 128, 0, 255));
         d[3] = s[3];
     });
 }
