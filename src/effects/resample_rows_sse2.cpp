@@ -1,0 +1,79 @@
+// The bicubic row with SSE2: the 16 taps of a pixel whose taps all lie inside the source are
+// summed with pmaddwd on 16-bit pixels and weights, and the sums divided exactly in double
+// (|sum| < 2^24 and weight sums below 2^13, so the truncated quotient is the integer one).
+// Pixels near the edges, where the linear-index rule decides, take the scalar path.
+#include "effects/resample_rows.h"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vantox {
+
+#if defined(__SSE2__)
+
+namespace {
+
+inline int32_t div256(int32_t v) { return v / 256; }
+
+}  // namespace
+
+void bicubic_row_sse2(const ResampleFrame& f, int32_t i) {
+    const CubicTables& t = cubic_tables();
+    int64_t yv = f.ys[i];
+    int64_t r0 = f.py1 + (yv >> 8);
+    const auto& ky = t.by_fraction[size_t(yv & 255)];
+    int64_t w = f.src_width, h = f.src_height;
+    bool rows_inside = r0 >= 1 && r0 + 2 < h;
+    const uint8_t* base = f.src + size_t(rows_inside ? (r0 - 1) * w : 0) * 4;
+    size_t stride = size_t(w) * 4;
+    uint8_t* out = f.dst + size_t(i) * size_t(f.dst_width) * 4;
+    const __m128i zero = _mm_setzero_si128();
+    for (int32_t j = f.cols.first; j < f.cols.end; ++j) {
+        int64_t xv = f.xs[j];
+        int64_t c0 = f.px1 + (xv >> 8);
+        if (!rows_inside || c0 < 1 || c0 + 2 >= w) {
+            bicubic_pixel(f, i, j);
+            continue;
+        }
+        const auto& kx = t.by_fraction[size_t(xv & 255)];
+        const uint8_t* p = base + size_t(c0 - 1) * 4;
+        __m128i acc = zero;
+        int32_t wsum = 0;
+        for (int m = 0; m < 4; ++m) {
+            int32_t w0 = div256(ky[m] * kx[0]), w1 = div256(ky[m] * kx[1]);
+            int32_t w2 = div256(ky[m] * kx[2]), w3 = div256(ky[m] * kx[3]);
+            wsum += w0 + w1 + w2 + w3;
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + stride * size_t(m)));
+            // p0 p2 p1 p3, then bytes of p0/p1 and p2/p3 interleaved per channel.
+            __m128i s = _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 1, 2, 0));
+            __m128i pairs = _mm_unpacklo_epi8(s, _mm_srli_si128(s, 8));
+            __m128i lo = _mm_unpacklo_epi8(pairs, zero);
+            __m128i hi = _mm_unpackhi_epi8(pairs, zero);
+            __m128i w01 = _mm_set1_epi32(int32_t((uint32_t(w1) << 16) | (uint32_t(w0) & 0xFFFF)));
+            __m128i w23 = _mm_set1_epi32(int32_t((uint32_t(w3) << 16) | (uint32_t(w2) & 0xFFFF)));
+            acc = _mm_add_epi32(acc, _mm_add_epi32(_mm_madd_epi16(lo, w01), _mm_madd_epi16(hi, w23)));
+        }
+        if (wsum == 0) wsum = 1;
+        __m128d divisor = _mm_set1_pd(double(wsum));
+        __m128i q_lo = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(acc), divisor));
+        __m128i q_hi = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(_mm_srli_si128(acc, 8)), divisor));
+        __m128i q = _mm_unpacklo_epi64(q_lo, q_hi);
+        __m128i packed = _mm_packus_epi16(_mm_packs_epi32(q, zero), zero);
+        int32_t px = _mm_cvtsi128_si32(packed);
+        std::memcpy(out + size_t(j) * 4, &px, 4);
+    }
+}
+
+BicubicRowFn best_bicubic_row() { return bicubic_row_sse2; }
+
+#else
+
+void bicubic_row_sse2(const ResampleFrame& f, int32_t i) { bicubic_row_scalar(f, i); }
+BicubicRowFn best_bicubic_row() { return bicubic_row_scalar; }
+
+#endif
+
+}  // namespace vantox
