@@ -48,18 +48,17 @@ void bicubic_row_scalar(const ResampleFrame& f, int32_t i) {
     for (int32_t j = f.cols.first; j < f.cols.end; ++j) bicubic_pixel(f, i, j);
 }
 
-void lanczos_row(const ResampleFrame& f, int32_t i) {
+void lanczos_pixel(const ResampleFrame& f, int32_t i, int32_t j) {
     const LanczosTables& t = lanczos_tables();
-    int64_t yv = f.ys[i];
-    int64_t r0 = f.py1 + (yv >> 8);
+    int64_t yv = f.ys[i], xv = f.xs[j];
     const auto& ly = t.by_fraction[size_t(yv & 255)];
-    uint8_t* out = f.dst + size_t(i) * size_t(f.dst_width) * 4;
-    for (int32_t j = f.cols.first; j < f.cols.end; ++j) {
-        int64_t xv = f.xs[j];
-        const auto& lx = t.by_fraction[size_t(xv & 255)];
-        tap_square<5>(f, f.px1 + (xv >> 8), r0, 2, [&](int m, int n) { return ly[m] * lx[n]; },
-                      out + size_t(j) * 4);
-    }
+    const auto& lx = t.by_fraction[size_t(xv & 255)];
+    tap_square<5>(f, f.px1 + (xv >> 8), f.py1 + (yv >> 8), 2, [&](int m, int n) { return ly[m] * lx[n]; },
+                  f.dst + (size_t(i) * size_t(f.dst_width) + size_t(j)) * 4);
+}
+
+void lanczos_row(const ResampleFrame& f, int32_t i) {
+    for (int32_t j = f.cols.first; j < f.cols.end; ++j) lanczos_pixel(f, i, j);
 }
 
 namespace {

@@ -50,7 +50,13 @@ void bicubic_row_scalar(const ResampleFrame& f, int32_t i);
 void bicubic_pixel(const ResampleFrame& f, int32_t i, int32_t j);
 void bicubic_row_sse2(const ResampleFrame& f, int32_t i);
 BicubicRowFn best_bicubic_row();
+// Lanczos rows likewise; the weights are products of per-axis factors, so the vector form sums
+// each tap row first and then the rows, exactly.
 void lanczos_row(const ResampleFrame& f, int32_t i);
+void lanczos_pixel(const ResampleFrame& f, int32_t i, int32_t j);
+void lanczos_row_sse2(const ResampleFrame& f, int32_t i);
+using LanczosRowFn = void (*)(const ResampleFrame& f, int32_t i);
+LanczosRowFn best_lanczos_row();
 // Destination row r of the box reduction by factor (>= 1) from (px1, py1); factor 2 goes
 // through reduce_2x2 where the blocks lie inside the source.
 void box_reduce_row(const ResampleFrame& f, int64_t factor, Reduce2x2Fn reduce_2x2, int32_t r);

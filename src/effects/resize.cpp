@@ -181,8 +181,9 @@ void resample_lanczos2(RowWorkers& workers, uint8_t* dst, const uint8_t* src, in
     ResampleFrame f = make_frame(dst, src, px1, py1, src_width, src_height, dst_width, dst_height);
     std::vector<int64_t> xs, ys;
     if (!fixed_positions(f, xs, ys, px2 - px1 + 1, py2 - py1 + 1)) return;
+    const LanczosRowFn row_fn = best_lanczos_row();
     run_rows(workers, f, 25, [&](int32_t first, int32_t end, int32_t) {
-        for (int32_t i = first; i < end; ++i) lanczos_row(f, i);
+        for (int32_t i = first; i < end; ++i) row_fn(f, i);
     });
 }
 

@@ -279,8 +279,9 @@ TEST_F(ResizeTest, EveryMethodMatchesItsModel) {
     EXPECT_TRUE(game.report_codes().empty());
 }
 
-// The SSE2 bicubic row against the scalar row on a larger picture, every row and alignment.
-TEST_F(ResizeTest, VectorBicubicRowEqualsScalarRow) {
+// The SSE2 bicubic and Lanczos rows against the scalar rows on larger pictures, every row and
+// column, and the whole resampler against the model.
+TEST_F(ResizeTest, VectorRowsEqualScalarRows) {
     for (auto [w, h, W, H, seed] : {std::tuple{37, 29, 61, 47, 1u}, {64, 40, 23, 17, 2u}, {5, 5, 40, 3, 3u}}) {
         Src s = random_src(w, h, seed);
         std::vector<uint8_t> src(size_t(w) * 4 * size_t(h + 1) + 4, 0);
@@ -304,6 +305,16 @@ TEST_F(ResizeTest, VectorBicubicRowEqualsScalarRow) {
         }
         EXPECT_EQ(d2, d3);
         Image want = model_taps(s, {-1, -1, w, h - 2, W, H}, false);
+        EXPECT_EQ(0, std::memcmp(d1.data(), want.data(), d1.size()));
+        for (int i = 0; i < H; ++i) {
+            f.dst = d2.data();
+            lanczos_row(f, i);
+            f.dst = d3.data();
+            lanczos_row_sse2(f, i);
+        }
+        EXPECT_EQ(d2, d3);
+        resample_lanczos2(workers, d1.data(), src.data(), -1, -1, w, h - 2, w, h, W, H);
+        want = model_taps(s, {-1, -1, w, h - 2, W, H}, true);
         EXPECT_EQ(0, std::memcmp(d1.data(), want.data(), d1.size()));
     }
 }
