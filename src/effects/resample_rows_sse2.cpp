@@ -15,12 +15,6 @@ namespace vantox {
 
 #if defined(__SSE2__)
 
-namespace {
-
-inline int32_t div256(int32_t v) { return v / 256; }
-
-}  // namespace
-
 void bicubic_row_sse2(const ResampleFrame& f, int32_t i) {
     const CubicTables& t = cubic_tables();
     int64_t yv = f.ys[i];
@@ -40,23 +34,30 @@ void bicubic_row_sse2(const ResampleFrame& f, int32_t i) {
             continue;
         }
         const auto& kx = t.by_fraction[size_t(xv & 255)];
+        // The column factors as (k, 0) pairs, so pmaddwd gives the exact 32-bit products.
+        __m128i kxv = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kx.data())),
+                                    _mm_set1_epi32(0xFFFF));
         const uint8_t* p = base + size_t(c0 - 1) * 4;
-        __m128i acc = zero;
-        int32_t wsum = 0;
+        __m128i acc = zero, wacc = zero;
         for (int m = 0; m < 4; ++m) {
-            int32_t w0 = div256(ky[m] * kx[0]), w1 = div256(ky[m] * kx[1]);
-            int32_t w2 = div256(ky[m] * kx[2]), w3 = div256(ky[m] * kx[3]);
-            wsum += w0 + w1 + w2 + w3;
+            // (ky * kx) / 256, truncated toward zero.
+            __m128i prod = _mm_madd_epi16(kxv, _mm_set1_epi32(ky[m] & 0xFFFF));
+            __m128i wv = _mm_srai_epi32(_mm_add_epi32(prod, _mm_and_si128(_mm_srai_epi32(prod, 31), _mm_set1_epi32(255))), 8);
+            wacc = _mm_add_epi32(wacc, wv);
+            __m128i packed = _mm_packs_epi32(wv, wv);
+            __m128i w01 = _mm_shuffle_epi32(packed, 0x00);
+            __m128i w23 = _mm_shuffle_epi32(packed, 0x55);
             __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + stride * size_t(m)));
             // p0 p2 p1 p3, then bytes of p0/p1 and p2/p3 interleaved per channel.
-            __m128i s = _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 1, 2, 0));
-            __m128i pairs = _mm_unpacklo_epi8(s, _mm_srli_si128(s, 8));
+            __m128i sh = _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 1, 2, 0));
+            __m128i pairs = _mm_unpacklo_epi8(sh, _mm_srli_si128(sh, 8));
             __m128i lo = _mm_unpacklo_epi8(pairs, zero);
             __m128i hi = _mm_unpackhi_epi8(pairs, zero);
-            __m128i w01 = _mm_set1_epi32(int32_t((uint32_t(w1) << 16) | (uint32_t(w0) & 0xFFFF)));
-            __m128i w23 = _mm_set1_epi32(int32_t((uint32_t(w3) << 16) | (uint32_t(w2) & 0xFFFF)));
             acc = _mm_add_epi32(acc, _mm_add_epi32(_mm_madd_epi16(lo, w01), _mm_madd_epi16(hi, w23)));
         }
+        wacc = _mm_add_epi32(wacc, _mm_srli_si128(wacc, 8));
+        wacc = _mm_add_epi32(wacc, _mm_srli_si128(wacc, 4));
+        int32_t wsum = _mm_cvtsi128_si32(wacc);
         if (wsum == 0) wsum = 1;
         __m128d divisor = _mm_set1_pd(double(wsum));
         __m128i q_lo = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(acc), divisor));

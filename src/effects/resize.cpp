@@ -217,13 +217,17 @@ void resample_bilinear_2x2(RowWorkers& workers, uint8_t* dst, const uint8_t* src
     f.rows = valid_range(ys, py1, 8, src_height, 2, dst_height);
     f.cols = valid_range(xs, px1, 8, src_width, 2, dst_width);
     zero_outside(f);
-    auto sample = [&](int64_t x, int64_t y, int ch) {
+    // Adds the bilinear sample at (x, y) to each channel's sum.
+    auto sample = [&](int64_t x, int64_t y, int32_t* sum) {
         int64_t c = px1 + (x >> 8), r = py1 + (y >> 8);
         int32_t fx = int32_t(x & 255), fy = int32_t(y & 255);
-        int32_t a = pixel_at(f, c, r)[ch], b = pixel_at(f, c + 1, r)[ch];
-        int32_t d = pixel_at(f, c, r + 1)[ch], e = pixel_at(f, c + 1, r + 1)[ch];
-        int32_t top = a + (((b - a) * fx) >> 8), bottom = d + (((e - d) * fx) >> 8);
-        return (top + (((bottom - top) * fy) >> 8)) & 255;
+        const uint8_t *pa = pixel_at(f, c, r), *pb = pixel_at(f, c + 1, r);
+        const uint8_t *pd = pixel_at(f, c, r + 1), *pe = pixel_at(f, c + 1, r + 1);
+        for (int ch = 0; ch < 4; ++ch) {
+            int32_t a = pa[ch], b = pb[ch], d = pd[ch], e = pe[ch];
+            int32_t top = a + (((b - a) * fx) >> 8), bottom = d + (((e - d) * fx) >> 8);
+            sum[ch] += (top + (((bottom - top) * fy) >> 8)) & 255;
+        }
     };
     run_rows(workers, f, 16, [&](int32_t first, int32_t end, int32_t) {
         for (int32_t i = first; i < end; ++i) {
@@ -231,9 +235,12 @@ void resample_bilinear_2x2(RowWorkers& workers, uint8_t* dst, const uint8_t* src
             int64_t y0 = ys[size_t(2 * i)], y1 = ys[size_t(2 * i + 1)];
             for (int32_t j = f.cols.first; j < f.cols.end; ++j) {
                 int64_t x0 = xs[size_t(2 * j)], x1 = xs[size_t(2 * j + 1)];
-                for (int ch = 0; ch < 4; ++ch)
-                    out[4 * j + ch] = uint8_t(
-                        (sample(x0, y0, ch) + sample(x1, y0, ch) + sample(x0, y1, ch) + sample(x1, y1, ch)) >> 2);
+                int32_t sum[4] = {};
+                sample(x0, y0, sum);
+                sample(x1, y0, sum);
+                sample(x0, y1, sum);
+                sample(x1, y1, sum);
+                for (int ch = 0; ch < 4; ++ch) out[4 * j + ch] = uint8_t(sum[ch] >> 2);
             }
         }
     });
