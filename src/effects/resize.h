@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "display/scalers.h"
+#include "graphics/pixel_kernels.h"
 
 namespace vantox {
 
@@ -47,7 +48,8 @@ void shrink_average_2x2(RowWorkers& workers, uint8_t* dst, const uint8_t* src, i
                         int64_t px2, int64_t py2, int32_t src_width, int32_t src_height, int32_t dst_width,
                         int32_t dst_height, bool rounded);
 // Box reduction by src_width / dst_width in both axes from (px1, py1); rows on the workers.
-void dispatch_reduce_job(RowWorkers& workers, uint8_t* dst, const uint8_t* src, int64_t px1, int64_t py1,
+// Factor 2 runs through the kernel table's reduce_2x2.
+void dispatch_reduce_job(RowWorkers& workers, Reduce2x2Fn reduce_2x2, uint8_t* dst, const uint8_t* src, int64_t px1, int64_t py1,
                          int64_t px2, int64_t py2, int32_t src_width, int32_t src_height, int32_t dst_width,
                          int32_t dst_height);
 
