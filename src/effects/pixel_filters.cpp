@@ -54,7 +54,45 @@ struct BlurPlan {
     }
 };
 
+#if defined(__SSE2__)
+// One pixel's four channel sums per 32-bit lane; the quotient by the 32-bit reciprocal, as in
+// the vertical pass.
+void blur_horizontal_sse2(const BlurPlan& p, int64_t first_row, int64_t end_row) {
+    int64_t last = p.rw - 1;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i high = _mm_set_epi32(-1, 0, -1, 0);
+    auto widen = [&](const uint8_t* q) {
+        return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(load_pixel(q))), zero), zero);
+    };
+    for (int64_t y = first_row; y < end_row; ++y) {
+        const uint8_t* row = p.src + size_t((p.y1 + y) * p.src_width + p.x1) * 4;
+        uint8_t* out = p.scratch + size_t(y * p.rw) * 4;
+        __m128i sum = zero;
+        for (int64_t x = 0; x <= std::min(p.radius, last); ++x) sum = _mm_add_epi32(sum, widen(row + 4 * x));
+        int64_t divisor = 0;
+        __m128i m = zero;
+        for (int64_t x = 0; x <= last; ++x) {
+            int64_t n = std::min(x + p.radius, last) - std::max<int64_t>(x - p.radius, 0) + 1;
+            if (n != divisor) {
+                divisor = n;
+                m = _mm_set1_epi32(int32_t(uint32_t(((uint64_t(1) << 32) + uint64_t(n) - 1) / uint64_t(n))));
+            }
+            __m128i even = _mm_srli_epi64(_mm_mul_epu32(sum, m), 32);
+            __m128i odd = _mm_and_si128(_mm_mul_epu32(_mm_srli_epi64(sum, 32), m), high);
+            __m128i q = _mm_packs_epi32(_mm_or_si128(even, odd), zero);
+            store_pixel(out + 4 * x, uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(q, zero))));
+            if (x + 1 + p.radius <= last) sum = _mm_add_epi32(sum, widen(row + 4 * (x + 1 + p.radius)));
+            if (x - p.radius >= 0) sum = _mm_sub_epi32(sum, widen(row + 4 * (x - p.radius)));
+        }
+    }
+}
+#endif
+
 void blur_horizontal(const BlurPlan& p, int64_t first_row, int64_t end_row) {
+#if defined(__SSE2__)
+    // Every window of 2 to 4096 pixels divides exactly in 32-bit lanes.
+    if (p.rw >= 2 && p.rw <= kReciprocal32Max) return blur_horizontal_sse2(p, first_row, end_row);
+#endif
     int64_t last = p.rw - 1;
     for (int64_t y = first_row; y < end_row; ++y) {
         const uint8_t* row = p.src + size_t((p.y1 + y) * p.src_width + p.x1) * 4;

@@ -272,6 +272,12 @@ TEST_F(Filters, BoxBlurWithLongWindowsMatchesItsDefinition) {
     }
 }
 
+TEST_F(Filters, BoxBlurOfRowsWiderThanTheVectorFormTakes) {
+    const int w = 4100, h = 3;
+    Pixels src = random_pixels(w, h, 19);
+    EXPECT_EQ(run(src, w, h, kFilterBoxBlur, {0, 0, w - 1, h - 1}, 2, 0), model_blur(src, w, {0, 0, w - 1, h - 1}, 2, false));
+}
+
 TEST_F(Filters, BoxBlurOnTheWorkersEqualsTheModel) {
     // Large enough to be handed to the render workers.
     const int w = 700, h = 130;
