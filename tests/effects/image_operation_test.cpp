@@ -42,6 +42,8 @@ public:
         if (g_.start_script() != 0) return false;
         make("a", 4, 3, 10, 2);
         make("b", 2, 2, 50, 1);
+        make("canvas", 160, 48, 0, 4);
+        std::memset(body("canvas")->pixels, 0, 160 * 48 * 4);
         ObjectNode* g = create_layer_node(e(), e().script.layer_root.get(), "W0/g", kGroupNode, 3);
         new_layer_state(e(), g);
         g_.run_frames(1);
@@ -181,6 +183,30 @@ TEST(ImageOperationCommand, TextSlotSelection) {
     OpGame k("layerop 0=\"a\"; 50=3; 51=1\nlayerop 0=\"a\"; 46=1\nstore 0=r; 1=5");
     ASSERT_TRUE(k.run());
     EXPECT_TRUE(k.codes().empty());
+}
+
+TEST(ImageOperationCommand, TextIsDrawnCharacterByCharacterFromTheRectangleCorner) {
+    OpGame g("layerop 0=\"canvas\"; 5=\"AB\"; 51=1; 6=8; 7=4");
+    ASSERT_TRUE(g.run());
+    EXPECT_TRUE(g.codes().empty());
+    std::vector<uint32_t> p = g.pixels("canvas");
+    int inked = 0, left_of_pen = 0, above_pen = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 160; ++x) {
+            if (!(p[size_t(y * 160 + x)] >> 24)) continue;
+            ++inked;
+            left_of_pen += x < 8;
+            above_pen += y < 4;
+        }
+    EXPECT_GT(inked, 40);
+    EXPECT_EQ(left_of_pen, 0);
+    EXPECT_EQ(above_pen, 0);
+    // After the text the search goes on: here to the copy into B.
+    OpGame h("layerop 0=\"canvas\"; 1=\"copy\"; 5=\"A\"; 51=1; 53=1");
+    ASSERT_TRUE(h.run());
+    ASSERT_NE(h.body("copy"), nullptr);
+    EXPECT_EQ(h.body("copy")->width, 160);
+    EXPECT_EQ(h.pixels("copy"), h.pixels("canvas"));
 }
 
 TEST(ImageOperationCommand, ExchangeKeepsNamesPlacesAndLooks) {
