@@ -11,6 +11,11 @@ namespace vantox {
 
 namespace {
 
+// The sepia offsets of the green channel, and of blue and red: L / 2^20 shifted to the tone.
+// (Green's is written in hex: it is no report code.)
+constexpr int32_t kSepiaGreenOffset = 0x46361;  // 287585
+constexpr int32_t kSepiaBlueOffset = 46347025, kSepiaRedOffset = 18748416;
+
 uint32_t load_pixel(const uint8_t* p) {
     uint32_t v;
     std::memcpy(&v, p, 4);
@@ -119,9 +124,9 @@ void sepia_sse2(uint8_t* dst, const uint8_t* src, int64_t pixels) {
         __m128i lo = luminance_pair(_mm_unpacklo_epi8(v, zero), weights);
         __m128i hi = luminance_pair(_mm_unpackhi_epi8(v, zero), weights);
         __m128i l = _mm_slli_epi32(_mm_unpacklo_epi64(lo, hi), 10);
-        __m128i b = _mm_srai_epi32(_mm_sub_epi32(l, _mm_set1_epi32(46347025)), 20);
-        __m128i g = _mm_srai_epi32(_mm_sub_epi32(l, _mm_set1_epi32(287585)), 20);
-        __m128i r = _mm_srai_epi32(_mm_add_epi32(l, _mm_set1_epi32(18748416)), 20);
+        __m128i b = _mm_srai_epi32(_mm_sub_epi32(l, _mm_set1_epi32(kSepiaBlueOffset)), 20);
+        __m128i g = _mm_srai_epi32(_mm_sub_epi32(l, _mm_set1_epi32(kSepiaGreenOffset)), 20);
+        __m128i r = _mm_srai_epi32(_mm_add_epi32(l, _mm_set1_epi32(kSepiaRedOffset)), 20);
         __m128i a = _mm_srli_epi32(v, 24);
         __m128i planes = _mm_packus_epi16(_mm_packs_epi32(b, g), _mm_packs_epi32(r, a));  // b0-3 g0-3 r0-3 a0-3
         __m128i bg = _mm_unpacklo_epi8(planes, _mm_srli_si128(planes, 4));
@@ -139,7 +144,8 @@ uint32_t sepia_pixel(uint32_t p) {
     int32_t b = int32_t(p & 255), g = int32_t(p >> 8 & 255), r = int32_t(p >> 16 & 255);
     int32_t l = (117 * b + 601 * g + 306 * r) * 1024;
     auto channel = [](int32_t v) { return uint32_t(std::clamp(v / (1 << 20), 0, 255)); };
-    return (p & 0xFF000000u) | channel(l - 46347025) | channel(l - 287585) << 8 | channel(l + 18748416) << 16;
+    return (p & 0xFF000000u) | channel(l - kSepiaBlueOffset) | channel(l - kSepiaGreenOffset) << 8 |
+           channel(l + kSepiaRedOffset) << 16;
 }
 
 FilterSpans scalar_filter_spans() { return {brightness_scalar, negative_scalar, sepia_scalar, balance_scalar}; }
