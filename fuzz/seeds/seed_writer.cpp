@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/byte_reader.h"
@@ -374,6 +376,29 @@ int main(int argc, char** argv) {
     out.add("script_task_state", "plain", state(task_state(0, 0, 0, 1, "main.txt")));
     out.add("script_task_state", "nested", state(task_state(2, 1, 1, 2, "Work.txt")));
     out.add("script_task_state", "deep", state(task_state(63, 63, 63, 3, "MAIN.TXT")));
+
+    // The image-operation command: layer sizes and flags, then [id][value i32] records.
+    auto operation = [](std::initializer_list<std::pair<int, int32_t>> records) {
+        Bytes b = {12, 9, 5, 4, 1};
+        for (auto [id, value] : records) {
+            b.push_back(uint8_t(id));
+            for (int k = 0; k < 4; ++k) b.push_back(uint8_t(uint32_t(value) >> (8 * k)));
+        }
+        return b;
+    };
+    out.add("effects_image_operation", "blur", operation({{0, 0}, {44, 1}, {4, 3}, {6, 2}, {8, 9}}));
+    out.add("effects_image_operation", "shuffle_into_b", operation({{0, 0}, {1, 1}, {45, 1}, {4, 256}}));
+    out.add("effects_image_operation", "mosaic", operation({{0, 0}, {43, 1}, {4, 5}}));
+    out.add("effects_image_operation", "fill_rect", operation({{0, 0}, {49, 1}, {4, -1}, {6, -3}, {9, 100}}));
+    out.add("effects_image_operation", "resize", operation({{0, 0}, {1, 1}, {23, 1}, {10, 7}, {11, 3}}));
+    out.add("effects_image_operation", "rotate", operation({{0, 0}, {27, 1}, {4, 45}}));
+    out.add("effects_image_operation", "blit", operation({{0, 0}, {1, 1}, {32, 1}, {6, -4}, {7, 2}}));
+    out.add("effects_image_operation", "mix", operation({{0, 0}, {1, 1}, {2, 2}, {34, 1}, {4, 128}}));
+    out.add("effects_image_operation", "trim_grow", operation({{0, 0}, {37, 1}, {4, 15}}));
+    out.add("effects_image_operation", "canvas", operation({{0, 0}, {38, 1}, {18, 2}, {21, 3}}));
+    out.add("effects_image_operation", "swap", operation({{0, 0}, {1, 1}, {55, 1}}));
+    out.add("effects_image_operation", "group", operation({{0, 3}, {1, 1}, {52, 1}}));
+    out.add("effects_image_operation", "text", operation({{0, 0}, {50, 2}, {5, 0}, {51, 1}, {4, 2}}));
 
     // Images of every format and depth, alone and in game folders.
     std::vector<NamedImage> images = every_image();

@@ -195,6 +195,8 @@ int init_engine(Engine& e, const std::vector<std::string>& args) {
     LocalTime t = e.platform.clock->local_time();
     int32_t start[8] = {t.year, t.month, t.day, t.day_of_week, t.hour, t.minute, t.second, t.milliseconds};
     std::copy(start, start + 8, c.start_time);
+    // The pixel shuffle's generator, seeded from the wall clock in whole seconds.
+    seed_crt_random(e.effects, uint32_t((((int64_t(t.year) * 12 + t.month) * 31 + t.day) * 24 + t.hour) * 3600 + t.minute * 60 + t.second));
     if (c.settings.direct3d_on) write_machine_report(e);
 
     // A game without its error texts or compiled data cannot run: the loaders have reported.

@@ -3,6 +3,7 @@
 
 #include "core/engine.h"
 #include "app/frame.h"
+#include "effects/image_operation.h"
 #include "graphics/layer_commands.h"
 #include "script/commands.h"
 #include "script/data_files.h"
@@ -28,7 +29,7 @@ struct CommandBinding {
 constexpr CommandBinding kBindings[] = {
     {0, "cmd_args_only_0", cmd_args_only_0},
     {1, "cmd_layer_image", cmd_layer_image},
-    {2, "cmd_layer_image_operation", cmd_not_available},
+    {2, "cmd_layer_image_operation", cmd_layer_image_operation},
     {3, "cmd_delete_layer", cmd_delete_layer},
     {4, "cmd_query_layer", cmd_query_layer},
     {5, "cmd_clipboard_set_text", cmd_clipboard_set_text},

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "script/args.h"
+#include "script/commands.h"
 #include "script/evaluator.h"
 #include "support/test_game.h"
 
@@ -137,6 +138,7 @@ TEST(Arguments, CommandsNotThereReportClearly) {
     // A command of a part not built yet decodes, reports without ending the game, and the task
     // goes on; an unassigned code is fatal.
     TestGame g("var done int\nscript 0 a.txt\nlabel SYSTEM_START\nlayerop 0=1\nstore 0=done; 1=1\n24\nstore 0=done; 1=2\nyield\n");
+    g.bind(2, cmd_not_available);  // whichever parts are built by now
     ASSERT_EQ(g.compile_error(), "");
     ASSERT_EQ(g.start_script(), 0);
     g.run_frames(1);
