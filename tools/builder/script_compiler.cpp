@@ -82,6 +82,9 @@ std::vector<CommandDef> default_commands() {
     repeat(81, 0, 8, 0);
     args(86, {2});
     args(91, {2});
+    // Menus and the tray icon: paths, item texts and the tooltip are texts.
+    args(48, {1, 1, 0, 0, 0, 0, 0}), args(49, {1, 0}), args(50, {1});
+    args(51, {0, 1, 0, 0, 0, 0, 0, 0, 0}), args(82, {0, 1, 1, 1});
     return c;
 }
 

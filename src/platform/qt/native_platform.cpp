@@ -24,6 +24,7 @@
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_process.h"
 #include "platform/posix/quit_signals.h"
+#include "platform/qt/menu_host_qt.h"
 #include "platform/qt/screensaver_preview_qt.h"
 #include "platform/qt/window_system_qt.h"
 #include "platform/sdl/sdl_audio_device.h"
@@ -203,6 +204,7 @@ public:
     QtNativePlatform(int& argc, char** argv)
         : app_(make_app(argc, argv)),
           windows_(std::make_unique<QtWindowSystem>()),
+          menus_(std::make_unique<QtMenuHost>(*windows_)),
           dialogs_(windows_->gui_calls()),
           process_(windows_->gui_calls()),
           host_(windows_->gui_calls()) {
@@ -216,6 +218,7 @@ public:
         platform.audio = &audio_;
         platform.screensaver_preview = &preview_;
         platform.fonts = fonts_.get();
+        platform.menus = menus_.get();
         if (quit_signals::install()) {
             signals_installed_ = true;
             signal_notifier_ = std::make_unique<QSocketNotifier>(quit_signals::wake_fd(), QSocketNotifier::Read);
@@ -230,6 +233,7 @@ public:
         if (signals_installed_) quit_signals::uninstall();
         // Threads blocked on a window call return; the widgets go before the QApplication.
         windows_->shutdown();
+        menus_.reset();
         windows_.reset();
     }
 
@@ -244,6 +248,7 @@ private:
 
     std::unique_ptr<QApplication> app_;
     std::unique_ptr<QtWindowSystem> windows_;
+    std::unique_ptr<QtMenuHost> menus_;
     PosixClock clock_;
     // Relative game names start from the current folder, which the entry sets to the game folder.
     PosixHostFiles files_;
