@@ -79,11 +79,13 @@ void on_qt_start_message(QtMsgType type, const QMessageLogContext& context, cons
     }
 }
 
-// Ends every dialog that is open, modal loops included, as its quit or "no" button would: the
+// Ends every dialog and popup menu that is open, modal loops included, as its quit or "no" button would: the
 // system asked the program to end, and the engine's loop must get its turn to do so.
 void end_open_dialogs() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->done(QDialog::Rejected);
+    // An open popup menu is a modal loop too.
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
 }
 
 // The error dialog's quit button is its only way out: no close button, Escape ignored.
