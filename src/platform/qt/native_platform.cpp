@@ -79,7 +79,7 @@ void on_qt_start_message(QtMsgType type, const QMessageLogContext& context, cons
     }
 }
 
-// Ends every dialog and popup menu that is open, modal loops included, as its quit or "no" button would: the
+// Ends every dialog that is open, modal loops included, as its quit or "no" button would: the
 // system asked the program to end, and the engine's loop must get its turn to do so.
 void end_open_dialogs() {
     for (QWidget* w : QApplication::topLevelWidgets())
