@@ -38,8 +38,7 @@ struct MenuState {
     std::array<MenuSet, menu_table_count> menu_handle_tables;
     // The slot of the menu the next build_menu_items call fills, in the set being built.
     int32_t menu_counter = 0;
-    // Each window's bar as attached (window 0's bar also serves the menu host).
-    std::array<MenuSet, 4> window_bars;
+    // Which windows show a bar (window 0's goes to the menu host in full-screen).
     std::array<uint8_t, 4> bar_attached{};
 
     // Menu nodes the commands made, with their items; the folders of the fixed tree ("M0") are

@@ -162,7 +162,6 @@ int build_menu_items(Engine& e, MenuSet& set, const ObjectNode* node) {
 void attach_menu_bar(Engine& e, int32_t window, const MenuSet* bar) {
     MenuState& m = menus_of(e);
     if (window < 0 || window > 3) return;
-    m.window_bars[size_t(window)] = bar ? *bar : MenuSet{};
     m.bar_attached[size_t(window)] = bar ? 1 : 0;
     MenuHost* host = host_of(e);
     if (!host) return;
