@@ -4,6 +4,7 @@
 #include "graphics/render_workers.h"
 #include "script/scheduler.h"
 #include "sound/sound.h"
+#include "windows/menus.h"
 
 namespace vantox {
 
@@ -16,14 +17,17 @@ uint8_t run_scheduler_pass(Engine& e) {
 }
 bool movie_playing(Engine&) { return false; }
 
-void update_fullscreen_menu_window(Engine&) {}
+void update_fullscreen_menu_window(Engine& e) { update_menu_host_window(e); }
 
-void show_pending_popup(Engine&) {}
+void show_pending_popup(Engine& e) { show_popup_menu(e); }
 
 void start_render_workers(Engine& e) { start_render_workers(e, e.core.worker_count); }
 void init_sound_output(Engine& e) { create_sound_device(e); }
 void start_sound_thread(Engine& e) { start_sound_system(e); }
 void join_sound_thread(Engine& e) { stop_sound_system(e); }
-void release_subsystems(Engine& e) { release_sound_device(e); }
+void release_subsystems(Engine& e) {
+    release_sound_device(e);
+    destroy_menu_tables(e);
+}
 
 }  // namespace vantox

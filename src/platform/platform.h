@@ -15,6 +15,7 @@ class InputDevices;
 class AppHost;
 class ScreensaverPreview;
 class FontSource;
+class MenuHost;
 
 struct Platform {
     Clock* clock = nullptr;
@@ -27,6 +28,7 @@ struct Platform {
     AppHost* app = nullptr;
     ScreensaverPreview* screensaver_preview = nullptr;
     FontSource* fonts = nullptr;
+    MenuHost* menus = nullptr;
 };
 
 }  // namespace vantox

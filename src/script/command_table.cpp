@@ -15,6 +15,7 @@
 #include "sound/sound.h"
 #include "text/text_commands.h"
 #include "windows/input.h"
+#include "windows/menus.h"
 
 namespace vantox {
 
@@ -69,10 +70,10 @@ constexpr CommandBinding kBindings[] = {
     {43, "cmd_loop_continue", cmd_loop_continue},
     {44, "cmd_loop_end", cmd_loop_end},
     {46, "cmd_math", cmd_math},
-    {48, "cmd_menu_define", cmd_not_available},
-    {49, "cmd_menu_open", cmd_not_available},
-    {50, "cmd_menu_delete", cmd_not_available},
-    {51, "cmd_menu_query", cmd_not_available},
+    {48, "cmd_menu_define", cmd_menu_define},
+    {49, "cmd_menu_open", cmd_menu_open},
+    {50, "cmd_menu_delete", cmd_menu_delete},
+    {51, "cmd_menu_query", cmd_menu_query},
     {52, "cmd_args_only_52", cmd_args_only_52},
     {53, "cmd_args_only_53", cmd_args_only_53},
     {54, "cmd_args_only_54", cmd_args_only_54},
@@ -102,7 +103,7 @@ constexpr CommandBinding kBindings[] = {
     {79, "cmd_task_info", cmd_task_info},
     {80, "cmd_text_settings", cmd_text_settings},
     {81, "cmd_text_info", cmd_text_info},
-    {82, "cmd_tray_icon", cmd_not_available},
+    {82, "cmd_tray_icon", cmd_tray_icon},
     {83, "cmd_args_only_83", cmd_args_only_83},
     {84, "cmd_variable_ops", cmd_variable_ops},
     {85, "cmd_variable_info", cmd_variable_info},

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "windows/menu_state.h"
+
 namespace vantox {
 
 struct ObjectNode;
@@ -118,6 +120,7 @@ struct WindowsState {
     uint8_t screensaver_blocked = 0;  // set by the timer command: the system's screen saver is refused
 
     InputState input;
+    MenuState menus;
 };
 
 }  // namespace vantox

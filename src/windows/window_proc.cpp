@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "display/present.h"
 #include "graphics/layer.h"
+#include "windows/menus.h"
 #include "platform/app_host.h"
 #include "platform/platform.h"
 
@@ -201,9 +202,13 @@ void on_close(Engine& e, WindowRecord& r) {
 }
 
 void on_destroy(Engine& e, WindowRecord& r) {
+    if (r.number == 0) remove_tray_icon(e);
     if (r.number == 0)
         if (WindowSystem* ws = ws_of(e)) ws->clear_shape(0);
-    if (r.close_mode != 3) e.windows.quit_posted = 1;
+    if (r.close_mode != 3) {
+        destroy_menu_table(e, 0);
+        e.windows.quit_posted = 1;
+    }
 }
 
 bool on_sys_command(Engine& e, WindowRecord& r, int32_t command) {

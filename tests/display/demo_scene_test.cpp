@@ -13,6 +13,7 @@
 #include "support/test_game.h"
 #include "text/message.h"
 #include "windows/input.h"
+#include "windows/menus.h"
 #include "windows/window_proc.h"
 
 namespace vantox::test {
@@ -167,6 +168,32 @@ TEST(DemoScene, F5SavesTheBallAndF9BringsItBack) {
     EXPECT_EQ(ball_x(), saved);
     tick(WindowEventKind::key_up, kF9);
     EXPECT_EQ(ball_x(), saved + 4);
+    EXPECT_TRUE(e.core.errors.reports.empty());
+}
+
+// The menu bar's reset item puts the ball back at the left edge.
+TEST(DemoScene, MenuItemResetsTheBall) {
+    TestGame game;
+    ASSERT_TRUE(build_demo(game));
+    ASSERT_EQ(game.start(), 0);
+    Engine& e = game.engine();
+    auto ball_x = [&] { return layer_body(find_layer_node(e, e.script.layer_root.get(), "W0/ball", kFindLeaf))->x; };
+    auto tick = [&] {
+        pump_window_events(e);
+        game.clock().advance(1000 / 60 + 1);
+        ASSERT_EQ(run_frame_tick(e), 0);
+    };
+    for (int k = 0; k < 20; ++k) tick();
+    EXPECT_EQ(ball_x(), 80);
+    // The bar the window command gives window 0.
+    ASSERT_EQ(build_menu_bar(e, "M0/bar/", 0), 0);
+    ASSERT_TRUE(game.platform().menus.choose(0, utf8_to_sjis("ボールを戻す(&R)")));
+    tick();
+    EXPECT_EQ(ball_x(), 4);
+    EXPECT_EQ(e.windows.last_menu_command, 0);  // the script took it
+    const MenuEntry* quit = find_menu_entry(*game.platform().menus.bar(0), 0, "Quit");
+    ASSERT_NE(quit, nullptr);
+    EXPECT_EQ(quit->id, 1u);
     EXPECT_TRUE(e.core.errors.reports.empty());
 }
 

@@ -28,6 +28,8 @@ constexpr DefaultErrorText kDefaultErrorTexts[] = {
     {100243, "[%s]\nパスが長すぎるか、幅と高さの一方だけが指定されています。"},
     // command
     {100244, "%s 命令: 幅と高さは画像と一緒に指定してください。"},
+    // command
+    {100260, "%s 命令: メニューの文字列が指定されていません。"},
     // layer, its width and height, mask, its width and height
     {100310, "レイヤ[%s](%d x %d)とマスク[%s](%d x %d)の大きさが一致しません。"},
     // command, argument, value, minimum, maximum

@@ -93,6 +93,9 @@ std::vector<CommandDef> default_commands() {
         repeat(15, 11, 15, 0);
     repeat(16, 0, 3, 1), repeat(16, 4, 7, 0);
     args(61, {1, 1, 0});
+    // Menus and the tray icon: paths, item texts and the tooltip are texts.
+    args(48, {1, 1, 0, 0, 0, 0, 0}), args(49, {1, 0}), args(50, {1});
+    args(51, {0, 1, 0, 0, 0, 0, 0, 0, 0}), args(82, {0, 1, 1, 1});
     return c;
 }
 

@@ -179,6 +179,7 @@ HeadlessPlatform::HeadlessPlatform(std::shared_ptr<HeadlessLockTable> locks) : p
     platform.screensaver_preview = &screensaver_preview;
     platform.fonts = &fonts;
     platform.audio = &audio;
+    platform.menus = &menus;
 }
 
 }  // namespace vantox

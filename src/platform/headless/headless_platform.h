@@ -23,6 +23,7 @@
 #include "platform/headless/input_devices_headless.h"
 #include "platform/headless/recording_audio_device.h"
 #include "platform/headless/window_system_headless.h"
+#include "platform/headless/menu_host_headless.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "platform/screensaver_preview.h"
@@ -178,6 +179,7 @@ public:
     HeadlessScreensaverPreview screensaver_preview;
     HeadlessFontSource fonts;
     RecordingAudioDevice audio;
+    HeadlessMenuHost menus{windows};
     // The services above, plus the slots other subsystems' doubles fill.
     Platform platform;
 };

@@ -24,6 +24,7 @@
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_process.h"
 #include "platform/posix/quit_signals.h"
+#include "platform/qt/menu_host_qt.h"
 #include "platform/qt/screensaver_preview_qt.h"
 #include "platform/qt/system_dialogs_qt.h"
 #include "platform/qt/window_system_qt.h"
@@ -84,6 +85,8 @@ void on_qt_start_message(QtMsgType type, const QMessageLogContext& context, cons
 void end_open_dialogs() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->done(QDialog::Rejected);
+    // An open popup menu is a modal loop too.
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
 }
 
 // The error dialog's quit button is its only way out: no close button, Escape ignored.
@@ -211,6 +214,7 @@ public:
     QtNativePlatform(int& argc, char** argv)
         : app_(make_app(argc, argv)),
           windows_(std::make_unique<QtWindowSystem>()),
+          menus_(std::make_unique<QtMenuHost>(*windows_)),
           dialogs_(windows_->gui_calls()),
           process_(windows_->gui_calls()),
           host_(windows_->gui_calls()) {
@@ -224,6 +228,7 @@ public:
         platform.audio = &audio_;
         platform.screensaver_preview = &preview_;
         platform.fonts = fonts_.get();
+        platform.menus = menus_.get();
         if (quit_signals::install()) {
             signals_installed_ = true;
             signal_notifier_ = std::make_unique<QSocketNotifier>(quit_signals::wake_fd(), QSocketNotifier::Read);
@@ -238,6 +243,7 @@ public:
         if (signals_installed_) quit_signals::uninstall();
         // Threads blocked on a window call return; the widgets go before the QApplication.
         windows_->shutdown();
+        menus_.reset();
         windows_.reset();
     }
 
@@ -252,6 +258,7 @@ private:
 
     std::unique_ptr<QApplication> app_;
     std::unique_ptr<QtWindowSystem> windows_;
+    std::unique_ptr<QtMenuHost> menus_;
     PosixClock clock_;
     // Relative game names start from the current folder, which the entry sets to the game folder.
     PosixHostFiles files_;
