@@ -16,8 +16,6 @@ uint8_t run_scheduler_pass(Engine& e) {
 }
 bool movie_playing(Engine&) { return false; }
 
-void update_fullscreen_menu_window(Engine&) {}
-
 void show_pending_popup(Engine&) {}
 
 void start_render_workers(Engine& e) { start_render_workers(e, e.core.worker_count); }

@@ -14,7 +14,7 @@ struct Engine;
 // result is ORed into closing_flag.
 uint8_t run_scheduler_pass(Engine& e);
 bool movie_playing(Engine& e);
-void update_fullscreen_menu_window(Engine& e);
+void update_fullscreen_menu_window(Engine& e);  // windows/cursor.h
 void show_pending_popup(Engine& e);
 
 // Start-up, once window 0 exists.
