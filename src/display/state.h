@@ -10,6 +10,14 @@
 
 namespace vantox {
 
+// The screens as the window system lists them, at most 16.
+constexpr int32_t max_monitors = 16;
+struct MonitorTable {
+    int32_t left[max_monitors] = {}, top[max_monitors] = {};
+    int32_t width[max_monitors] = {}, height[max_monitors] = {};
+    int32_t count = 0;
+};
+
 struct DisplayState {
     int32_t output_width = 0, output_height = 0;  // 0 or less suppresses every presentation
     int32_t target_width = 0, target_height = 0;
@@ -26,6 +34,14 @@ struct DisplayState {
     int32_t saved_output_width = 0, saved_output_height = 0;
     int32_t saved_target_width = 0, saved_target_height = 0;
     uint8_t restore_pending = 0;
+
+    MonitorTable monitors;
+    // What full-screen keeps to put back: the target and output size (cleared when read back)
+    // and window 0's windowed frame (outer top-left and client size).
+    int32_t fullscreen_saved_target_width = 0, fullscreen_saved_target_height = 0;
+    int32_t fullscreen_saved_output_width = 0, fullscreen_saved_output_height = 0;
+    uint8_t windowed_frame_saved = 0;
+    int32_t windowed_x = 0, windowed_y = 0, windowed_client_width = 0, windowed_client_height = 0;
 
     // Settings start-up copies in: render level (0 nearest, 1 CPU bilinear, 2/3 GPU), the
     // full-screen output mode, whether the threaded bilinear scaler may run (processor SSE and

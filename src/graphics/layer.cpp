@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "text/message.h"
+#include "windows/window_commands.h"
 
 namespace vantox {
 
@@ -92,6 +93,7 @@ void free_layer_node(Engine& e, ObjectNode* node) {
         n->first_child = n->last_child = nullptr;
         n->child_count = 0;
         forget_text_layer(e, n);
+        forget_window_layer(e, n);
         release_layer_state(e, n);
         e.graphics.layer_nodes.erase(n);
     }

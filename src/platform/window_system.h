@@ -44,6 +44,12 @@ constexpr int32_t sc_close = 0xF060;
 constexpr int32_t sc_restore = 0xF120;
 constexpr int32_t sc_size_reset = 30001;  // window 0's size-reset item
 
+// System cursor shapes.
+enum CursorShape : int32_t {
+    cursor_arrow, cursor_ibeam, cursor_wait, cursor_cross, cursor_up_arrow, cursor_size_nwse, cursor_size_nesw,
+    cursor_size_we, cursor_size_ns, cursor_size_all, cursor_no, cursor_hand, cursor_app_starting, cursor_help
+};
+
 // Tray actions: the mouse messages the tray callback distinguishes.
 constexpr int32_t tray_left_down = 0x0201;
 constexpr int32_t tray_left_double = 0x0203;
@@ -119,6 +125,28 @@ public:
     // list hides the whole client area; clear_shape undoes shaping.
     virtual void set_shape(int32_t window, const std::vector<ScreenRect>& rects) = 0;
     virtual void clear_shape(int32_t window) = 0;
+
+    // Stacking: 0 above the others, 1 always on top, 2 below the others, 3 just below window 0.
+    virtual void set_z_order(int32_t window, int32_t order) = 0;
+    virtual void set_maximize_button(int32_t window, bool on) = 0;
+    // Asks for the player's attention through the task bar; false when the system cannot.
+    virtual bool flash_window(int32_t window, int32_t count, int32_t interval_ms) = 0;
+    // The screens, in the system's order.
+    virtual std::vector<ScreenRect> screens() = 0;
+    // Window covers `screen` without a frame; false when the system refuses. leave_fullscreen
+    // gives the frame back (the engine then puts the window's place and size back itself).
+    virtual bool enter_fullscreen(int32_t window, const ScreenRect& screen) = 0;
+    virtual void leave_fullscreen(int32_t window) = 0;
+
+    // One step of the cursor's display counter: the cursor shows while the counter is 0 or more.
+    virtual void show_cursor(bool show) = 0;
+    // Puts the mouse at a point of the window's client area.
+    virtual void set_cursor_position(int32_t window, int32_t x, int32_t y) = 0;
+    // The window's cursor becomes a system shape (cursor_arrow ... cursor_help).
+    virtual void set_system_cursor(int32_t window, int32_t shape) = 0;
+    // The window's cursor becomes a B, G, R, A image with its hot spot; false when the system
+    // cannot make it (the cursor stays as it was).
+    virtual bool set_image_cursor(int32_t window, const PixelView& image, int32_t hot_x, int32_t hot_y) = 0;
 
     // Draws src_rect of the image into dst_rect of the client area, stretched by nearest
     // neighbour when the sizes differ (see stretch_blit); the window shows it at once.

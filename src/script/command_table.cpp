@@ -14,8 +14,10 @@
 #include "system/ui_commands.h"
 #include "sound/sound.h"
 #include "text/text_commands.h"
+#include "windows/cursor.h"
 #include "windows/input.h"
 #include "windows/menus.h"
+#include "windows/window_commands.h"
 
 namespace vantox {
 
@@ -77,7 +79,7 @@ constexpr CommandBinding kBindings[] = {
     {52, "cmd_args_only_52", cmd_args_only_52},
     {53, "cmd_args_only_53", cmd_args_only_53},
     {54, "cmd_args_only_54", cmd_args_only_54},
-    {55, "cmd_mouse_cursor", cmd_not_available},
+    {55, "cmd_mouse_cursor", cmd_mouse_cursor},
     {56, "cmd_movie", cmd_not_available},
     {57, "cmd_movie_stop", cmd_not_available},
     {58, "cmd_movie_info", cmd_not_available},
@@ -109,9 +111,9 @@ constexpr CommandBinding kBindings[] = {
     {85, "cmd_variable_info", cmd_variable_info},
     {86, "cmd_print_value", cmd_print_value},
     {87, "cmd_wait", cmd_wait},
-    {88, "cmd_window", cmd_not_available},
-    {89, "cmd_window_hide", cmd_not_available},
-    {90, "cmd_window_info", cmd_not_available},
+    {88, "cmd_window", cmd_window},
+    {89, "cmd_window_hide", cmd_window_hide},
+    {90, "cmd_window_info", cmd_window_info},
     {91, "cmd_print_literal", cmd_print_literal},
     {92, "cmd_image_archive_load", cmd_image_archive_load},
     {93, "cmd_image_archive_release", cmd_image_archive_release},

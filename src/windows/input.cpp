@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "platform/window_system.h"
 #include "script/args.h"
+#include "windows/cursor.h"
 
 namespace vantox {
 
@@ -162,6 +163,7 @@ void update_input_state(Engine& e) {
             for (int32_t b = 0; b < max_joystick_buttons; ++b) advance(s, joystick_button_key(j, b));
         }
     }
+    update_cursor_visibility(e);
     WindowSystem* ws = e.platform.windows;
     for (int32_t n = 0; n < 4; ++n) {
         WindowRecord* r = record(e, n);

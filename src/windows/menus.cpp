@@ -1,5 +1,7 @@
 #include "windows/menus.h"
 
+#include "windows/window_commands.h"
+
 #include <new>
 #include <utility>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "script/machine_util.h"
 #include "script/object_tree.h"
 #include "script/variables.h"
+#include "windows/window_commands.h"
 #include "windows/window_proc.h"
 
 namespace vantox {
@@ -99,12 +102,7 @@ int32_t first_submenu(const MenuSet& set) {
 
 void mark_screen_dirty(Engine& e) {
     WindowRecord* r = e.windows.window_records[0].get();
-    if (LayerState* l = r ? layer_body(r->screen_layer) : nullptr) {
-        l->changed = 1;
-        l->needs_composite = 1;
-        l->whole_dirty = 1;
-        l->update_rect = {0, 0, int64_t(l->width) - 1, int64_t(l->height) - 1};
-    }
+    if (LayerState* l = r ? layer_body(r->screen_layer) : nullptr) mark_layer_wholly_dirty(*l);
 }
 
 }  // namespace

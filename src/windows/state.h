@@ -106,6 +106,11 @@ struct WindowsState {
     // the input tick's cursor step.
     uint8_t cursor_show_request = 0;
     uint8_t cursor_shown = 1;
+    // Automatic hiding after keyboard use, and its delay from the first key.
+    uint8_t cursor_auto_hide = 1;
+    uint32_t cursor_hide_delay = 2500;
+    // Window 0 shows a cursor made from a layer.
+    uint8_t custom_cursor = 0;
 
     // The tray popup the tray callback asked for, at this position in window 0's frame.
     uint8_t tray_popup_request = 0;

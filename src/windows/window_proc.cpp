@@ -12,6 +12,8 @@
 #include "windows/menus.h"
 #include "platform/app_host.h"
 #include "platform/platform.h"
+#include "windows/cursor.h"
+#include "windows/window_commands.h"
 
 namespace vantox {
 
@@ -41,12 +43,7 @@ void on_tray(Engine& e, WindowRecord& r, int32_t action) {
         repaint_window(e, r);
     } else if (action == tray_left_double || action == tray_right_up) {
         if (ws) ws->raise_window(0);
-        if (LayerState* l = layer_body(r.screen_layer)) {
-            l->changed = 1;
-            l->needs_composite = 1;
-            l->whole_dirty = 1;
-            l->update_rect = {0, 0, int64_t(l->width) - 1, int64_t(l->height) - 1};
-        }
+        if (LayerState* l = layer_body(r.screen_layer)) mark_layer_wholly_dirty(*l);
         int32_t x = 0, y = 0;
         if (ws) ws->cursor_position(-1, x, y);  // no window: screen coordinates
         e.windows.tray_popup_request = 1;
@@ -233,8 +230,7 @@ bool on_sys_command(Engine& e, WindowRecord& r, int32_t command) {
             return false;
         case 1: {
             e.core.quit_confirm_open = 1;
-            w.cursor_show_request = 1;  // the question needs the cursor
-            w.cursor_shown = 1;
+            force_cursor_visible(e);  // the question needs the cursor
             WindowSystem* ws = ws_of(e);
             bool yes = ws && ws->ask_yes_no(r.number, utf8_to_sjis("終了します。よろしいですか？"), e.core.project.caption);
             e.core.quit_confirm_open = 0;

@@ -60,14 +60,18 @@ void init_window_bitmap_header(WindowRecord& r) {
     r.bitmap_header.bit_count = 32;
 }
 
-int32_t init_window_record(WindowRecord& r, std::string_view title) {
-    init_window_bitmap_header(r);
+void set_window_title(WindowRecord& r, std::string_view title) {
     // Cut at a character boundary: half a two-byte character would spoil the shown title.
     size_t n = 0;
     for_each_sjis_char(title, [&](size_t i, size_t len) {
         if (i == n && i + len <= max_window_title) n = i + len;
     });
     r.title.assign(title.substr(0, n));
+}
+
+int32_t init_window_record(WindowRecord& r, std::string_view title) {
+    init_window_bitmap_header(r);
+    set_window_title(r, title);
     if (r.number > 0) r.visible = 1;
     r.opacity = 256;
     r.close_mode = 1;
@@ -174,8 +178,6 @@ void show_window_at_first_tick(Engine& e) {
 void mark_window0_quitting(Engine& e) {
     if (WindowRecord* w0 = window_record(e, 0)) w0->close_mode = 2;
 }
-
-void force_cursor_visible(Engine&) {}
 
 void raise_window0(Engine& e) {
     WindowSystem* ws = e.platform.windows;

@@ -23,6 +23,8 @@ void construct_window_record(Engine& e, WindowRecord& r, int32_t number);
 // Called once the base size is set; the title is cut to 260 bytes at a character boundary.
 int32_t init_window_record(WindowRecord& r, std::string_view title);
 void init_window_bitmap_header(WindowRecord& r);
+// The record's title: at most 260 bytes, cut at a character boundary.
+void set_window_title(WindowRecord& r, std::string_view title);
 
 // The window system's name for window n: the per-installation name, "_sub_n" appended for
 // windows 1 to 3.
@@ -49,6 +51,7 @@ WindowRecord* window_record(Engine& e, int window);
 void show_window_at_first_tick(Engine& e);
 // Window 0's close mode becomes "quit" before its close request is posted.
 void mark_window0_quitting(Engine& e);
+// Defined with the cursors (windows/cursor.h).
 void force_cursor_visible(Engine& e);
 // Another start of the same installation asked for us: window 0 comes to the front, restored
 // when minimised.

@@ -75,6 +75,12 @@ constexpr DefaultErrorText kDefaultErrorTexts[] = {
     {101298, "%s 命令: 引数 %s を使うときは、描画先のレイヤを指定してください。"},
     // command, command, the command that opens the block
     {101300, "%s 命令の位置が正しくありません。\n%s 命令は %s 命令のブロックの中に書いてください。"},
+    // command, argument, value
+    {101310, "%s 命令の引数 %s の値 %d はウィンドウ 0 には指定できません。"},
+    // command
+    {101320, "%s 命令: ウィンドウを作るときはタイトルを指定してください。"},
+    // command, argument, value
+    {101330, "%s 命令の引数 %s の値 %d: ウィンドウ 0 は隠せません。"},
     // command, task path
     {101400, "%s 命令: タスク[%s]が存在しません。"},
     // command
@@ -107,6 +113,7 @@ constexpr DefaultErrorText kDefaultErrorTexts[] = {
     // command, file name, error number
     {102220, "%s 命令: ファイル[%s]に書き込めません。\n(エラー %d)"},
     {105000, "データのバージョンが一致しません。\n[vtbin\\vtt.vbn] を今のビルダーで作り直してください。"},
+    {105210, "フルスクリーンに切り替えられませんでした。\nウィンドウのまま続けます。"},
     {107010, "配列の範囲を超えた要素を指定しました。"},
     {108010, "変数が存在しません。\n宣言されていない変数を使っています。"},
     {108030, "セーブファイルの形式が正しくありません。"},

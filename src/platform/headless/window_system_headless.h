@@ -27,6 +27,16 @@ struct HeadlessWindow {
     ScreenRect last_blit_src, last_blit_dst;
     int32_t system_moves = 0;
     int32_t raised = 0;
+    // Window commands, full-screen and the cursor.
+    int32_t z_order = 0;
+    int32_t z_order_calls = 0;
+    bool maximize_button = true;
+    int32_t flash_count = 0, flash_interval = 0;
+    bool fullscreen = false;
+    int32_t system_cursor = cursor_arrow;
+    bool image_cursor = false;
+    int32_t cursor_width = 0, cursor_height = 0, hot_x = 0, hot_y = 0;
+    std::vector<uint32_t> cursor_pixels;
 };
 
 class HeadlessWindowSystem final : public WindowSystem {
@@ -53,6 +63,24 @@ public:
     ScreenRect screen{0, 0, 1920, 1080};
     void set_shape(int32_t window, const std::vector<ScreenRect>& rects) override;
     void clear_shape(int32_t window) override;
+    void set_z_order(int32_t window, int32_t order) override;
+    void set_maximize_button(int32_t window, bool on) override;
+    bool flash_window(int32_t window, int32_t count, int32_t interval_ms) override;
+    std::vector<ScreenRect> screens() override { return screen_list; }
+    bool enter_fullscreen(int32_t window, const ScreenRect& screen) override;
+    void leave_fullscreen(int32_t window) override;
+    void show_cursor(bool show) override;
+    void set_cursor_position(int32_t window, int32_t x, int32_t y) override;
+    void set_system_cursor(int32_t window, int32_t shape) override;
+    bool set_image_cursor(int32_t window, const PixelView& image, int32_t hot_x, int32_t hot_y) override;
+    // Test controls of those.
+    std::vector<ScreenRect> screen_list{{0, 0, 1920, 1080}};
+    bool fullscreen_fails = false;
+    bool image_cursor_fails = false;
+    int32_t cursor_counter = 0;      // the display counter: the cursor shows at 0 or more
+    int32_t cursor_show_calls = 0;   // steps of the counter, either way
+    int32_t cursor_x() const { return cursor_x_; }
+    int32_t cursor_y() const { return cursor_y_; }
     void blit(int32_t window, const PixelView& src, const ScreenRect& src_rect, const ScreenRect& dst_rect) override;
     bool read_client(int32_t window, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height) override;
     void cursor_position(int32_t window, int32_t& x, int32_t& y) override;

@@ -243,7 +243,8 @@ protected:
             post(WindowEventKind::activate, 0, 0, isActiveWindow() && !isMinimized() ? 1 : 0);
         } else if (e->type() == QEvent::WindowStateChange) {
             Qt::WindowStates s = windowState();
-            if (s != requested_state_) {
+            // Full-screen comes and goes only at the engine's request: no system command.
+            if (s != requested_state_ && !((s | requested_state_) & Qt::WindowFullScreen)) {
                 // A change the player made through the frame: report it as the system command.
                 int32_t code = s & Qt::WindowMinimized ? sc_minimize : s & Qt::WindowMaximized ? sc_maximize : sc_restore;
                 post(WindowEventKind::sys_command, 0, 0, code);

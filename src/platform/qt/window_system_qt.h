@@ -64,6 +64,17 @@ public:
     void screen_at(int32_t x, int32_t y, int32_t& index, ScreenRect& geometry) override;
     void set_shape(int32_t window, const std::vector<ScreenRect>& rects) override;
     void clear_shape(int32_t window) override;
+    // Window commands, full-screen and cursors (window_commands_qt.cpp).
+    void set_z_order(int32_t window, int32_t order) override;
+    void set_maximize_button(int32_t window, bool on) override;
+    bool flash_window(int32_t window, int32_t count, int32_t interval_ms) override;
+    std::vector<ScreenRect> screens() override;
+    bool enter_fullscreen(int32_t window, const ScreenRect& screen) override;
+    void leave_fullscreen(int32_t window) override;
+    void show_cursor(bool show) override;
+    void set_cursor_position(int32_t window, int32_t x, int32_t y) override;
+    void set_system_cursor(int32_t window, int32_t shape) override;
+    bool set_image_cursor(int32_t window, const PixelView& image, int32_t hot_x, int32_t hot_y) override;
     void blit(int32_t window, const PixelView& src, const ScreenRect& src_rect, const ScreenRect& dst_rect) override;
     bool read_client(int32_t window, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height) override;
     void cursor_position(int32_t window, int32_t& x, int32_t& y) override;
@@ -90,6 +101,7 @@ private:
     std::array<QPointer<GameWindow>, 4> windows_;
     std::mutex events_mutex_;
     std::deque<WindowEvent> events_;
+    int32_t cursor_counter_ = 0;  // the cursor's display counter (GUI thread)
 };
 
 // The virtual-key code of a Qt key (0 when it has none); `side` receives the left/right

@@ -1,0 +1,345 @@
+#include "windows/window_commands.h"
+
+#include <algorithm>
+#include <string>
+
+#include "core/engine.h"
+#include "core/errors.h"
+#include "display/display_modes.h"
+#include "graphics/layer.h"
+#include "platform/platform.h"
+#include "platform/window_system.h"
+#include "script/args.h"
+#include "script/machine_util.h"
+#include "script/object_tree.h"
+#include "script/variables.h"
+#include "windows/menus.h"
+#include "windows/window_proc.h"
+#include "windows/window_records.h"
+
+namespace vantox {
+
+namespace {
+
+constexpr int kWindow = 88, kWindowHide = 89, kWindowInfo = 90;
+constexpr int32_t kDefaultSubWindowSide = 128;
+// Check kinds of the argument checks: a window number 0..3, a value of 1 or more.
+constexpr uint8_t kCheckWindowNumber = 26, kCheckPositive = 2;
+
+WindowSystem* ws_of(Engine& e) { return e.platform.windows; }
+
+bool exists(const Engine& e, int32_t n) { return e.windows.window_exists[size_t(n)] == 1; }
+
+// The window number of argument 0, checked whatever the command list says: a number outside
+// 0..3 would name no record. -1 after the check's report.
+int32_t window_number(Engine& e, int code) {
+    int64_t n = arg_int(e, 0);
+    if (check_argument(e, code, 0, n, kCheckWindowNumber) < 0) return -1;
+    return int32_t(n);
+}
+
+// The layer a path argument names, looked up with the kind its path gives (a trailing '/'
+// names a group). -1 when the path cannot be resolved (reported); node null when none.
+int find_path_layer(Engine& e, int id, int kind_override, std::string& path, ObjectNode*& node) {
+    int kind = resolve_object_path(e, path, arg_text(e, id), e.script.layer_folder, false);
+    if (kind < 0) return -1;
+    int find = kind_override >= 0 ? kind_override : kind == 1 ? kFindGroup : kFindLeaf;
+    node = find_layer_node(e, e.script.layer_root.get(), path, find);
+    return 0;
+}
+
+int report_missing_layer(Engine& e, const std::string& path) {
+    report_script_error_fmt(e, 101250, 1, {machine::command_name(e, kWindow), path});
+    return -1;
+}
+
+int create_sub_window(Engine& e, WindowRecord& r, int32_t n) {
+    if (!arg_present(e, 1)) {
+        report_script_error_fmt(e, 101320, 1, {machine::command_name(e, kWindow)});
+        return -1;
+    }
+    r.x = r.y = 0;
+    r.base_width = arg_present(e, 7) ? int32_t(arg_int(e, 7)) : kDefaultSubWindowSide;
+    r.base_height = arg_present(e, 8) ? int32_t(arg_int(e, 8)) : kDefaultSubWindowSide;
+    std::string title(arg_text(e, 1));
+    if (!create_window(e, r, window_class_name(e.core.paths.instance_name, n), title)) return -1;
+    if (n > 0) ws_of(e)->set_visible(n, true);
+    init_window_record(r, title);
+    e.windows.window_exists[size_t(n)] = 1;
+    return 0;
+}
+
+// Ids 9 and 10: the client width (or height) the script asks for, the other side following
+// the base aspect, at most the monitor's size.
+void resize_to_client_side(Engine& e, WindowRecord& r, bool by_width, int64_t value) {
+    const DisplayState& d = e.display;
+    WindowSystem* ws = ws_of(e);
+    int64_t w, h;
+    if (by_width) {
+        if (r.base_width <= 0) return;
+        w = d.monitor_width > 0 ? std::min<int64_t>(value, d.monitor_width) : value;
+        h = int64_t(r.base_height) * w / r.base_width;
+    } else {
+        // A base height of 0 would divide by zero.
+        if (r.base_height <= 0) return;
+        h = d.monitor_height > 0 ? std::min<int64_t>(value, d.monitor_height) : value;
+        w = int64_t(r.base_width) * h / r.base_height;
+    }
+    if (ws) ws->resize_client(r.number, int32_t(std::clamp<int64_t>(w, 0, INT32_MAX)),
+                              int32_t(std::clamp<int64_t>(h, 0, INT32_MAX)));
+}
+
+int set_screen_layer(Engine& e, WindowRecord& r) {
+    std::string path;
+    ObjectNode* node = nullptr;
+    if (find_path_layer(e, 21, kFindGroup, path, node) < 0) return -1;
+    LayerState* body = layer_body(node);
+    if (!body) return report_missing_layer(e, path);
+    if (LayerState* old = layer_body(r.screen_layer)) old->is_screen_layer = 0;
+    r.screen_layer = node;
+    body->is_screen_layer = 1;
+    propagate_dirty(node);
+    mark_layer_wholly_dirty(*body);
+    return 0;
+}
+
+void minimize_or_restore(Engine& e, WindowRecord& r, int64_t value) {
+    WindowSystem* ws = ws_of(e);
+    DisplayState& d = e.display;
+    if (value == 1) {
+        if (ws) ws->set_show_state(r.number, WindowShowState::minimized), ws->set_visible(r.number, false);
+    } else if (value == 0) {
+        if (ws) ws->set_visible(r.number, true), ws->set_show_state(r.number, WindowShowState::normal);
+        d.restore_pending = 0;
+        d.maximized = 0;
+        d.device_reset_request = 1;
+        repaint_window(e, r);
+    }
+}
+
+// Id 15: what the frame's maximize button or restore does, asked by the script.
+void toggle_maximized(Engine& e, WindowRecord& r) {
+    int32_t command = e.display.maximized ? sc_restore : sc_maximize;
+    if (!on_sys_command(e, r, command)) return;
+    if (WindowSystem* ws = ws_of(e))
+        ws->set_show_state(r.number, command == sc_maximize ? WindowShowState::maximized : WindowShowState::normal);
+}
+
+bool fullscreen_allowed(const Engine& e) {
+    // A movie played through the DirectShow backend holds window 0's size.
+    return e.core.settings.movie_backend_directshow == 0 ||
+           (e.core.settings.movie_backend_directshow == 1 && !e.windows.movie_holds_window);
+}
+
+}  // namespace
+
+void mark_layer_wholly_dirty(LayerState& l) {
+    l.changed = 1;
+    l.needs_composite = 1;
+    l.whole_dirty = 1;
+    l.update_rect = {0, 0, int64_t(l.width) - 1, int64_t(l.height) - 1};
+}
+
+int32_t flash_window(Engine& e, int32_t window, int32_t interval_ms, int32_t count) {
+    WindowSystem* ws = ws_of(e);
+    return ws && ws->flash_window(window, count, interval_ms) ? 0 : -1;
+}
+
+int32_t set_fullscreen_mode(Engine& e, int32_t on) {
+    DisplayState& d = e.display;
+    WindowRecord* w0 = window_record(e, 0);
+    // Any non-zero value is "on": a second "on" must not keep the full-screen sizes as the
+    // windowed ones.
+    uint8_t want = on != 0;
+    if (!w0 || want == d.fullscreen) return 0;
+    if (want) {
+        d.fullscreen = 1;
+        enter_fullscreen(e, *w0);
+    } else {
+        leave_fullscreen(e, *w0);
+        d.fullscreen = 0;
+        d.maximized = 0;
+    }
+    return 1;
+}
+
+void forget_window_layer(Engine& e, const ObjectNode* node) {
+    if (!node) return;
+    for (int n = 0; n < 4; ++n)
+        if (WindowRecord* r = window_record(e, n); r && r->screen_layer == node) r->screen_layer = nullptr;
+    clear_drag_layer_if(e, node);
+}
+
+int cmd_window(Engine& e) {
+    if (fetch_command_args(e, kWindow) < 0) return -1;
+    int32_t n = window_number(e, kWindow);
+    if (n < 0) return -1;
+    // Sizes of 0 or below would make a window of nothing and divide by zero below.
+    for (int id : {7, 8, 9, 10})
+        if (arg_present(e, id) && check_argument(e, kWindow, id, arg_int(e, id), kCheckPositive) < 0) return -1;
+    WindowRecord* rp = window_record(e, n);
+    if (!rp) return -1;
+    WindowRecord& r = *rp;
+    DisplayState& d = e.display;
+    WindowSystem* ws = ws_of(e);
+    bool windowed = !d.fullscreen && !d.maximized;
+    bool base_given = windowed && (arg_present(e, 7) || arg_present(e, 8));
+
+    if (windowed && exists(e, n)) {
+        if (arg_present(e, 9)) resize_to_client_side(e, r, true, arg_int(e, 9));
+        if (arg_present(e, 10)) resize_to_client_side(e, r, false, arg_int(e, 10));
+    }
+    if (base_given && exists(e, n)) {
+        int32_t bw = arg_present(e, 7) ? int32_t(arg_int(e, 7)) : r.base_width;
+        int32_t bh = arg_present(e, 8) ? int32_t(arg_int(e, 8)) : r.base_height;
+        if (bw != r.base_width || bh != r.base_height) {
+            r.base_width = bw;
+            r.base_height = bh;
+            if (ws) ws->resize_client(n, bw, bh);
+        }
+    }
+    if (!exists(e, n) && create_sub_window(e, r, n) < 0) return -1;
+    if (arg_present(e, 1)) {
+        set_window_title(r, arg_text(e, 1));
+        if (ws) ws->set_title(n, r.title);
+    }
+    if (arg_present(e, 2)) r.opacity = int32_t(arg_int(e, 2));
+    if (arg_present(e, 3)) {
+        int8_t v = int8_t(uint8_t(arg_int(e, 3)));
+        if (v != r.visible && ws) ws->set_visible(n, v > 0);
+        r.visible = v;
+    }
+    if (arg_present(e, 4) || arg_present(e, 5)) {
+        if (arg_present(e, 4)) r.x = int32_t(arg_int(e, 4));
+        if (arg_present(e, 5)) r.y = int32_t(arg_int(e, 5));
+        if (ws) ws->move_window(n, r.x, r.y);
+    }
+    if (arg_present(e, 6)) {
+        int64_t z = arg_int(e, 6);
+        if (n == 0 && z == 3) {
+            report_script_error_fmt(e, 101310, 1,
+                                    {machine::command_name(e, kWindow), machine::argument_name(e, kWindow, 6), z});
+            return -1;
+        }
+        if (ws) ws->set_z_order(n, z == 1 ? 1 : z == 0 ? 0 : z == 2 ? 2 : z == 3 ? 3 : -1);
+    }
+    if (arg_present(e, 16)) r.maximize_mode = uint8_t(arg_int(e, 16));
+    if (arg_present(e, 17)) r.minimize_mode = uint8_t(arg_int(e, 17));
+    if (arg_present(e, 18)) {
+        int64_t v = arg_int(e, 18);
+        r.close_mode = uint8_t(v);
+        if (n == 0 && r.close_mode > 2) {
+            report_script_error_fmt(e, 101310, 1,
+                                    {machine::command_name(e, kWindow), machine::argument_name(e, kWindow, 18), v});
+            return -1;
+        }
+    }
+    if (arg_present(e, 19))
+        flash_window(e, n, arg_present(e, 20) ? int32_t(arg_int(e, 20)) : 0, int32_t(arg_int(e, 19)));
+    if (arg_present(e, 21) && set_screen_layer(e, r) < 0) return -1;
+    if (arg_present(e, 22)) {
+        r.menu_path.clear();
+        std::string_view menu = arg_text(e, 22);
+        if (!menu.empty()) {
+            std::string path;
+            if (resolve_object_path(e, path, menu, e.script.menu_folder, false) < 0) return -1;
+            r.menu_path = path;
+        }
+        if (build_menu_bar(e, r.menu_path, n) != 0) return -1;
+    }
+    if (arg_present(e, 23)) {
+        std::string path;
+        ObjectNode* node = nullptr;
+        if (find_path_layer(e, 23, -1, path, node) < 0) return -1;
+        LayerState* body = layer_body(node);
+        if (!body) return report_missing_layer(e, path);
+        if (set_window_shape(e, *body) != 0) return 1;
+    }
+    if (arg_present(e, 24)) {
+        std::string path;
+        ObjectNode* node = nullptr;
+        if (find_path_layer(e, 24, -1, path, node) < 0) return -1;
+        if (!layer_body(node)) return report_missing_layer(e, path);
+        e.windows.drag_layer = DragLayer{1, node};
+    }
+    if (arg_present(e, 12) && !d.fullscreen && ws) ws->set_maximize_button(n, arg_int(e, 12) == 1);
+    if (arg_present(e, 11) && arg_int(e, 11) == 1 && ws) ws->raise_window(n);
+    if (arg_present(e, 13) && n == 0 && fullscreen_allowed(e)) {
+        if (set_fullscreen_mode(e, int32_t(arg_int(e, 13) != 0)) == 1)
+            if (LayerState* l = layer_body(r.screen_layer)) mark_layer_wholly_dirty(*l);
+    }
+    if (arg_present(e, 14)) minimize_or_restore(e, r, arg_int(e, 14));
+    if (arg_present(e, 15)) toggle_maximized(e, r);
+    return 0;
+}
+
+int cmd_window_hide(Engine& e) {
+    if (fetch_command_args(e, kWindowHide) < 0) return -1;
+    if (!arg_present(e, 0)) return 0;
+    int32_t n = window_number(e, kWindowHide);
+    if (n < 0) return -1;
+    if (n == 0) {
+        report_script_error_fmt(e, 101330, 1,
+                                {machine::command_name(e, kWindowHide), machine::argument_name(e, kWindowHide, 0),
+                                 int64_t(0)});
+        return -1;
+    }
+    if (WindowSystem* ws = ws_of(e)) ws->set_visible(n, false);
+    return 0;
+}
+
+int cmd_window_info(Engine& e) {
+    if (fetch_command_args(e, kWindowInfo) < 0) return -1;
+    int32_t n = window_number(e, kWindowInfo);
+    if (n < 0) return -1;
+    ArgReference ref = arg_reference(e, 1);
+    int64_t var = ref.variable, element = machine::element_of(ref);
+    WindowRecord* r = window_record(e, n);
+    if (!r || !exists(e, n)) {
+        store_zero_element(e, var, element);
+        return 0;
+    }
+    static constexpr int kOrder[] = {2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 15, 16, 14, 17};
+    int id = 0;
+    for (int k : kOrder)
+        if (arg_present(e, k)) {
+            id = k;
+            break;
+        }
+    if (id == 0) return 0;
+    WindowSystem* ws = ws_of(e);
+    const DisplayState& d = e.display;
+    int64_t value = 0;
+    ScreenRect outer;
+    int32_t cw = 0, ch = 0;
+    switch (id) {
+    case 2: value = 1; break;
+    case 3: value = r->opacity; break;
+    case 4: value = r->visible; break;
+    case 5: value = r->active; break;
+    case 6: return store_string_element(e, var, element, r->title) < 0 ? -1 : 0;
+    case 7:
+    case 8:
+        if (ws && ws->window_rect(n, outer)) {
+            if (id == 7) r->x = outer.x;
+            else r->y = outer.y;
+        }
+        value = id == 7 ? r->x : r->y;
+        break;
+    case 10: value = r->base_width; break;
+    case 11: value = r->base_height; break;
+    case 12:
+    case 13:
+        if (ws) ws->client_size(n, cw, ch);
+        value = id == 12 ? cw : ch;
+        break;
+    case 15: value = d.fullscreen; break;
+    case 16: value = d.maximized; break;
+    case 14: value = d.monitor_index; break;
+    case 17: value = ws && ws->is_minimized(n) ? 1 : 0; break;
+    default: break;
+    }
+    return store_int_element(e, var, element, value) < 0 ? -1 : 0;
+}
+
+}  // namespace vantox
