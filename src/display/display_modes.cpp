@@ -9,6 +9,7 @@
 #include "platform/window_system.h"
 #include "windows/window_commands.h"
 #include "windows/window_proc.h"
+#include "windows/menus.h"
 
 namespace vantox {
 
@@ -84,14 +85,13 @@ void enter_fullscreen(Engine& e, WindowRecord& r) {
     d.fullscreen_saved_target_height = d.target_height;
     d.fullscreen_saved_output_width = d.output_width;
     d.fullscreen_saved_output_height = d.output_height;
-    detach_menu_bar(e, r);
     // No mode of another size can be had: the target is the monitor as it is.
     d.target_width = d.monitor_width;
     d.target_height = d.monitor_height;
     compute_output_size(e, r.base_width, r.base_height, d.target_width, d.target_height);
     if (change_display_mode(e, r, i) != 0) return;
     centre_cursor_on(e, i);
-    attach_menu_bar(e, r);
+    place_window0_menu_bar(e, true);
 }
 
 int32_t change_display_mode(Engine& e, WindowRecord& r, int32_t monitor) {
@@ -116,7 +116,6 @@ int32_t change_display_mode(Engine& e, WindowRecord& r, int32_t monitor) {
 
 void leave_fullscreen(Engine& e, WindowRecord& r) {
     DisplayState& d = e.display;
-    detach_menu_bar(e, r);
     if (d.maximized) {
         d.target_width = d.output_width = r.base_width;
         d.target_height = d.output_height = r.base_height;
@@ -165,7 +164,7 @@ void leave_fullscreen_gdi(Engine& e, WindowRecord& r) {
         restore.code = sc_restore;
         ws->post_event(std::move(restore));
     }
-    if (!closing) attach_menu_bar(e, r);
+    if (!closing) place_window0_menu_bar(e, false);
 }
 
 }  // namespace vantox

@@ -170,6 +170,14 @@ void attach_menu_bar(Engine& e, int32_t window, const MenuSet* bar) {
     }
 }
 
+void place_window0_menu_bar(Engine& e, bool on_host) {
+    MenuState& m = menus_of(e);
+    MenuHost* host = host_of(e);
+    if (!host || !m.bar_attached[0]) return;
+    host->set_menu_bar(on_host ? 0 : menu_host_window, nullptr);
+    host->set_menu_bar(on_host ? menu_host_window : 0, &m.menu_handle_tables[kBarTable]);
+}
+
 int build_menu_bar(Engine& e, std::string_view menu_path, int32_t window) {
     MenuState& m = menus_of(e);
     if (menu_path.empty()) {

@@ -32,6 +32,8 @@ int build_menu_bar(Engine& e, std::string_view menu_path, int32_t window);
 int build_menu_items(Engine& e, MenuSet& set, const ObjectNode* node);
 // Shows a built bar on window n, or none; window 0's bar goes to the menu host in full-screen.
 void attach_menu_bar(Engine& e, int32_t window, const MenuSet* bar);
+// Window 0's bar, when it has one, moves to the full-screen menu host or back to the window.
+void place_window0_menu_bar(Engine& e, bool on_host);
 // Forgets the sets of a table (0 also takes every window's bar away).
 void destroy_menu_table(Engine& e, int32_t table);
 

@@ -12,6 +12,7 @@
 #include "graphics/screen_layer.h"
 #include "support/test_game.h"
 #include "windows/cursor.h"
+#include "windows/menus.h"
 
 namespace vantox::test {
 namespace {
@@ -36,7 +37,7 @@ public:
     void frame() {
         update_cursor_visibility(g.engine());
         g.run_frames(1);
-        update_fullscreen_menu_window(g.engine());
+        update_menu_host_window(g.engine());
     }
     ObjectNode* layer(const std::string& path, int32_t w, int32_t h, bool with_pixels = true) {
         Engine& e = g.engine();
