@@ -15,6 +15,7 @@ class InputDevices;
 class AppHost;
 class ScreensaverPreview;
 class FontSource;
+class SharedMemory;
 
 struct Platform {
     Clock* clock = nullptr;
@@ -27,6 +28,7 @@ struct Platform {
     AppHost* app = nullptr;
     ScreensaverPreview* screensaver_preview = nullptr;
     FontSource* fonts = nullptr;
+    SharedMemory* shared_memory = nullptr;
 };
 
 }  // namespace vantox
