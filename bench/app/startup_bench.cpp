@@ -36,7 +36,7 @@ class OneFrame : public QRasterWindow {
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), QColor(40, 120, 200));
+        p.fillRect(QRect(0, 0, width(), height()), QColor(40, 120, 200));
         p.end();
         if (!told_) {
             told_ = true;
