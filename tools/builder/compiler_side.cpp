@@ -146,7 +146,15 @@ int run_compiler_side() {
     } else if (folder.size() + 1 > link::kFirstBlockSize - link::kFolderText) {
         std::fprintf(stderr, "vtbuild: the game folder's path is too long for the engine: %s\n", folder.c_str());
     } else {
-        h = hand_over_of(out, folder);
+        // The compiled project goes over in memory; files the source generates (sounds) are
+        // game files like any other, found by their type in the folder.
+        BuildOutput project, generated;
+        for (auto& [name, data] : out) (name.rfind("vtbin\\", 0) == 0 ? project : generated).emplace(name, data);
+        if (!write_build_output(generated, folder, error)) {
+            std::fprintf(stderr, "vtbuild: %s\n", error.c_str());
+            return hand_over_to_engine(h);
+        }
+        h = hand_over_of(project, folder);
         if (h.block.size() > UINT32_MAX) {
             std::fputs("vtbuild: the compiled project is larger than 4 GB\n", stderr);
             h = LinkHandOver{};

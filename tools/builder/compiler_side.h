@@ -1,10 +1,11 @@
 #pragma once
 // The script compiler's side of the engine's development mode. Started by the engine as
 // `system/ZEVid/ZEVid vt` in the game folder, the builder compiles the game source found there
-// (*.vts, in name order) and hands the compiled project over through the engine's two
-// shared-memory blocks (see base/compiler_link_format.h); compile errors go to standard error
-// with the source file and line. The player's settings, save fixtures and packs are left out:
-// in development the game runs from its loose files.
+// (*.vts, in name order) and hands the compiled project (vtbin) over through the engine's two
+// shared-memory blocks (see base/compiler_link_format.h); files the source generates (sounds)
+// are written into the folder. Compile errors go to standard error with the source file and
+// line. The player's settings, save fixtures and packs are left out: in development the game
+// runs from its loose files.
 
 #include <cstdint>
 #include <string>
