@@ -18,6 +18,7 @@
 
 #include "base/byte_reader.h"
 #include "base/sjis.h"
+#include "builder/compiler_side.h"
 #include "builder/archive_writer.h"
 #include "builder/game_source.h"
 #include "builder/pack_writer.h"
@@ -459,6 +460,16 @@ int main(int argc, char** argv) {
     Bytes empty_pack = pack_of({});
     for (int k = 0; k <= 100; ++k) many.push_back({"p" + std::to_string(k) + ".vpf", empty_pack});
     out.add("pack_index", "too_many_packs", fuzzing::encode_files(many));
+
+    // Development mode: the demo's compiled project as the script compiler hands it over.
+    {
+        vantox::builder::LinkHandOver h = vantox::builder::hand_over_of(demo.files, "/games/demo");
+        Bytes seed;
+        for (int i = 0; i < 4; ++i) seed.push_back(uint8_t(h.file_count >> (8 * i)));
+        seed.insert(seed.end(), h.block.begin(), h.block.end());
+        out.add("compiler_link_block", "demo", seed);
+        out.add("compiler_link_block", "empty", Bytes(4, 0));
+    }
 
     // Packaged executables: a game and a screen saver.
     Bytes elf = plain_elf();

@@ -5,6 +5,7 @@
 #include "base/sjis.h"
 #include "core/engine.h"
 #include "core/errors.h"
+#include "app/compiler_link.h"
 #include "app/frame.h"
 #include "core/log.h"
 #include "core/settings.h"
@@ -16,12 +17,15 @@
 #include "display/present.h"
 #include "files/pack.h"
 #include "files/trailer.h"
+#include "graphics/blend_modes.h"
 #include "graphics/pixel_kernels.h"
 #include "graphics/render_workers.h"
 #include "platform/app_host.h"
 #include "platform/window_system.h"
 #include "script/data_files.h"
 #include "script/object_tree.h"
+#include "script/variables.h"
+#include "script/machine_commands.h"
 #include "text/fonts.h"
 #include "text/message.h"
 #include "windows/window_proc.h"
@@ -30,6 +34,8 @@
 #include "platform/host_files.h"
 #include "platform/platform.h"
 #include "platform/process.h"
+#include "windows/menus.h"
+#include "display/display_modes.h"
 
 namespace vantox {
 
@@ -39,13 +45,6 @@ constexpr const char* kStartLockName = "vantol1";
 // How long a start waits for another start's instance check: each holds the lock only for
 // that check, so only a machine starting many games at once ever waits.
 constexpr uint32_t kStartLockWaitMs = 5000;
-
-// A host path as a game path: Shift-JIS, '\' separators.
-std::string game_path_of(const std::string& host) {
-    std::string s = utf8_to_sjis(host);
-    sjis_replace(s, '/', '\\');
-    return s;
-}
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
     return sjis_lowercased(a) == sjis_lowercased(b);
@@ -84,6 +83,18 @@ int create_window0(Engine& e) {
 }
 
 }  // namespace
+
+std::string game_path_of(const std::string& host) {
+    std::string s = utf8_to_sjis(host);
+    sjis_replace(s, '/', '\\');
+    return s;
+}
+
+std::string game_folder_path(const std::string& host_folder) {
+    std::string s = sjis_lowercased(game_path_of(host_folder));
+    if (s.empty() || s.back() != '\\') s.push_back('\\');
+    return s;
+}
 
 void init_paths(Engine& e, const std::string& host_exe_path) {
     EnginePaths& p = e.core.paths;
@@ -126,6 +137,7 @@ int probe_system(Engine& e) {
     c.desktop_height = d.height;
     c.desktop_bits = d.bits_per_pixel;
     c.desktop_refresh = d.refresh_hz < 60 ? -1 : d.refresh_hz;
+    enumerate_monitors(e);
     return 0;
 }
 
@@ -147,33 +159,104 @@ int probe_folder_writable(Engine& e) {
     return 0;
 }
 
-int init_engine(Engine& e, const std::vector<std::string>& args) {
+void init_globals(Engine& e) {
     CoreState& c = e.core;
-    copy_command_args(e, args);
-    load_engine_settings(e);
-    init_pixel_kernels(e.graphics.pixel_kernel_table, c.settings.sse_allowed, c.settings.sse2_allowed);
-    probe_system(e);
-    init_descramble_tables(e.files);
+    if (c.globals_done) return;
+    c.globals_done = 1;
+    seed_random(e, e.platform.clock->now_ms());
+    // The blend and product tables are process-wide and built on first use: build them now.
+    blend_tables();
+    if (!e.windows.input.key_transition_table[0]) install_key_transitions(e.windows.input);
+    e.script.option_flags.fill(1);
     init_message_state(e);
     build_font_list(e);
+    // No DirectX here; the GPU step says what drawing runs on.
+    c.log.directx_version = 0;
+}
+
+namespace {
+
+// The start-up's trail: each step done, written to the log as well when VANTOX_STARTUP_LOG is
+// set (a start that fails silently can then be followed).
+class StartupTrail {
+public:
+    explicit StartupTrail(Engine& e) : e_(e) {
+        e.core.startup_steps.clear();
+        log_ = e.platform.process && !e.platform.process->environment("VANTOX_STARTUP_LOG").empty();
+        e.core.startup_log = log_;
+    }
+    void done(const char* step) {
+        e_.core.startup_steps.push_back(step);
+        if (log_) write_log(e_, "", "start: %s", {std::string_view(step)});
+    }
+    // A failed step ends the start: everything started so far stops with the quit flag.
+    int fail(const char* step, int result = -1) {
+        e_.core.startup_steps.push_back(std::string("failed: ") + step);
+        if (log_) write_log(e_, "", "start failed: %s", {std::string_view(step)});
+        e_.core.closing_flag = 1;
+        return result;
+    }
+
+private:
+    Engine& e_;
+    bool log_ = false;
+};
+
+// Release data: the project settings in a pack or the executable (development mode is off), or,
+// since the builder writes release folders as loose files, vtbin\vtcfg.vbn beside the engine.
+bool has_release_data(Engine& e) {
+    if (e.files.release_data) return true;
+    return e.platform.files && e.platform.files->open_read("vtbin\\vtcfg.vbn") != nullptr;
+}
+
+}  // namespace
+
+int init_engine(Engine& e, const std::vector<std::string>& args) {
+    CoreState& c = e.core;
+    StartupTrail trail(e);
+    copy_command_args(e, args);
+    trail.done("arguments");
+    load_engine_settings(e);
+    trail.done("engine settings");
+    init_pixel_kernels(e.graphics.pixel_kernel_table, c.settings.sse_allowed, c.settings.sse2_allowed);
+    trail.done("pixel kernels");
+    probe_system(e);
+    trail.done("probe");
+    if (c.os_code >= 1 && c.os_code <= 19) {
+        show_message_box(e, texts::kCaptionError, texts::kOldWindowsText);
+        return trail.fail("system version");
+    }
+    init_descramble_tables(e.files);
+    trail.done("pack tables");
     if (c.argument_count >= 1 && equals_ignoring_case(c.arguments[1], "/vtcfg")) {
         // The settings tool sits beside the engine.
         e.platform.process->start_detached(c.paths.host_exe_folder + "Morvane.exe", {"/vtcfg"});
-        return -1;
+        return trail.fail("settings tool");
     }
     if (c.argument_count >= 1 && equals_ignoring_case(c.arguments[1], "/info")) {
         c.errors.error_dialog_title = "License Information";
         report_error(e, 100000, 1);
-        return -1;
+        return trail.fail("licence notice");
     }
-    if (build_pack_index(e) != 0) return -1;
     // A fatal report ends the start even where its step went on (an update pack that cannot be
     // read is reported and skipped): nothing would ever show window 0 or end the loop.
-    if (c.closing_flag) return -1;
-    c.paths.working_folder = c.paths.exe_folder;
+    if (build_pack_index(e) != 0 || c.closing_flag) return trail.fail("pack index");
+    trail.done("pack index");
+    if (has_release_data(e)) {
+        c.paths.working_folder = c.paths.exe_folder;
+        trail.done("release data");
+    } else {
+        if (run_script_compiler(e) != 0) return trail.fail("script compiler");
+        trail.done("script compiler");
+    }
+    init_globals(e);
+    trail.done("globals");
     probe_folder_writable(e);
-    if (allocate_window_records(e) != 0) return -1;
-    if (load_project_settings(e) != 0) return -1;
+    trail.done("folder writable");
+    if (allocate_window_records(e) != 0) return trail.fail("window records");
+    trail.done("window records");
+    if (load_project_settings(e) != 0) return trail.fail("project settings");
+    trail.done("project settings");
 
     c.configured_width = c.project.width;
     c.configured_height = c.project.height;
@@ -184,29 +267,55 @@ int init_engine(Engine& e, const std::vector<std::string>& args) {
         e.display.output_height = c.desktop_height / 2;
     }
     copy_display_settings(e);
-    reallocate_scaled_frame(e);  // a failure is reported fatal and stops the first tick
-    if (create_window0(e) != 0) return -1;
+    // Without the frame buffer nothing can be shown: the start ends with the report instead of
+    // running on to a paint of a missing buffer.
+    if (reallocate_scaled_frame(e) != 0 || c.closing_flag) return trail.fail("frame buffer");
+    trail.done("frame buffer");
+    if (create_window0(e) != 0) return trail.fail("main window");
+    trail.done("main window");
+    if (e.windows.screensaver_mode) detach_input_method(e);
     e.platform.clock->begin_timer_period();
-    init_object_trees(e);
-    init_screen_layer(e);
+    init_fullscreen_depth(e);
+    create_menu_host_window(e);
+    trail.done("menu host");
+    if (init_object_trees(e) != 0 || init_screen_layer(e) != 0 || c.closing_flag) return trail.fail("object roots");
+    trail.done("object roots");
     init_sound_output(e);
+    trail.done("sound device");
     init_joysticks(e);
+    trail.done("joysticks");
     c.frame_clock.frame_time = 0;
     LocalTime t = e.platform.clock->local_time();
     int32_t start[8] = {t.year, t.month, t.day, t.day_of_week, t.hour, t.minute, t.second, t.milliseconds};
     std::copy(start, start + 8, c.start_time);
     // The pixel shuffle's generator, seeded from the wall clock in whole seconds.
     seed_crt_random(e.effects, uint32_t((((int64_t(t.year) * 12 + t.month) * 31 + t.day) * 24 + t.hour) * 3600 + t.minute * 60 + t.second));
-    if (c.settings.direct3d_on) write_machine_report(e);
+    if (c.settings.direct3d_on) {
+        write_machine_report(e);
+        trail.done("machine report");
+    }
 
     // A game without its error texts or compiled data cannot run: the loaders have reported.
     if (load_error_texts(e) != 0 || start_script_system(e) != 0 || c.closing_flag) {
         request_quit(e);
-        return 1;
+        return trail.fail("script system", 1);
     }
+    trail.done("script system");
     start_render_workers(e);
-    start_sound_thread(e);
-    if (c.project.tick_mode == 1) start_frame_thread(e);
+    trail.done("render workers");
+    // The sound thread, and the almost silent "ROOT" sound that keeps the output streaming.
+    if (start_sound_thread(e) != 0) return trail.fail("sound thread");
+    trail.done("sound thread");
+    if (c.project.tick_mode == 1) {
+        start_frame_thread(e);
+        trail.done("frame thread");
+    }
+    record_start_time(e);  // the four script timers start now
+    if (c.settings.direct3d_on && init_direct3d(e) != 0) {
+        e.display.render_level = 1;
+        e.display.direct3d_on = 0;
+    }
+    trail.done("drawing device");
     return 0;
 }
 

@@ -23,7 +23,10 @@ void show_pending_popup(Engine& e) { show_popup_menu(e); }
 
 void start_render_workers(Engine& e) { start_render_workers(e, e.core.worker_count); }
 void init_sound_output(Engine& e) { create_sound_device(e); }
-void start_sound_thread(Engine& e) { start_sound_system(e); }
+int start_sound_thread(Engine& e) { return start_sound_system(e); }
+void detach_input_method(Engine&) {}
+void init_fullscreen_depth(Engine&) {}
+int init_direct3d(Engine&) { return -1; }
 void join_sound_thread(Engine& e) { stop_sound_system(e); }
 void release_subsystems(Engine& e) {
     release_sound_device(e);

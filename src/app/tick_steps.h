@@ -17,13 +17,20 @@ bool movie_playing(Engine& e);
 void update_fullscreen_menu_window(Engine& e);
 void show_pending_popup(Engine& e);
 
-// Start-up, once window 0 exists.
+// Start-up, in this order.
+// Screen-saver mode, once window 0 exists: no input method on it (window commands).
+void detach_input_method(Engine& e);
+// The full-screen colour depth starts as the desktop's (display modes).
+void init_fullscreen_depth(Engine& e);
 // The sound device, when the project has sound; sound stays off without one.
 void init_sound_output(Engine& e);
-
-// Start-up, in this order after the script system started.
+// After the script system started.
 void start_render_workers(Engine& e);
-void start_sound_thread(Engine& e);
+// The sound thread and the almost silent sound that keeps the output streaming: 0, or -1
+// when that sound cannot be made.
+int start_sound_thread(Engine& e);
+// Last: the Direct3D path's device. Non-zero when there is none; drawing then stays on the CPU.
+int init_direct3d(Engine& e);
 
 // Shutdown, after closing_flag is set.
 void join_sound_thread(Engine& e);

@@ -151,6 +151,13 @@ struct CoreState {
 
     ErrorState errors;
     LogState log;
+
+    // How long development mode waits for the script compiler, from its start to its end.
+    uint32_t compiler_time_limit_ms = 5 * 60 * 1000;
+    // The start-up steps done, in order (the log names them when asked to).
+    std::vector<std::string> startup_steps;
+    uint8_t startup_log = 0, first_frame_logged = 0;
+    uint8_t globals_done = 0;
 };
 
 }  // namespace vantox

@@ -86,6 +86,8 @@ public:
     virtual std::unique_ptr<HostFile> open_executable() = 0;
     // The entries of a folder ("." and ".." left out); false when it cannot be read.
     virtual bool list_folder(std::string_view game_path, std::vector<HostFolderEntry>& out) = 0;
+    // The host path of an existing file, matched as open_read matches it; empty when none.
+    virtual std::string host_path_of(std::string_view /*game_path*/) { return {}; }
     // Forgets cached folder listings; call after the engine itself created or removed files.
     virtual void forget_listings() = 0;
 

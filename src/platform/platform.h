@@ -16,6 +16,7 @@ class AppHost;
 class ScreensaverPreview;
 class FontSource;
 class MenuHost;
+class SharedMemory;
 
 struct Platform {
     Clock* clock = nullptr;
@@ -29,6 +30,7 @@ struct Platform {
     ScreensaverPreview* screensaver_preview = nullptr;
     FontSource* fonts = nullptr;
     MenuHost* menus = nullptr;
+    SharedMemory* shared_memory = nullptr;
 };
 
 }  // namespace vantox

@@ -47,6 +47,17 @@ struct MachineFacts {
     std::vector<DisplayModeFact> display_modes;
 };
 
+// A program started by the engine that it waits for. Destroying a child that still runs ends
+// it, so no child outlives the wait that gave up on it.
+class ChildProcess {
+public:
+    virtual ~ChildProcess() = default;
+    // False once the program has ended (it is then reaped).
+    virtual bool running() = 0;
+    // Ends the program at once and reaps it.
+    virtual void kill() = 0;
+};
+
 class ProcessHost {
 public:
     virtual ~ProcessHost() = default;
@@ -62,6 +73,10 @@ public:
     // Starts a program with these arguments (no shell) and does not wait; false when it could
     // not be started.
     virtual bool start_detached(const std::string& program, const std::vector<std::string>& args) = 0;
+    // Starts a program with these arguments (no shell) in the folder given (empty: the current
+    // one), to be waited for; null when it could not be started.
+    virtual std::unique_ptr<ChildProcess> start_child(const std::string& program, const std::vector<std::string>& args,
+                                                      const std::string& folder) = 0;
     virtual bool change_directory(const std::string& folder) = 0;
     // The user's folder; empty when the system names none.
     virtual std::string special_folder(SpecialFolder which) = 0;

@@ -163,12 +163,13 @@ TEST(Restart, TheNewProcessStartsAfterEveryLockIsReleased) {
 }
 
 TEST(Startup, FailedStartSkipsTheLoopAndShutsDownWithoutWaiting) {
-    TestGame game;  // no project settings: the start fails, with a fatal report
+    TestGame game;  // damaged project settings: the start fails, with a fatal report
+    game.write_file("vtbin\\vtcfg.vbn", {1, 2, 3});
     EXPECT_EQ(engine_main(game.engine(), {"vantox"}), 1);
     EXPECT_EQ(game.engine().core.tick_counter, 0u);
     EXPECT_TRUE(game.clock().sleeps.empty());
     ASSERT_EQ(game.engine().core.errors.reports.size(), 1u);
-    EXPECT_EQ(game.engine().core.errors.reports[0].code, 104060);
+    EXPECT_EQ(game.engine().core.errors.reports[0].code, 901020);
 }
 
 TEST(Startup, SwitchesThatRunNoGame) {

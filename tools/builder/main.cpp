@@ -6,6 +6,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "builder/compiler_side.h"
 #include "builder/game_source.h"
 #include "builder/save_writer.h"
 
@@ -29,9 +30,12 @@ int dump_save(const char* path) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--dump-save") return dump_save(argv[2]);
+    // Started by the engine of a development folder (as system/ZEVid/ZEVid).
+    if (argc == 2 && std::string(argv[1]) == "vt") return vantox::builder::run_compiler_side();
     if (argc != 3) {
         std::fprintf(stderr, "usage: vtbuild SOURCE OUTPUT-FOLDER\n"
                              "       vtbuild --dump-save FILE   prints a save file as text\n"
+                             "       vtbuild vt                 the engine's script compiler (development mode)\n"
                              "SOURCE is a source file, or a folder whose *.vts files are read in name order.\n");
         return 2;
     }

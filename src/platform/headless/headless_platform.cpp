@@ -130,6 +130,39 @@ std::string HeadlessProcessHost::associated_program(const std::string& host_path
     return it == associations.end() ? std::string() : it->second;
 }
 
+std::unique_ptr<ChildProcess> HeadlessProcessHost::start_child(const std::string& program,
+                                                               const std::vector<std::string>& args,
+                                                               const std::string& folder) {
+    start_detached(program, args);
+    return child_starter ? child_starter(program, args, folder) : nullptr;
+}
+
+namespace {
+
+class HeadlessSharedBlock final : public SharedBlock {
+public:
+    HeadlessSharedBlock(std::shared_ptr<std::multiset<std::string>> live, std::string name, size_t size)
+        : live_(std::move(live)), name_(std::move(name)), bytes_(size) {
+        live_->insert(name_);
+    }
+    ~HeadlessSharedBlock() override { live_->erase(live_->find(name_)); }
+    uint8_t* data() override { return bytes_.data(); }
+    size_t size() const override { return bytes_.size(); }
+
+private:
+    std::shared_ptr<std::multiset<std::string>> live_;
+    std::string name_;
+    std::vector<uint8_t> bytes_;
+};
+
+}  // namespace
+
+std::unique_ptr<SharedBlock> HeadlessSharedMemory::create(std::string_view name, size_t size) {
+    created.push_back({std::string(name), size});
+    if (fail_create || size == 0) return nullptr;
+    return std::make_unique<HeadlessSharedBlock>(live, std::string(name), size);
+}
+
 bool HeadlessProcessHost::change_directory(const std::string& folder) {
     current_directory = folder;
     return true;
@@ -180,6 +213,7 @@ HeadlessPlatform::HeadlessPlatform(std::shared_ptr<HeadlessLockTable> locks) : p
     platform.fonts = &fonts;
     platform.audio = &audio;
     platform.menus = &menus;
+    platform.shared_memory = &shared_memory;
 }
 
 }  // namespace vantox

@@ -27,6 +27,7 @@
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "platform/screensaver_preview.h"
+#include "platform/shared_memory.h"
 
 namespace vantox {
 
@@ -101,6 +102,10 @@ public:
     std::unique_ptr<InstanceLock> try_lock(std::string_view name, uint32_t wait_ms = 0) override;
     void request_activation(std::string_view name) override;
     bool start_detached(const std::string& program, const std::vector<std::string>& args) override;
+    // Recorded in `started`; the child comes from child_starter, none (a start that fails)
+    // without one.
+    std::unique_ptr<ChildProcess> start_child(const std::string& program, const std::vector<std::string>& args,
+                                              const std::string& folder) override;
     bool change_directory(const std::string& folder) override;
     std::string special_folder(SpecialFolder which) override;
     std::string environment(const char* name) override;
@@ -123,6 +128,9 @@ public:
     std::string associated_program(const std::string& host_path) override;
     std::vector<OpenedTarget> opened;
     std::map<std::string, std::string> associations;  // host path -> program
+    std::function<std::unique_ptr<ChildProcess>(const std::string& program, const std::vector<std::string>& args,
+                                                const std::string& folder)>
+        child_starter;
     MachineFacts facts;
 };
 
@@ -164,6 +172,16 @@ public:
     std::vector<Call> calls;
 };
 
+// Blocks in memory, by name; create fails while fail_create is set. Blocks still held are
+// listed in `live` (names), so a test sees that none is left behind.
+class HeadlessSharedMemory : public SharedMemory {
+public:
+    std::unique_ptr<SharedBlock> create(std::string_view name, size_t size) override;
+    bool fail_create = false;
+    std::shared_ptr<std::multiset<std::string>> live = std::make_shared<std::multiset<std::string>>();
+    std::vector<std::pair<std::string, size_t>> created;
+};
+
 class HeadlessPlatform {
 public:
     explicit HeadlessPlatform(std::shared_ptr<HeadlessLockTable> locks = nullptr);
@@ -180,6 +198,7 @@ public:
     HeadlessFontSource fonts;
     RecordingAudioDevice audio;
     HeadlessMenuHost menus{windows};
+    HeadlessSharedMemory shared_memory;
     // The services above, plus the slots other subsystems' doubles fill.
     Platform platform;
 };

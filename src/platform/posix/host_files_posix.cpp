@@ -227,3 +227,21 @@ void PosixHostFiles::forget_listings() {
 }
 
 }  // namespace vantox
+
+namespace vantox {
+
+std::string PosixHostFiles::host_path_of(std::string_view game_path) {
+    std::optional<std::string> p = host_path({}, game_path);
+    if (!p) return {};
+    uint64_t size = 0;
+    int fd = open_regular_fd(*p, O_RDONLY | O_CLOEXEC, &size);
+    if (fd < 0) return {};
+    ::close(fd);
+    if (!p->empty() && (*p)[0] != '/') {
+        char cwd[4096];
+        if (::getcwd(cwd, sizeof cwd)) *p = std::string(cwd) + "/" + *p;
+    }
+    return *p;
+}
+
+}  // namespace vantox

@@ -34,6 +34,7 @@ public:
     std::unique_ptr<HostFile> open_executable() override;
     bool list_folder(std::string_view game_path, std::vector<HostFolderEntry>& out) override;
     void forget_listings() override;
+    std::string host_path_of(std::string_view game_path) override;
 
     // The host path a game name maps to, when every component exists; with last_may_be_new, a
     // last component that matches nothing is taken as written (a file about to be made).

@@ -1,6 +1,7 @@
 #include "platform/posix/posix_process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -123,7 +124,51 @@ uint64_t meminfo_bytes(const std::string& info, const char* key) {
     return std::strtoull(info.c_str() + at + std::strlen(key) + 1, nullptr, 10) * 1024u;
 }
 
+class PosixChild final : public ChildProcess {
+public:
+    explicit PosixChild(pid_t pid) : pid_(pid) {}
+    ~PosixChild() override { kill(); }
+    bool running() override {
+        if (pid_ <= 0) return false;
+        if (::waitpid(pid_, nullptr, WNOHANG) == 0) return true;
+        pid_ = -1;
+        return false;
+    }
+    void kill() override {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_;
+};
+
 }  // namespace
+
+std::unique_ptr<ChildProcess> start_posix_child(const std::string& program, const std::vector<std::string>& args,
+                                                const std::string& folder) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    if (!folder.empty()) ::posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    pid_t pid = 0;
+    // A path is run as it stands; a relative one from the folder given.
+    int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return nullptr;
+    return std::make_unique<PosixChild>(pid);
+}
+
+std::unique_ptr<ChildProcess> PosixProcessHost::start_child(const std::string& program,
+                                                            const std::vector<std::string>& args,
+                                                            const std::string& folder) {
+    return start_posix_child(program, args, folder);
+}
 
 std::string lock_file_stem(std::string_view name) {
     uint64_t h = 14695981039346656037ull;  // FNV-1a

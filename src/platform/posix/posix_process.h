@@ -16,6 +16,8 @@ public:
     std::unique_ptr<InstanceLock> try_lock(std::string_view name, uint32_t wait_ms = 0) override;
     void request_activation(std::string_view name) override;
     bool start_detached(const std::string& program, const std::vector<std::string>& args) override;
+    std::unique_ptr<ChildProcess> start_child(const std::string& program, const std::vector<std::string>& args,
+                                              const std::string& folder) override;
     bool change_directory(const std::string& folder) override;
     std::string special_folder(SpecialFolder which) override;
     std::string environment(const char* name) override;
@@ -28,6 +30,10 @@ private:
     void reap_children();
     std::vector<int> children_;
 };
+
+// A child started with posix_spawn in folder (empty: the current one), argv[0] the program.
+std::unique_ptr<ChildProcess> start_posix_child(const std::string& program, const std::vector<std::string>& args,
+                                                const std::string& folder);
 
 // The file (without extension) that backs the lock of that name; empty when no private folder
 // could be had for it.

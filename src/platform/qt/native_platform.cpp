@@ -24,6 +24,7 @@
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_process.h"
 #include "platform/posix/quit_signals.h"
+#include "platform/posix/shared_memory_posix.h"
 #include "platform/qt/menu_host_qt.h"
 #include "platform/qt/screensaver_preview_qt.h"
 #include "platform/qt/system_dialogs_qt.h"
@@ -229,6 +230,7 @@ public:
         platform.screensaver_preview = &preview_;
         platform.fonts = fonts_.get();
         platform.menus = menus_.get();
+        platform.shared_memory = &shared_memory_;
         if (quit_signals::install()) {
             signals_installed_ = true;
             signal_notifier_ = std::make_unique<QSocketNotifier>(quit_signals::wake_fd(), QSocketNotifier::Read);
@@ -268,6 +270,7 @@ private:
     SdlInputDevices input_;
     SdlAudioDevice audio_;
     QtScreensaverPreview preview_;
+    PosixSharedMemory shared_memory_;
     std::unique_ptr<FontSource> fonts_ = make_freetype_font_source();
     bool signals_installed_ = false;
     std::unique_ptr<QSocketNotifier> signal_notifier_;

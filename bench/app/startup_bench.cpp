@@ -1,0 +1,141 @@
+// Start-up time: the demo game from process start to its first presented frame (the engine
+// logs it when VANTOX_STARTUP_LOG is set), beside a bare Qt program (this one, started with
+// "--bare") that opens a 640 x 480 window and paints one frame. Both are whole processes on the
+// same display; the ratio of the two is the figure.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QBackingStore>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QRasterWindow>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+std::string self_path;
+
+// The yardstick: one window of the demo's size, one painted frame, then a byte on fd 3.
+class OneFrame : public QRasterWindow {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(QRect(0, 0, width(), height()), QColor(40, 120, 200));
+        p.end();
+        if (!told_) {
+            told_ = true;
+            QMetaObject::invokeMethod(this, [] {
+                ssize_t w = ::write(3, "f", 1);
+                (void)w;
+            }, Qt::QueuedConnection);
+        }
+    }
+
+private:
+    bool told_ = false;
+};
+
+int run_bare(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    OneFrame w;
+    w.resize(640, 480);
+    w.show();
+    return app.exec();
+}
+
+pid_t spawn(const std::string& program, std::vector<std::string> args, std::vector<std::string> extra_env,
+            int pipe_write = -1) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    env.insert(env.end(), extra_env.begin(), extra_env.end());
+    std::vector<char*> envp;
+    for (auto& s : env) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (pipe_write >= 0) posix_spawn_file_actions_adddup2(&actions, pipe_write, 3);
+    pid_t pid = -1;
+    posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+void end(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+void BM_BareQtFirstFrame(benchmark::State& state) {
+    for (auto _ : state) {
+        int fds[2];
+        if (::pipe(fds) != 0) state.SkipWithError("pipe");
+        auto t0 = std::chrono::steady_clock::now();
+        pid_t pid = spawn(self_path, {"--bare"}, {}, fds[1]);
+        ::close(fds[1]);
+        char c = 0;
+        ssize_t n = ::read(fds[0], &c, 1);
+        auto t1 = std::chrono::steady_clock::now();
+        ::close(fds[0]);
+        end(pid);
+        if (n != 1) state.SkipWithError("the bare program painted nothing");
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+}
+
+void BM_DemoFirstFrame(benchmark::State& state) {
+    const fs::path game = VANTOX_DEMO_GAME;
+    const fs::path log = game / "info.txt";
+    for (auto _ : state) {
+        std::error_code ec;
+        fs::remove(log, ec);
+        auto t0 = std::chrono::steady_clock::now();
+        pid_t pid = spawn((game / "vantox").string(), {}, {"VANTOX_STARTUP_LOG=1", "SDL_AUDIODRIVER=dummy"});
+        bool seen = false;
+        for (int i = 0; i < 200000 && !seen; ++i) {
+            std::ifstream in(log);
+            std::stringstream ss;
+            ss << in.rdbuf();
+            seen = ss.str().find("start: first frame presented") != std::string::npos;
+            if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        auto t1 = std::chrono::steady_clock::now();
+        end(pid);
+        if (!seen) state.SkipWithError("the demo presented no frame");
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+}
+
+BENCHMARK(BM_BareQtFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_DemoFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--bare") == 0) return run_bare(argc, argv);
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    self_path = n > 0 ? std::string(buf, size_t(n)) : argv[0];
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Shared memory on POSIX (shm_open). A POSIX name outlives its processes, and two engines
+// started at once must not meet in one block, so the system name carries the creating
+// process's id: "/NAME.PID". The compiler, started by the engine, finds it by its parent's id.
+// Blocks whose creator has died are removed when the next block of that name is made.
+
+#include <sys/types.h>
+
+#include <string>
+
+#include "platform/shared_memory.h"
+
+namespace vantox {
+
+// Header-only, so the compiler side (tools/builder) names blocks the same way.
+inline std::string posix_block_name(std::string_view name, pid_t creator) {
+    return "/" + std::string(name) + "." + std::to_string(long(creator));
+}
+
+class PosixSharedMemory final : public SharedMemory {
+public:
+    std::unique_ptr<SharedBlock> create(std::string_view name, size_t size) override;
+};
+
+// Removes the blocks of that name whose creating process no longer runs.
+void remove_orphaned_blocks(std::string_view name);
+
+}  // namespace vantox

@@ -1,0 +1,110 @@
+#pragma once
+// The vantox program run as a process on a game folder, for tests of the program as its users
+// meet it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/test_game.h"
+
+namespace vantox::test {
+
+namespace fs = std::filesystem;
+
+// One run of the program: a game folder holding a link to it, a runtime folder of its own (for
+// the locks) and its standard error kept in a file.
+class Program {
+public:
+    Program() {
+        fs::create_directories(runtime_);
+        fs::create_symlink(VANTOX_PROGRAM, game.folder() + "vantox");
+    }
+    ~Program() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        std::error_code ec;
+        fs::remove_all(runtime_, ec);
+    }
+
+    // env: NAME=VALUE lines replacing the test's environment for the child, which keeps only
+    // PATH, HOME and the sanitizer options of it.
+    void start(std::vector<std::string> env, std::vector<std::string> args = {}) {
+        for (const char* keep : {"PATH", "HOME", "TSAN_OPTIONS"})
+            if (const char* v = std::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
+        env.push_back("XDG_RUNTIME_DIR=" + runtime_.string());
+        env.push_back("SDL_AUDIODRIVER=dummy");
+        env.push_back("ASAN_OPTIONS=detect_leaks=0");  // the libraries' own leaks are not ours
+        std::vector<char*> envp;
+        for (std::string& s : env) envp.push_back(s.data());
+        envp.push_back(nullptr);
+        std::string program = game.folder() + "vantox";
+        std::vector<char*> argv{program.data()};
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, stderr_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_EQ(::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    void start_offscreen() { start({"QT_QPA_PLATFORM=offscreen"}); }
+
+    // Waits until the program holds its installation lock: its platform, signal handlers
+    // included, is up by then.
+    // The runtime folder, where the program's locks live.
+    const fs::path& runtime() const { return runtime_; }
+    bool wait_until_running() {
+        for (int i = 0; i < 600; ++i) {
+            for (const auto& entry : fs::directory_iterator(runtime_))
+                if (entry.path().extension() == ".sock") return true;
+            if (exited(0)) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    void signal(int sig) { ::kill(pid_, sig); }
+
+    // Waits up to ms for the end; true when the program ended, its status in status().
+    bool exited(int ms) {
+        for (int waited = 0;; waited += 10) {
+            pid_t r = ::waitpid(pid_, &status_, WNOHANG);
+            if (r == pid_) {
+                pid_ = -1;
+                return true;
+            }
+            if (r < 0 || waited >= ms) return pid_ < 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    int status() const { return status_; }
+    std::string error_output() const {
+        std::ifstream in(stderr_path());
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    TestGame game;
+
+private:
+    std::string stderr_path() const { return (runtime_ / "stderr.txt").string(); }
+    fs::path runtime_ = fs::path(game.folder()) / ".runtime";
+    pid_t pid_ = -1;
+    int status_ = 0;
+};
+
+}  // namespace vantox::test

@@ -1,0 +1,102 @@
+// The program's start-up on a builder-made game, followed through its log (VANTOX_STARTUP_LOG),
+// and development mode with the builder as the script compiler.
+#include <gtest/gtest.h>
+
+#include "platform/program_run.h"
+
+namespace vantox {
+namespace {
+
+using test::Program;
+using test::TestGame;
+namespace fs = std::filesystem;
+
+constexpr int kEndMs = 20000;
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// The log's start-up lines, in order.
+std::vector<std::string> logged_steps(const std::string& log) {
+    std::vector<std::string> out;
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line))
+        if (size_t at = line.find("start: "); at != std::string::npos) out.push_back(line.substr(at + 7));
+    return out;
+}
+
+// Waits until the log names the step (the first frame follows the start at once).
+bool wait_for_step(Program& p, const std::string& step) {
+    for (int i = 0; i < 400; ++i) {
+        auto steps = logged_steps(read_text(p.game.folder() + "info.txt"));
+        if (std::find(steps.begin(), steps.end(), step) != steps.end()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+TEST(ProgramStartup, TheStepsRunInOrderThenTheGameRuns) {
+    Program p;
+    ASSERT_TRUE(p.game.build(TestGame::kMinimalSource));
+    p.start({"QT_QPA_PLATFORM=offscreen", "VANTOX_STARTUP_LOG=1"});
+    ASSERT_TRUE(p.wait_until_running()) << p.error_output();
+    ASSERT_TRUE(wait_for_step(p, "first frame presented")) << read_text(p.game.folder() + "info.txt");
+    std::vector<std::string> steps = logged_steps(read_text(p.game.folder() + "info.txt"));
+    const std::vector<std::string> expected = {
+        "arguments",     "engine settings", "pixel kernels",  "probe",        "pack tables",
+        "pack index",    "release data",    "globals",        "folder writable", "window records",
+        "project settings", "frame buffer", "main window",    "menu host",    "object roots",
+        "sound device",  "joysticks",       "script system",  "render workers", "sound thread",
+        "drawing device", "first frame presented"};
+    EXPECT_EQ(steps, expected);
+    p.signal(SIGTERM);
+    ASSERT_TRUE(p.exited(kEndMs));
+    EXPECT_TRUE(WIFEXITED(p.status()) && WEXITSTATUS(p.status()) == 0);
+}
+
+// A development folder: the source, and the builder linked in as its compiler.
+void make_development_folder(Program& p, const std::string& source) {
+    fs::create_directories(p.game.folder() + "system/ZEVid");
+    fs::create_symlink(VANTOX_VTBUILD, p.game.folder() + "system/ZEVid/ZEVid");
+    p.game.write_host_file("game.vts", std::vector<uint8_t>(source.begin(), source.end()));
+}
+
+TEST(ProgramStartup, ADevelopmentFolderRunsFromItsSource) {
+    Program p;
+    make_development_folder(p, TestGame::kMinimalSource);
+    p.start({"QT_QPA_PLATFORM=offscreen", "VANTOX_STARTUP_LOG=1"});
+    ASSERT_TRUE(p.wait_until_running()) << p.error_output();
+    ASSERT_TRUE(wait_for_step(p, "drawing device")) << p.error_output();
+    std::vector<std::string> steps = logged_steps(read_text(p.game.folder() + "info.txt"));
+    EXPECT_NE(std::find(steps.begin(), steps.end(), "script compiler"), steps.end());
+    EXPECT_FALSE(fs::exists(p.game.folder() + "vtbin"));
+    p.signal(SIGTERM);
+    ASSERT_TRUE(p.exited(kEndMs));
+    EXPECT_TRUE(WIFEXITED(p.status()) && WEXITSTATUS(p.status()) == 0);
+}
+
+// A compile error: the compiler names file and line on the terminal, the program ends by itself
+// and leaves no lock behind (a second start gets as far again).
+TEST(ProgramStartup, ACompileErrorEndsTheStartWithoutALock) {
+    Program p;
+    std::string source = TestGame::kMinimalSource;
+    source += "nonsense here\n";  // line 14
+    make_development_folder(p, source);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        p.start({"QT_QPA_PLATFORM=offscreen"});
+        ASSERT_TRUE(p.exited(kEndMs));
+        EXPECT_TRUE(WIFEXITED(p.status()));
+        EXPECT_NE(p.error_output().find("game.vts: line 14"), std::string::npos) << p.error_output();
+        for (const auto& entry : fs::directory_iterator(p.runtime()))
+            EXPECT_NE(entry.path().extension(), ".sock") << entry.path();
+    }
+}
+
+}  // namespace
+}  // namespace vantox

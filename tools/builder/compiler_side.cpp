@@ -1,0 +1,166 @@
+#include "builder/compiler_side.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "base/compiler_link_format.h"
+#include "platform/posix/shared_memory_posix.h"
+
+namespace vantox::builder {
+
+namespace {
+
+void put_u32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+}
+void write_u32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+uint32_t read_u32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+// A block the engine made, mapped for this process; null when it does not exist.
+struct Mapping {
+    uint8_t* data = nullptr;
+    size_t size = 0;
+    ~Mapping() {
+        if (data) ::munmap(data, size);
+    }
+};
+bool map_block(const char* name, pid_t engine, Mapping& m) {
+    int fd = ::shm_open(posix_block_name(name, engine).c_str(), O_RDWR | O_CLOEXEC, 0);
+    if (fd < 0) return false;
+    struct stat st {};
+    void* p = MAP_FAILED;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        p = ::mmap(nullptr, size_t(st.st_size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (p == MAP_FAILED) return false;
+    m.data = static_cast<uint8_t*>(p);
+    m.size = size_t(st.st_size);
+    return true;
+}
+
+std::atomic_ref<uint32_t> flag(uint8_t* block, size_t offset) {
+    return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(block + offset));
+}
+
+// The sections that make the compiled project; the others are the player's files and release
+// packaging.
+bool is_project_section(const std::string& name) { return name != "packs" && name != "saves" && name != "settings"; }
+
+}  // namespace
+
+LinkHandOver hand_over_of(const BuildOutput& files, const std::string& working_folder) {
+    LinkHandOver h;
+    h.result = 1;
+    h.working_folder = working_folder;
+    for (const auto& [name, data] : files) {
+        put_u32(h.block, uint32_t(name.size() + 1));
+        h.block.insert(h.block.end(), name.begin(), name.end());
+        h.block.push_back(0);
+        put_u32(h.block, uint32_t(data.size()));
+        h.block.insert(h.block.end(), data.begin(), data.end());
+    }
+    h.file_count = uint32_t(files.size());
+    h.block_size = uint32_t(h.block.size());
+    return h;
+}
+
+bool compile_project_folder(const std::string& folder, BuildOutput& out, std::string& error) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> sources;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (entry.path().extension() == ".vts") sources.push_back(entry.path());
+    if (ec || sources.empty()) {
+        error = folder + ": no game source (*.vts) found";
+        return false;
+    }
+    std::sort(sources.begin(), sources.end());
+    for (const fs::path& file : sources) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        GameSource source;
+        std::string what;
+        bool ok = in.good() || in.eof();
+        if (ok) ok = parse_game_source(text.str(), source, what, file.parent_path().string());
+        if (ok) {
+            std::erase_if(source.sections, [](const SourceSection& s) { return !is_project_section(s.name); });
+            ok = build_game(source, out, what);
+        }
+        if (!ok) {
+            error = file.filename().string() + ": " + (what.empty() ? std::string("cannot be read") : what);
+            return false;
+        }
+    }
+    return true;
+}
+
+int hand_over_to_engine(const LinkHandOver& h) {
+    const pid_t engine = ::getppid();
+    Mapping first;
+    if (!map_block(link::kFirstBlockName, engine, first) || first.size < link::kFirstBlockSize) {
+        std::fputs("vtbuild vt: no engine to hand the project to (start the game's vantox instead)\n", stderr);
+        return 1;
+    }
+    uint8_t* b = first.data;
+    b[link::kResult] = uint8_t(h.result);
+    write_u32(b + link::kFileCount, h.file_count);
+    write_u32(b + link::kSecondBlockSize, h.block_size);
+    std::memset(b + link::kFolderText, 0, link::kFirstBlockSize - link::kFolderText);
+    std::memcpy(b + link::kFolderText, h.working_folder.data(),
+                std::min(h.working_folder.size(), link::kFirstBlockSize - link::kFolderText - 1));
+    flag(b, link::kCompilerDone).store(1, std::memory_order_release);
+    // The engine makes the second block at once; it may also end (its own limit) or die.
+    for (int waited = 0; flag(b, link::kEngineReady).load(std::memory_order_acquire) != 1; waited += 10) {
+        if (::getppid() != engine || waited > 60000) return 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    Mapping second;
+    if (!map_block(link::kSecondBlockName, engine, second)) return 1;
+    if (!h.block.empty()) std::memcpy(second.data, h.block.data(), std::min(h.block.size(), second.size));
+    return h.result == 1 ? 0 : 1;
+}
+
+int run_compiler_side() {
+    char cwd[4096];
+    std::string folder = ::getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string(".");
+    BuildOutput out;
+    std::string error;
+    LinkHandOver h;
+    if (!compile_project_folder(folder, out, error)) {
+        std::fprintf(stderr, "vtbuild: %s\n", error.c_str());
+    } else if (folder.size() + 1 > link::kFirstBlockSize - link::kFolderText) {
+        std::fprintf(stderr, "vtbuild: the game folder's path is too long for the engine: %s\n", folder.c_str());
+    } else {
+        // The compiled project goes over in memory; files the source generates (sounds) are
+        // game files like any other, found by their type in the folder.
+        BuildOutput project, generated;
+        for (auto& [name, data] : out) (name.rfind("vtbin\\", 0) == 0 ? project : generated).emplace(name, data);
+        if (!write_build_output(generated, folder, error)) {
+            std::fprintf(stderr, "vtbuild: %s\n", error.c_str());
+            return hand_over_to_engine(h);
+        }
+        h = hand_over_of(project, folder);
+        if (h.block.size() > UINT32_MAX) {
+            std::fputs("vtbuild: the compiled project is larger than 4 GB\n", stderr);
+            h = LinkHandOver{};
+        }
+    }
+    return hand_over_to_engine(h);
+}
+
+}  // namespace vantox::builder
