@@ -9,6 +9,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   xvfb xauth imagemagick
+  libgl1-mesa-dri  # Mesa's software renderer: the GL tests run on it under Xvfb
   libxslt1-dev  # its documentation holds GIF files that image tests decode
   clang libclang-rt-14-dev llvm-14  # the fuzz build: libFuzzer, the sanitizers, llvm-cov
 )

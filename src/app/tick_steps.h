@@ -21,6 +21,13 @@ void show_pending_popup(Engine& e);
 // The sound device, when the project has sound; sound stays off without one.
 void init_sound_output(Engine& e);
 
+// Start-up, once window 0 is shown: when the player's settings ask for the GPU path, makes the
+// device (init_direct3d); when it cannot be made, drawing stays on the CPU (render level 1)
+// for the whole run.
+void init_direct3d_output(Engine& e);
+// Shutdown, after the frame thread ended: the device goes (release_direct3d).
+void release_direct3d_output(Engine& e);
+
 // Start-up, in this order after the script system started.
 void start_render_workers(Engine& e);
 void start_sound_thread(Engine& e);

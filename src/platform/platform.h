@@ -15,6 +15,7 @@ class InputDevices;
 class AppHost;
 class ScreensaverPreview;
 class FontSource;
+class GpuHost;
 
 struct Platform {
     Clock* clock = nullptr;
@@ -27,6 +28,7 @@ struct Platform {
     AppHost* app = nullptr;
     ScreensaverPreview* screensaver_preview = nullptr;
     FontSource* fonts = nullptr;
+    GpuHost* gpu = nullptr;  // none: no GPU path, drawing stays on the CPU
 };
 
 }  // namespace vantox

@@ -1,4 +1,5 @@
 #include "platform/qt/native_platform.h"
+#include "platform/qt/gpu_device_gl.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -205,7 +206,8 @@ public:
           windows_(std::make_unique<QtWindowSystem>()),
           dialogs_(windows_->gui_calls()),
           process_(windows_->gui_calls()),
-          host_(windows_->gui_calls()) {
+          host_(windows_->gui_calls()),
+          gpu_(windows_.get(), &windows_->gui_calls()) {
         platform.clock = &clock_;
         platform.files = &files_;
         platform.dialogs = &dialogs_;
@@ -216,6 +218,7 @@ public:
         platform.audio = &audio_;
         platform.screensaver_preview = &preview_;
         platform.fonts = fonts_.get();
+        platform.gpu = &gpu_;
         if (quit_signals::install()) {
             signals_installed_ = true;
             signal_notifier_ = std::make_unique<QSocketNotifier>(quit_signals::wake_fd(), QSocketNotifier::Read);
@@ -253,6 +256,7 @@ private:
     SdlInputDevices input_;
     SdlAudioDevice audio_;
     QtScreensaverPreview preview_;
+    QtGpuHost gpu_;
     std::unique_ptr<FontSource> fonts_ = make_freetype_font_source();
     bool signals_installed_ = false;
     std::unique_ptr<QSocketNotifier> signal_notifier_;
