@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "app/tick_steps.h"
+#include "base/sjis.h"
+#include "display/direct3d.h"
 #include "display/layer_textures.h"
 #include "graphics/layer.h"
 #include "support/test_game.h"
@@ -60,6 +63,29 @@ TEST(LayerTextures, NothingHappensWithoutADevice) {
     EXPECT_EQ(capture_frame(e, layer.body.pixels, 8, 8), 0);
     EXPECT_EQ(layer.at(0, 0)[0], 0x44);
     EXPECT_NE(game.read_log().find("VT_D3DDevice Error."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantox
+
+namespace vantox {
+namespace {
+
+// With the GPU path asked for and no way to make a device, start-up says so and drawing stays
+// on the CPU for the run.
+TEST(Direct3DStart, NoDeviceFallsBackToTheCpu) {
+    test::TestGame game;
+    game.prepare_windows();
+    game.open_window(0, 64, 48);
+    Engine& e = game.engine();
+    e.core.settings.direct3d_on = 1;
+    e.core.settings.render_level = 3;
+    init_direct3d_output(e);
+    EXPECT_EQ(e.display.direct3d_on, 0);
+    EXPECT_EQ(e.display.render_level, 1);
+    ASSERT_EQ(game.dialogs().message_boxes.size(), 1u);
+    EXPECT_EQ(sjis_to_utf8(game.dialogs().message_boxes[0].text), "[DX]オブジェクトを生成できませんでした。");
+    EXPECT_EQ(present_frame_direct3d(e, nullptr), 0);
 }
 
 }  // namespace
