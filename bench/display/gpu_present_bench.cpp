@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "core/engine.h"
@@ -66,6 +67,8 @@ void present(benchmark::State& state, int32_t level, bool gpu) {
     root.height = kSrcH;
     root.pixels = static_cast<uint8_t*>(std::malloc(src.size()));
     std::memcpy(root.pixels, src.data(), src.size());
+    // The first frame makes the frame texture and has the driver compile its shaders.
+    vantox::present_frame(e, w0, root);
     for (auto _ : state) vantox::present_frame(e, w0, root);
     vantox::release_direct3d(e);
     vantox::stop_render_workers(e);
@@ -74,6 +77,30 @@ void present(benchmark::State& state, int32_t level, bool gpu) {
     state.SetItemsProcessed(state.iterations() * kDstW * kDstH);
 }
 
+// The GPU path's parts on their own: the frame's upload, and the back buffer's read-back.
+void gpu_part(benchmark::State& state, bool upload) {
+    vantox::HeadlessWindowSystem windows;
+    vantox::QtGpuHost host(&windows, nullptr);
+    std::string failure;
+    auto dev = host.create_device(0, failure);
+    if (!dev || !dev->reset_back_buffer(kDstW, kDstH)) {
+        state.SkipWithError("no OpenGL 3.3 context");
+        return;
+    }
+    vantox::GpuTexture t = dev->create_texture(2048, 1024);
+    std::vector<uint8_t> pixels(size_t(kDstW) * kDstH * 4, 7);
+    for (auto _ : state) {
+        if (upload) {
+            dev->update_texture(t, 0, 0, vantox::PixelView{pixels.data(), kSrcW, kSrcH, int64_t(kSrcW) * 4});
+            dev->read_back(pixels.data(), 1, 1, 4);  // waits for the upload
+        } else {
+            dev->read_back(pixels.data(), kDstW, kDstH, int64_t(kDstW) * 4);
+        }
+    }
+}
+void BM_GpuUploadOnly(benchmark::State& state) { gpu_part(state, true); }
+void BM_GpuReadBackOnly(benchmark::State& state) { gpu_part(state, false); }
+
 void BM_PresentCpuBilinear(benchmark::State& state) { present(state, 1, false); }
 void BM_PresentGpuSharpened(benchmark::State& state) { present(state, 2, true); }
 void BM_PresentGpuBicubic(benchmark::State& state) { present(state, 3, true); }
@@ -81,6 +108,8 @@ void BM_PresentGpuBicubic(benchmark::State& state) { present(state, 3, true); }
 BENCHMARK(BM_PresentCpuBilinear)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PresentGpuSharpened)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PresentGpuBicubic)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GpuUploadOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GpuReadBackOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

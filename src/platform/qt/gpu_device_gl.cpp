@@ -27,7 +27,8 @@ namespace {
 // those on bottom and right ones. Moving the positions back by one sub-pixel step more (eps)
 // takes every edge off the centres with that choice made; the fragment shaders take the step
 // back out of the texture coordinates through their screen derivatives, which are exact for
-// the affine coordinates of a quad.
+// the affine coordinates of a quad. The back buffer is drawn top-down (row 0 is the top row),
+// so that it reads back without a flip.
 constexpr const char* kVertexShader = R"(#version 330 core
 layout(location = 0) in vec4 a_position;
 layout(location = 1) in vec4 a_colour;
@@ -45,7 +46,7 @@ out vec4 v_colour;
 out vec2 v_tc[8];
 void main() {
     vec2 p = (a_position.xy + 0.5 - u_eps) / u_target * 2.0 - 1.0;
-    gl_Position = vec4(p.x, -p.y, 0.0, 1.0);
+    gl_Position = vec4(p, 0.0, 1.0);
     v_colour = a_colour;
     v_tc[0] = a_tc0; v_tc[1] = a_tc1; v_tc[2] = a_tc2; v_tc[3] = a_tc3;
     v_tc[4] = a_tc4; v_tc[5] = a_tc5; v_tc[6] = a_tc6; v_tc[7] = a_tc7;
@@ -58,7 +59,8 @@ constexpr const char* kCombinerShader = R"(#version 330 core
 in vec4 v_colour;
 in vec2 v_tc[8];
 uniform float u_eps;
-vec2 tc(int i) { return v_tc[i] - u_eps * dFdx(v_tc[i]) + u_eps * dFdy(v_tc[i]); }
+// Every coordinate has the slopes of the first: they differ by constant offsets.
+vec2 tc(int i) { return v_tc[i] - u_eps * (dFdx(v_tc[0]) + dFdy(v_tc[0])); }
 uniform sampler2D u_tex0;
 uniform sampler2D u_tex1;
 uniform bool u_bound0;
@@ -101,7 +103,8 @@ constexpr const char* kSharpenedShader = R"(#version 330 core
 in vec4 v_colour;
 in vec2 v_tc[8];
 uniform float u_eps;
-vec2 tc(int i) { return v_tc[i] - u_eps * dFdx(v_tc[i]) + u_eps * dFdy(v_tc[i]); }
+// Every coordinate has the slopes of the first: they differ by constant offsets.
+vec2 tc(int i) { return v_tc[i] - u_eps * (dFdx(v_tc[0]) + dFdy(v_tc[0])); }
 uniform sampler2D VT_Texture;
 uniform vec2 VT_TexSize;
 uniform vec2 SharpN;
@@ -120,7 +123,8 @@ constexpr const char* kBicubicShader = R"(#version 330 core
 in vec4 v_colour;
 in vec2 v_tc[8];
 uniform float u_eps;
-vec2 tc(int i) { return v_tc[i] - u_eps * dFdx(v_tc[i]) + u_eps * dFdy(v_tc[i]); }
+// Every coordinate has the slopes of the first: they differ by constant offsets.
+vec2 tc(int i) { return v_tc[i] - u_eps * (dFdx(v_tc[0]) + dFdy(v_tc[0])); }
 uniform sampler2D VT_Texture;
 uniform vec2 VT_TexSize;
 uniform vec2 VT_TexDiffU;
@@ -443,13 +447,10 @@ public:
         while (gl_->glGetError() != GL_NO_ERROR) {
         }
         gl_->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-        // The top rows are the last ones here.
-        readback_.resize(size_t(width) * size_t(height));
-        gl_->glReadPixels(0, height_ - height, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, readback_.data());
-        if (gl_->glGetError() != GL_NO_ERROR) return false;
-        for (int32_t y = 0; y < height; ++y)
-            std::memcpy(pixels + stride * y, readback_.data() + size_t(height - 1 - y) * size_t(width), size_t(width) * 4);
-        return true;
+        gl_->glPixelStorei(GL_PACK_ROW_LENGTH, GLint(stride / 4));
+        gl_->glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
+        gl_->glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        return gl_->glGetError() == GL_NO_ERROR;
     }
 
     void present(int32_t window, const ScreenRect& src, const ScreenRect& dst) override {
@@ -536,7 +537,6 @@ private:
     GpuEffect effect_ = GpuEffect::none;
     std::array<float, 2> tex_size_{0, 0}, tex_diff_u_{0, 0}, sharp_n_{1.25f, 1.25f};
     std::vector<uint8_t> frame_;
-    std::vector<uint32_t> readback_;
     float eps_ = 1.0f / 16;  // one sub-pixel step of the rasteriser
 };
 
