@@ -59,7 +59,8 @@ constexpr const char* kCombinerShader = R"(#version 330 core
 in vec4 v_colour;
 in vec2 v_tc[8];
 uniform float u_eps;
-// Every coordinate has the slopes of the first: they differ by constant offsets.
+// Every coordinate has the slopes of the first: they differ by constant offsets. Textures have
+// one level, so every sample reads level 0 without the driver working out a level of detail.
 vec2 tc(int i) { return v_tc[i] - u_eps * (dFdx(v_tc[0]) + dFdy(v_tc[0])); }
 uniform sampler2D u_tex0;
 uniform sampler2D u_tex1;
@@ -91,8 +92,8 @@ vec4 run_stage(int s, vec4 tex, vec4 cur) {
 void main() {
     vec4 cur = v_colour;
     if (u_colour_op[0].x != 0) {
-        cur = run_stage(0, u_bound0 ? texture(u_tex0, tc(0)) : u_empty0, cur);
-        if (u_colour_op[1].x != 0) cur = run_stage(1, u_bound1 ? texture(u_tex1, tc(1)) : u_empty1, cur);
+        cur = run_stage(0, u_bound0 ? textureLod(u_tex0, tc(0), 0.0) : u_empty0, cur);
+        if (u_colour_op[1].x != 0) cur = run_stage(1, u_bound1 ? textureLod(u_tex1, tc(1), 0.0) : u_empty1, cur);
     }
     frag = cur;
 }
@@ -103,7 +104,8 @@ constexpr const char* kSharpenedShader = R"(#version 330 core
 in vec4 v_colour;
 in vec2 v_tc[8];
 uniform float u_eps;
-// Every coordinate has the slopes of the first: they differ by constant offsets.
+// Every coordinate has the slopes of the first: they differ by constant offsets. Textures have
+// one level, so every sample reads level 0 without the driver working out a level of detail.
 vec2 tc(int i) { return v_tc[i] - u_eps * (dFdx(v_tc[0]) + dFdy(v_tc[0])); }
 uniform sampler2D VT_Texture;
 uniform vec2 VT_TexSize;
@@ -112,8 +114,8 @@ out vec4 frag;
 void main() {
     vec2 f = fract(tc(0) * VT_TexSize);
     vec2 w = clamp((f - 0.5) * SharpN + 0.5, 0.0, 1.0);
-    vec4 top = texture(VT_Texture, tc(0)) * (1.0 - w.x) + texture(VT_Texture, tc(1)) * w.x;
-    vec4 bottom = texture(VT_Texture, tc(2)) * (1.0 - w.x) + texture(VT_Texture, tc(3)) * w.x;
+    vec4 top = textureLod(VT_Texture, tc(0), 0.0) * (1.0 - w.x) + textureLod(VT_Texture, tc(1), 0.0) * w.x;
+    vec4 bottom = textureLod(VT_Texture, tc(2), 0.0) * (1.0 - w.x) + textureLod(VT_Texture, tc(3), 0.0) * w.x;
     frag = clamp(top * (1.0 - w.y) + bottom * w.y, 0.0, 1.0);
 }
 )";
@@ -123,7 +125,8 @@ constexpr const char* kBicubicShader = R"(#version 330 core
 in vec4 v_colour;
 in vec2 v_tc[8];
 uniform float u_eps;
-// Every coordinate has the slopes of the first: they differ by constant offsets.
+// Every coordinate has the slopes of the first: they differ by constant offsets. Textures have
+// one level, so every sample reads level 0 without the driver working out a level of detail.
 vec2 tc(int i) { return v_tc[i] - u_eps * (dFdx(v_tc[0]) + dFdy(v_tc[0])); }
 uniform sampler2D VT_Texture;
 uniform vec2 VT_TexSize;
@@ -139,8 +142,9 @@ void main() {
     vec4 sum = vec4(0.0);
     for (int j = 0; j < 4; ++j) {
         vec2 a = tc(j), b = tc(4 + j);
-        vec4 row = texture(VT_Texture, a) * wx.x + texture(VT_Texture, b) * wx.y +
-                   texture(VT_Texture, a + VT_TexDiffU) * wx.z + texture(VT_Texture, b + VT_TexDiffU) * wx.w;
+        vec4 row = textureLod(VT_Texture, a, 0.0) * wx.x + textureLod(VT_Texture, b, 0.0) * wx.y +
+                   textureLod(VT_Texture, a + VT_TexDiffU, 0.0) * wx.z +
+                   textureLod(VT_Texture, b + VT_TexDiffU, 0.0) * wx.w;
         sum += row * wy[j];
     }
     frag = sum;
