@@ -25,7 +25,10 @@ void start_render_workers(Engine& e) { start_render_workers(e, e.core.worker_cou
 void init_sound_output(Engine& e) { create_sound_device(e); }
 void start_sound_thread(Engine& e) { start_sound_system(e); }
 void join_sound_thread(Engine& e) { stop_sound_system(e); }
-void release_subsystems(Engine& e) { release_sound_device(e); }
+void release_subsystems(Engine& e) {
+    release_direct3d_output(e);
+    release_sound_device(e);
+}
 
 void init_direct3d_output(Engine& e) {
     DisplayState& d = e.display;

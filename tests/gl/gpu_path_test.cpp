@@ -187,7 +187,6 @@ TEST_F(GpuPath, ResizeAndFullScreenResetTheDevice) {
     d.fullscreen = 1;
     d.output_mode = 1;
     ws.resize_client(0, 160, 100);
-    compute_output_size(e, 40, 30, 160, 100);
     d.target_width = 160, d.target_height = 100;
     compute_output_size(e, 40, 30, 160, 100);
     d.device_reset_request = 1;
