@@ -110,12 +110,17 @@ vec2 tc(int i) { return v_tc[i] - u_eps * (dFdx(v_tc[0]) + dFdy(v_tc[0])); }
 uniform sampler2D VT_Texture;
 uniform vec2 VT_TexSize;
 uniform vec2 SharpN;
+// A point sample clamped to the edge, as the effects' sampler reads.
+vec4 tap(vec2 t) {
+    ivec2 size = textureSize(VT_Texture, 0);
+    return texelFetch(VT_Texture, clamp(ivec2(floor(t * vec2(size))), ivec2(0), size - 1), 0);
+}
 out vec4 frag;
 void main() {
     vec2 f = fract(tc(0) * VT_TexSize);
     vec2 w = clamp((f - 0.5) * SharpN + 0.5, 0.0, 1.0);
-    vec4 top = textureLod(VT_Texture, tc(0), 0.0) * (1.0 - w.x) + textureLod(VT_Texture, tc(1), 0.0) * w.x;
-    vec4 bottom = textureLod(VT_Texture, tc(2), 0.0) * (1.0 - w.x) + textureLod(VT_Texture, tc(3), 0.0) * w.x;
+    vec4 top = tap(tc(0)) * (1.0 - w.x) + tap(tc(1)) * w.x;
+    vec4 bottom = tap(tc(2)) * (1.0 - w.x) + tap(tc(3)) * w.x;
     frag = clamp(top * (1.0 - w.y) + bottom * w.y, 0.0, 1.0);
 }
 )";
@@ -131,6 +136,11 @@ vec2 tc(int i) { return v_tc[i] - u_eps * (dFdx(v_tc[0]) + dFdy(v_tc[0])); }
 uniform sampler2D VT_Texture;
 uniform vec2 VT_TexSize;
 uniform vec2 VT_TexDiffU;
+// A point sample clamped to the edge, as the effects' sampler reads.
+vec4 tap(vec2 t) {
+    ivec2 size = textureSize(VT_Texture, 0);
+    return texelFetch(VT_Texture, clamp(ivec2(floor(t * vec2(size))), ivec2(0), size - 1), 0);
+}
 out vec4 frag;
 vec4 weights(float t) {
     float t2 = t * t, t3 = t2 * t;
@@ -142,9 +152,7 @@ void main() {
     vec4 sum = vec4(0.0);
     for (int j = 0; j < 4; ++j) {
         vec2 a = tc(j), b = tc(4 + j);
-        vec4 row = textureLod(VT_Texture, a, 0.0) * wx.x + textureLod(VT_Texture, b, 0.0) * wx.y +
-                   textureLod(VT_Texture, a + VT_TexDiffU, 0.0) * wx.z +
-                   textureLod(VT_Texture, b + VT_TexDiffU, 0.0) * wx.w;
+        vec4 row = tap(a) * wx.x + tap(b) * wx.y + tap(a + VT_TexDiffU) * wx.z + tap(b + VT_TexDiffU) * wx.w;
         sum += row * wy[j];
     }
     frag = sum;
