@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   xvfb xauth imagemagick
   trayer  # a tray host on Xvfb for the tray-icon tests
+  libgl1-mesa-dri  # Mesa's software renderer: the GL tests run on it under Xvfb
   libxslt1-dev  # its documentation holds GIF files that image tests decode
   clang libclang-rt-14-dev llvm-14  # the fuzz build: libFuzzer, the sanitizers, llvm-cov
 )

@@ -306,16 +306,14 @@ int init_engine(Engine& e, const std::vector<std::string>& args) {
     // The sound thread, and the almost silent "ROOT" sound that keeps the output streaming.
     if (start_sound_thread(e) != 0) return trail.fail("sound thread");
     trail.done("sound thread");
+    // The drawing device comes before the frame thread, which owns it from its first tick on.
+    init_direct3d_output(e);
+    trail.done("drawing device");
     if (c.project.tick_mode == 1) {
         start_frame_thread(e);
         trail.done("frame thread");
     }
     record_start_time(e);  // the four script timers start now
-    if (c.settings.direct3d_on && init_direct3d(e) != 0) {
-        e.display.render_level = 1;
-        e.display.direct3d_on = 0;
-    }
-    trail.done("drawing device");
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "app/tick_steps.h"
 
 #include "core/engine.h"
+#include "display/direct3d.h"
 #include "graphics/render_workers.h"
 #include "script/scheduler.h"
 #include "sound/sound.h"
@@ -26,11 +27,28 @@ void init_sound_output(Engine& e) { create_sound_device(e); }
 int start_sound_thread(Engine& e) { return start_sound_system(e); }
 void detach_input_method(Engine&) {}
 void init_fullscreen_depth(Engine&) {}
-int init_direct3d(Engine&) { return -1; }
 void join_sound_thread(Engine& e) { stop_sound_system(e); }
 void release_subsystems(Engine& e) {
+    release_direct3d_output(e);
     release_sound_device(e);
     destroy_menu_tables(e);
+}
+
+void init_direct3d_output(Engine& e) {
+    DisplayState& d = e.display;
+    if (!e.core.settings.direct3d_on) return;
+    d.render_level = e.core.settings.render_level;
+    d.direct3d_on = 1;
+    if (init_direct3d(e) != 0) {
+        release_direct3d(e);
+        d.render_level = 1;
+        d.direct3d_on = 0;
+    }
+}
+
+void release_direct3d_output(Engine& e) {
+    if (e.display.direct3d_on) release_direct3d(e);
+    e.display.direct3d_on = 0;
 }
 
 }  // namespace vantox

@@ -24,13 +24,19 @@ void detach_input_method(Engine& e);
 void init_fullscreen_depth(Engine& e);
 // The sound device, when the project has sound; sound stays off without one.
 void init_sound_output(Engine& e);
+
+// Start-up, once window 0 is shown: when the player's settings ask for the GPU path, makes the
+// device (init_direct3d); when it cannot be made, drawing stays on the CPU (render level 1)
+// for the whole run.
+void init_direct3d_output(Engine& e);
+// Shutdown, after the frame thread ended: the device goes (release_direct3d).
+void release_direct3d_output(Engine& e);
+
 // After the script system started.
 void start_render_workers(Engine& e);
 // The sound thread and the almost silent sound that keeps the output streaming: 0, or -1
 // when that sound cannot be made.
 int start_sound_thread(Engine& e);
-// Last: the Direct3D path's device. Non-zero when there is none; drawing then stays on the CPU.
-int init_direct3d(Engine& e);
 
 // Shutdown, after closing_flag is set.
 void join_sound_thread(Engine& e);

@@ -1,6 +1,7 @@
 #include "display/present.h"
 
 #include "display/row_workers.h"
+#include "display/direct3d.h"
 
 #include <algorithm>
 #include <new>
@@ -95,7 +96,11 @@ void present_frame(Engine& e, WindowRecord& r, LayerState& root) {
         // The GPU path takes the frame from here; it places it at this origin.
         d.frame_origin_x = full ? (d.target_width - d.output_width) / 2 : 0;
         d.frame_origin_y = full ? (d.target_height - d.output_height) / 2 : 0;
-        return;
+        set_header(r, root.width, -root.height);
+        present_frame_direct3d(e, has_full_buffer(root) ? root.pixels : nullptr);
+        // A device that could not be made again has handed drawing back to the CPU: this frame
+        // is drawn there too rather than lost until the next change.
+        if (d.direct3d_on) return;
     }
     if (!has_full_buffer(root)) return;
     int32_t root_x = int32_t(layer_x(root)), root_y = int32_t(layer_y(root));

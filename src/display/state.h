@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "display/direct3d.h"
 #include "display/scalers.h"
 
 namespace vantox {
@@ -52,6 +53,7 @@ struct DisplayState {
     uint8_t direct3d_on = 0;
 
     ScalerTables scaler_tables;
+    Direct3DState direct3d;
 };
 
 }  // namespace vantox

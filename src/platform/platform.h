@@ -17,6 +17,7 @@ class ScreensaverPreview;
 class FontSource;
 class MenuHost;
 class SharedMemory;
+class GpuHost;
 
 struct Platform {
     Clock* clock = nullptr;
@@ -31,6 +32,7 @@ struct Platform {
     FontSource* fonts = nullptr;
     MenuHost* menus = nullptr;
     SharedMemory* shared_memory = nullptr;
+    GpuHost* gpu = nullptr;  // none: no GPU path, drawing stays on the CPU
 };
 
 }  // namespace vantox

@@ -1,4 +1,5 @@
 #include "platform/qt/native_platform.h"
+#include "platform/qt/gpu_device_gl.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -218,7 +219,8 @@ public:
           menus_(std::make_unique<QtMenuHost>(*windows_)),
           dialogs_(windows_->gui_calls()),
           process_(windows_->gui_calls()),
-          host_(windows_->gui_calls()) {
+          host_(windows_->gui_calls()),
+          gpu_(windows_.get(), &windows_->gui_calls()) {
         platform.clock = &clock_;
         platform.files = &files_;
         platform.dialogs = &dialogs_;
@@ -231,6 +233,7 @@ public:
         platform.fonts = fonts_.get();
         platform.menus = menus_.get();
         platform.shared_memory = &shared_memory_;
+        platform.gpu = &gpu_;
         if (quit_signals::install()) {
             signals_installed_ = true;
             signal_notifier_ = std::make_unique<QSocketNotifier>(quit_signals::wake_fd(), QSocketNotifier::Read);
@@ -271,6 +274,7 @@ private:
     SdlAudioDevice audio_;
     QtScreensaverPreview preview_;
     PosixSharedMemory shared_memory_;
+    QtGpuHost gpu_;
     std::unique_ptr<FontSource> fonts_ = make_freetype_font_source();
     bool signals_installed_ = false;
     std::unique_ptr<QSocketNotifier> signal_notifier_;
