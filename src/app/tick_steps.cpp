@@ -3,6 +3,7 @@
 #include "core/engine.h"
 #include "graphics/render_workers.h"
 #include "script/scheduler.h"
+#include "sound/movie.h"
 #include "sound/sound.h"
 
 namespace vantox {
@@ -14,7 +15,7 @@ uint8_t run_scheduler_pass(Engine& e) {
     run_task_tree(e, e.script.task_tree_root.get());
     return 0;
 }
-bool movie_playing(Engine&) { return false; }
+bool movie_playing(Engine& e) { return update_movie(e); }
 
 void update_fullscreen_menu_window(Engine&) {}
 
@@ -24,6 +25,9 @@ void start_render_workers(Engine& e) { start_render_workers(e, e.core.worker_cou
 void init_sound_output(Engine& e) { create_sound_device(e); }
 void start_sound_thread(Engine& e) { start_sound_system(e); }
 void join_sound_thread(Engine& e) { stop_sound_system(e); }
-void release_subsystems(Engine& e) { release_sound_device(e); }
+void release_subsystems(Engine& e) {
+    release_movie(e);
+    release_sound_device(e);
+}
 
 }  // namespace vantox

@@ -8,6 +8,7 @@
 #include "script/data_files.h"
 #include "script/machine_commands.h"
 #include "system/save_commands.h"
+#include "sound/movie.h"
 #include "sound/sound.h"
 #include "text/text_commands.h"
 #include "windows/input.h"
@@ -73,9 +74,9 @@ constexpr CommandBinding kBindings[] = {
     {53, "cmd_args_only_53", cmd_args_only_53},
     {54, "cmd_args_only_54", cmd_args_only_54},
     {55, "cmd_mouse_cursor", cmd_not_available},
-    {56, "cmd_movie", cmd_not_available},
-    {57, "cmd_movie_stop", cmd_not_available},
-    {58, "cmd_movie_info", cmd_not_available},
+    {56, "cmd_movie", cmd_movie},
+    {57, "cmd_movie_stop", cmd_movie_stop},
+    {58, "cmd_movie_info", cmd_movie_info},
     {59, "cmd_args_only_59", cmd_args_only_59},
     {60, "cmd_nop", cmd_nop},
     {61, "cmd_registry_read", cmd_not_available},
