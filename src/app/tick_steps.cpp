@@ -3,6 +3,7 @@
 #include "core/engine.h"
 #include "graphics/render_workers.h"
 #include "script/scheduler.h"
+#include "sound/flash.h"
 #include "sound/movie.h"
 #include "sound/sound.h"
 
@@ -28,6 +29,7 @@ void join_sound_thread(Engine& e) { stop_sound_system(e); }
 void release_subsystems(Engine& e) {
     release_movie(e);
     release_sound_device(e);
+    release_flash(e);
 }
 
 }  // namespace vantox

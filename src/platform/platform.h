@@ -15,6 +15,7 @@ class InputDevices;
 class AppHost;
 class ScreensaverPreview;
 class FontSource;
+class FlashHost;
 
 struct Platform {
     Clock* clock = nullptr;
@@ -27,6 +28,7 @@ struct Platform {
     AppHost* app = nullptr;
     ScreensaverPreview* screensaver_preview = nullptr;
     FontSource* fonts = nullptr;
+    FlashHost* flash = nullptr;  // none: no Flash player on this machine
 };
 
 }  // namespace vantox

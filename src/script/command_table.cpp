@@ -8,6 +8,7 @@
 #include "script/data_files.h"
 #include "script/machine_commands.h"
 #include "system/save_commands.h"
+#include "sound/flash.h"
 #include "sound/movie.h"
 #include "sound/sound.h"
 #include "text/text_commands.h"
@@ -41,9 +42,9 @@ constexpr CommandBinding kBindings[] = {
     {14, "cmd_args_only_14", cmd_args_only_14},
     {15, "cmd_file_operation", cmd_not_available},
     {16, "cmd_file_query", cmd_not_available},
-    {17, "cmd_flash_open", cmd_not_available},
-    {18, "cmd_flash_close", cmd_not_available},
-    {19, "cmd_flash_info", cmd_not_available},
+    {17, "cmd_flash_open", cmd_flash_open},
+    {18, "cmd_flash_close", cmd_flash_close},
+    {19, "cmd_flash_info", cmd_flash_info},
     {20, "cmd_declare_float", cmd_declare_float},
     {21, "cmd_font_set", cmd_font_set},
     {22, "cmd_font_query", cmd_font_query},

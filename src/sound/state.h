@@ -129,6 +129,19 @@ struct MovieState {
     MovieStats last_stats;  // of the player last released
 };
 
+// The Flash movie over window 0 (sound/flash.h).
+struct FlashState {
+    uint8_t window = 0;  // the child window exists
+    uint8_t active = 0;
+    int32_t total_frames = 0;
+    int32_t stored_value = 0;
+    int32_t x = 0, y = 0, width = 0, height = 0;  // client pixels of window 0, kept across close
+    std::string file_name;
+    int32_t use_count = 0;  // controls created and not yet released
+    uint32_t player_tried = 0;  // the player was looked for (once)
+    bool player_loaded = false;
+};
+
 struct SoundState {
     SoundCommandQueue queue;
     uint8_t sound_focus_paused = 0;
@@ -138,6 +151,7 @@ struct SoundState {
     std::vector<std::unique_ptr<ObjectNode>> nodes;
     std::vector<std::unique_ptr<SoundRecord>> records;
     MovieState movie;
+    FlashState flash;
     // Declared last: destroyed first, so the thread ends before the records it walks go.
     SoundThread thread;
 };
