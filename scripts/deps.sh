@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   xvfb xauth imagemagick
   libxslt1-dev  # its documentation holds GIF files that image tests decode
+  ffmpeg  # the tool makes the movie clips of the tests and benchmarks and the demo's opening movie
   clang libclang-rt-14-dev llvm-14  # the fuzz build: libFuzzer, the sanitizers, llvm-cov
 )
 missing=()

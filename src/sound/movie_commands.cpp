@@ -209,6 +209,7 @@ bool update_movie(Engine& e) {
         if (!m.end_posted && m.player->finished()) {
             std::string fault = m.player->fault();
             if (!fault.empty()) report_error_fmt(e, 101520, 0, {m.file_name, fault});
+            m.player->pause();  // an MCI movie stays open on its last frame, silent
             post_movie_notify(e);
         }
     }

@@ -197,6 +197,8 @@ void MoviePlayer::decode_main() {
                 ++stats_.frames_decoded;
             } else if (r == MovieDecoder::audio) {
                 stats_.audio_frames += int64_t((samples.size() - before) / 2);
+                // Sound that outlasts the picture keeps the movie going on either clock.
+                last_end_us_ = std::max(last_end_us_, stats_.audio_frames * 1000000 / int64_t(decoder_.audio_rate()));
             } else {
                 done = true;
                 decode_done_ = true;

@@ -49,7 +49,7 @@ struct FakeFlashHost : FlashHost {
 class FlashGame {
 public:
     FlashGame(const std::string& lines, FakeFlashHost* host)
-        : g_(std::string(kCommands) + "var r int\nvar log int 16\nvar n int\nscript 0 a.txt\nlabel SYSTEM_START\n" + lines +
+        : g_(std::string(kCommands) + "var r int\nvar log int 32\nvar n int\nscript 0 a.txt\nlabel SYSTEM_START\n" + lines +
              "\nlabel IDLE\nyield\ngoto 0 = \"IDLE\"\n") {
         EXPECT_EQ(g_.compile_error(), "");
         g_.prepare_windows();

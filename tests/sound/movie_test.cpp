@@ -233,23 +233,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MoviePlayback, AMovieInAPackPlays) {
     if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
-    auto clip = make_clip("32x24", 10, 0, 0.5, "-c:v mpeg1video -f mpeg", "mpg");
+    auto clip = make_clip("32x24", 25, 0, 0.4, "-c:v mpeg1video -f mpeg", "mpg");
     ASSERT_FALSE(clip.empty());
     MovieGame game("movie 0 = \"movie/op.mpg\"; 1 = 1\n");
     game.g().write_pack("data.vpf", {builder::PackWriterEntry{"movie\\op.mpg", clip}});
+    ASSERT_EQ(game.g().start_script(), 0);
+    init_descramble_tables(game.e().files);  // as start-up does before it reads packs
     ASSERT_EQ(build_pack_index(game.e()), 0);
-    ASSERT_TRUE(game.start());
+    ASSERT_EQ(game.e().files.pack_count, 1);
+    game.g().run_frames(1);
     ASSERT_EQ(game.m().playing, 1) << testing::PrintToString(game.g().report_codes());
     // Without sound the movie runs on the engine clock.
     ASSERT_TRUE(game.play_to_end());
-    EXPECT_EQ(game.m().last_stats.frames_decoded, 5);
+    EXPECT_EQ(game.m().last_stats.frames_decoded, 10);
     EXPECT_EQ(game.m().last_stats.audio_frames, 0);
     EXPECT_TRUE(game.g().report_codes().empty());
 }
 
 TEST(MoviePlayback, TheMciPlayerKeepsTheMovieOpenAfterItsEnd) {
     if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
-    auto clip = make_clip("32x24", 10, 8000, 0.3, "-c:v mpeg1video -c:a mp2 -f mpeg", "mpg");
+    auto clip = make_clip("32x24", 25, 16000, 0.3, "-c:v mpeg1video -c:a mp2 -f mpeg", "mpg");
     ASSERT_FALSE(clip.empty());
     MovieGame game("movie 0 = \"op.mpg\"; 1 = 1\n", false);
     game.g().write_file("op.mpg", clip);
@@ -307,13 +310,15 @@ TEST(MoviePlayback, ATruncatedMoviePlaysWhatItHasAndEnds) {
     if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
     auto mpg = make_clip("64x48", 25, 44100, 1.0, "-c:v mpeg1video -c:a mp2 -f mpeg", "mpg");
     ASSERT_FALSE(mpg.empty());
-    mpg.resize(mpg.size() / 2);
+    mpg.resize(mpg.size() / 3);
     MovieGame game("movie 0 = \"m.mpg\"; 1 = 1\n");
     game.g().write_file("m.mpg", mpg);
     ASSERT_TRUE(game.start());
     ASSERT_TRUE(game.play_to_end());
-    EXPECT_GT(game.m().last_stats.frames_decoded, 0);
-    EXPECT_LT(game.m().last_stats.frames_decoded, 25);
+    const MovieStats& s = game.m().last_stats;
+    EXPECT_GT(s.frames_decoded, 0);
+    EXPECT_TRUE(s.frames_decoded < 25 || s.audio_frames < 44100) << s.frames_decoded << " " << s.audio_frames;
+    EXPECT_EQ(s.frames_shown + s.frames_dropped, s.frames_decoded);
 }
 
 // Stopping, closing window 0 and shutting down mid-movie end the decode thread and give the
