@@ -21,6 +21,17 @@ constexpr AVRational kMicroseconds{1, 1000000};
 // Leading silence before a sound that starts late is capped: a damaged time stamp must not
 // make a huge buffer.
 constexpr int64_t kMaxLeadUs = 10'000'000;
+// Times are kept within a day and a half past the origin, so that sums of them cannot overflow
+// whatever a damaged file stamps.
+constexpr int64_t kMaxTimeUs = int64_t(1) << 37;
+
+// A stream time as microseconds from the movie's origin, clamped to 0..kMaxTimeUs.
+int64_t micros_from(int64_t ts, AVRational tb, int64_t origin_us) {
+    int64_t us = av_rescale_q(ts, tb, kMicroseconds);
+    if (us == INT64_MIN) return 0;
+    us = std::clamp<int64_t>(us, -kMaxTimeUs, kMaxTimeUs);
+    return std::clamp<int64_t>(us - std::clamp<int64_t>(origin_us, -kMaxTimeUs, kMaxTimeUs), 0, kMaxTimeUs);
+}
 
 }  // namespace
 
@@ -140,9 +151,11 @@ struct MovieDecoder::Impl {
             return false;
         }
         int64_t ts = f->best_effort_timestamp;
-        int64_t pts = ts == AV_NOPTS_VALUE ? (last_pts_us < 0 ? 0 : last_pts_us + frame_us)
-                                           : av_rescale_q(ts, fmt->streams[vindex]->time_base, kMicroseconds) - origin_us;
-        pts = std::max<int64_t>(pts, 0);
+        int64_t pts = ts == AV_NOPTS_VALUE ? std::min(last_pts_us < 0 ? 0 : last_pts_us + frame_us, kMaxTimeUs)
+                                           : micros_from(ts, fmt->streams[vindex]->time_base, origin_us);
+        // A damaged stamp far ahead would hold the game on one picture: no gap is longer than
+        // the longest lead.
+        pts = std::min(pts, std::max<int64_t>(last_pts_us, 0) + kMaxLeadUs);
         last_pts_us = pts;
         out.pts_us = pts;
         out.duration_us = frame_us;
@@ -181,8 +194,7 @@ struct MovieDecoder::Impl {
             // Sound that starts after the picture begins with silence, so both stay in step.
             int64_t ts = f->best_effort_timestamp;
             if (ts != AV_NOPTS_VALUE) {
-                int64_t lead = av_rescale_q(ts, fmt->streams[aindex]->time_base, kMicroseconds) - origin_us;
-                lead = std::clamp<int64_t>(lead, 0, kMaxLeadUs);
+                int64_t lead = std::min(micros_from(ts, fmt->streams[aindex]->time_base, origin_us), kMaxLeadUs);
                 out.resize(out.size() + size_t(lead * out_rate / 1000000) * 2, 0);
             }
         }
