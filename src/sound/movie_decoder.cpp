@@ -297,7 +297,7 @@ bool MovieDecoder::open(std::vector<uint8_t> data, const MovieDecoderOptions& op
             error = "zero sample rate";
             return false;
         }
-        d.out_rate = rate >= 8000 && rate <= 192000 ? uint32_t(rate) : 44100;
+        d.out_rate = rate >= 8000 && rate <= 192'000 ? uint32_t(rate) : 44100;
         d.audio_done = false;
     }
     d.origin_us = d.fmt->start_time == AV_NOPTS_VALUE ? 0 : av_rescale_q(d.fmt->start_time, AV_TIME_BASE_Q, kMicroseconds);
