@@ -98,6 +98,11 @@ bool MoviePlayer::finished() {
     return decode_done_ && queue_.empty() && drained && now >= last_end_us_;
 }
 
+bool MoviePlayer::decoded_all() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return decode_done_;
+}
+
 std::string MoviePlayer::fault() {
     std::lock_guard<std::mutex> g(mutex_);
     return fault_;
@@ -151,6 +156,7 @@ bool MoviePlayer::write_audio(std::vector<int16_t>& pending, size_t& offset) {
         written_frames_ += n;
         room -= n;
     }
+    audio_written_us_.store(written_frames_ * 1000000 / int64_t(decoder_.audio_rate()), std::memory_order_release);
     return offset >= total;
 }
 

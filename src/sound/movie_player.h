@@ -53,6 +53,10 @@ public:
     bool finished();
     // The time played, in microseconds.
     int64_t clock_us();
+    // How far the sound handed to the device reaches, in microseconds (0 without a device).
+    int64_t sound_written_us() const { return audio_written_us_.load(std::memory_order_acquire); }
+    // The decoder has given out everything.
+    bool decoded_all();
     // What went wrong while decoding; empty when nothing did.
     std::string fault();
     MovieStats stats();
@@ -87,6 +91,7 @@ private:
     int64_t written_frames_ = 0;
     int32_t volume_mb_ = 0;
     std::atomic<int64_t> audio_clock_us_{0};
+    std::atomic<int64_t> audio_written_us_{0};
     std::atomic<bool> audio_drained_{false};
 
     // The engine clock, for movies without sound: milliseconds at the start, and held while

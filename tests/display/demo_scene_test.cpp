@@ -34,7 +34,7 @@ bool build_demo(TestGame& game) {
     return ok;
 }
 
-// The opening movie holds window 0 until a click skips it; the scene is set up in that tick.
+// The opening movie holds window 0 until Enter skips it; the scene is set up in that tick.
 void skip_opening(TestGame& game) {
     Engine& e = game.engine();
     for (int k = 0; k < 3 && !e.sound.movie.playing; ++k) {
@@ -42,12 +42,15 @@ void skip_opening(TestGame& game) {
         ASSERT_EQ(run_frame_tick(e), 0);
     }
     ASSERT_EQ(e.sound.movie.playing, 1) << testing::PrintToString(game.report_codes());
-    for (WindowEventKind kind : {WindowEventKind::mouse_down, WindowEventKind::mouse_up}) {
+    // The window has the keyboard first, then Enter goes down and up.
+    for (auto [kind, code] : {std::pair{WindowEventKind::activate, 1}, std::pair{WindowEventKind::key_down, 13},
+                              std::pair{WindowEventKind::key_up, 13}}) {
         WindowEvent ev;
         ev.kind = kind;
-        ev.code = 1;
+        ev.code = code;
         game.platform().windows.post_event(ev);
         pump_window_events(e);
+        poll_input_devices(e);
         game.clock().advance(1000 / 60 + 1);
         ASSERT_EQ(run_frame_tick(e), 0);
     }
