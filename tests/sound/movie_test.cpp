@@ -52,7 +52,7 @@ public:
         if (MoviePlayer* p = m().player.get()) {
             // A loaded machine may hold the decode thread back: the device plays only what it
             // was given, as a real one would once the decoder keeps up.
-            for (int i = 0; i < 2000 && p->sound_written_us() < elapsed_us_ + 20000 && !p->decoded_all() &&
+            for (int i = 0; i < 50 && p->sound_written_us() < elapsed_us_ + 20000 && !p->decoded_all() &&
                             e().sound.device_open && p->stats().audio_rate != 0;
                  ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
