@@ -12,6 +12,7 @@ packages=(
   trayer  # a tray host on Xvfb for the tray-icon tests
   libgl1-mesa-dri  # Mesa's software renderer: the GL tests run on it under Xvfb
   libxslt1-dev  # its documentation holds GIF files that image tests decode
+  ffmpeg  # the tool makes the movie clips of the tests and benchmarks and the demo's opening movie
   clang libclang-rt-14-dev llvm-14  # the fuzz build: libFuzzer, the sanitizers, llvm-cov
 )
 missing=()

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -490,6 +491,22 @@ int main(int argc, char** argv) {
     out.add("sound_wav", "tone16s.wav", wav_of_pcm(8000, 2, 16, notes_pcm(8000, 2, 50, {440, 0})));
     out.add("sound_wav", "tone8m.wav", wav_of_pcm(11025, 1, 8, notes_pcm(11025, 1, 30, {880})));
     out.add("sound_ogg", "tone.ogg", ogg_of_pcm(8000, 2, notes_pcm(8000, 2, 200, {440, 660})));
+
+    // Movies: tiny clips in each container the engine expects, made by the ffmpeg tool where it
+    // is installed; a WAV also opens as a movie of sound only.
+    out.add("movie_open", "tone.wav", wav_of_pcm(8000, 1, 16, notes_pcm(8000, 1, 20, {440})));
+    const char* clips[][2] = {{"mpg", "-c:v mpeg1video -c:a mp2 -f mpeg"},
+                              {"wmv", "-c:v wmv2 -c:a wmav2 -f asf"},
+                              {"avi", "-c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le -f avi"}};
+    for (const auto& clip : clips) {
+        fs::path file = fs::temp_directory_path() / (std::string("vantox_seed_clip.") + clip[0]);
+        std::string cmd = std::string("ffmpeg -v quiet -nostdin -y -f lavfi -i testsrc=size=16x16:rate=5:duration=0.4 ") +
+                          "-f lavfi -i sine=sample_rate=8000:duration=0.4 " + clip[1] + " '" + file.string() + "'";
+        if (std::system(cmd.c_str()) != 0) continue;
+        std::ifstream in(file, std::ios::binary);
+        out.add("movie_open", std::string("clip.") + clip[0], Bytes(std::istreambuf_iterator<char>(in), {}));
+        fs::remove(file);
+    }
 
     // Saves: every variable shape and an image, a file cut short and one with a damaged stream.
     Bytes save = write_save_file({

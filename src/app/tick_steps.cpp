@@ -4,8 +4,12 @@
 #include "display/direct3d.h"
 #include "graphics/render_workers.h"
 #include "script/scheduler.h"
+#include "sound/flash.h"
+#include "sound/movie.h"
 #include "sound/sound.h"
+#include "windows/cursor.h"
 #include "windows/menus.h"
+#include "windows/window_commands.h"
 
 namespace vantox {
 
@@ -16,7 +20,7 @@ uint8_t run_scheduler_pass(Engine& e) {
     run_task_tree(e, e.script.task_tree_root.get());
     return 0;
 }
-bool movie_playing(Engine&) { return false; }
+bool movie_playing(Engine& e) { return update_movie(e); }
 
 void update_fullscreen_menu_window(Engine& e) { update_menu_host_window(e); }
 
@@ -30,8 +34,12 @@ void init_fullscreen_depth(Engine&) {}
 void join_sound_thread(Engine& e) { stop_sound_system(e); }
 void release_subsystems(Engine& e) {
     release_direct3d_output(e);
+    release_movie(e);
     release_sound_device(e);
     destroy_menu_tables(e);
+    if (e.display.fullscreen) set_fullscreen_mode(e, 0);
+    show_cursor_at_shutdown(e);
+    release_flash(e);
 }
 
 void init_direct3d_output(Engine& e) {

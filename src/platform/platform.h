@@ -18,6 +18,7 @@ class FontSource;
 class MenuHost;
 class SharedMemory;
 class GpuHost;
+class FlashHost;
 
 struct Platform {
     Clock* clock = nullptr;
@@ -33,6 +34,7 @@ struct Platform {
     MenuHost* menus = nullptr;
     SharedMemory* shared_memory = nullptr;
     GpuHost* gpu = nullptr;  // none: no GPU path, drawing stays on the CPU
+    FlashHost* flash = nullptr;  // none: no Flash player on this machine
 };
 
 }  // namespace vantox

@@ -1,18 +1,20 @@
 // The command table: which handler runs each of the 101 command codes. A subsystem binds its
 // command by replacing cmd_not_available on its line with its handler.
 
-#include "core/engine.h"
 #include "app/frame.h"
+#include "core/engine.h"
 #include "effects/image_operation.h"
 #include "graphics/layer_commands.h"
 #include "script/commands.h"
 #include "script/data_files.h"
 #include "script/machine_commands.h"
+#include "sound/flash.h"
+#include "sound/movie.h"
+#include "sound/sound.h"
 #include "system/csv_reader.h"
 #include "system/file_commands.h"
 #include "system/save_commands.h"
 #include "system/ui_commands.h"
-#include "sound/sound.h"
 #include "text/text_commands.h"
 #include "windows/cursor.h"
 #include "windows/input.h"
@@ -47,9 +49,9 @@ constexpr CommandBinding kBindings[] = {
     {14, "cmd_args_only_14", cmd_args_only_14},
     {15, "cmd_file_operation", cmd_file_operation},
     {16, "cmd_file_query", cmd_file_query},
-    {17, "cmd_flash_open", cmd_not_available},
-    {18, "cmd_flash_close", cmd_not_available},
-    {19, "cmd_flash_info", cmd_not_available},
+    {17, "cmd_flash_open", cmd_flash_open},
+    {18, "cmd_flash_close", cmd_flash_close},
+    {19, "cmd_flash_info", cmd_flash_info},
     {20, "cmd_declare_float", cmd_declare_float},
     {21, "cmd_font_set", cmd_font_set},
     {22, "cmd_font_query", cmd_font_query},
@@ -80,9 +82,9 @@ constexpr CommandBinding kBindings[] = {
     {53, "cmd_args_only_53", cmd_args_only_53},
     {54, "cmd_args_only_54", cmd_args_only_54},
     {55, "cmd_mouse_cursor", cmd_mouse_cursor},
-    {56, "cmd_movie", cmd_not_available},
-    {57, "cmd_movie_stop", cmd_not_available},
-    {58, "cmd_movie_info", cmd_not_available},
+    {56, "cmd_movie", cmd_movie},
+    {57, "cmd_movie_stop", cmd_movie_stop},
+    {58, "cmd_movie_info", cmd_movie_info},
     {59, "cmd_args_only_59", cmd_args_only_59},
     {60, "cmd_nop", cmd_nop},
     {61, "cmd_registry_read", cmd_registry_read},

@@ -12,6 +12,7 @@
 #include "windows/menus.h"
 #include "platform/app_host.h"
 #include "platform/platform.h"
+#include "sound/movie.h"
 #include "windows/cursor.h"
 #include "windows/window_commands.h"
 
@@ -171,6 +172,7 @@ int32_t dispatch_window_message(Engine& e, WindowRecord& r, const WindowEvent& e
         return 0;
     case WindowEventKind::movie_notify:
         w.movie_end_notified = 1;
+        on_movie_notify(e, ev.code);
         return 0;
     }
     return 1;
@@ -195,6 +197,7 @@ void on_close(Engine& e, WindowRecord& r) {
     if (WindowSystem* ws = ws_of(e)) ws->destroy_window(r.number);
     r.window_handle = 0;
     r.active = 0;
+    if (r.number == 0) release_movie(e);  // its decode thread and sound end with the window
     on_destroy(e, r);
 }
 

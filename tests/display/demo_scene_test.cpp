@@ -35,6 +35,29 @@ bool build_demo(TestGame& game) {
     return ok;
 }
 
+// The opening movie holds window 0 until Enter skips it; the scene is set up in that tick.
+void skip_opening(TestGame& game) {
+    Engine& e = game.engine();
+    for (int k = 0; k < 3 && !e.sound.movie.playing; ++k) {
+        game.clock().advance(1000 / 60 + 1);
+        ASSERT_EQ(run_frame_tick(e), 0);
+    }
+    ASSERT_EQ(e.sound.movie.playing, 1) << testing::PrintToString(game.report_codes());
+    // The window has the keyboard first, then Enter goes down and up.
+    for (auto [kind, code] : {std::pair{WindowEventKind::activate, 1}, std::pair{WindowEventKind::key_down, 13},
+                              std::pair{WindowEventKind::key_up, 13}}) {
+        WindowEvent ev;
+        ev.kind = kind;
+        ev.code = code;
+        game.platform().windows.post_event(ev);
+        pump_window_events(e);
+        poll_input_devices(e);
+        game.clock().advance(1000 / 60 + 1);
+        ASSERT_EQ(run_frame_tick(e), 0);
+    }
+    ASSERT_EQ(e.sound.movie.playing, 0);
+}
+
 uint32_t pixel(const LayerState& s, int32_t x, int32_t y) {
     return reinterpret_cast<const uint32_t*>(s.pixels)[size_t(y) * size_t(s.width) + size_t(x)];
 }
@@ -51,6 +74,7 @@ TEST(DemoScene, WindowZeroShowsTheCompositedScreenAndTheBallMoves) {
     EXPECT_TRUE(fs::exists(game.folder() + "images.vpf"));
     EXPECT_FALSE(fs::exists(game.folder() + "ball.png"));
     ASSERT_EQ(game.start(), 0);
+    skip_opening(game);
     Engine& e = game.engine();
     ObjectNode* root = e.script.layer_root.get();
     LayerState* screen = layer_body(find_layer_node(e, root, "W0", kFindGroup));
@@ -91,6 +115,7 @@ TEST(DemoScene, MessageWindowTypesALineAndTheNextFollowsEnter) {
     TestGame game;
     ASSERT_TRUE(build_demo(game));
     ASSERT_EQ(game.start(), 0);
+    skip_opening(game);
     Engine& e = game.engine();
     // A main-loop turn: window events, the input devices, then the frame tick.
     auto tick = [&](int n) {
@@ -141,6 +166,7 @@ TEST(DemoScene, F5SavesTheBallAndF9BringsItBack) {
     TestGame game;
     ASSERT_TRUE(build_demo(game));
     ASSERT_EQ(game.start(), 0);
+    skip_opening(game);
     Engine& e = game.engine();
     auto ball_x = [&] { return layer_body(find_layer_node(e, e.script.layer_root.get(), "W0/ball", kFindLeaf))->x; };
     auto tick = [&](WindowEventKind key = WindowEventKind::paint, int32_t code = 0) {

@@ -1,6 +1,7 @@
 // The top level of the build: one writer per section kind. A new kind of game data adds its
 // row here and its writer in a file of its own.
 #include "builder/game_source.h"
+#include "builder/movie_files.h"
 #include "builder/pack_writer.h"
 #include "builder/save_writer.h"
 #include "builder/script_compiler.h"
@@ -24,6 +25,7 @@ constexpr SectionKind kSectionKinds[] = {
     {"error_texts", build_error_texts_section},  // vtbin\vte.vbn
     {"scripts", build_scripts_section},          // vtbin\vtc, vtt, vtt_list, vtv, vtl, vtt%05d
     {"sounds", build_sounds_section},            // generated WAV and Ogg Vorbis files
+    {"movies", build_movies_section},            // generated MPEG-1 movies
     {"packs", build_packs_section},              // *.vpf of built and source files
     {"saves", build_saves_section},              // save\*.sd
 };

@@ -1,0 +1,39 @@
+#pragma once
+// Movies in window 0: the script commands that name, play, stop and query the movie, the
+// frame tick's part (showing the frame due and noticing the end), and the end notification.
+// Either player setting plays through the one FFmpeg player; the setting picks the rules of
+// the rectangle, the volume and the end.
+
+#include <cstdint>
+
+namespace vantox {
+
+struct Engine;
+
+// The end notification's code for each player.
+inline constexpr int32_t kMovieNotifyDirectShow = 0x8001;
+inline constexpr int32_t kMovieNotifyMciSuccessful = 1;
+
+struct MovieRect {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+};
+// The movie rectangle (base coordinates) in window 0's client area, by the player setting.
+MovieRect map_movie_rect(const Engine& e, bool directshow);
+// The sound level 0..256 as the player's volume in hundredths of a decibel.
+int32_t movie_volume_millibels(bool directshow, int32_t volume);
+// MCI's own volume scale, 0..1000 for 0..256.
+int32_t movie_volume_mci(int32_t volume);
+
+int cmd_movie(Engine& e);       // code 56
+int cmd_movie_stop(Engine& e);  // code 57
+int cmd_movie_info(Engine& e);  // code 58
+
+// The frame tick: shows the frame due, posts the end notification once the movie has played
+// out, and says whether the movie holds window 0 (composing and presenting wait meanwhile).
+bool update_movie(Engine& e);
+// The end notification, from the window messages.
+void on_movie_notify(Engine& e, int32_t code);
+// Ends the decode thread and releases the player (window 0 closing, shutdown).
+void release_movie(Engine& e);
+
+}  // namespace vantox

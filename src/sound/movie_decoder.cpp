@@ -1,0 +1,376 @@
+#include "sound/movie_decoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace vantox {
+
+namespace {
+
+constexpr int kIoBufferSize = 32 * 1024;
+constexpr AVRational kMicroseconds{1, 1000000};
+// Leading silence before a sound that starts late is capped: a damaged time stamp must not
+// make a huge buffer.
+constexpr int64_t kMaxLeadUs = 10'000'000;
+// Times are kept within a day and a half past the origin, so that sums of them cannot overflow
+// whatever a damaged file stamps.
+constexpr int64_t kMaxTimeUs = int64_t(1) << 37;
+
+// A stream time as microseconds from the movie's origin, clamped to 0..kMaxTimeUs.
+int64_t micros_from(int64_t ts, AVRational tb, int64_t origin_us) {
+    int64_t us = av_rescale_q(ts, tb, kMicroseconds);
+    if (us == INT64_MIN) return 0;
+    us = std::clamp<int64_t>(us, -kMaxTimeUs, kMaxTimeUs);
+    return std::clamp<int64_t>(us - std::clamp<int64_t>(origin_us, -kMaxTimeUs, kMaxTimeUs), 0, kMaxTimeUs);
+}
+
+}  // namespace
+
+struct MovieDecoder::Impl {
+    std::vector<uint8_t> data;
+    int64_t read_pos = 0;
+    const std::atomic<bool>* interrupt = nullptr;
+
+    AVIOContext* io = nullptr;
+    AVFormatContext* fmt = nullptr;
+    AVCodecContext* vctx = nullptr;
+    AVCodecContext* actx = nullptr;
+    int vindex = -1, aindex = -1;
+    SwsContext* sws = nullptr;
+    SwrContext* swr = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+
+    int32_t out_w = 0, out_h = 0;
+    int64_t origin_us = 0;
+    int64_t frame_us = 0;
+    int64_t last_pts_us = -1;
+    uint32_t out_rate = 0;
+    // The converter's input, to notice a change of format mid-stream.
+    int swr_format = -1, swr_rate = 0, swr_channels = 0;
+    bool first_audio = true;
+    bool flushed = false, video_done = true, audio_done = true;
+    bool failed = false;  // gives only end from now on
+    std::string fault;
+
+    ~Impl() {
+        sws_freeContext(sws);
+        swr_free(&swr);
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&vctx);
+        avcodec_free_context(&actx);
+        avformat_close_input(&fmt);
+        if (io) {
+            av_freep(&io->buffer);
+            avio_context_free(&io);
+        }
+    }
+
+    static int read(void* opaque, uint8_t* buf, int size) {
+        auto* d = static_cast<Impl*>(opaque);
+        int64_t left = int64_t(d->data.size()) - d->read_pos;
+        if (left <= 0) return AVERROR_EOF;
+        int n = int(std::min<int64_t>(left, size));
+        std::memcpy(buf, d->data.data() + d->read_pos, size_t(n));
+        d->read_pos += n;
+        return n;
+    }
+
+    static int64_t seek(void* opaque, int64_t offset, int whence) {
+        auto* d = static_cast<Impl*>(opaque);
+        const int64_t size = int64_t(d->data.size());
+        if (whence & AVSEEK_SIZE) return size;
+        int64_t base = 0;
+        switch (whence & ~AVSEEK_FORCE) {
+        case SEEK_SET: base = 0; break;
+        case SEEK_CUR: base = d->read_pos; break;
+        case SEEK_END: base = size; break;
+        default: return -1;
+        }
+        if (offset > size || offset < -size) return -1;
+        int64_t pos = base + offset;
+        if (pos < 0 || pos > size) return -1;
+        d->read_pos = pos;
+        return pos;
+    }
+
+    static int interrupted(void* opaque) {
+        auto* d = static_cast<Impl*>(opaque);
+        return d->interrupt && d->interrupt->load(std::memory_order_relaxed) ? 1 : 0;
+    }
+
+    bool open_codec(int index, AVCodecContext*& ctx, int threads, std::string& error) {
+        AVStream* st = fmt->streams[index];
+        const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+        if (!codec) {
+            error = std::string("unknown codec ") + avcodec_get_name(st->codecpar->codec_id);
+            return false;
+        }
+        ctx = avcodec_alloc_context3(codec);
+        if (!ctx || avcodec_parameters_to_context(ctx, st->codecpar) < 0) {
+            error = "out of memory";
+            return false;
+        }
+        ctx->thread_count = std::max(1, threads);
+        ctx->pkt_timebase = st->time_base;
+        if (avcodec_open2(ctx, codec, nullptr) < 0) {
+            error = std::string("the ") + codec->name + " decoder does not open";
+            return false;
+        }
+        return true;
+    }
+
+    bool convert_video(const AVFrame* f, MovieFrame& out) {
+        if (f->width <= 0 || f->height <= 0 || f->width > kMaxMovieSide || f->height > kMaxMovieSide) {
+            fault = "frame size out of range";
+            return false;
+        }
+        sws = sws_getCachedContext(sws, f->width, f->height, AVPixelFormat(f->format), out_w, out_h, AV_PIX_FMT_BGRA,
+                                   SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!sws) {
+            fault = "the frame cannot be converted";
+            return false;
+        }
+        out.width = out_w;
+        out.height = out_h;
+        out.pixels.resize(size_t(out_w) * size_t(out_h) * 4);
+        uint8_t* dst[4] = {out.pixels.data(), nullptr, nullptr, nullptr};
+        int dst_stride[4] = {out_w * 4, 0, 0, 0};
+        if (sws_scale(sws, f->data, f->linesize, 0, f->height, dst, dst_stride) != out_h) {
+            fault = "the frame cannot be converted";
+            return false;
+        }
+        int64_t ts = f->best_effort_timestamp;
+        int64_t pts = ts == AV_NOPTS_VALUE ? std::min(last_pts_us < 0 ? 0 : last_pts_us + frame_us, kMaxTimeUs)
+                                           : micros_from(ts, fmt->streams[vindex]->time_base, origin_us);
+        // A damaged stamp far ahead would hold the game on one picture: no gap is longer than
+        // the longest lead.
+        pts = std::min(pts, std::max<int64_t>(last_pts_us, 0) + kMaxLeadUs);
+        last_pts_us = pts;
+        out.pts_us = pts;
+        out.duration_us = frame_us;
+        return true;
+    }
+
+    bool convert_audio(const AVFrame* f, std::vector<int16_t>& out) {
+        int channels = f->ch_layout.nb_channels;
+        if (f->sample_rate <= 0 || channels <= 0 || f->nb_samples < 0) {
+            fault = "damaged sound frame";
+            return false;
+        }
+        if (!swr || swr_format != f->format || swr_rate != f->sample_rate || swr_channels != channels) {
+            swr_free(&swr);
+            AVChannelLayout in_layout{}, out_layout{};
+            if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+                av_channel_layout_default(&in_layout, channels);
+            else if (av_channel_layout_copy(&in_layout, &f->ch_layout) < 0)
+                return false;
+            av_channel_layout_default(&out_layout, 2);
+            int r = swr_alloc_set_opts2(&swr, &out_layout, AV_SAMPLE_FMT_S16, int(out_rate), &in_layout,
+                                        AVSampleFormat(f->format), f->sample_rate, 0, nullptr);
+            av_channel_layout_uninit(&in_layout);
+            av_channel_layout_uninit(&out_layout);
+            if (r < 0 || swr_init(swr) < 0) {
+                swr_free(&swr);
+                fault = "the sound cannot be converted";
+                return false;
+            }
+            swr_format = f->format;
+            swr_rate = f->sample_rate;
+            swr_channels = channels;
+        }
+        if (first_audio) {
+            first_audio = false;
+            // Sound that starts after the picture begins with silence, so both stay in step.
+            int64_t ts = f->best_effort_timestamp;
+            if (ts != AV_NOPTS_VALUE) {
+                int64_t lead = std::min(micros_from(ts, fmt->streams[aindex]->time_base, origin_us), kMaxLeadUs);
+                out.resize(out.size() + size_t(lead * out_rate / 1000000) * 2, 0);
+            }
+        }
+        int room = swr_get_out_samples(swr, f->nb_samples);
+        if (room < 0) return false;
+        size_t at = out.size();
+        out.resize(at + size_t(room) * 2);
+        uint8_t* dst = reinterpret_cast<uint8_t*>(out.data() + at);
+        int got = swr_convert(swr, &dst, room, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+        if (got < 0) {
+            out.resize(at);
+            fault = "the sound cannot be converted";
+            return false;
+        }
+        out.resize(at + size_t(got) * 2);
+        return true;
+    }
+
+    void note_fault(const char* text) {
+        if (fault.empty()) fault = text;
+    }
+};
+
+MovieDecoder::MovieDecoder() : impl_(std::make_unique<Impl>()) {}
+MovieDecoder::~MovieDecoder() = default;
+
+bool MovieDecoder::open(std::vector<uint8_t> data, const MovieDecoderOptions& options, std::string& error) {
+    // FFmpeg's own messages would go to the terminal; what matters is reported by the engine.
+    av_log_set_level(AV_LOG_QUIET);
+    impl_ = std::make_unique<Impl>();
+    Impl& d = *impl_;
+    d.data = std::move(data);
+    d.interrupt = options.interrupt;
+    if (d.data.empty()) {
+        error = "the file is empty";
+        return false;
+    }
+    auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
+    if (!buffer) {
+        error = "out of memory";
+        return false;
+    }
+    d.io = avio_alloc_context(buffer, kIoBufferSize, 0, &d, &Impl::read, nullptr, &Impl::seek);
+    d.fmt = avformat_alloc_context();
+    d.frame = av_frame_alloc();
+    d.packet = av_packet_alloc();
+    if (!d.io || !d.fmt || !d.frame || !d.packet) {
+        if (!d.io) av_free(buffer);
+        error = "out of memory";
+        return false;
+    }
+    d.fmt->pb = d.io;
+    d.fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+    d.fmt->interrupt_callback = {&Impl::interrupted, &d};
+    if (avformat_open_input(&d.fmt, nullptr, nullptr, nullptr) < 0) {
+        // On failure the context is freed and the pointer cleared.
+        error = "not a movie file, or a damaged one";
+        return false;
+    }
+    if (avformat_find_stream_info(d.fmt, nullptr) < 0) {
+        error = "the movie's streams cannot be read";
+        return false;
+    }
+    d.vindex = av_find_best_stream(d.fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    d.aindex = av_find_best_stream(d.fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (d.vindex < 0 && d.aindex < 0) {
+        error = "no picture or sound stream";
+        return false;
+    }
+    if (d.vindex >= 0) {
+        AVStream* st = d.fmt->streams[d.vindex];
+        const AVCodecParameters* p = st->codecpar;
+        if (p->width <= 0 || p->height <= 0 || p->width > kMaxMovieSide || p->height > kMaxMovieSide) {
+            error = "frame size " + std::to_string(p->width) + "x" + std::to_string(p->height) + " out of range";
+            return false;
+        }
+        AVRational rate = av_guess_frame_rate(d.fmt, st, nullptr);
+        if (rate.num <= 0 || rate.den <= 0 || st->time_base.num <= 0 || st->time_base.den <= 0) {
+            error = "zero frame rate";
+            return false;
+        }
+        d.frame_us = av_rescale(1000000, rate.den, rate.num);
+        if (d.frame_us <= 0 || d.frame_us > 10'000'000) {
+            error = "zero frame rate";
+            return false;
+        }
+        if (!d.open_codec(d.vindex, d.vctx, options.threads, error)) return false;
+        d.out_w = options.out_width > 0 ? options.out_width : p->width;
+        d.out_h = options.out_height > 0 ? options.out_height : p->height;
+        if (d.out_w > kMaxMovieSide || d.out_h > kMaxMovieSide) {
+            error = "the movie's rectangle is too large";
+            return false;
+        }
+        d.video_done = false;
+    }
+    if (d.aindex >= 0) {
+        if (!d.open_codec(d.aindex, d.actx, 1, error)) return false;
+        int rate = d.actx->sample_rate;
+        if (rate <= 0) {
+            error = "zero sample rate";
+            return false;
+        }
+        d.out_rate = rate >= 8000 && rate <= 192'000 ? uint32_t(rate) : 44100;
+        d.audio_done = false;
+    }
+    d.origin_us = d.fmt->start_time == AV_NOPTS_VALUE ? 0 : av_rescale_q(d.fmt->start_time, AV_TIME_BASE_Q, kMicroseconds);
+    return true;
+}
+
+MovieDecoder::Result MovieDecoder::next(MovieFrame& frame, std::vector<int16_t>& samples) {
+    Impl& d = *impl_;
+    if (d.failed || !d.fmt) return end;
+    for (;;) {
+        if (!d.video_done) {
+            int r = avcodec_receive_frame(d.vctx, d.frame);
+            if (r == 0) {
+                if (d.frame->decode_error_flags || (d.frame->flags & AV_FRAME_FLAG_CORRUPT))
+                    d.note_fault("damaged picture data");
+                bool ok = d.convert_video(d.frame, frame);
+                av_frame_unref(d.frame);
+                if (ok) return video;
+                d.failed = true;
+                return fault;
+            }
+            if (r == AVERROR_EOF) d.video_done = true;
+            else if (r != AVERROR(EAGAIN)) {
+                d.note_fault("damaged picture data");
+                d.video_done = true;
+            }
+        }
+        if (!d.audio_done) {
+            int r = avcodec_receive_frame(d.actx, d.frame);
+            if (r == 0) {
+                if (d.frame->decode_error_flags || (d.frame->flags & AV_FRAME_FLAG_CORRUPT))
+                    d.note_fault("damaged sound data");
+                bool ok = d.convert_audio(d.frame, samples);
+                av_frame_unref(d.frame);
+                if (ok) return audio;
+                d.failed = true;
+                return fault;
+            }
+            if (r == AVERROR_EOF) d.audio_done = true;
+            else if (r != AVERROR(EAGAIN)) {
+                d.note_fault("damaged sound data");
+                d.audio_done = true;
+            }
+        }
+        if (d.flushed) {
+            if (d.video_done && d.audio_done) return end;
+            continue;
+        }
+        int r = av_read_frame(d.fmt, d.packet);
+        if (r < 0) {
+            if (r != AVERROR_EOF && !Impl::interrupted(&d)) d.note_fault("the movie file is damaged");
+            if (d.vctx) avcodec_send_packet(d.vctx, nullptr);
+            if (d.actx) avcodec_send_packet(d.actx, nullptr);
+            d.flushed = true;
+            continue;
+        }
+        AVCodecContext* ctx = d.packet->stream_index == d.vindex ? d.vctx
+                              : d.packet->stream_index == d.aindex ? d.actx : nullptr;
+        if (ctx) {
+            int s = avcodec_send_packet(ctx, d.packet);
+            if (s < 0 && s != AVERROR(EAGAIN)) d.note_fault("damaged packet in the movie");
+        }
+        av_packet_unref(d.packet);
+    }
+}
+
+bool MovieDecoder::has_video() const { return impl_->vctx != nullptr; }
+bool MovieDecoder::has_audio() const { return impl_->actx != nullptr; }
+uint32_t MovieDecoder::audio_rate() const { return impl_->out_rate; }
+int32_t MovieDecoder::width() const { return impl_->out_w; }
+int32_t MovieDecoder::height() const { return impl_->out_h; }
+int32_t MovieDecoder::source_width() const { return impl_->vctx ? impl_->vctx->width : 0; }
+int32_t MovieDecoder::source_height() const { return impl_->vctx ? impl_->vctx->height : 0; }
+const std::string& MovieDecoder::fault_text() const { return impl_->fault; }
+
+}  // namespace vantox

@@ -1,0 +1,67 @@
+#pragma once
+// A movie file held in memory, demuxed and decoded with FFmpeg: video frames converted to
+// B, G, R, A at the size they are shown at, sound converted to signed 16-bit stereo. The file
+// is read through an I/O context over the bytes (never a temporary file). Nothing here waits:
+// each call does a bounded amount of work, and an interrupt flag or a deadline cuts a slow
+// probe or read short.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vantox {
+
+// Frames larger than this on either side are refused, before a buffer is made for them.
+inline constexpr int32_t kMaxMovieSide = 4096;
+
+struct MovieFrame {
+    std::vector<uint8_t> pixels;  // B, G, R, A rows, stride width * 4
+    int32_t width = 0, height = 0;
+    int64_t pts_us = 0;       // presentation time from the start of the movie
+    int64_t duration_us = 0;  // until the next frame is due, as far as known
+};
+
+struct MovieDecoderOptions {
+    // The size frames are converted to; 0 keeps the movie's own size.
+    int32_t out_width = 0, out_height = 0;
+    int threads = 1;
+    // When set and true, reading gives up (the decoder then reports the end).
+    const std::atomic<bool>* interrupt = nullptr;
+};
+
+class MovieDecoder {
+public:
+    MovieDecoder();
+    ~MovieDecoder();
+    MovieDecoder(const MovieDecoder&) = delete;
+    MovieDecoder& operator=(const MovieDecoder&) = delete;
+
+    // Opens the file: true, or false with a description of what is wrong (damaged, no
+    // decodable stream, unknown codec, zero frame rate, frame too large).
+    bool open(std::vector<uint8_t> data, const MovieDecoderOptions& options, std::string& error);
+
+    enum Result { end = 0, video = 1, audio = 2, fault = -1 };
+    // Decodes until one item is ready: a video frame into frame (its buffer reused), or sound
+    // samples appended to samples (interleaved stereo). end once everything was given out;
+    // fault after a damaged packet or a failed conversion (fault_text() says which), after
+    // which the decoder gives only end.
+    Result next(MovieFrame& frame, std::vector<int16_t>& samples);
+
+    bool has_video() const;
+    bool has_audio() const;
+    uint32_t audio_rate() const;
+    int32_t width() const;   // of the converted frames
+    int32_t height() const;
+    int32_t source_width() const;
+    int32_t source_height() const;
+    const std::string& fault_text() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vantox

@@ -1,0 +1,397 @@
+// Movies in window 0: the rectangle and volume laws, the commands' state, and clips made by
+// the ffmpeg tool played headless to their end notification, from loose files and packs, with
+// the faults of damaged, unknown and oversized movies and the release of everything when
+// playback is cut short.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "app/tick_steps.h"
+#include "files/pack.h"
+#include "script/variables.h"
+#include "sound/movie.h"
+#include "sound/movie_decoder.h"
+#include "sound/movie_player.h"
+#include "sound/sound.h"
+#include "movie_clips.h"
+#include "support/test_game.h"
+#include "windows/window_proc.h"
+
+namespace vantox::test {
+namespace {
+
+constexpr const char* kCommands =
+    "command 56 movie t n n n n n n\n"
+    "command 57 moviestop n\n"
+    "command 58 movieinfo n n n n n n n\n";
+
+// A game whose SYSTEM task runs `lines` once and then idles, in a 320 x 240 window with sound.
+class MovieGame {
+public:
+    explicit MovieGame(const std::string& lines, bool directshow = true)
+        : g_(std::string(kCommands) + "var p int\nvar c int\nscript 0 a.txt\nlabel SYSTEM_START\n" + lines +
+             "\nlabel IDLE\nyield\ngoto 0 = \"IDLE\"\n") {
+        EXPECT_EQ(g_.compile_error(), "");
+        g_.prepare_windows();
+        g_.open_window(0, 320, 240);
+        e().core.settings.movie_backend_directshow = directshow ? 1 : 0;
+        e().core.project.sound = 1;
+        create_sound_device(e());
+    }
+    Engine& e() { return g_.engine(); }
+    TestGame& g() { return g_; }
+    MovieState& m() { return e().sound.movie; }
+    RecordingAudioDevice& device() { return g_.platform().audio; }
+    bool start() { return g_.start_script() == 0 && g_.run_frames(1) == 1; }
+
+    // One 10 ms step: the device plays, the clock moves, the decode thread catches up with the
+    // sound played, and the frame tick and the window messages run.
+    void step() {
+        if (MoviePlayer* p = m().player.get()) {
+            // A loaded machine may hold the decode thread back: the device plays only what it
+            // was given, as a real one would once the decoder keeps up.
+            for (int i = 0; i < 50 && p->sound_written_us() < elapsed_us_ + 20000 && !p->decoded_all() &&
+                            e().sound.device_open && p->stats().audio_rate != 0;
+                 ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        device().render(device().mixer().output_rate() / 100);
+        g_.clock().advance(10);
+        elapsed_us_ += 10000;
+        if (MoviePlayer* p = m().player.get()) {
+            for (int i = 0; i < 500 && p->clock_us() + 1000 < elapsed_us_ && !p->finished(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // Give the decoder the time it takes to have the next frame ready.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        movie_playing(e());
+        pump_window_events(e());
+        g_.run_frames(1);
+    }
+    // Steps until the movie stopped playing; false when it is still playing after max_ms.
+    bool play_to_end(int max_ms = 8000) {
+        elapsed_us_ = m().player ? m().player->clock_us() : 0;
+        for (int t = 0; t < max_ms; t += 10) {
+            step();
+            if (!m().playing) return true;
+        }
+        return false;
+    }
+
+private:
+    TestGame g_;
+    int64_t elapsed_us_ = 0;
+};
+
+// The span between the first and the last sample that is not silence, in output frames.
+int64_t sounding_frames(const std::vector<int16_t>& rec) {
+    int64_t first = -1, last = -1;
+    for (size_t i = 0; i < rec.size(); ++i)
+        if (rec[i] != 0) {
+            if (first < 0) first = int64_t(i / 2);
+            last = int64_t(i / 2);
+        }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+TEST(MovieLaws, RectangleFollowsTheOutputAndThePlayer) {
+    struct Case {
+        bool ds;
+        int32_t mode, out_w, out_h, target_w, target_h, origin_x, origin_y;
+        MovieRect movie, want;
+    } cases[] = {
+        // the whole base size fills the output
+        {true, 0, 320, 240, 320, 240, 0, 0, {0, 0, 320, 240}, {0, 0, 320, 240}},
+        // output at twice the base size, behind a frame origin
+        {true, 0, 640, 480, 640, 480, 7, 9, {100, 50, 320, 240}, {207, 109, 640, 480}},
+        {false, 0, 640, 480, 640, 480, 7, 9, {100, 50, 320, 240}, {207, 109, 640, 480}},
+        // MCI in output mode 2: fitted into the target with the base aspect ratio, centred
+        {false, 2, 320, 240, 800, 480, 0, 0, {0, 0, 320, 240}, {80, 0, 640, 480}},
+        {false, 2, 320, 240, 640, 640, 0, 0, {0, 0, 320, 240}, {0, 80, 640, 480}},
+        // DirectShow ignores the output mode
+        {true, 2, 320, 240, 800, 480, 3, 4, {0, 0, 320, 240}, {3, 4, 320, 240}},
+    };
+    for (const Case& c : cases) {
+        TestGame g;
+        g.prepare_windows();
+        g.open_window(0, 320, 240);
+        DisplayState& d = g.engine().display;
+        d.output_mode = c.mode;
+        d.output_width = c.out_w;
+        d.output_height = c.out_h;
+        d.target_width = c.target_w;
+        d.target_height = c.target_h;
+        d.frame_origin_x = c.origin_x;
+        d.frame_origin_y = c.origin_y;
+        MovieState& m = g.engine().sound.movie;
+        m.x = c.movie.x;
+        m.y = c.movie.y;
+        m.width = c.movie.width;
+        m.height = c.movie.height;
+        MovieRect r = map_movie_rect(g.engine(), c.ds);
+        EXPECT_EQ(std::vector<int32_t>({r.x, r.y, r.width, r.height}),
+                  std::vector<int32_t>({c.want.x, c.want.y, c.want.width, c.want.height}))
+            << c.ds << " mode " << c.mode << " target " << c.target_w << "x" << c.target_h;
+    }
+}
+
+TEST(MovieLaws, VolumeLawsOfBothPlayers) {
+    EXPECT_EQ(movie_volume_mci(128), 500);
+    EXPECT_EQ(movie_volume_mci(0), 0);
+    EXPECT_EQ(movie_volume_mci(256), 1000);
+    EXPECT_EQ(movie_volume_millibels(true, 128), -1204);
+    EXPECT_EQ(movie_volume_millibels(true, 0), -10000);
+    EXPECT_EQ(movie_volume_millibels(true, 256), 0);
+    EXPECT_EQ(movie_volume_millibels(false, 128), -602);  // MCI's scale is linear in amplitude
+    EXPECT_EQ(movie_volume_millibels(false, 0), -10000);
+    EXPECT_EQ(movie_volume_millibels(false, 300), 0);
+}
+
+TEST(MovieCommands, NamingAndStoppingKeepOrResetTheState) {
+    MovieGame game(
+        "movie 0 = \"Movie/Op.MPG\"; 6 = 128\n"
+        "movieinfo 3 = 1; 6 = p\nstore 0 = c; 1 = p\n"
+        "movie 2 = 10; 4 += 5; 1 = 0\n");
+    game.g().write_file("movie\\op.mpg", {1, 2, 3});
+    ASSERT_TRUE(game.start());
+    EXPECT_EQ(game.g().int_var("c"), 320);  // width defaults to the base width
+    EXPECT_EQ(game.m().file_name, "movie\\op.mpg");
+    EXPECT_EQ(game.m().x, 10);
+    EXPECT_EQ(game.m().width, 325);
+    EXPECT_EQ(game.m().height, 240);
+    EXPECT_EQ(game.m().volume, 128);
+    EXPECT_EQ(game.m().playing, 0);
+    EXPECT_TRUE(game.g().report_codes().empty());
+
+    MovieGame stop("movie 0 = \"op.mpg\"; 6 = 128\nmoviestop 0 = 0\nmovieinfo 5 = 1; 6 = p\n");
+    stop.g().write_file("op.mpg", {1, 2, 3});
+    ASSERT_TRUE(stop.start());
+    EXPECT_EQ(stop.m().file_name, "");
+    EXPECT_EQ(stop.g().int_var("p"), 256);
+}
+
+TEST(MovieCommands, AMissingFileIsFatal) {
+    MovieGame game("movie 0 = \"none.mpg\"; 1 = 1\n");
+    ASSERT_EQ(game.g().start_script(), 0);
+    game.g().run_frames(1);
+    EXPECT_EQ(game.g().report_codes(), std::vector<int32_t>({104060}));
+    EXPECT_EQ(game.m().playing, 0);
+}
+
+struct ClipCase {
+    const char* what;
+    const char* codecs;
+    const char* extension;
+    int sample_rate;
+    // The decoded sound may be longer by the codec's last frame and its start delay.
+    int64_t sound_slack;
+};
+
+class MovieClips : public ::testing::TestWithParam<ClipCase> {};
+
+TEST_P(MovieClips, PlayToTheEndNotificationWithEveryFrameAndTheWholeSound) {
+    if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
+    const ClipCase& c = GetParam();
+    auto clip = make_clip("64x48", 25, c.sample_rate, 1.0, c.codecs, c.extension);
+    ASSERT_FALSE(clip.empty());
+    MovieGame game(std::string("movie 0 = \"m.") + c.extension + "\"; 2 = 16; 3 = 8; 4 = 128; 5 = 96; 1 = 1\n");
+    game.g().write_file(std::string("m.") + c.extension, clip);
+    ASSERT_TRUE(game.start());
+    ASSERT_EQ(game.m().playing, 1) << testing::PrintToString(game.g().report_codes());
+    EXPECT_TRUE(movie_playing(game.e()));
+    EXPECT_EQ(game.e().windows.movie_holds_window, 1);
+    game.device().take();
+    ASSERT_TRUE(game.play_to_end());
+    EXPECT_EQ(game.m().player, nullptr);  // released by the end notification
+    EXPECT_EQ(game.e().windows.movie_end_notified, 1);
+    EXPECT_EQ(game.e().windows.movie_holds_window, 0);
+    EXPECT_FALSE(movie_playing(game.e()));
+    EXPECT_TRUE(game.g().report_codes().empty()) << testing::PrintToString(game.g().report_codes());
+    const MovieStats& s = game.m().last_stats;
+    EXPECT_EQ(s.frames_decoded, 25);
+    EXPECT_EQ(s.frames_shown + s.frames_dropped, 25);
+    EXPECT_GT(s.frames_shown, 12);
+    const int64_t rate = c.sample_rate;
+    EXPECT_EQ(s.audio_rate, uint32_t(rate));
+    EXPECT_GE(s.audio_frames, rate);
+    EXPECT_LE(s.audio_frames, rate + c.sound_slack);
+    // The tone reached the device: about a second of it at the output rate.
+    int64_t heard = sounding_frames(game.device().take());
+    EXPECT_NEAR(double(heard), 44100.0, 44100.0 * 0.08);
+    // The last frame of the test pattern stands at the movie's rectangle, drawn at twice its size.
+    std::vector<uint32_t> px;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(game.g().windows().read_client(0, px, w, h));
+    ASSERT_EQ(w, 320);
+    int coloured = 0;
+    for (int y = 8; y < 8 + 96; ++y)
+        for (int x = 16; x < 16 + 128; ++x) coloured += (px[size_t(y * w + x)] & 0xFFFFFF) != 0;
+    EXPECT_GT(coloured, 128 * 96 / 2);
+    EXPECT_EQ(px[size_t(200 * w + 300)] & 0xFFFFFF, 0u);  // outside the rectangle nothing was drawn
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, MovieClips,
+    ::testing::Values(ClipCase{"Mpeg1Mp2", "-c:v mpeg1video -c:a mp2 -f mpeg", "mpg", 44100, 2 * 1152},
+                      ClipCase{"Wmv2Wma", "-c:v wmv2 -c:a wmav2 -f asf", "wmv", 44100, 2 * 2048},
+                      ClipCase{"AviPcm", "-c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le -f avi", "avi", 22050, 1024}),
+    [](const ::testing::TestParamInfo<ClipCase>& info) { return std::string(info.param.what); });
+
+TEST(MoviePlayback, AMovieInAPackPlays) {
+    if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
+    auto clip = make_clip("32x24", 25, 0, 0.4, "-c:v mpeg1video -f mpeg", "mpg");
+    ASSERT_FALSE(clip.empty());
+    MovieGame game("movie 0 = \"movie/op.mpg\"; 1 = 1\n");
+    game.g().write_pack("data.vpf", {builder::PackWriterEntry{"movie\\op.mpg", clip}});
+    ASSERT_EQ(game.g().start_script(), 0);
+    init_descramble_tables(game.e().files);  // as start-up does before it reads packs
+    ASSERT_EQ(build_pack_index(game.e()), 0);
+    ASSERT_EQ(game.e().files.pack_count, 1);
+    game.g().run_frames(1);
+    ASSERT_EQ(game.m().playing, 1) << testing::PrintToString(game.g().report_codes());
+    // Without sound the movie runs on the engine clock.
+    ASSERT_TRUE(game.play_to_end());
+    EXPECT_EQ(game.m().last_stats.frames_decoded, 10);
+    EXPECT_EQ(game.m().last_stats.audio_frames, 0);
+    EXPECT_TRUE(game.g().report_codes().empty());
+}
+
+TEST(MoviePlayback, TheMciPlayerKeepsTheMovieOpenAfterItsEnd) {
+    if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
+    auto clip = make_clip("32x24", 25, 16000, 0.3, "-c:v mpeg1video -c:a mp2 -f mpeg", "mpg");
+    ASSERT_FALSE(clip.empty());
+    MovieGame game("movie 0 = \"op.mpg\"; 1 = 1\n", false);
+    game.g().write_file("op.mpg", clip);
+    ASSERT_TRUE(game.start());
+    ASSERT_TRUE(game.play_to_end());
+    EXPECT_NE(game.m().player, nullptr);
+    EXPECT_EQ(game.m().mci_open, 1u);
+    EXPECT_TRUE(movie_playing(game.e()));  // the tick still holds back until the stop command
+}
+
+// Faults: every case is reported, and the movie ends with its notification.
+TEST(MoviePlayback, BrokenMoviesAreReportedAndEnd) {
+    if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
+    auto mpg = make_clip("64x48", 25, 44100, 1.0, "-c:v mpeg1video -c:a mp2 -f mpeg", "mpg");
+    auto mjpeg = make_clip("64x48", 25, 0, 0.2, "-c:v mjpeg -f avi", "avi");
+    auto wide = make_clip("4112x16", 5, 0, 0.2, "-c:v rawvideo -pix_fmt gray -f avi", "avi");
+    ASSERT_FALSE(mpg.empty());
+    ASSERT_FALSE(mjpeg.empty());
+    ASSERT_FALSE(wide.empty());
+    std::vector<uint8_t> garbage(8192);
+    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = uint8_t(i * 2654435761u >> 13);
+    std::vector<uint8_t> unknown = mjpeg;
+    for (size_t i = 0; i + 4 <= unknown.size(); ++i)
+        if (std::memcmp(&unknown[i], "MJPG", 4) == 0) std::memcpy(&unknown[i], "QQQQ", 4);
+    std::vector<uint8_t> smashed = mpg;
+    for (size_t i = smashed.size() / 3; i < smashed.size() / 3 + 6000; ++i) smashed[i] = uint8_t(i * 77);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool at_start;  // reported at once, else when the movie ends
+    } cases[] = {
+        {"garbage", garbage, true},
+        {"unknown codec", unknown, true},
+        {"huge frame", wide, true},
+        {"empty", {}, true},
+        {"damaged in the middle", smashed, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MovieGame game("movie 0 = \"m.mpg\"; 1 = 1\n");
+        game.g().write_file("m.mpg", c.bytes);
+        ASSERT_TRUE(game.start());
+        if (c.at_start) {
+            EXPECT_EQ(game.m().playing, 0);
+            EXPECT_EQ(game.m().player, nullptr);
+        }
+        ASSERT_TRUE(game.play_to_end());
+        EXPECT_EQ(game.g().report_codes(), std::vector<int32_t>({101520}));
+        EXPECT_EQ(game.e().windows.movie_end_notified, 1);
+        EXPECT_FALSE(movie_playing(game.e()));
+    }
+}
+
+TEST(MoviePlayback, ATruncatedMoviePlaysWhatItHasAndEnds) {
+    if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
+    auto mpg = make_clip("64x48", 25, 44100, 1.0, "-c:v mpeg1video -c:a mp2 -f mpeg", "mpg");
+    ASSERT_FALSE(mpg.empty());
+    mpg.resize(mpg.size() / 3);
+    MovieGame game("movie 0 = \"m.mpg\"; 1 = 1\n");
+    game.g().write_file("m.mpg", mpg);
+    ASSERT_TRUE(game.start());
+    ASSERT_TRUE(game.play_to_end());
+    const MovieStats& s = game.m().last_stats;
+    EXPECT_GT(s.frames_decoded, 0);
+    EXPECT_TRUE(s.frames_decoded < 25 || s.audio_frames < 44100) << s.frames_decoded << " " << s.audio_frames;
+    EXPECT_EQ(s.frames_shown + s.frames_dropped, s.frames_decoded);
+}
+
+// Stopping, closing window 0 and shutting down mid-movie end the decode thread and give the
+// sound ring back; a stopped movie holds its frame and sound.
+TEST(MoviePlayback, CuttingPlaybackShortReleasesEverything) {
+    if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
+    auto clip = make_clip("64x48", 25, 44100, 2.0, "-c:v mpeg1video -c:a mp2 -f mpeg", "mpg");
+    ASSERT_FALSE(clip.empty());
+    for (int how = 0; how < 3; ++how) {
+        SCOPED_TRACE(how);
+        MovieGame game("movie 0 = \"m.mpg\"; 1 = 1\n");
+        game.g().write_file("m.mpg", clip);
+        ASSERT_TRUE(game.start());
+        for (int i = 0; i < 20; ++i) game.step();
+        ASSERT_NE(game.m().player, nullptr);
+        int64_t at = game.m().player->clock_us();
+        EXPECT_GT(at, 0);
+        if (how == 0) {
+            // What the stop request does: the movie holds where it is, its objects kept.
+            game.m().player->pause();
+            game.m().playing = 0;
+            for (int i = 0; i < 5; ++i) game.step();
+            ASSERT_NE(game.m().player, nullptr);
+            EXPECT_LE(game.m().player->clock_us(), at + 20000);
+            release_movie(game.e());
+        } else if (how == 1) {
+            WindowEvent close;
+            close.kind = WindowEventKind::close;
+            close.window = 0;
+            game.g().windows().post_event(close);
+            pump_window_events(game.e());
+        } else {
+            release_subsystems(game.e());
+        }
+        EXPECT_EQ(game.m().player, nullptr);
+        EXPECT_EQ(game.m().playing, 0);
+        EXPECT_FALSE(movie_playing(game.e()));
+        // Nothing plays into the device any more.
+        game.device().take();
+        game.device().render(4410);
+        EXPECT_EQ(sounding_frames(game.device().take()), 0);
+    }
+}
+
+TEST(MovieDecoder, DecodesEveryFrameAtItsTime) {
+    if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
+    auto clip = make_clip("64x48", 25, 0, 1.0, "-c:v rawvideo -pix_fmt bgr24 -f avi", "avi");
+    MovieDecoder d;
+    std::string error;
+    ASSERT_TRUE(d.open(clip, MovieDecoderOptions{32, 24, 1, nullptr}, error)) << error;
+    EXPECT_EQ(d.source_width(), 64);
+    EXPECT_EQ(d.width(), 32);
+    EXPECT_FALSE(d.has_audio());
+    MovieFrame f;
+    std::vector<int16_t> s;
+    std::vector<int64_t> times;
+    for (MovieDecoder::Result r; (r = d.next(f, s)) != MovieDecoder::end;) {
+        ASSERT_EQ(r, MovieDecoder::video);
+        EXPECT_EQ(f.pixels.size(), 32u * 24u * 4u);
+        times.push_back(f.pts_us);
+    }
+    ASSERT_EQ(times.size(), 25u);
+    for (size_t i = 0; i < times.size(); ++i) EXPECT_EQ(times[i], int64_t(i) * 40000);
+    EXPECT_EQ(d.next(f, s), MovieDecoder::end);
+}
+
+}  // namespace
+}  // namespace vantox::test
