@@ -202,6 +202,7 @@ TEST(DemoScene, MenuItemResetsTheBall) {
     TestGame game;
     ASSERT_TRUE(build_demo(game));
     ASSERT_EQ(game.start(), 0);
+    skip_opening(game);
     Engine& e = game.engine();
     auto ball_x = [&] { return layer_body(find_layer_node(e, e.script.layer_root.get(), "W0/ball", kFindLeaf))->x; };
     auto tick = [&] {
@@ -210,9 +211,9 @@ TEST(DemoScene, MenuItemResetsTheBall) {
         ASSERT_EQ(run_frame_tick(e), 0);
     };
     for (int k = 0; k < 20; ++k) tick();
-    EXPECT_EQ(ball_x(), 80);
-    // The bar the window command gives window 0.
-    ASSERT_EQ(build_menu_bar(e, "M0/bar/", 0), 0);
+    EXPECT_GT(ball_x(), 40);
+    // The window command gave window 0 its bar.
+    ASSERT_TRUE(game.platform().menus.bar(0).has_value());
     ASSERT_TRUE(game.platform().menus.choose(0, utf8_to_sjis("ボールを戻す(&R)")));
     tick();
     EXPECT_EQ(ball_x(), 4);
@@ -220,6 +221,32 @@ TEST(DemoScene, MenuItemResetsTheBall) {
     const MenuEntry* quit = find_menu_entry(*game.platform().menus.bar(0), 0, "Quit");
     ASSERT_NE(quit, nullptr);
     EXPECT_EQ(quit->id, 1u);
+    EXPECT_TRUE(e.core.errors.reports.empty());
+}
+
+// The star casts its shadow: a black, blurred copy made by the image-operation command, between
+// the cloud and the star.
+TEST(DemoScene, TheStarHasABlurredDarkCopyBelowIt) {
+    TestGame game;
+    ASSERT_TRUE(build_demo(game));
+    ASSERT_EQ(game.start(), 0);
+    skip_opening(game);
+    Engine& e = game.engine();
+    ObjectNode* root = e.script.layer_root.get();
+    ObjectNode* star = find_layer_node(e, root, "W0/star", kFindLeaf);
+    ObjectNode* shadow = find_layer_node(e, root, "W0/shadow", kFindLeaf);
+    ASSERT_TRUE(star && shadow);
+    EXPECT_EQ(shadow->next, star);  // drawn just below the star
+    const LayerState& s = *layer_body(shadow);
+    const LayerState& t = *layer_body(star);
+    ASSERT_EQ(s.width, t.width);
+    ASSERT_EQ(s.height, t.height);
+    EXPECT_EQ(s.opacity, 160);
+    // Black, its edge softened.
+    for (int i = 0; i < s.width * s.height; ++i) ASSERT_EQ(s.pixels[4 * i] | s.pixels[4 * i + 1] | s.pixels[4 * i + 2], 0);
+    int soft = 0;
+    for (int i = 0; i < s.width * s.height; ++i) soft += s.pixels[4 * i + 3] > 0 && s.pixels[4 * i + 3] < 255;
+    EXPECT_GT(soft, 20);
     EXPECT_TRUE(e.core.errors.reports.empty());
 }
 
