@@ -3,7 +3,12 @@
 // JCS_EXT_BGRA). The picture is structured noise (smooth shapes, edges, texture and grain, as a
 // photograph has them), not a flat fill that compresses to nothing.
 // Ratios to read: BM_PngRgb / BM_LibpngDirect and BM_JpegQ90 / BM_LibjpegDirect (1.0: no cost
-// beyond the library's own decode).
+// beyond the library's own decode). The GIF is the picture dithered to 252 colours as a full
+// frame plus three partial frames of an animation, against a plain scalar LZW decode of every
+// frame and frame 0's palette lookup into a buffer (BM_Gif / BM_GifPlainLzw). The archive
+// picture is a colour JPEG and its grey alpha JPEG decoded by the engine's archive loader into a
+// layer, against libjpeg-turbo decoding the colour stream straight to BGRA and the grey stream
+// straight to its own plane (BM_ArchivePicture / BM_ArchiveLibjpegDirect).
 #include <benchmark/benchmark.h>
 #include <png.h>
 
@@ -16,7 +21,11 @@
 #include <jpeglib.h>
 
 #include "builder/archive_writer.h"
+#include "core/engine.h"
+#include "graphics/archive.h"
 #include "graphics/image_decode.h"
+#include "graphics/layer.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -199,12 +208,273 @@ void BM_LibjpegDirect(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * kW * kH);
 }
 
+// --- GIF -----------------------------------------------------------------------------------
+
+constexpr int kGifFrames = 4, kGifPartW = 400, kGifPartH = 300;
+
+// The picture dithered to a 6 x 7 x 6 colour cube, as photographs are stored in GIFs.
+std::vector<uint8_t> gif_indices(int left, int top, int w, int h, uint32_t seed) {
+    const std::vector<uint8_t>& rgb = picture_rgb();
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> out(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = &rgb[(size_t(top + y) * kW + size_t(left + x)) * 3];
+            uint32_t noise = rng() % 255;
+            auto level = [&](uint8_t v, uint32_t levels) { return (uint32_t(v) * (levels - 1) + noise) / 255; };
+            out[size_t(y) * w + x] = uint8_t(level(p[0], 6) * 42 + level(p[1], 7) * 6 + level(p[2], 6));
+        }
+    return out;
+}
+
+// Variable-width LZW as GIF writers do it: 8-bit roots, a clear before the table fills.
+void gif_lzw(const std::vector<uint8_t>& indices, std::vector<uint8_t>& out) {
+    constexpr int kClear = 256, kEnd = 257;
+    std::vector<int16_t> next(4096 * 256);
+    std::vector<uint8_t> packed;
+    uint32_t bits = 0;
+    int nbits = 0, width = 9, free_code = 258;
+    auto emit = [&](int code) {
+        bits |= uint32_t(code) << nbits;
+        nbits += width;
+        while (nbits >= 8) packed.push_back(uint8_t(bits)), bits >>= 8, nbits -= 8;
+        if (free_code > (1 << width) - 1 && width < 12) ++width;
+    };
+    auto reset = [&] {
+        std::fill(next.begin(), next.end(), int16_t(-1));
+        free_code = 258;
+        width = 9;
+    };
+    reset();
+    emit(kClear);
+    int prefix = indices[0];
+    for (size_t i = 1; i < indices.size(); ++i) {
+        int c = indices[i];
+        int16_t& slot = next[size_t(prefix) * 256 + size_t(c)];
+        if (slot >= 0) {
+            prefix = slot;
+            continue;
+        }
+        emit(prefix);
+        slot = int16_t(free_code++);
+        prefix = c;
+        if (free_code == 4095) {
+            emit(kClear);
+            reset();
+        }
+    }
+    emit(prefix);
+    emit(kEnd);
+    if (nbits > 0) packed.push_back(uint8_t(bits));
+    out.push_back(8);
+    for (size_t at = 0; at < packed.size(); at += 255) {
+        size_t n = std::min<size_t>(255, packed.size() - at);
+        out.push_back(uint8_t(n));
+        out.insert(out.end(), packed.begin() + ptrdiff_t(at), packed.begin() + ptrdiff_t(at + n));
+    }
+    out.push_back(0);
+}
+
+const std::vector<uint8_t>& gif_file() {
+    static const std::vector<uint8_t> f = [] {
+        std::vector<uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
+        auto u16 = [&](int v) { out.push_back(uint8_t(v)), out.push_back(uint8_t(v >> 8)); };
+        u16(kW), u16(kH);
+        out.insert(out.end(), {0xF7, 0, 0});
+        for (int i = 0; i < 256; ++i) {
+            int r = i / 42 % 6, g = i / 6 % 7, b = i % 6;
+            out.insert(out.end(), {uint8_t(r * 51), uint8_t(g * 255 / 6), uint8_t(b * 51)});
+        }
+        out.insert(out.end(), {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0});
+        for (int f = 0; f < kGifFrames; ++f) {
+            int left = f == 0 ? 0 : 200 * f, top = f == 0 ? 0 : 100 * f;
+            int w = f == 0 ? kW : kGifPartW, h = f == 0 ? kH : kGifPartH;
+            out.insert(out.end(), {0x21, 0xF9, 4, 1 << 2, 8, 0, 0, 0});
+            out.push_back(0x2C);
+            u16(left), u16(top), u16(w), u16(h);
+            out.push_back(0);
+            gif_lzw(gif_indices(left, top, w, h, uint32_t(f + 1)), out);
+        }
+        out.push_back(0x3B);
+        return out;
+    }();
+    return f;
+}
+
+// Each frame's indices as they were written, to check both decoders against.
+bool gif_frame_matches(int f, const std::vector<uint8_t>& indices) {
+    return f == 0 ? indices == gif_indices(0, 0, kW, kH, 1)
+                  : indices == gif_indices(200 * f, 100 * f, kGifPartW, kGifPartH, uint32_t(f + 1));
+}
+
+void BM_Gif(benchmark::State& state) {
+    const std::vector<uint8_t>& f = gif_file();
+    {
+        DecodedImage check;
+        bool ok = decode_gif_bytes(f, check) == 0 && check.gif_frames.size() == size_t(kGifFrames);
+        for (int i = 0; ok && i < kGifFrames; ++i) ok = gif_frame_matches(i, check.gif_frames[size_t(i)].indices);
+        if (!ok) return state.SkipWithError("the GIF does not decode to what was written");
+    }
+    for (auto _ : state) {
+        DecodedImage image;
+        benchmark::DoNotOptimize(decode_gif_bytes(f, image));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kW * kH);
+}
+
+// A plain LZW decoder (prefix and suffix tables, strings unwound through a stack) over the same
+// file: every frame's indices into their own buffer, frame 0 through the palette into B, G, R, A.
+void BM_GifPlainLzw(benchmark::State& state) {
+    const std::vector<uint8_t>& f = gif_file();
+    int checked = 0;
+    for (auto _ : state) {
+        size_t at = 13 + 768 + 19;
+        std::vector<std::vector<uint8_t>> frames;
+        auto* pixels = static_cast<uint32_t*>(std::malloc(size_t(kW) * kH * 4));
+        while (f[at] == 0x21) {
+            at += 8;
+            int w = f[at + 5] | f[at + 6] << 8, h = f[at + 7] | f[at + 8] << 8;
+            at += 10;
+            std::vector<uint8_t>& out = frames.emplace_back(size_t(w) * h);
+            int root = f[at++];
+            std::vector<uint8_t> data;
+            while (f[at]) {
+                data.insert(data.end(), f.begin() + ptrdiff_t(at + 1), f.begin() + ptrdiff_t(at + 1 + f[at]));
+                at += size_t(f[at]) + 1;
+            }
+            ++at;
+            uint16_t prefix[4096];
+            uint8_t suffix[4096], stack[4097];
+            const int clear = 1 << root, end = clear + 1;
+            int width = root + 1, free_code = clear + 2, old = -1;
+            uint8_t first = 0;
+            size_t bit = 0, n = 0;
+            for (int i = 0; i < clear; ++i) suffix[i] = uint8_t(i);
+            while (n < out.size()) {
+                if ((bit + width + 7) / 8 > data.size()) break;
+                uint32_t word = 0;
+                for (size_t b = bit / 8; b < bit / 8 + 3 && b < data.size(); ++b) word |= uint32_t(data[b]) << (8 * (b - bit / 8));
+                int code = int(word >> (bit % 8)) & ((1 << width) - 1);
+                bit += size_t(width);
+                if (code == clear) {
+                    width = root + 1, free_code = clear + 2, old = -1;
+                    continue;
+                }
+                if (code == end) break;
+                int sp = 0, c = code;
+                if (old < 0) {
+                    out[n++] = first = uint8_t(code);
+                    old = code;
+                    continue;
+                }
+                if (code >= free_code) stack[sp++] = first, c = old;
+                while (c >= clear) stack[sp++] = suffix[c], c = prefix[c];
+                stack[sp++] = first = uint8_t(c);
+                while (sp > 0 && n < out.size()) out[n++] = stack[--sp];
+                if (free_code < 4096) {
+                    prefix[free_code] = uint16_t(old), suffix[free_code] = first;
+                    if (++free_code == (1 << width) && width < 12) ++width;
+                }
+                old = code;
+            }
+        }
+        if (checked == 0) {
+            bool ok = frames.size() == size_t(kGifFrames);
+            for (int i = 0; ok && i < kGifFrames; ++i) ok = gif_frame_matches(i, frames[size_t(i)]);
+            if (!ok) return state.SkipWithError("the plain decoder does not give what was written");
+            checked = 1;
+        }
+        const uint8_t* table = f.data() + 13;
+        const std::vector<uint8_t>& frame0 = frames[0];
+        for (size_t i = 0; i < frame0.size(); ++i) {
+            const uint8_t* c = table + 3 * frame0[i];
+            pixels[i] = 0xFF000000u | uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+        }
+        benchmark::DoNotOptimize(pixels);
+        benchmark::DoNotOptimize(frames.data());
+        std::free(pixels);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kW * kH);
+}
+
+// --- Archive picture -------------------------------------------------------------------------
+
+const builder::ArchivePicture& archive_picture() {
+    static const builder::ArchivePicture p = [] {
+        const std::vector<uint8_t>& rgb = picture_rgb();
+        std::vector<uint8_t> grey(size_t(kW) * kH);
+        // A soft-edged shape: opaque inside, a ramp at the edge, transparent outside, plus grain.
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                float d = std::sqrt(float((x - 640) * (x - 640) + (y - 360) * (y - 360)));
+                grey[size_t(y) * kW + x] = uint8_t(std::clamp(255.0f - (d - 300.0f) * 2.0f, 0.0f, 255.0f));
+            }
+        return builder::ArchivePicture{builder::encode_archive_jpeg(rgb.data(), kW, kH, 3, 90),
+                                       builder::encode_archive_jpeg(grey.data(), kW, kH, 1, 90)};
+    }();
+    return p;
+}
+
+void BM_ArchivePicture(benchmark::State& state) {
+    Platform platform;
+    auto engine = std::make_unique<Engine>(platform);
+    Engine& e = *engine;
+    init_object_trees(e);
+    builder::ImageArchiveSource source;
+    source.alpha_flag = 1;
+    source.pictures.push_back(archive_picture());
+    if (parse_image_archive(builder::build_image_archive(source), e.graphics.images.archive) != 0) {
+        state.SkipWithError("archive");
+        return;
+    }
+    ObjectNode* node = create_layer_node(e, e.script.layer_root.get(), "W0/picture", 0, 0);
+    new_layer_state(e, node);
+    for (auto _ : state) {
+        decode_archive_image(e, node, 0);
+        benchmark::DoNotOptimize(layer_body(node)->pixels);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kW * kH);
+}
+
+// Both streams by libjpeg-turbo alone, into buffers kept between pictures as the layer is.
+void BM_ArchiveLibjpegDirect(benchmark::State& state) {
+    const builder::ArchivePicture& p = archive_picture();
+    std::vector<uint8_t> bgra(size_t(kW) * kH * 4), grey(size_t(kW) * kH);
+    std::vector<JSAMPROW> rows(kH);
+    auto decode = [&](const std::vector<uint8_t>& stream, J_COLOR_SPACE space, uint8_t* dst, size_t stride) {
+        for (int y = 0; y < kH; ++y) rows[size_t(y)] = dst + size_t(y) * stride;
+        jpeg_decompress_struct cinfo;
+        jpeg_error_mgr err;
+        cinfo.err = jpeg_std_error(&err);
+        jpeg_create_decompress(&cinfo);
+        jpeg_mem_src(&cinfo, stream.data(), stream.size());
+        jpeg_read_header(&cinfo, TRUE);
+        cinfo.out_color_space = space;
+        jpeg_start_decompress(&cinfo);
+        while (cinfo.output_scanline < cinfo.output_height)
+            jpeg_read_scanlines(&cinfo, rows.data() + cinfo.output_scanline, cinfo.output_height - cinfo.output_scanline);
+        jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+    };
+    for (auto _ : state) {
+        decode(p.colour_jpeg, JCS_EXT_BGRA, bgra.data(), size_t(kW) * 4);
+        decode(p.alpha_jpeg, JCS_GRAYSCALE, grey.data(), size_t(kW));
+        benchmark::DoNotOptimize(bgra.data());
+        benchmark::DoNotOptimize(grey.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kW * kH);
+}
+
 BENCHMARK(BM_Bmp24)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngRgb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibpngDirect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngRgba)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegQ90)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibjpegDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Gif)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifPlainLzw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArchivePicture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArchiveLibjpegDirect)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
