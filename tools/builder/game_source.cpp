@@ -1,5 +1,7 @@
 #include "builder/game_source.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -41,6 +43,12 @@ bool parse_game_source(const std::string& text, GameSource& out, std::string& er
         if (eq != std::string::npos) s.entries.push_back({trim(line.substr(0, eq)), trim(line.substr(eq + 1)), number});
     }
     return true;
+}
+
+std::string output_file_name(std::string name) {
+    std::replace(name.begin(), name.end(), '/', '\\');
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return name;
 }
 
 std::string source_text_to_sjis(const std::string& value) {

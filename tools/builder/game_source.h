@@ -50,6 +50,8 @@ struct GameSource {
 
 // Output files by game name (lower case, '\' separators, e.g. "vtbin\vte.vbn").
 using BuildOutput = std::map<std::string, std::vector<uint8_t>>;
+// The output name of a file the source names with '/' separators in any letter case.
+std::string output_file_name(std::string name);
 
 // false with a message naming the line when the text is not in the form above. folder is the
 // host folder of the source text (empty: the current folder).

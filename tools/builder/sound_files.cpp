@@ -148,10 +148,7 @@ bool build_sounds_section(const SourceSection& s, BuildOutput& out, std::string&
             error = "line " + std::to_string(e.line) + ": a sound is FORMAT RATE CHANNELS NOTE-MS HZ...: " + e.value;
             return false;
         }
-        std::string name = e.key;
-        std::replace(name.begin(), name.end(), '/', '\\');
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        out[name] = std::move(file);
+        out[output_file_name(e.key)] = std::move(file);
     }
     return true;
 }
