@@ -324,6 +324,15 @@ std::vector<LineGame> test_line_games(const fs::path& source_root) {
                     candidates.push_back(lits[j]);
                     break;
                 }
+            // Tests add the result variables in code: the names they use most, where not given.
+            for (size_t c = 0, given = candidates.size(); c < given; ++c) {
+                std::string vars = candidates[c];
+                for (const char* extra : {"i int", "d double", "t text", "r text", "n int", "x int", "a int 3"}) {
+                    std::string name = std::string(extra).substr(0, std::string(extra).find(' '));
+                    if (vars.find("var " + name + " ") == std::string::npos) vars += std::string("\nvar ") + extra;
+                }
+                candidates.push_back(vars);
+            }
             candidates.push_back(frame_vars);
             candidates.push_back("");
             LineGame g{path.stem().string() + "_line" + std::to_string(k), {}, {}};
@@ -367,6 +376,23 @@ timer 1 = 1
 label PE
 endif
 goto 0 = "P")",
+        // Every operator on each type, text escapes, and the mixes the evaluator refuses.
+        R"(let 0 = x; 1 = (x | 6) & 3 ^ 5
+let 0 = x; 1 = x || 0 && 1
+let 0 = d; 1 = (d || 0.0) + (d && 1.5)
+let 0 = x; 1 = (s == "abc") + (s != "abd") * 2 + (s == "ab")
+let 0 = x; 1 = (d != 1.5) + (d > 1.5) + (d < 1.5) + (d >= 1.5) + (d <= 1.5) + (d == 2.5)
+let 0 = x; 1 = (x != 2) + (x > 2) + (x < 2) + (x >= 2) + (x <= 2)
+let 0 = d; 1 = -d * -(d + 1)
+let 0 = x; 1 = -x - -7
+let 0 = s; 1 = "a\"b\nc\td\\e" + 'f\'g'
+let 0 = x; 1 = int("12") + int(s) + int(d)
+let 0 = s; 1 = str(x) + str(d)
+let 0 = d; 1 = x / 2.0 + x % 3
+let 0 = ts[1]; 1:S = s + 1.5
+let 0 = x; 1 = s + 1)",
+        R"(let 0 = x; 1 = s == 1)",
+        R"(let 0 = x; 1 = d | 1)",
         R"(printvalue 0 = x + 1
 printvalue 0 = d * 2
 printvalue 0 = s + "q"
@@ -494,7 +520,7 @@ int main(int argc, char** argv) {
     }
     int frame_seed = 0;
     for (const Bytes& script : frame_scripts()) {
-        // The first body also with window 0 inactive in the second and third frames, then from
+        // The first body (the pause's) also with window 0 inactive in the second and third frames, then from
         // the fifth on; its pauses end by activation, by closing, and by the loop stopping.
         if (frame_seed == 0)
             for (uint8_t pause : {0x36, 0x76, 0xB6})
