@@ -624,6 +624,20 @@ int main(int argc, char** argv) {
     Bytes old = pack_of({entry("vtbin\\vtcfg.vbn", letters(66), false)}, nullptr, 234);
     out.add("pack_reader", "old_version.vpf", old);
     out.add("pack_reader", "demo_images.vpf", demo.files["images.vpf"]);
+    // A stored entry of four repair blocks, damaged in two and in three blocks at different
+    // places (the runs are assigned to blocks), and in two blocks at the same place (no runs).
+    std::vector<PackLayoutEntry> blocks_layout;
+    Bytes blocks = pack_of({entry("blocks.bin", letters(3500), false)}, &blocks_layout);
+    size_t at = blocks_layout[0].data_position;
+    Bytes two = blocks;
+    two[at + 5] ^= 0x41, two[at + 2048 + 100] ^= 0x41;
+    out.add("pack_reader", "two_blocks_damaged.vpf", two);
+    Bytes three = blocks;
+    three[at + 5] ^= 0x41, three[at + 6] ^= 0x42, three[at + 1024 + 200] ^= 0x41, three[at + 3072 + 300] ^= 0x43;
+    out.add("pack_reader", "three_blocks_damaged.vpf", three);
+    Bytes same = blocks;
+    same[at + 5] ^= 0x41, same[at + 1024 + 5] ^= 0x41;
+    out.add("pack_reader", "same_place_damaged.vpf", same);
 
     // Game folders of packs: "pac" folders, update packs that replace entries, a damaged pack.
     Bytes update = pack_of({entry("bg\\title.png", letters(20), false), entry("new.txt", letters(5), true)});
