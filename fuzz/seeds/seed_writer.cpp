@@ -486,6 +486,34 @@ Bytes plain_elf() {
     return elf;
 }
 
+// An ELF image of either class with a program header and two section headers, the second one
+// taking no file space.
+Bytes elf_with_sections(bool is64) {
+    const size_t eh = is64 ? 64 : 52, ph = is64 ? 56 : 32, sh = is64 ? 64 : 40, w = is64 ? 8 : 4;
+    const size_t shoff = eh + ph, total = shoff + 2 * sh + 16;
+    Bytes elf(total, 0);
+    auto put = [&](size_t at, uint64_t v, size_t n) {
+        for (size_t k = 0; k < n; ++k) elf[at + k] = uint8_t(v >> (8 * k));
+    };
+    const uint8_t ident[] = {0x7F, 'E', 'L', 'F', uint8_t(is64 ? 2 : 1), 1, 1};
+    std::copy(std::begin(ident), std::end(ident), elf.begin());
+    put(is64 ? 32 : 28, eh, w);
+    put(is64 ? 40 : 32, shoff, w);
+    put(is64 ? 52 : 40, eh, 2);
+    put(is64 ? 54 : 42, ph, 2);
+    put(is64 ? 56 : 44, 1, 2);
+    put(is64 ? 58 : 46, sh, 2);
+    put(is64 ? 60 : 48, 2, 2);
+    put(eh + (is64 ? 32 : 16), eh, w);
+    put(shoff + 4, 1, 4);
+    put(shoff + (is64 ? 24 : 16), total - 16, w);
+    put(shoff + (is64 ? 32 : 20), 16, w);
+    put(shoff + sh + 4, 8, 4);
+    put(shoff + sh + (is64 ? 24 : 16), 0x100000, w);
+    put(shoff + sh + (is64 ? 32 : 20), 0x100000, w);
+    return elf;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -659,6 +687,8 @@ int main(int argc, char** argv) {
     out.add("exe_trailer", "packaged.bin", write_packaged_executable(elf, pack));
     out.add("exe_trailer", "demo.bin", write_packaged_executable(elf, demo.files["images.vpf"]));
     out.add("exe_trailer", "plain.bin", elf);
+    out.add("exe_trailer", "elf32_sections.bin", write_packaged_executable(elf_with_sections(false), pack));
+    out.add("exe_trailer", "elf64_sections.bin", write_packaged_executable(elf_with_sections(true), pack));
 
     // Sounds: silence and small PCM files in each sample format, and a short Ogg tune.
     out.add("sound_wav", "silent.wav", wav_of_pcm(44100, 2, 16, std::vector<int16_t>(936)));
