@@ -575,6 +575,21 @@ int main(int argc, char** argv) {
     project.tick_mode = 1;
     project.caption = std::string(200, 'x');
     out.add("core_settings", "project_edges", write_project_settings(project));
+    // Each refusal after the size check, and the desktop's size.
+    ProjectSettingsSource desktop;
+    desktop.width = desktop.height = 0;
+    desktop.tick_mode = 1;
+    desktop.caption = "desk";
+    out.add("core_settings", "project_desktop", write_project_settings(desktop));
+    desktop.caption = std::string(4000, 'c');
+    out.add("core_settings", "project_long_caption", write_project_settings(desktop));
+    desktop.caption = "desk";
+    desktop.tick_mode = 2;
+    out.add("core_settings", "project_tick_mode", write_project_settings(desktop));
+    desktop.tick_mode = 0;
+    Bytes cut_caption = write_project_settings(desktop);
+    cut_caption.resize(cut_caption.size() - 2);
+    out.add("core_settings", "project_cut_caption", cut_caption);
     out.add("core_settings", "error_texts", write_error_texts({{101000, "%s %d %f %%"}, {104010, "x"}, {0, ""}}));
     std::vector<uint32_t> values = default_engine_settings_values();
     out.add("player_settings", "defaults", write_engine_settings(values));
