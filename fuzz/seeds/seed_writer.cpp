@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -608,6 +609,16 @@ int main(int argc, char** argv) {
     for (const NamedImage& i : images) {
         std::string ext = i.name.substr(i.name.rfind('.') + 1);
         out.add(ext == "bmp" ? "image_bmp" : ext == "gif" ? "image_gif" : "image_png_jpeg", i.name, i.bytes);
+    }
+    // Four-component JPEGs: plain CMYK, Adobe's inverted CMYK and YCCK.
+    const std::vector<std::array<uint8_t, 4>> inks = {{0, 255, 255, 0}, {255, 255, 0, 0}};
+    out.add("image_png_jpeg", "cmyk.jpg", test::cmyk_jpeg(inks, JCS_CMYK, false));
+    out.add("image_png_jpeg", "adobe_cmyk.jpg", test::cmyk_jpeg(inks, JCS_CMYK, true));
+    out.add("image_png_jpeg", "ycck.jpg", test::cmyk_jpeg(inks, JCS_YCCK, true));
+    {
+        ImageArchiveSource a;
+        a.pictures.push_back({test::cmyk_jpeg(inks, JCS_YCCK, true), {}});
+        out.add("image_archive", "cmyk", build_image_archive(a));
     }
     out.add("image_archive", "colour", image_archive(false, 3, false));
     out.add("image_archive", "alpha", image_archive(true, 2, false));
