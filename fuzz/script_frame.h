@@ -6,10 +6,14 @@
 namespace vantox::fuzzing {
 
 // The argument shapes of the tests' probe commands, so that their scripts decode as they were
-// written (no handlers are bound to them here).
+// written (no handlers are bound to them here), and two commands that only decode: argument k
+// of probe has check kind k, record has a number, a text, a raw and a reference.
 inline constexpr const char* kProbeCommandLines =
     "command 95 store n n\ncommand 96 yield n\ncommand 97 waitf n n\n"
-    "command 98 storef n r\ncommand 99 stores n t\n";
+    "command 98 storef n r\ncommand 99 stores n t\n"
+    "command 0 probe n n:1 n:2 n:3 n:4 n:5 n:6 n:7 n:8 n:9 n:10 n:11 n:12 n:13 n:14 n:15 n:16 n:17 n:18 n:19 "
+    "n:20 n:21 n:22 n:23 n:24 n:25 n:26 n:27\n"
+    "command 14 record n t r n\n";
 
 // The variables, from 1000 up, and script 1.
 inline constexpr const char* kScriptFrameHead = R"(

@@ -58,8 +58,11 @@ inline void install_instruction_budget(Engine& e, uint64_t budget) {
     // Tasks hold the script's handler table, not a copy: nothing more to patch.
 }
 
-// Starts the game in `folder` and runs up to `frames` ticks within `budget` instructions.
-inline void run_script_game(MemoryFolder& folder, int frames, uint64_t budget) {
+// Starts the game in `folder` and runs up to `frames` ticks within `budget` instructions. Bit k
+// (k < 6) of `pause` deactivates window 0 before tick k, so that the scripts pause there. The
+// pause then ends inside its loop as the host would end it: window 0 activated at the third
+// pump, or before that the game closing (bit 6) or the loop stopped (bit 7).
+inline void run_script_game(MemoryFolder& folder, int frames, uint64_t budget, uint8_t pause = 0) {
     HeadlessPlatform host;
     host.platform.files = &folder;
     auto engine = std::make_unique<Engine>(host.platform);
@@ -71,6 +74,12 @@ inline void run_script_game(MemoryFolder& folder, int frames, uint64_t budget) {
     for (int k = 0; k < frames && !e.core.closing_flag && e.script.task_tree_root; ++k) {
         e.core.tick_counter++;
         host.clock.advance(17);
+        e.script.window0_active = uint8_t(k >= 6 || !((pause >> k) & 1));
+        host.app.pumps = 0;
+        host.app.at_pump[3] = [&e] { e.script.window0_active = 1; };
+        if (pause & 0x40) host.app.at_pump[2] = [&e] { e.core.closing_flag = 1; };
+        if (pause & 0x80) host.app.at_pump[2] = [&e] { e.core.loop_running = 0; };
+        update_pause_state(e);
         run_task_tree(e, e.script.task_tree_root.get());
     }
 }

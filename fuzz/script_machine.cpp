@@ -1,7 +1,8 @@
 // Fuzzed scripts in a valid game (script_frame.h): the script loader, threaded dispatch, argument
 // decoding, the evaluator and the command handlers, for a few frames within an instruction budget.
 // The input is script 0 with its sections plain, so that mutations reach the instructions; it is
-// scrambled here as the builder would.
+// scrambled here as the builder would. Its last byte is not script: it chooses the frames in
+// which window 0 is inactive and how the pauses end (run_script_game).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -37,9 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::vector<fuzzing::FuzzFile> frame = frame_files();
     fuzzing::MemoryFolder folder;
     folder.files = frame;
-    std::vector<uint8_t> script(data, data + size);
+    if (size == 0) return 0;
+    std::vector<uint8_t> script(data, data + size - 1);
     builder::scramble_sections(script);
     folder.files.push_back({script_file_name(0), std::move(script)});
-    fuzzing::run_script_game(folder, 6, 5000);
+    fuzzing::run_script_game(folder, 6, 5000, data[size - 1]);
     return 0;
 }

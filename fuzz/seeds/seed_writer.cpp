@@ -6,12 +6,15 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -51,10 +54,20 @@ public:
             if (c == '\\' || c == '/' || c == ' ') c = '_';
         ok_ &= write_bytes_to_file((folder / file).string(), bytes);
     }
+    // A script_machine seed: the script with its sections plain, then the byte that chooses the
+    // pauses (script_game.h). Equal seeds are written once.
+    void add_script(const std::string& name, const Bytes& script, uint8_t inactive_frames = 0) {
+        if (script.empty()) return;
+        Bytes plain = script;
+        scramble_sections(plain);
+        plain.push_back(inactive_frames);
+        if (seen_scripts_.insert(plain).second) add("script_machine", name, plain);
+    }
     bool ok() const { return ok_; }
 
 private:
     fs::path root_;
+    std::set<Bytes> seen_scripts_;
     bool ok_ = true;
 };
 
@@ -221,6 +234,128 @@ std::vector<Game> test_games(const fs::path& source_root) {
     return out;
 }
 
+// The string literals of a C++ source in order, plain ones unescaped and adjacent ones joined.
+std::vector<std::string> string_literals(const std::string& text) {
+    std::vector<std::string> out;
+    bool joining = false;
+    for (size_t i = 0; i < text.size();) {
+        char c = text[i];
+        if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+            i = text.find('\n', i);
+            if (i == std::string::npos) break;
+            continue;
+        }
+        if (c == '\'') {
+            i += i + 1 < text.size() && text[i + 1] == '\\' ? 4 : 3;
+            joining = false;
+            continue;
+        }
+        if (c == 'R' && text.compare(i, 3, "R\"(") == 0) {
+            size_t end = text.find(")\"", i + 3);
+            if (end == std::string::npos) break;
+            out.push_back(text.substr(i + 3, end - i - 3));
+            i = end + 2;
+            joining = false;
+            continue;
+        }
+        if (c != '"') {
+            if (!std::isspace(uint8_t(c))) joining = false;
+            ++i;
+            continue;
+        }
+        std::string lit;
+        for (++i; i < text.size() && text[i] != '"'; ++i) {
+            if (text[i] != '\\' || i + 1 >= text.size()) {
+                lit += text[i];
+                continue;
+            }
+            char x = text[++i];
+            if (x == 'n') lit += '\n';
+            else if (x == 't') lit += '\t';
+            else if (x == '0') lit += '\0';
+            else if (x == 'x') {
+                unsigned v = 0;
+                while (i + 1 < text.size() && std::isxdigit(uint8_t(text[i + 1])))
+                    v = v * 16 + unsigned(std::stoi(std::string(1, text[++i]), nullptr, 16));
+                lit += char(v);
+            } else lit += x;
+        }
+        ++i;
+        if (joining) out.back() += lit;
+        else out.push_back(lit);
+        joining = true;
+    }
+    return out;
+}
+
+// A game of one script: the variables, then the lines once at SYSTEM_START, then idle.
+std::string one_script_game(const std::string& vars, const std::string& lines) {
+    return std::string(fuzzing::kProbeCommandLines) + vars + "\nscript 0 main.txt\nlabel SYSTEM_START\n" + lines +
+           "\nlabel L1\nlabel L2\nlabel L3\nlabel L4\nlabel IDLE\nwait 0 = 1\ngoto 0 = \"IDLE\"\n";
+}
+
+// The script lines the tests run through their helpers (a literal that starts with a command
+// word), each as a game with the variables the test gives it: the nearest "var" literal before
+// or after it, or the frame's. `frame_script` gets script 0 compiled in the frame when it fits.
+struct LineGame {
+    std::string name;
+    std::map<std::string, Bytes> files;
+    Bytes frame_script;
+};
+
+std::vector<LineGame> test_line_games(const fs::path& source_root) {
+    std::vector<LineGame> out;
+    std::vector<fs::path> sources;
+    std::error_code ec;
+    for (const auto& f : fs::directory_iterator(source_root / "tests" / "script", ec))
+        if (f.path().extension() == ".cpp") sources.push_back(f.path());
+    std::sort(sources.begin(), sources.end());
+    std::string frame_vars = std::string(fuzzing::kScriptFrameHead);
+    for (const fs::path& path : sources) {
+        std::vector<std::string> lits = string_literals(read_text(path));
+        for (size_t k = 0; k < lits.size(); ++k) {
+            const std::string& line = lits[k];
+            if (line.empty() || !std::islower(uint8_t(line[0])) || line.find('=') == std::string::npos ||
+                line.rfind("var ", 0) == 0 || line.find("script ") != std::string::npos)
+                continue;
+            std::vector<std::string> candidates;
+            for (size_t j = k; j-- > 0;)
+                if (lits[j].rfind("var ", 0) == 0) {
+                    candidates.push_back(lits[j]);
+                    break;
+                }
+            for (size_t j = k + 1; j < lits.size(); ++j)
+                if (lits[j].rfind("var ", 0) == 0) {
+                    candidates.push_back(lits[j]);
+                    break;
+                }
+            // Tests add the result variables in code: the names they use most, where not given.
+            for (size_t c = 0, given = candidates.size(); c < given; ++c) {
+                std::string vars = candidates[c];
+                for (const char* extra : {"i int", "d double", "t text", "r text", "n int", "x int", "a int 3"}) {
+                    std::string name = std::string(extra).substr(0, std::string(extra).find(' '));
+                    if (vars.find("var " + name + " ") == std::string::npos) vars += std::string("\nvar ") + extra;
+                }
+                candidates.push_back(vars);
+            }
+            candidates.push_back(frame_vars);
+            candidates.push_back("");
+            LineGame g{path.stem().string() + "_line" + std::to_string(k), {}, {}};
+            for (const std::string& vars : candidates) {
+                CompileOutput c = compile_script_source(one_script_game(vars, line));
+                if (!c.ok()) continue;
+                g.files = std::move(c.files);
+                break;
+            }
+            if (g.files.empty()) continue;
+            CompileOutput f = compile_script_source(one_script_game(frame_vars, line));
+            if (f.ok()) g.frame_script = f.files["vtbin\\vtt00000.vbn"];
+            out.push_back(std::move(g));
+        }
+    }
+    return out;
+}
+
 Game demo_game(const fs::path& source_root, std::string& error) {
     Game g{"demo", {}};
     fs::path folder = source_root / "demo" / "source";
@@ -236,6 +371,40 @@ Game demo_game(const fs::path& source_root, std::string& error) {
 // The frame's own scripts: bodies that use its variables, labels and second script.
 std::vector<Bytes> frame_scripts() {
     static const char* kBodies[] = {
+        // Runs on while window 0 is inactive only when told to; timers started before a pause.
+        R"(timer 0 = 1; 1 = 0; 2 = 1; 3 = 1
+label P
+let 0 = x; 1 += 1
+wait 0 = 1
+if 0 = x > 4; 1 -> PE
+timer 1 = 1
+label PE
+endif
+goto 0 = "P")",
+        // Every operator on each type, text escapes, and the mixes the evaluator refuses.
+        R"(let 0 = x; 1 = (x | 6) & 3 ^ 5
+let 0 = x; 1 = x || 0 && 1
+let 0 = d; 1 = (d || 0.0) + (d && 1.5)
+let 0 = x; 1 = (s == "abc") + (s != "abd") * 2 + (s == "ab")
+let 0 = x; 1 = (d != 1.5) + (d > 1.5) + (d < 1.5) + (d >= 1.5) + (d <= 1.5) + (d == 2.5)
+let 0 = x; 1 = (x != 2) + (x > 2) + (x < 2) + (x >= 2) + (x <= 2)
+let 0 = d; 1 = -d * -(d + 1)
+let 0 = x; 1 = -x - -7
+let 0 = s; 1 = "a\"b\nc\td\\e" + 'f\'g'
+let 0 = x; 1 = int("12") + int(s) + int(d)
+let 0 = s; 1 = str(x) + str(d)
+let 0 = d; 1 = x / 2.0 + x % 3
+let 0 = ts[1]; 1:S = s + 1.5
+let 0 = x; 1 = s + 1)",
+        R"(let 0 = x; 1 = s == 1)",
+        R"(let 0 = x; 1 = d | 1)",
+        R"(printvalue 0 = x + 1
+printvalue 0 = d * 2
+printvalue 0 = s + "q"
+printvalue 0 = grid[1][2][3]
+layerop 0 = 1
+printvalue 0 = 1 / 0
+goto 0 = "IDLE")",
         R"(let 0 = x; 1 = 3
 loop 0 = x; 1 -> E1
 let 0 = log[n]; 1 = $32 * 2
@@ -259,8 +428,17 @@ let 0 = d; 1 = 99999999999.5 * 99999999999.5 * 99999999999.5
 let 0 = s; 1 = ts[100]
 goto 0 = "NOWHERE")",
     };
+    // Each check kind at its bounds; a refused value ends the script, so one value a script.
+    static const char* kChecks[] = {
+        "1=0", "1=-1", "2=0", "3=1", "3=2", "3=-1", "4=0", "5=3", "6=0", "7=4", "8=8", "9=16", "10=19",
+        "11=256", "12=0", "13=512", "14=1024", "15=1025", "16=127", "17=2048", "18=2049", "19=0",
+        "20=8192", "21=0x100000080", "21=8193", "22=-1", "22=0x1000000", "23=0xFFFFFF", "23=-1", "24=639",
+        "24=640", "25=479", "25=-1", "26=3", "26=-1", "26=4", "27=-99"};
+    std::vector<std::string> bodies(std::begin(kBodies), std::end(kBodies));
+    for (const char* check : kChecks) bodies.push_back(std::string("probe ") + check + "\nlet 0 = n; 1 = 1");
+    bodies.push_back("record 0 = x + 1; 1 = s + \"t\"; 2 = d * 2; 3 = grid[1][1][1]\nrecord 0 = 1; 2 = 1 / 0");
     std::vector<Bytes> out;
-    for (const char* body : kBodies) {
+    for (const std::string& body : bodies) {
         std::string text = std::string(fuzzing::kProbeCommandLines) + fuzzing::kScriptFrameHead +
                            "script 0 main.txt\nlabel SYSTEM_START\n" + body +
                            "\nlabel L1\nlabel L2\nlabel L3\nlabel L4\nlabel IDLE\nwait 0 = 1\ngoto 0 = \"IDLE\"\n";
@@ -313,6 +491,34 @@ Bytes plain_elf() {
     return elf;
 }
 
+// An ELF image of either class with a program header and two section headers, the second one
+// taking no file space.
+Bytes elf_with_sections(bool is64) {
+    const size_t eh = is64 ? 64 : 52, ph = is64 ? 56 : 32, sh = is64 ? 64 : 40, w = is64 ? 8 : 4;
+    const size_t shoff = eh + ph, total = shoff + 2 * sh + 16;
+    Bytes elf(total, 0);
+    auto put = [&](size_t at, uint64_t v, size_t n) {
+        for (size_t k = 0; k < n; ++k) elf[at + k] = uint8_t(v >> (8 * k));
+    };
+    const uint8_t ident[] = {0x7F, 'E', 'L', 'F', uint8_t(is64 ? 2 : 1), 1, 1};
+    std::copy(std::begin(ident), std::end(ident), elf.begin());
+    put(is64 ? 32 : 28, eh, w);
+    put(is64 ? 40 : 32, shoff, w);
+    put(is64 ? 52 : 40, eh, 2);
+    put(is64 ? 54 : 42, ph, 2);
+    put(is64 ? 56 : 44, 1, 2);
+    put(is64 ? 58 : 46, sh, 2);
+    put(is64 ? 60 : 48, 2, 2);
+    put(eh + (is64 ? 32 : 16), eh, w);
+    put(shoff + 4, 1, 4);
+    put(shoff + (is64 ? 24 : 16), total - 16, w);
+    put(shoff + (is64 ? 32 : 20), 16, w);
+    put(shoff + sh + 4, 8, 4);
+    put(shoff + sh + (is64 ? 24 : 16), 0x100000, w);
+    put(shoff + sh + (is64 ? 32 : 20), 0x100000, w);
+    return elf;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -338,9 +544,7 @@ int main(int argc, char** argv) {
             if (name.rfind("vtbin\\", 0) != 0) continue;
             data.push_back({name, bytes});
             if (name.rfind("vtbin\\vtt0", 0) == 0) {
-                Bytes plain = bytes;
-                scramble_sections(plain);
-                out.add("script_machine", g.name + "_" + name, plain);
+                out.add_script(g.name + "_" + name, bytes);
             } else if (name != "vtbin\\vtcfg.vbn" && name != "vtbin\\vte.vbn") {
                 out.add("script_data_files", g.name + "_" + name, bytes);
             }
@@ -349,9 +553,19 @@ int main(int argc, char** argv) {
     }
     int frame_seed = 0;
     for (const Bytes& script : frame_scripts()) {
-        Bytes plain = script;
-        scramble_sections(plain);
-        out.add("script_machine", "frame_" + std::to_string(frame_seed++), plain);
+        // The first body (the pause's) also with window 0 inactive in the second and third frames, then from
+        // the fifth on; its pauses end by activation, by closing, and by the loop stopping.
+        if (frame_seed == 0)
+            for (uint8_t pause : {0x36, 0x76, 0xB6})
+                out.add_script("frame_0_paused_" + std::to_string(pause), script, pause);
+        out.add_script("frame_" + std::to_string(frame_seed++), script);
+    }
+    for (const LineGame& g : test_line_games(source_root)) {
+        std::vector<FuzzFile> data;
+        for (const auto& [name, bytes] : g.files)
+            if (name.rfind("vtbin\\", 0) == 0) data.push_back({name, bytes});
+        out.add("script_startup", g.name, fuzzing::encode_files(data));
+        out.add_script(g.name, g.frame_script.empty() ? g.files.at("vtbin\\vtt00000.vbn") : g.frame_script);
     }
 
     // Settings: the demo's project settings and error texts, and edge forms of the files.
@@ -366,6 +580,21 @@ int main(int argc, char** argv) {
     project.tick_mode = 1;
     project.caption = std::string(200, 'x');
     out.add("core_settings", "project_edges", write_project_settings(project));
+    // Each refusal after the size check, and the desktop's size.
+    ProjectSettingsSource desktop;
+    desktop.width = desktop.height = 0;
+    desktop.tick_mode = 1;
+    desktop.caption = "desk";
+    out.add("core_settings", "project_desktop", write_project_settings(desktop));
+    desktop.caption = std::string(4000, 'c');
+    out.add("core_settings", "project_long_caption", write_project_settings(desktop));
+    desktop.caption = "desk";
+    desktop.tick_mode = 2;
+    out.add("core_settings", "project_tick_mode", write_project_settings(desktop));
+    desktop.tick_mode = 0;
+    Bytes cut_caption = write_project_settings(desktop);
+    cut_caption.resize(cut_caption.size() - 2);
+    out.add("core_settings", "project_cut_caption", cut_caption);
     out.add("core_settings", "error_texts", write_error_texts({{101000, "%s %d %f %%"}, {104010, "x"}, {0, ""}}));
     std::vector<uint32_t> values = default_engine_settings_values();
     out.add("player_settings", "defaults", write_engine_settings(values));
@@ -408,9 +637,31 @@ int main(int argc, char** argv) {
         std::string ext = i.name.substr(i.name.rfind('.') + 1);
         out.add(ext == "bmp" ? "image_bmp" : ext == "gif" ? "image_gif" : "image_png_jpeg", i.name, i.bytes);
     }
+    // Four-component JPEGs: plain CMYK, Adobe's inverted CMYK and YCCK.
+    const std::vector<std::array<uint8_t, 4>> inks = {{0, 255, 255, 0}, {255, 255, 0, 0}};
+    out.add("image_png_jpeg", "cmyk.jpg", test::cmyk_jpeg(inks, JCS_CMYK, false));
+    out.add("image_png_jpeg", "adobe_cmyk.jpg", test::cmyk_jpeg(inks, JCS_CMYK, true));
+    out.add("image_png_jpeg", "ycck.jpg", test::cmyk_jpeg(inks, JCS_YCCK, true));
+    {
+        ImageArchiveSource a;
+        a.pictures.push_back({test::cmyk_jpeg(inks, JCS_YCCK, true), {}});
+        out.add("image_archive", "cmyk", build_image_archive(a));
+    }
     out.add("image_archive", "colour", image_archive(false, 3, false));
     out.add("image_archive", "alpha", image_archive(true, 2, false));
     out.add("image_archive", "progressive_alpha", image_archive(true, 1, true));
+    {
+        // A grey picture, a cut stream, an alpha of another size, and the alpha flag's other value.
+        ImageArchiveSource a;
+        a.alpha_flag = 2;
+        Bytes cut = jpeg_file(8, 8, 3, false);
+        cut.resize(cut.size() / 2);
+        a.pictures.push_back({jpeg_file(7, 6, 1, false), jpeg_file(7, 6, 1, false)});
+        a.pictures.push_back({cut, jpeg_file(8, 8, 1, true)});
+        a.pictures.push_back({jpeg_file(9, 4, 3, false), jpeg_file(4, 9, 1, false)});
+        a.pictures.push_back({jpeg_file(5, 5, 3, false), jpeg_file(5, 5, 3, false)});
+        out.add("image_archive", "mixed", build_image_archive(a));
+    }
     for (size_t k = 0; k < images.size(); k += 3) {
         std::vector<FuzzFile> folder;
         for (size_t j = k; j < images.size() && j < k + 3; ++j) folder.push_back({images[j].name, images[j].bytes});
@@ -425,6 +676,13 @@ int main(int argc, char** argv) {
                                    {"only.psd", psd},
                                    {"images.vpf", pack_of({entry("packed.bmp", images[0].bytes, true),
                                                            entry("sub\\anim.gif", images.back().bytes, false)})}}));
+    // The loader's in-memory sources and appended packs (see image_load.cpp), and paths to normalise.
+    out.add("image_load", "sources",
+            fuzzing::encode_files({{"<preload>pre.png", images[10].bytes},
+                                   {"<compiler>comp.bmp", images[0].bytes},
+                                   {"<appended>", {}},
+                                   {"a/./b/../../c//d.gif", gif_file(false, true, 1, true)},
+                                   {"images.vpf", pack_of({entry("packed.jpg", jpeg_file(8, 8, 3, false), true)})}}));
     out.add("image_load", "demo", fuzzing::encode_files({{"images.vpf", demo.files["images.vpf"]}}));
 
     // Packs: stored, zlib, repairable, damaged, colliding names, an old version.
@@ -447,6 +705,20 @@ int main(int argc, char** argv) {
     Bytes old = pack_of({entry("vtbin\\vtcfg.vbn", letters(66), false)}, nullptr, 234);
     out.add("pack_reader", "old_version.vpf", old);
     out.add("pack_reader", "demo_images.vpf", demo.files["images.vpf"]);
+    // A stored entry of four repair blocks, damaged in two and in three blocks at different
+    // places (the runs are assigned to blocks), and in two blocks at the same place (no runs).
+    std::vector<PackLayoutEntry> blocks_layout;
+    Bytes blocks = pack_of({entry("blocks.bin", letters(3500), false)}, &blocks_layout);
+    size_t at = blocks_layout[0].data_position;
+    Bytes two = blocks;
+    two[at + 5] ^= 0x41, two[at + 2048 + 100] ^= 0x41;
+    out.add("pack_reader", "two_blocks_damaged.vpf", two);
+    Bytes three = blocks;
+    three[at + 5] ^= 0x41, three[at + 6] ^= 0x42, three[at + 1024 + 200] ^= 0x41, three[at + 3072 + 300] ^= 0x43;
+    out.add("pack_reader", "three_blocks_damaged.vpf", three);
+    Bytes same = blocks;
+    same[at + 5] ^= 0x41, same[at + 1024 + 5] ^= 0x41;
+    out.add("pack_reader", "same_place_damaged.vpf", same);
 
     // Game folders of packs: "pac" folders, update packs that replace entries, a damaged pack.
     Bytes update = pack_of({entry("bg\\title.png", letters(20), false), entry("new.txt", letters(5), true)});
@@ -478,6 +750,8 @@ int main(int argc, char** argv) {
     out.add("exe_trailer", "packaged.bin", write_packaged_executable(elf, pack));
     out.add("exe_trailer", "demo.bin", write_packaged_executable(elf, demo.files["images.vpf"]));
     out.add("exe_trailer", "plain.bin", elf);
+    out.add("exe_trailer", "elf32_sections.bin", write_packaged_executable(elf_with_sections(false), pack));
+    out.add("exe_trailer", "elf64_sections.bin", write_packaged_executable(elf_with_sections(true), pack));
 
     // CSV data: quotes of both kinds, blanks, every line end, two-byte characters, a NUL and an
     // unterminated last line.

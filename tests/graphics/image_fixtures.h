@@ -9,6 +9,7 @@
 
 #include <array>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -382,6 +383,39 @@ inline std::vector<uint8_t> pattern_png(int colour_type, int depth, bool interla
         s.trns_colour.red = s.trns_colour.green = s.trns_colour.blue = 1;
     }
     return make_png(s);
+}
+
+// A four-component JPEG of flat colour bands, as print and photo tools write them.
+inline std::vector<uint8_t> cmyk_jpeg(const std::vector<std::array<uint8_t, 4>>& bands, J_COLOR_SPACE stored, bool adobe) {
+    const int w = 16, h = 16 * int(bands.size());
+    std::vector<uint8_t> samples;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) samples.insert(samples.end(), bands[size_t(y / 16)].begin(), bands[size_t(y / 16)].end());
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = w;
+    cinfo.image_height = JDIMENSION(h);
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_colorspace(&cinfo, stored);
+    cinfo.write_Adobe_marker = adobe;
+    jpeg_set_quality(&cinfo, 100, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = samples.data() + size_t(cinfo.next_scanline) * w * 4;
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<uint8_t> file(out, out + size);
+    std::free(out);
+    return file;
 }
 
 }  // namespace vantox::test
