@@ -38,9 +38,9 @@ ClipResult clip_layer_rect_at(const LayerState& d, const LayerState& a, int bits
 
 namespace {
 
-// Positions from scripts are 32-bit; anything wider is held far outside every layer so the
-// clip's sums stay in range.
-int64_t position(int64_t v) { return std::clamp<int64_t>(v, INT32_MIN, INT32_MAX); }
+// Positions are the signed low 32 bits of what the script gave; the clip's sums are then far
+// from overflowing.
+int64_t position(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
 
 ClipResult clip_at(const LayerState& d, const LayerState& a, int64_t x, int64_t y) {
     x = position(x);

@@ -21,6 +21,10 @@ namespace {
 // buffer would otherwise follow a script's number without limit.
 constexpr int64_t kMaxOutputSide = 32768;
 
+// Outputs of the scalers below this many pixels are scaled on the caller: waking the workers
+// costs more (BM_Resize/21/1 in bench/effects: 0.76 ms inline against 1.1 ms handed out).
+constexpr int64_t kInlineScalerPixels = 1000000;
+
 int64_t clamp_i32(int64_t v) { return std::clamp<int64_t>(v, INT32_MIN, INT32_MAX); }
 
 // ((i * 65536) / n * span) >> 8, the 24.8 position of entry i of n over span source pixels.
@@ -221,8 +225,16 @@ void resample_bilinear_2x2(RowWorkers& workers, uint8_t* dst, const uint8_t* src
     auto sample = [&](int64_t x, int64_t y, int32_t* sum) {
         int64_t c = px1 + (x >> 8), r = py1 + (y >> 8);
         int32_t fx = int32_t(x & 255), fy = int32_t(y & 255);
-        const uint8_t *pa = pixel_at(f, c, r), *pb = pixel_at(f, c + 1, r);
-        const uint8_t *pd = pixel_at(f, c, r + 1), *pe = pixel_at(f, c + 1, r + 1);
+        const uint8_t *pa, *pb, *pd, *pe;
+        if (c >= 0 && c + 1 < f.src_width && r >= 0 && r + 1 < f.src_height) {
+            pa = f.src + size_t(r * f.src_width + c) * 4;
+            pb = pa + 4;
+            pd = pa + size_t(f.src_width) * 4;
+            pe = pd + 4;
+        } else {
+            pa = pixel_at(f, c, r), pb = pixel_at(f, c + 1, r);
+            pd = pixel_at(f, c, r + 1), pe = pixel_at(f, c + 1, r + 1);
+        }
         for (int ch = 0; ch < 4; ++ch) {
             int32_t a = pa[ch], b = pb[ch], d = pd[ch], e = pe[ch];
             int32_t top = a + (((b - a) * fx) >> 8), bottom = d + (((e - d) * fx) >> 8);
@@ -462,20 +474,25 @@ int resize_layer_rect(Engine& e, ObjectNode* a, ObjectNode* b, int64_t x1, int64
     bool may_skip = !resize_method_known(method) || method == 41 || method == 42 || method == 43 || method == 44;
     if (may_skip && (kind == kNewBuffer || scratch)) std::memset(out, 0, size_t(w) * size_t(h) * 4);
 
-    EngineRowWorkers workers(e);
+    EngineRowWorkers engine_workers(e);
+    InlineRowWorkers inline_workers;
+    RowWorkers& workers = engine_workers;
+    // The scalers hand every call to the workers; light ones stay here.
+    RowWorkers& scaler_workers = int64_t(ow) * oh < kInlineScalerPixels ? static_cast<RowWorkers&>(inline_workers)
+                                                                        : static_cast<RowWorkers&>(engine_workers);
     const uint8_t* s = src->pixels;
     int32_t sw = src->width, sh = src->height;
     switch (method) {
         case 10: {
             ScalerTables tables;
-            ScalerContext ctx{tables, workers};
+            ScalerContext ctx{tables, scaler_workers};
             scale_nearest(ctx, out, s, int32_t(clamp_i32(px1)), int32_t(clamp_i32(py1)), int32_t(clamp_i32(px2)),
                           int32_t(clamp_i32(py2)), sw, sh, ow, oh);
             break;
         }
         case 21: {
             ScalerTables tables;
-            ScalerContext ctx{tables, workers};
+            ScalerContext ctx{tables, scaler_workers};
             auto scale = e.display.threaded_scaler ? scale_bilinear_threaded : scale_bilinear;
             scale(ctx, out, s, int32_t(clamp_i32(x1)), int32_t(clamp_i32(y1)), int32_t(clamp_i32(x2)),
                   int32_t(clamp_i32(y2)), sw, sh, ow * 100, oh * 100);

@@ -157,6 +157,16 @@ TEST_F(LayerBlendTest, DrawingOntoItself) {
     EXPECT_EQ(pixels_of(a->body), pixels_of(target->body));
 }
 
+// Positions are the signed low 32 bits of the script's numbers.
+TEST_F(LayerBlendTest, PositionsAreThirtyTwoBit) {
+    auto a = random_layer(10, 10, 1);
+    auto b = random_layer(20, 20, 2);
+    auto c = random_layer(20, 20, 2);
+    blit_layer_over(e, &a->node, &b->node, -3, -4, 0, 0, 1);
+    blit_layer_over(e, &a->node, &c->node, (int64_t(1) << 32) - 3, (int64_t(7) << 32) - 4, 0, 0, 1);
+    EXPECT_EQ(pixels_of(c->body), pixels_of(b->body));
+}
+
 TEST_F(LayerBlendTest, MixIntoC) {
     for (Place p : kPlaces)
         for (int64_t value : {int64_t(255), int64_t(1000), int64_t(0), int64_t(100), int64_t(-7)}) {
