@@ -205,6 +205,23 @@ bool shrinking(int64_t px1, int64_t py1, int64_t px2, int64_t py2, int32_t dst_w
     return px2 - px1 + 1 >= dst_width && py2 - py1 + 1 >= dst_height;
 }
 
+// The positions of `per` samples along each output side of a shrink over px1..px2, py1..py2
+// (position gives them in source pixels << shift), the output rows and columns whose samples all
+// lie on the source, and zeros outside those.
+void place_shrink_samples(ResampleFrame& f, std::vector<int64_t>& xs, std::vector<int64_t>& ys, int64_t px1,
+                          int64_t py1, int64_t px2, int64_t py2, int per, int shift,
+                          int64_t (*position)(int64_t, int64_t, int64_t)) {
+    int64_t sw = px2 - px1 + 1, sh = py2 - py1 + 1;
+    int64_t nx = per * int64_t(f.dst_width), ny = per * int64_t(f.dst_height);
+    xs.resize(size_t(nx));
+    ys.resize(size_t(ny));
+    for (int64_t k = 0; k < nx; ++k) xs[size_t(k)] = position(k, nx, sw);
+    for (int64_t k = 0; k < ny; ++k) ys[size_t(k)] = position(k, ny, sh);
+    f.rows = valid_range(ys, py1, shift, f.src_height, size_t(per), f.dst_height);
+    f.cols = valid_range(xs, px1, shift, f.src_width, size_t(per), f.dst_width);
+    zero_outside(f);
+}
+
 }  // namespace
 
 void resample_bilinear_2x2(RowWorkers& workers, uint8_t* dst, const uint8_t* src, int64_t px1, int64_t py1,
@@ -213,14 +230,8 @@ void resample_bilinear_2x2(RowWorkers& workers, uint8_t* dst, const uint8_t* src
     if (!usable(dst, src, src_width, src_height, dst_width, dst_height)) return;
     if (!shrinking(px1, py1, px2, py2, dst_width, dst_height)) return;
     ResampleFrame f = make_frame(dst, src, px1, py1, src_width, src_height, dst_width, dst_height);
-    int64_t sw = px2 - px1 + 1, sh = py2 - py1 + 1;
-    std::vector<int64_t> xs(size_t(2 * dst_width)), ys(size_t(2 * dst_height));
-    for (int64_t k = 0; k < 2 * int64_t(dst_width); ++k) xs[size_t(k)] = position_24_8(k, 2 * int64_t(dst_width), sw);
-    for (int64_t k = 0; k < 2 * int64_t(dst_height); ++k)
-        ys[size_t(k)] = position_24_8(k, 2 * int64_t(dst_height), sh);
-    f.rows = valid_range(ys, py1, 8, src_height, 2, dst_height);
-    f.cols = valid_range(xs, px1, 8, src_width, 2, dst_width);
-    zero_outside(f);
+    std::vector<int64_t> xs, ys;
+    place_shrink_samples(f, xs, ys, px1, py1, px2, py2, 2, 8, position_24_8);
     // Adds the bilinear sample at (x, y) to each channel's sum.
     auto sample = [&](int64_t x, int64_t y, int32_t* sum) {
         int64_t c = px1 + (x >> 8), r = py1 + (y >> 8);
@@ -264,14 +275,8 @@ void shrink_area_average(RowWorkers& workers, uint8_t* dst, const uint8_t* src, 
     if (!usable(dst, src, src_width, src_height, dst_width, dst_height)) return;
     if (!shrinking(px1, py1, px2, py2, dst_width, dst_height)) return;
     ResampleFrame f = make_frame(dst, src, px1, py1, src_width, src_height, dst_width, dst_height);
-    int64_t sw = px2 - px1 + 1, sh = py2 - py1 + 1;
-    std::vector<int64_t> xs(size_t(4 * dst_width)), ys(size_t(4 * dst_height));
-    for (int64_t k = 0; k < 4 * int64_t(dst_width); ++k) xs[size_t(k)] = position_whole(k, 4 * int64_t(dst_width), sw);
-    for (int64_t k = 0; k < 4 * int64_t(dst_height); ++k)
-        ys[size_t(k)] = position_whole(k, 4 * int64_t(dst_height), sh);
-    f.rows = valid_range(ys, py1, 0, src_height, 4, dst_height);
-    f.cols = valid_range(xs, px1, 0, src_width, 4, dst_width);
-    zero_outside(f);
+    std::vector<int64_t> xs, ys;
+    place_shrink_samples(f, xs, ys, px1, py1, px2, py2, 4, 0, position_whole);
     int32_t last_row = f.rows.end - 1;
     run_rows(workers, f, 8, [&](int32_t first, int32_t end, int32_t) {
         for (int32_t i = first; i < end; ++i) {
@@ -302,14 +307,8 @@ void shrink_average_2x2(RowWorkers& workers, uint8_t* dst, const uint8_t* src, i
     if (!usable(dst, src, src_width, src_height, dst_width, dst_height)) return;
     if (!shrinking(px1, py1, px2, py2, dst_width, dst_height)) return;
     ResampleFrame f = make_frame(dst, src, px1, py1, src_width, src_height, dst_width, dst_height);
-    int64_t sw = px2 - px1 + 1, sh = py2 - py1 + 1;
-    std::vector<int64_t> xs(size_t(2 * dst_width)), ys(size_t(2 * dst_height));
-    for (int64_t k = 0; k < 2 * int64_t(dst_width); ++k) xs[size_t(k)] = position_whole(k, 2 * int64_t(dst_width), sw);
-    for (int64_t k = 0; k < 2 * int64_t(dst_height); ++k)
-        ys[size_t(k)] = position_whole(k, 2 * int64_t(dst_height), sh);
-    f.rows = valid_range(ys, py1, 0, src_height, 2, dst_height);
-    f.cols = valid_range(xs, px1, 0, src_width, 2, dst_width);
-    zero_outside(f);
+    std::vector<int64_t> xs, ys;
+    place_shrink_samples(f, xs, ys, px1, py1, px2, py2, 2, 0, position_whole);
     int32_t last_row = f.rows.end - 1;
     run_rows(workers, f, 4, [&](int32_t first, int32_t end, int32_t) {
         for (int32_t i = first; i < end; ++i) {

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/qt/window_system_qt.h"
@@ -99,8 +100,8 @@ void main() {
 }
 )";
 
-// Render level 2: bilinear weights pushed towards the nearer texel by SharpN.
-constexpr const char* kSharpenedShader = R"(#version 330 core
+// What both filter effects share: the eight coordinates, level-0 reads and edge-clamped taps.
+constexpr const char* kFilterHead = R"(#version 330 core
 in vec4 v_colour;
 in vec2 v_tc[8];
 uniform float u_eps;
@@ -109,13 +110,17 @@ uniform float u_eps;
 vec2 tc(int i) { return v_tc[i] - u_eps * (dFdx(v_tc[0]) + dFdy(v_tc[0])); }
 uniform sampler2D VT_Texture;
 uniform vec2 VT_TexSize;
-uniform vec2 SharpN;
 // A point sample clamped to the edge, as the effects' sampler reads.
 vec4 tap(vec2 t) {
     ivec2 size = textureSize(VT_Texture, 0);
     return texelFetch(VT_Texture, clamp(ivec2(floor(t * vec2(size))), ivec2(0), size - 1), 0);
 }
 out vec4 frag;
+)";
+
+// Render level 2: bilinear weights pushed towards the nearer texel by SharpN.
+constexpr const char* kSharpenedBody = R"(
+uniform vec2 SharpN;
 void main() {
     vec2 f = fract(tc(0) * VT_TexSize);
     vec2 w = clamp((f - 0.5) * SharpN + 0.5, 0.0, 1.0);
@@ -126,22 +131,8 @@ void main() {
 )";
 
 // Render level 3: cubic convolution (a = -1) over 4 x 4 point taps; the target clamps.
-constexpr const char* kBicubicShader = R"(#version 330 core
-in vec4 v_colour;
-in vec2 v_tc[8];
-uniform float u_eps;
-// Every coordinate has the slopes of the first: they differ by constant offsets. Textures have
-// one level, so every sample reads level 0 without the driver working out a level of detail.
-vec2 tc(int i) { return v_tc[i] - u_eps * (dFdx(v_tc[0]) + dFdy(v_tc[0])); }
-uniform sampler2D VT_Texture;
-uniform vec2 VT_TexSize;
+constexpr const char* kBicubicBody = R"(
 uniform vec2 VT_TexDiffU;
-// A point sample clamped to the edge, as the effects' sampler reads.
-vec4 tap(vec2 t) {
-    ivec2 size = textureSize(VT_Texture, 0);
-    return texelFetch(VT_Texture, clamp(ivec2(floor(t * vec2(size))), ivec2(0), size - 1), 0);
-}
-out vec4 frag;
 vec4 weights(float t) {
     float t2 = t * t, t3 = t2 * t;
     return vec4(-t3 + 2.0 * t2 - t, t3 - 2.0 * t2 + 1.0, -t3 + t2 + t, t3 - t2);
@@ -380,7 +371,7 @@ public:
         }
         GLuint& p = programs_[size_t(effect)];
         if (p) return true;
-        p = build_program(effect == GpuEffect::bicubic ? kBicubicShader : kSharpenedShader, error);
+        p = build_program(std::string(kFilterHead) + (effect == GpuEffect::bicubic ? kBicubicBody : kSharpenedBody), error);
         return p != 0;
     }
     void set_effect(GpuEffect effect) override { effect_ = effect; }
@@ -497,10 +488,10 @@ private:
         return s;
     }
 
-    GLuint build_program(const char* fragment, std::string& error) {
+    GLuint build_program(const std::string& fragment, std::string& error) {
         GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader, error);
         if (!vs) return 0;
-        GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, error);
+        GLuint fs = compile(GL_FRAGMENT_SHADER, fragment.c_str(), error);
         if (!fs) {
             gl_->glDeleteShader(vs);
             return 0;
