@@ -106,6 +106,13 @@ void grow_dirty_rect(InclusiveRect64& r, const InclusiveRect64& add) {
     r.bottom = std::max(r.bottom, add.bottom);
 }
 
+void mark_layer_wholly_dirty(LayerState& l) {
+    l.changed = 1;
+    l.needs_composite = 1;
+    l.whole_dirty = 1;
+    l.update_rect = {0, 0, int64_t(l.width) - 1, int64_t(l.height) - 1};
+}
+
 void propagate_dirty(ObjectNode* node) {
     for (ObjectNode* c = node; c && c->parent; c = c->parent) {
         const LayerState* cb = layer_body(c);

@@ -94,6 +94,8 @@ ObjectNode* find_layer_node(Engine& e, ObjectNode* start, std::string_view path,
 void free_layer_node(Engine& e, ObjectNode* node);
 
 // Dirty rules.
+// Changed, to be recomposited whole and presented whole.
+void mark_layer_wholly_dirty(LayerState& layer);
 void propagate_dirty(ObjectNode* node);
 int invalidate_layer_up(ObjectNode* node);
 void reset_dirty_rects(ObjectNode* first);

@@ -1,7 +1,5 @@
 #include "windows/menus.h"
 
-#include "windows/window_commands.h"
-
 #include <new>
 #include <utility>
 #include <vector>
@@ -16,7 +14,6 @@
 #include "script/machine_util.h"
 #include "script/object_tree.h"
 #include "script/variables.h"
-#include "windows/window_commands.h"
 #include "windows/window_proc.h"
 
 namespace vantox {

@@ -133,13 +133,6 @@ bool fullscreen_allowed(const Engine& e) {
 
 }  // namespace
 
-void mark_layer_wholly_dirty(LayerState& l) {
-    l.changed = 1;
-    l.needs_composite = 1;
-    l.whole_dirty = 1;
-    l.update_rect = {0, 0, int64_t(l.width) - 1, int64_t(l.height) - 1};
-}
-
 int32_t flash_window(Engine& e, int32_t window, int32_t interval_ms, int32_t count) {
     WindowSystem* ws = ws_of(e);
     return ws && ws->flash_window(window, count, interval_ms) ? 0 : -1;

@@ -27,8 +27,6 @@ int32_t set_fullscreen_mode(Engine& e, int32_t on);
 // layer and the drag layer lets go of it.
 void forget_window_layer(Engine& e, const ObjectNode* node);
 
-// Changed, to be recomposited whole and presented whole.
-void mark_layer_wholly_dirty(LayerState& layer);
 
 
 }  // namespace vantox
