@@ -12,6 +12,7 @@ packages=(
   trayer  # a tray host on Xvfb for the tray-icon tests
   libgl1-mesa-dri  # Mesa's software renderer: the GL tests run on it under Xvfb
   libxslt1-dev  # its documentation holds GIF files that image tests decode
+  qt6-webengine-dev  # the Flash player's web build runs in it (scripts/flash_player.sh fetches the player)
   ffmpeg  # the tool makes the movie clips of the tests and benchmarks and the demo's opening movie
   clang libclang-rt-14-dev llvm-14  # the fuzz build: libFuzzer, the sanitizers, llvm-cov
 )
@@ -25,3 +26,4 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+"$(dirname "$0")/flash_player.sh"  # the Flash player from the npm registry, into build/ (not committed)

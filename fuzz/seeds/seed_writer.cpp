@@ -30,6 +30,7 @@
 #include "builder/save_writer.h"
 #include "builder/settings_writer.h"
 #include "builder/sound_files.h"
+#include "builder/swf_writer.h"
 #include "fuzz_files.h"
 #include "image_fixtures.h"
 #include "script_frame.h"
@@ -780,6 +781,22 @@ int main(int argc, char** argv) {
         std::ifstream in(file, std::ios::binary);
         out.add("movie_open", std::string("clip.") + clip[0], Bytes(std::istreambuf_iterator<char>(in), {}));
         fs::remove(file);
+    }
+
+    // Flash movies: plain, compressed, ActionScript 3, an old version, and one cut in a tag.
+    {
+        builder::TestSwf plain, compressed, as3, old;
+        compressed.compressed = true;
+        as3.version = 10;
+        as3.as3 = true;
+        old.version = 6;
+        old.file_attributes = false;
+        out.add("flash_bridge", "plain.swf", builder::write_test_swf(plain));
+        out.add("flash_bridge", "compressed.swf", builder::write_test_swf(compressed));
+        out.add("flash_bridge", "as3.swf", builder::write_test_swf(as3));
+        out.add("flash_bridge", "v6.swf", builder::write_test_swf(old));
+        Bytes cut = builder::write_test_swf(plain);
+        out.add("flash_bridge", "cut.swf", Bytes(cut.begin(), cut.end() - 20));
     }
 
     // Saves: every variable shape and an image, a file cut short and one with a damaged stream.

@@ -6,8 +6,16 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vantox {
+
+// A movie as the engine read it (packs included), ready for the player.
+struct FlashMovie {
+    std::vector<uint8_t> bytes;
+    std::string name;      // the game's name of the file (Shift-JIS)
+    bool bridged = false;  // the movie registers the callbacks that frame and variable queries use
+};
 
 class FlashHost {
 public:
@@ -18,10 +26,9 @@ public:
     virtual void destroy_window() = 0;
     // Makes the player available (first use only); false when it is not installed.
     virtual bool load_player() = 0;
-    // Creates the control in the child window with the movie at path (Shift-JIS: the working
-    // folder joined to the game name) and starts it: its total frames, or -1 when the control
-    // cannot be created.
-    virtual int32_t create_control(const std::string& path) = 0;
+    // Creates the control in the child window with the movie and starts it: its total frames,
+    // or -1 when the control cannot be created or the movie not loaded.
+    virtual int32_t create_control(const FlashMovie& movie) = 0;
     virtual void release_control() = 0;
     virtual bool playing() = 0;
     virtual int32_t current_frame() = 0;

@@ -6,12 +6,14 @@
 #include "base/sjis.h"
 #include "core/engine.h"
 #include "core/errors.h"
+#include "core/log.h"
 #include "files/loader.h"
 #include "platform/flash_host.h"
 #include "platform/platform.h"
 #include "script/args.h"
 #include "script/machine_commands.h"
 #include "script/variables.h"
+#include "sound/flash_bridge.h"
 
 namespace vantox {
 
@@ -62,7 +64,7 @@ bool parse_flash_integer(std::string_view t, int64_t& value) {
     return true;
 }
 
-int32_t create_flash_host(Engine& e, std::string_view path) {
+int32_t create_flash_host(Engine& e, std::string_view name) {
     FlashState& f = e.sound.flash;
     if (!f.player_tried) {
         f.player_tried = 1;
@@ -74,7 +76,26 @@ int32_t create_flash_host(Engine& e, std::string_view path) {
     }
     // Once the player was found missing, later plays fail silently.
     if (!f.player_loaded) return 0;
-    int32_t frames = host(e)->create_control(std::string(path));
+    // With no file named the control gets no movie and shows nothing.
+    if (name.empty()) return 0;
+    FileLoadRecord file;
+    FlashMovie movie;
+    FlashBridge bridge = FlashBridge::added;
+    std::string why;
+    // A damaged movie is refused before the player sees it.
+    if (load_file(e, file, name, 0, 1) != 0) why = "the file cannot be read";
+    else if (prepare_flash_movie(file.data, movie.bytes, bridge, why)) why.clear();
+    if (!why.empty()) {
+        report_script_error_fmt(e, 101530, 0, {name, why});
+        return 0;
+    }
+    if (bridge != FlashBridge::added) {
+        const char* kind = bridge == FlashBridge::as3 ? "ActionScript 3" : bridge == FlashBridge::old ? "before version 8" : "LZMA";
+        write_log(e, "", "Flash %s (%s): the frame and variable queries give 0", {name, std::string_view(kind)});
+    }
+    movie.name = std::string(name);
+    movie.bridged = bridge == FlashBridge::added;
+    int32_t frames = host(e)->create_control(movie);
     if (frames < 0) return 0;
     ++f.use_count;
     return frames;
@@ -122,9 +143,9 @@ int cmd_flash_open(Engine& e) {
         if (!arg_present(e, 3)) f.y = 0;
         if (!arg_present(e, 4)) f.width = w0 ? w0->base_width : 0;
         if (!arg_present(e, 5)) f.height = w0 ? w0->base_height : 0;
-        // The control reads the file itself, from the folder: packs cannot serve it.
+        // The engine reads the movie for the player, so packs serve it as they serve images.
         FileLoadRecord where;
-        if (e.core.paths.working_folder.size() + name.size() > kMaxFlashPath || find_loose_file(e, where, name, false) != 1) {
+        if (e.core.paths.working_folder.size() + name.size() > kMaxFlashPath || search_all_sources(e, where, name, false) <= 0) {
             report_script_error_fmt(e, 104060, 1, {name});
             return -1;
         }
@@ -142,7 +163,7 @@ int cmd_flash_open(Engine& e) {
         }
     }
     f.window = 1;
-    f.total_frames = create_flash_host(e, e.core.paths.working_folder + f.file_name);
+    f.total_frames = create_flash_host(e, f.file_name);
     f.stored_value = value;
     f.active = 1;
     return 0;

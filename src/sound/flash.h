@@ -14,8 +14,9 @@ int cmd_flash_open(Engine& e);   // code 17
 int cmd_flash_close(Engine& e);  // code 18
 int cmd_flash_info(Engine& e);   // code 19
 
-// The movie's total frames, or 0 when the player or the control cannot be set up.
-int32_t create_flash_host(Engine& e, const std::string_view path);
+// The movie's total frames, or 0 when the player or the control cannot be set up. The engine
+// reads the movie (game name, packs included) and hands the player its bytes.
+int32_t create_flash_host(Engine& e, std::string_view name);
 // Releases the control when one was created; also at shutdown.
 void release_flash_control(Engine& e);
 // Releases the control and destroys the child window (shutdown).

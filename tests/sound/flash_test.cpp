@@ -3,12 +3,18 @@
 // the messages of a missing player and a missing root variable.
 #include <gtest/gtest.h>
 
+#include "builder/pack_writer.h"
+#include "builder/swf_writer.h"
+#include "files/pack.h"
 #include "platform/flash_host.h"
 #include "sound/flash.h"
+#include "sound/flash_bridge.h"
 #include "support/test_game.h"
 
 namespace vantox::test {
 namespace {
+
+using Bytes = std::vector<uint8_t>;
 
 constexpr const char* kCommands =
     "command 17 flash t n n n n n n\n"
@@ -19,7 +25,8 @@ struct FakeFlashHost : FlashHost {
     bool window_ok = true, player_ok = true;
     int32_t frames = 42;  // -1: the control fails
     int windows = 0, controls = 0, loads = 0;
-    std::string last_path, variable = "17";
+    std::string variable = "17";
+    FlashMovie last;
     bool create_window(int32_t x, int32_t y, int32_t w, int32_t h) override {
         rect = {x, y, w, h};
         if (!window_ok) return false;
@@ -31,8 +38,8 @@ struct FakeFlashHost : FlashHost {
         ++loads;
         return player_ok;
     }
-    int32_t create_control(const std::string& path) override {
-        last_path = path;
+    int32_t create_control(const FlashMovie& movie) override {
+        last = movie;
         if (frames >= 0) ++controls;
         return frames;
     }
@@ -55,7 +62,7 @@ public:
         g_.prepare_windows();
         g_.open_window(0, 320, 240);
         g_.platform().platform.flash = host;
-        g_.write_file("m.swf", {'F', 'W', 'S', 8});
+        g_.write_file("m.swf", builder::write_test_swf({}));
     }
     Engine& e() { return g_.engine(); }
     TestGame& g() { return g_; }
@@ -95,7 +102,8 @@ TEST(FlashCommands, PlayOpensTheControlAndCloseReleasesItOnce) {
     EXPECT_EQ(game.log(), std::vector<int64_t>({1, 17, 0, 0, 320, 240, 5, 99, 42,  //
                                                 0, 0, 0, 0, 320, 240, 0, 0, 0}));
     EXPECT_EQ(host.rect, std::vector<int32_t>({0, 0, 320, 240}));  // the base size, unscaled
-    EXPECT_EQ(host.last_path, game.e().core.paths.working_folder + "m.swf");
+    EXPECT_EQ(host.last.name, "m.swf");
+    EXPECT_TRUE(host.last.bridged);
     EXPECT_EQ(host.controls, 0);
     EXPECT_EQ(host.windows, 0);
     EXPECT_EQ(game.f().use_count, 0);
@@ -167,6 +175,57 @@ TEST(FlashCommands, FailuresOfTheWindowTheControlThePlayerAndTheVariable) {
         ASSERT_TRUE(game.start());
         EXPECT_EQ(game.log(), std::vector<int64_t>({0}));
         EXPECT_EQ(game.boxes(), 1u);
+    }
+}
+
+// The engine reads the movie itself, from loose files or packs, and hands the player its bytes
+// with the bridge added where the movie can run it; a damaged movie never reaches the player.
+TEST(FlashCommands, ThePlayerGetsTheMovieTheEngineRead) {
+    builder::TestSwf compressed, as3;
+    compressed.compressed = true;
+    as3.version = 10;
+    as3.as3 = true;
+    Bytes damaged = builder::write_test_swf({});
+    damaged.resize(damaged.size() - 20);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        bool packed;
+        bool bridged;
+        bool refused;
+    };
+    for (const Case& c : {Case{"loose", builder::write_test_swf({}), false, true, false},
+                          Case{"packed and compressed", builder::write_test_swf(compressed), true, true, false},
+                          Case{"ActionScript 3", builder::write_test_swf(as3), false, false, false},
+                          Case{"damaged", damaged, false, false, true}}) {
+        SCOPED_TRACE(c.name);
+        FakeFlashHost host;
+        FlashGame game("flash 0 = \"movie/a.swf\"; 1 = 1\n" + query(8), &host);
+        if (c.packed) {
+            game.g().write_pack("data.vpf", {builder::PackWriterEntry{"movie\\a.swf", c.file}});
+        } else {
+            game.g().write_file("movie\\a.swf", c.file);
+        }
+        ASSERT_EQ(game.g().start_script(), 0);
+        init_descramble_tables(game.e().files);  // as start-up does before it reads packs
+        ASSERT_EQ(build_pack_index(game.e()), 0);
+        game.g().run_frames(1);
+        EXPECT_EQ(game.f().active, 1);
+        if (c.refused) {
+            EXPECT_EQ(game.g().report_codes(), std::vector<int32_t>({101530}));
+            EXPECT_EQ(host.controls, 0);
+            EXPECT_EQ(game.log(), std::vector<int64_t>({0}));
+            continue;
+        }
+        EXPECT_TRUE(game.g().report_codes().empty());
+        EXPECT_EQ(game.log(), std::vector<int64_t>({42}));
+        EXPECT_EQ(host.last.name, "movie\\a.swf");
+        EXPECT_EQ(host.last.bridged, c.bridged);
+        std::vector<uint8_t> want;
+        FlashBridge bridge{};
+        std::string why;
+        ASSERT_TRUE(prepare_flash_movie(c.file, want, bridge, why));
+        EXPECT_EQ(host.last.bytes, want);
     }
 }
 

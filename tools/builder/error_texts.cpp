@@ -90,6 +90,8 @@ constexpr DefaultErrorText kDefaultErrorTexts[] = {
     {101510, "動画のファイル名が指定されていません。"},
     // movie file, what went wrong
     {101520, "動画[%s]を再生できませんでした。\n(%s)"},
+    // Flash movie file, what went wrong
+    {101530, "Flash ムービー[%s]を再生できませんでした。\n(%s)"},
     // command, command, the depth limit
     {101600, "%s 命令の入れ子が深すぎます。\n%s 命令の入れ子は %d 段までです。"},
     {102000, "メッセージの文字が多すぎます。\n1 ページは 8190 バイトまでです。"},

@@ -1,5 +1,6 @@
 #include "platform/qt/native_platform.h"
 #include "platform/qt/gpu_device_gl.h"
+#include "platform/qt/flash_host_qt.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -234,6 +235,7 @@ public:
         platform.menus = menus_.get();
         platform.shared_memory = &shared_memory_;
         platform.gpu = &gpu_;
+        platform.flash = flash_.get();
         if (quit_signals::install()) {
             signals_installed_ = true;
             signal_notifier_ = std::make_unique<QSocketNotifier>(quit_signals::wake_fd(), QSocketNotifier::Read);
@@ -244,6 +246,7 @@ public:
         }
     }
     ~QtNativePlatform() override {
+        flash_.reset();  // its widgets are children of window 0
         signal_notifier_.reset();
         if (signals_installed_) quit_signals::uninstall();
         // Threads blocked on a window call return; the widgets go before the QApplication.
@@ -276,6 +279,7 @@ private:
     PosixSharedMemory shared_memory_;
     QtGpuHost gpu_;
     std::unique_ptr<FontSource> fonts_ = make_freetype_font_source();
+    std::unique_ptr<FlashHost> flash_ = make_qt_flash_host(*windows_);
     bool signals_installed_ = false;
     std::unique_ptr<QSocketNotifier> signal_notifier_;
 };

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Fetches the Flash player's web build (npm package @ruffle-rs/ruffle, MIT OR Apache-2.0) into
+# build/flash-player/package, where the build looks for it. Not committed; quick when it is there.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+version=0.6.0
+sha256=f434cc95704c2cd594c8e0f06ae2dffa808b434da6723632c46b0e6a905c2a40
+folder=build/flash-player
+[ -f "$folder/package/ruffle.js" ] && [ "$(cat "$folder/version" 2>/dev/null)" = "$version" ] && exit 0
+if ! command -v npm >/dev/null; then
+  echo "flash_player.sh: npm is not installed; the Flash player stays missing" >&2
+  exit 0
+fi
+rm -rf "$folder"
+mkdir -p "$folder"
+(cd "$folder" && npm pack --silent "@ruffle-rs/ruffle@$version" >/dev/null)
+tarball="$folder/ruffle-rs-ruffle-$version.tgz"
+echo "$sha256  $tarball" | sha256sum --check --quiet
+tar -xzf "$tarball" -C "$folder"
+rm "$tarball"
+echo "$version" > "$folder/version"

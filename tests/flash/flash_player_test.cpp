@@ -1,0 +1,152 @@
+// The Flash commands over the real player: the open-source player's web build in Qt WebEngine,
+// in a child widget of window 0, with movies the test writes tag by tag. Skips where the build
+// has no Qt WebEngine, where the player's files were not fetched, or without a display.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QWidget>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "builder/pack_writer.h"
+#include "builder/swf_writer.h"
+#include "files/pack.h"
+#include "platform/qt/flash_host_qt.h"
+#include "platform/qt/window_system_qt.h"
+#include "script/variables.h"
+#include "support/test_game.h"
+
+namespace vantox::test {
+namespace {
+
+constexpr const char* kScript = R"(command 17 flash t n n n n n n
+command 18 flashclose n
+command 19 flashinfo n n n n n n n n n n
+var stage int
+var total int
+var playing int
+var seen int
+var frame int
+var v int
+script 0 a.txt
+label SYSTEM_START
+flash 0 = "movie/m.swf"; 1 = 1
+flashinfo 8 = 1; 9 = total
+label LOOP
+flashinfo 0 = 1; 9 = playing
+flashinfo 6 = 1; 9 = frame
+store 0 = seen; 1 = seen + playing
+if 0 = stage == 1; 1 @ 0; 2 -> CLOSE
+flashinfo 1 = 1; 9 = v
+flashclose 0 = 0
+store 0 = stage; 1 = 2
+label CLOSE
+endif
+yield
+goto 0 = "LOOP"
+)";
+
+class FlashPlayer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() == "offscreen") GTEST_SKIP() << "no display: the player needs one (run under Xvfb)";
+        WindowParams p;
+        p.number = 0;
+        p.client_width = 320;
+        p.client_height = 240;
+        ASSERT_TRUE(windows.create_window(p));
+        windows.set_visible(0, true);
+        host = make_qt_flash_host(windows);
+        if (!host) GTEST_SKIP() << "built without Qt WebEngine: the Flash player is missing";
+        if (!host->load_player())
+            GTEST_SKIP() << "the Flash player's web build is not installed (scripts/flash_player.sh fetches it)";
+    }
+    void TearDown() override {
+        host.reset();
+        windows.shutdown();
+    }
+    // Frame ticks with the event loop running between them, until done() or the time is up.
+    template <class Done>
+    bool run_until(TestGame& g, Done done, int ms = 20000) {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > ms || g.run_frames(1) != 1) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+    // Widgets over window 0: the movie window and the player's view in it.
+    int children() { return int(windows.widget(0)->findChildren<QWidget*>().size()); }
+
+    QtWindowSystem windows;
+    std::unique_ptr<FlashHost> host;
+};
+
+TEST_F(FlashPlayer, AMovieOpensPlaysToItsStopAnswersAndCloses) {
+    builder::TestSwf loose, packed;
+    loose.frames = packed.frames = 20;
+    loose.stop_at_end = packed.stop_at_end = true;
+    packed.compressed = true;
+    packed.value = -5;
+    struct Case {
+        const char* name;
+        builder::TestSwf swf;
+        bool in_pack;
+    };
+    for (const Case& c : {Case{"loose", loose, false}, Case{"compressed, in a pack", packed, true}}) {
+        SCOPED_TRACE(c.name);
+        TestGame g(kScript);
+        ASSERT_EQ(g.compile_error(), "");
+        g.prepare_windows();
+        g.open_window(0, 320, 240);
+        g.platform().platform.flash = host.get();
+        if (c.in_pack) {
+            g.write_pack("data.vpf", {builder::PackWriterEntry{"movie\\m.swf", builder::write_test_swf(c.swf)}});
+        } else {
+            g.write_file("movie\\m.swf", builder::write_test_swf(c.swf));
+        }
+        ASSERT_EQ(g.start_script(), 0);
+        init_descramble_tables(g.engine().files);
+        ASSERT_EQ(build_pack_index(g.engine()), 0);
+        Engine& e = g.engine();
+
+        QElapsedTimer opening;
+        opening.start();
+        ASSERT_EQ(g.run_frames(1), 1);
+        const qint64 open_ms = opening.elapsed();
+        ASSERT_EQ(g.int_var("total"), c.swf.frames) << testing::PrintToString(g.report_codes());
+        EXPECT_GE(children(), 2);
+        // It plays from frame 1 to the stop in its last frame, then stands.
+        QElapsedTimer drawn;
+        drawn.start();
+        ASSERT_TRUE(run_until(g, [&] { return g.int_var("frame") >= 1; }));
+        const qint64 first_frame_ms = drawn.elapsed();
+        ASSERT_TRUE(run_until(g, [&] { return g.int_var("frame") == c.swf.frames && g.int_var("playing") == 0; }))
+            << "frame " << g.int_var("frame") << " playing " << g.int_var("playing");
+        EXPECT_GT(g.int_var("seen"), 0);
+
+        QElapsedTimer trips;
+        trips.start();
+        for (int i = 0; i < 50; ++i) host->playing();
+        std::printf("[ cost     ] %s: open %lld ms (page, player, movie header), first frame %lld ms later, "
+                    "a query %.2f ms\n",
+                    c.name, (long long)open_ms, (long long)first_frame_ms, double(trips.nsecsElapsed()) / 50e6);
+
+        store_int_element(e, g.var_number("stage"), 0, 1);
+        ASSERT_EQ(g.run_frames(1), 1);
+        EXPECT_EQ(g.int_var("stage"), 2);
+        EXPECT_EQ(g.int_var("v"), c.swf.value);
+        EXPECT_TRUE(g.dialogs().message_boxes.empty());
+        EXPECT_TRUE(g.report_codes().empty());
+        EXPECT_EQ(e.sound.flash.use_count, 0);
+        EXPECT_EQ(children(), 0);
+    }
+}
+
+}  // namespace
+}  // namespace vantox::test
