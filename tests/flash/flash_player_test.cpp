@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QWidget>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "platform/qt/flash_host_qt.h"
 #include "platform/qt/window_system_qt.h"
 #include "script/variables.h"
+#include "sound/flash_bridge.h"
 #include "support/test_game.h"
 
 namespace vantox::test {
@@ -85,6 +87,8 @@ protected:
 
     QtWindowSystem windows;
     std::unique_ptr<FlashHost> host;
+    FlashBridge bridge_{};
+    std::string why_;
 };
 
 TEST_F(FlashPlayer, AMovieOpensPlaysToItsStopAnswersAndCloses) {
@@ -133,9 +137,8 @@ TEST_F(FlashPlayer, AMovieOpensPlaysToItsStopAnswersAndCloses) {
         QElapsedTimer trips;
         trips.start();
         for (int i = 0; i < 50; ++i) host->playing();
-        std::printf("[ cost     ] %s: open %lld ms (page, player, movie header), first frame %lld ms later, "
-                    "a query %.2f ms\n",
-                    c.name, (long long)open_ms, (long long)first_frame_ms, double(trips.nsecsElapsed()) / 50e6);
+        std::printf("[ cost     ] %s: open to frame 1 drawn %lld ms, a query %.2f ms\n", c.name,
+                    (long long)(open_ms + first_frame_ms), double(trips.nsecsElapsed()) / 50e6);
 
         store_int_element(e, g.var_number("stage"), 0, 1);
         ASSERT_EQ(g.run_frames(1), 1);
@@ -146,6 +149,44 @@ TEST_F(FlashPlayer, AMovieOpensPlaysToItsStopAnswersAndCloses) {
         EXPECT_EQ(e.sound.flash.use_count, 0);
         EXPECT_EQ(children(), 0);
     }
+}
+
+// The frame thread (tick mode 1) asks from outside the GUI thread: its questions are carried
+// there, and it waits for the page's answers while the GUI thread's loop runs.
+TEST_F(FlashPlayer, QuestionsFromAnotherThreadAreAnswered) {
+    ASSERT_TRUE(host->create_window(0, 0, 160, 120));
+    builder::TestSwf swf;
+    swf.frames = 3;
+    swf.stop_at_end = true;
+    FlashMovie movie;
+    ASSERT_TRUE(prepare_flash_movie(builder::write_test_swf(swf), movie.bytes, bridge_, why_)) << why_;
+    movie.name = "t.swf";
+    movie.bridged = true;
+    ASSERT_EQ(host->create_control(movie), 3);
+    std::atomic<bool> done{false};
+    int32_t frame = 0;
+    bool found = false, playing = true;
+    std::string text;
+    std::thread asker([&] {
+        for (int i = 0; i < 400 && frame != 3; ++i) {
+            frame = host->current_frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        playing = host->playing();
+        found = host->root_variable("vantox", text);
+        done = true;
+    });
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    asker.join();
+    EXPECT_EQ(frame, 3);
+    EXPECT_FALSE(playing);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(text, "17");
+    std::string missing;
+    EXPECT_FALSE(host->root_variable("nothing", missing));
+    host->release_control();
+    host->destroy_window();
+    EXPECT_EQ(children(), 0);
 }
 
 }  // namespace
