@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColor>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPixmap>
 #include <QWidget>
 #include <atomic>
 #include <chrono>
@@ -59,8 +62,8 @@ protected:
         p.number = 0;
         p.client_width = 320;
         p.client_height = 240;
+        // Hidden, as window 0 is until the first tick shows it.
         ASSERT_TRUE(windows.create_window(p));
-        windows.set_visible(0, true);
         host = make_qt_flash_host(windows);
         if (!host) GTEST_SKIP() << "built without Qt WebEngine: the Flash player is missing";
         if (!host->load_player())
@@ -124,7 +127,8 @@ TEST_F(FlashPlayer, AMovieOpensPlaysToItsStopAnswersAndCloses) {
         ASSERT_EQ(g.run_frames(1), 1);
         const qint64 open_ms = opening.elapsed();
         ASSERT_EQ(g.int_var("total"), c.swf.frames) << testing::PrintToString(g.report_codes());
-        EXPECT_GE(children(), 2);
+        EXPECT_GE(children(), 1);
+        windows.set_visible(0, true);
         // It plays from frame 1 to the stop in its last frame, then stands.
         QElapsedTimer drawn;
         drawn.start();
@@ -133,6 +137,13 @@ TEST_F(FlashPlayer, AMovieOpensPlaysToItsStopAnswersAndCloses) {
         ASSERT_TRUE(run_until(g, [&] { return g.int_var("frame") == c.swf.frames && g.int_var("playing") == 0; }))
             << "frame " << g.int_var("frame") << " playing " << g.int_var("playing");
         EXPECT_GT(g.int_var("seen"), 0);
+        // The movie is drawn over window 0: its background colour, outside the square.
+        QImage shown;
+        run_until(g, [&] {
+            shown = windows.widget(0)->grab().toImage();
+            return shown.pixel(4, 4) == qRgb(0x20, 0x40, 0x80);
+        }, 5000);
+        EXPECT_EQ(QColor(shown.pixel(4, 4)).name().toStdString(), "#204080");
 
         QElapsedTimer trips;
         trips.start();
@@ -154,6 +165,7 @@ TEST_F(FlashPlayer, AMovieOpensPlaysToItsStopAnswersAndCloses) {
 // The frame thread (tick mode 1) asks from outside the GUI thread: its questions are carried
 // there, and it waits for the page's answers while the GUI thread's loop runs.
 TEST_F(FlashPlayer, QuestionsFromAnotherThreadAreAnswered) {
+    windows.set_visible(0, true);  // a hidden page does not run its frames
     ASSERT_TRUE(host->create_window(0, 0, 160, 120));
     builder::TestSwf swf;
     swf.frames = 3;

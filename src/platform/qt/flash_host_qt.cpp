@@ -1,6 +1,7 @@
 #include "platform/qt/flash_host_qt.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -166,15 +168,18 @@ public:
         gui_.call([&] {
             if (!container_) return;
             drop_view();
-            view_ = new QWebEngineView(container_.data());
             page_ = new QWebEnginePage();
             // Without this the player's sound stays muted until the player clicks.
             page_->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
             page_->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
-            view_->setPage(page_.data());
-            view_->setGeometry(container_->rect());
-            view_->show();
             page_->setHtml(QString::fromUtf8(kPage), QUrl::fromLocalFile(folder_ + "/"));
+            // A view made while window 0 is still hidden never draws once it is shown: it is
+            // made when the movie window first shows.
+            if (container_->isVisible()) {
+                make_view();
+            } else {
+                watcher_ = new ShowWatcher(container_.data(), [this] { make_view(); });
+            }
             made = true;
         });
         if (!made) return -1;
@@ -218,8 +223,36 @@ public:
     }
 
 private:
+    // Calls back once when the watched widget is shown, then goes.
+    class ShowWatcher : public QObject {
+    public:
+        ShowWatcher(QWidget* watched, std::function<void()> shown) : QObject(watched), shown_(std::move(shown)) {
+            watched->installEventFilter(this);
+        }
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Show) {
+                auto shown = std::move(shown_);
+                deleteLater();
+                if (shown) shown();
+            }
+            return false;
+        }
+
+    private:
+        std::function<void()> shown_;
+    };
+
+    void make_view() {
+        if (!container_ || !page_ || view_) return;
+        view_ = new QWebEngineView(container_.data());
+        view_->setPage(page_.data());
+        view_->setGeometry(container_->rect());
+        view_->show();
+    }
+
     // The page goes before its view, or the view's teardown can crash at exit.
     void drop_view() {
+        delete watcher_.data();
         if (view_) view_->setPage(nullptr);
         delete page_.data();
         delete view_.data();
@@ -277,6 +310,7 @@ private:
     QPointer<QWidget> container_;
     QPointer<QWebEngineView> view_;
     QPointer<QWebEnginePage> page_;
+    QPointer<QObject> watcher_;
 };
 
 }  // namespace
