@@ -627,6 +627,8 @@ int main(int argc, char** argv) {
     out.add("effects_image_operation", "mix", operation({{0, 0}, {1, 1}, {2, 2}, {34, 1}, {4, 128}}));
     out.add("effects_image_operation", "trim_grow", operation({{0, 0}, {37, 1}, {4, 15}}));
     out.add("effects_image_operation", "canvas", operation({{0, 0}, {38, 1}, {18, 2}, {21, 3}}));
+    // A margin of 17 million pixels: a canvas too large for memory.
+    out.add("effects_image_operation", "huge_canvas", operation({{0, 0}, {38, 1}, {18, 17039362}}));
     out.add("effects_image_operation", "swap", operation({{0, 0}, {1, 1}, {55, 1}}));
     out.add("effects_image_operation", "group", operation({{0, 3}, {1, 1}, {52, 1}}));
     out.add("effects_image_operation", "text", operation({{0, 0}, {50, 2}, {5, 0}, {51, 1}, {4, 2}}));
