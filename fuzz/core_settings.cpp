@@ -1,21 +1,22 @@
-// The core's parsers of game data: the project settings and the error texts.
+// The core's parsers of game data: the project settings, loaded from the game folder as start-up
+// loads them, and the error texts.
 #include <cstddef>
 #include <cstdint>
 
-#include "core/engine.h"
 #include "core/errors.h"
 #include "core/settings.h"
-#include "platform/headless/headless_platform.h"
+#include "folder_game.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    vantox::HeadlessPlatform platform;
-    vantox::Engine engine(platform.platform);
+    using namespace vantox;
+    std::vector<uint8_t> bytes(data, data + size);
+    fuzzing::FolderGame game({{"vtbin\\vtcfg.vbn", bytes}});
+    Engine& engine = game.e;
     engine.core.desktop_width = 1920;
     engine.core.desktop_height = 1080;
-    std::span<const uint8_t> bytes(data, size);
-    vantox::parse_project_settings(engine, bytes);
-    vantox::parse_error_texts(engine.core.errors, bytes);
+    load_project_settings(engine);
+    parse_error_texts(engine.core.errors, bytes);
     for (uint32_t code : engine.core.errors.error_codes)
-        vantox::report_error_fmt(engine, int32_t(code), 0, {"name", 1, 2.5});
+        report_error_fmt(engine, int32_t(code), 0, {"name", 1, 2.5});
     return 0;
 }

@@ -35,6 +35,11 @@ void make_layer(vantox::Engine& e, const char* path, int w, int h, uint8_t has_a
 
 }  // namespace
 
+// Canvases and resizes may ask for up to the engine's 2 GB layer limit; filling that much takes
+// longer than an input may. Above 256 MB the allocation fails here instead, as on a machine short
+// of memory, which reaches the operations' out-of-memory exits.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:max_allocation_size_mb=256"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 5) return 0;
     vantox::HeadlessPlatform host;

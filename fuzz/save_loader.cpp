@@ -1,18 +1,46 @@
 // Save files of any content: every slot's record is read, inflated and its blob parsed, and the
 // file is updated with staged records as a save would, all within the file and capped in size.
+// What reads back is written again, into a new file and as a layer's stored record, and must
+// read back the same.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
+#include "base/byte_reader.h"
+#include "base/format_constants.h"
+#include "graphics/layer.h"
 #include "platform/host_files.h"
 #include "system/save_format.h"
 
+namespace {
+
+using namespace vantox;
+
+// An image blob's layer stored again from its size must give the same size and pixels.
+void restore_image(const ImageBlob& image) {
+    LayerState body;
+    body.width = image.width;
+    body.height = image.height;
+    std::vector<uint8_t> blob(formats::kImageBlobHeaderSize + formats::kStoredLayerSize);
+    put_u32(blob.data(), formats::kStoredLayerSize);
+    put_u32(blob.data() + 4, uint32_t(image.pixels.size()));
+    store_layer_record(body, blob.data() + formats::kImageBlobHeaderSize);
+    blob.insert(blob.end(), image.pixels.begin(), image.pixels.end());
+    ImageBlob again;
+    if (parse_image_blob(blob, again) != 0 || again.width != image.width || again.height != image.height ||
+        again.pixels.size() != image.pixels.size())
+        __builtin_trap();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using namespace vantox;
     std::span<const uint8_t> bytes(data, size);
     MemoryHostFile file(bytes);
     // The slots a small input can name, and a few far ones.
+    std::vector<std::pair<uint32_t, SaveSlotRecord>> read;
     for (uint32_t slot : {1u, 2u, 3u, 4u, 5u, 8u, 100u, 1024u}) {
         SaveSlotRecord record;
         if (read_save_slot(file, slot, record) != SaveRead::Ok) continue;
@@ -24,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             split_text_data(v.data, count < 4000000 ? count : 4000000, texts);
         }
         ImageBlob image;
-        parse_image_blob(record.blob, image);
+        if (parse_image_blob(record.blob, image) == 0) restore_image(image);
+        read.emplace_back(slot, std::move(record));
     }
     static const uint8_t kBlob[] = {1, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
     std::vector<uint8_t> staged_bytes;
@@ -32,5 +61,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StagedRecord staged[] = {{2, staged_bytes}, {700, staged_bytes}};
     std::vector<uint8_t> out;
     build_updated_save_file(bytes, staged, out);
+
+    // The records read, staged again into a new file, read back alike.
+    std::vector<std::vector<uint8_t>> records(read.size());
+    std::vector<StagedRecord> again;
+    for (size_t i = 0; i < read.size(); ++i) {
+        if (!make_staged_record(read[i].second.kind, read[i].second.blob, records[i])) __builtin_trap();
+        again.push_back({read[i].first, records[i]});
+    }
+    if (!build_new_save_file(again, out)) __builtin_trap();
+    MemoryHostFile rewritten(out);
+    for (const auto& [slot, record] : read) {
+        SaveSlotRecord back;
+        if (read_save_slot(rewritten, slot, back) != SaveRead::Ok || back.kind != record.kind || back.blob != record.blob)
+            __builtin_trap();
+    }
     return 0;
 }

@@ -1,12 +1,16 @@
 // WAV files of any content: the reader refuses them or gives a data chunk inside the file, and
-// streaming a half of it stays inside its buffers.
+// streaming a half of it stays inside its buffers. Then the file is played through the sound
+// thread (sound_play.h), the input's last byte choosing start, loop, passes and pauses; the empty
+// input plays the built-in silent sound.
 #include <cstddef>
 #include <cstdint>
 
 #include "sound/sound.h"
 #include "sound/wav_file.h"
+#include "sound_play.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    vantox::fuzzing::play_sound_file({data, size}, 2, size > 0 ? data[size - 1] : 0);
     vantox::WavInfo w;
     if (vantox::parse_wav(data, size, w) != 0) return 0;
     if (w.data_offset + w.data_size > size) __builtin_trap();

@@ -628,6 +628,8 @@ int main(int argc, char** argv) {
     out.add("effects_image_operation", "mix", operation({{0, 0}, {1, 1}, {2, 2}, {34, 1}, {4, 128}}));
     out.add("effects_image_operation", "trim_grow", operation({{0, 0}, {37, 1}, {4, 15}}));
     out.add("effects_image_operation", "canvas", operation({{0, 0}, {38, 1}, {18, 2}, {21, 3}}));
+    // A margin of 17 million pixels: a canvas too large for memory.
+    out.add("effects_image_operation", "huge_canvas", operation({{0, 0}, {38, 1}, {18, 17039362}}));
     out.add("effects_image_operation", "swap", operation({{0, 0}, {1, 1}, {55, 1}}));
     out.add("effects_image_operation", "group", operation({{0, 3}, {1, 1}, {52, 1}}));
     out.add("effects_image_operation", "text", operation({{0, 0}, {50, 2}, {5, 0}, {51, 1}, {4, 2}}));
@@ -766,6 +768,20 @@ int main(int argc, char** argv) {
     out.add("sound_wav", "tone16s.wav", wav_of_pcm(8000, 2, 16, notes_pcm(8000, 2, 50, {440, 0})));
     out.add("sound_wav", "tone8m.wav", wav_of_pcm(11025, 1, 8, notes_pcm(11025, 1, 30, {880})));
     out.add("sound_ogg", "tone.ogg", ogg_of_pcm(8000, 2, notes_pcm(8000, 2, 200, {440, 660})));
+    // Sounds of a few seconds, each with a byte after the file (which both readers ignore) that
+    // chooses how it is played (sound_play.h): passes, start, loop, pause, speed and fade.
+    {
+        Bytes wav = wav_of_pcm(8000, 1, 8, notes_pcm(8000, 1, 500, {440, 550, 660, 880, 0}));
+        Bytes ogg = ogg_of_pcm(8000, 1, notes_pcm(8000, 1, 500, {440, 550, 660, 880, 0}));
+        for (uint8_t control : {0x00, 0x15, 0x3A, 0x66, 0xA7, 0xDB}) {
+            std::string name = "long_" + std::to_string(control);
+            Bytes w = wav, o = ogg;
+            w.push_back(control);
+            o.push_back(control);
+            out.add("sound_wav", name + ".wav", w);
+            out.add("sound_ogg", name + ".ogg", o);
+        }
+    }
 
     // Movies: tiny clips in each container the engine expects, made by the ffmpeg tool where it
     // is installed; a WAV also opens as a movie of sound only.
