@@ -87,11 +87,11 @@ void gpu_part(benchmark::State& state, bool upload) {
         state.SkipWithError("no OpenGL 3.3 context");
         return;
     }
-    vantox::GpuTexture t = dev->create_texture(2048, 1024);
+    vantox::GpuTexture t = dev->create_texture(2048, 1024, 1);
     std::vector<uint8_t> pixels(size_t(kDstW) * kDstH * 4, 7);
     for (auto _ : state) {
         if (upload) {
-            dev->update_texture(t, 0, 0, vantox::PixelView{pixels.data(), kSrcW, kSrcH, int64_t(kSrcW) * 4});
+            dev->update_texture(t, 0, 0, 0, vantox::PixelView{pixels.data(), kSrcW, kSrcH, int64_t(kSrcW) * 4});
             dev->read_back(pixels.data(), 1, 1, 4);  // waits for the upload
         } else {
             dev->read_back(pixels.data(), kDstW, kDstH, int64_t(kDstW) * 4);

@@ -6,6 +6,7 @@
 #include "core/engine.h"
 #include "core/log.h"
 #include "app/tick_steps.h"
+#include "display/direct3d.h"
 #include "display/present.h"
 #include "graphics/screen_layer.h"
 #include "windows/input.h"
@@ -139,6 +140,7 @@ void engine_loop_thread(Engine& e) {
         // While the quit box is open the tick returns at once; do not spin.
         if (e.core.quit_confirm_open) e.platform.clock->sleep_ms(1);
     }
+    leave_direct3d_thread(e);
     std::lock_guard<std::recursive_mutex> g(e.core.engine_lock);
     e.core.frame_thread_state = 1;
 }

@@ -170,6 +170,10 @@ int32_t release_direct3d(Engine& e) {
     return 0;
 }
 
+void leave_direct3d_thread(Engine& e) {
+    if (GpuDevice* dev = e.display.direct3d.device.get()) dev->detach_thread();
+}
+
 void fill_present_quad(Engine& e, PresentVertex& v, float x, float y, float z, float u, float t, uint32_t colour) {
     const Direct3DState& g = e.display.direct3d;
     v = PresentVertex{};
@@ -239,7 +243,7 @@ bool upload_frame(Engine& e, const uint8_t* frame) {
     const WindowRecord* w0 = e.windows.window_records[0].get();
     if (!w0 || w0->base_width <= 0 || w0->base_height <= 0) return false;
     int32_t w = std::min(w0->base_width, g.frame_texture_width), h = std::min(w0->base_height, g.frame_texture_height);
-    return g.device->update_texture(g.frame_texture, 0, 0, PixelView{frame, w, h, int64_t(w0->base_width) * 4});
+    return g.device->update_texture(g.frame_texture, 0, 0, 0, PixelView{frame, w, h, int64_t(w0->base_width) * 4});
 }
 
 }  // namespace
@@ -251,7 +255,7 @@ int32_t present_frame_direct3d(Engine& e, const uint8_t* frame) {
     for (;;) {
         if (g.frame_texture_recreate) {
             g.frame_texture_recreate = 0;
-            g.frame_texture = g.device->create_texture(g.frame_texture_width, g.frame_texture_height);
+            g.frame_texture = g.device->create_texture(g.frame_texture_width, g.frame_texture_height, 1);
             if (!g.frame_texture) {
                 box(e, "", "テクスチャを生成できませんでした。");
                 return -1;
@@ -261,8 +265,7 @@ int32_t present_frame_direct3d(Engine& e, const uint8_t* frame) {
             box(e, "エラー", "サーフェイス転送できませんでした。");
             return -1;
         }
-        if (!d.device_reset_request) break;
-        d.device_reset_request = 0;
+        if (!d.device_reset_request.exchange(0)) break;
         if (!reset_device(e)) {
             release_direct3d(e);
             d.render_level = 1;
@@ -275,8 +278,10 @@ int32_t present_frame_direct3d(Engine& e, const uint8_t* frame) {
     if (e.windows.movie_holds_window) return 0;
     if (!g.frame_texture) return -1;
     GpuDevice& dev = *g.device;
-    dev.clear(0xFF000000u);
     FrameQuad q = place_frame_quad(e);
+    // A quad over the whole back buffer, drawn without blending, leaves nothing of a clear.
+    if (q.x0 > 0 || q.y0 > 0 || q.x0 + q.width < dev.back_buffer_width() || q.y0 + q.height < dev.back_buffer_height())
+        dev.clear(0xFF000000u);
     float x0 = float(q.x0), y0 = float(q.y0), x1 = float(q.x0 + q.width), y1 = float(q.y0 + q.height);
     PresentVertex v[4];
     fill_present_quad(e, v[0], x0, y1, 0.0f, -0.00001f, 0.99999f, 0xFFFFFFFFu);

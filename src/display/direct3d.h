@@ -25,8 +25,9 @@ struct Direct3DState {
     GpuTexture multiply_base_texture = 0, screen_base_texture = 0;
     uint8_t adapter_modes_logged = 0;
     uint8_t caps_reported = 0;
-    // The upload's work buffer: allocated once, only grows.
+    // The upload's work buffers, of a tile and of its levels 1 to 3: allocated once, only grow.
     std::vector<uint32_t> tile_buffer;
+    std::vector<uint32_t> level_buffers[3];
 };
 
 // The largest tile and frame texture side, whatever more the driver offers, so that a tiling
@@ -39,6 +40,8 @@ int32_t init_direct3d(Engine& e);
 int32_t report_direct3d_caps(Engine& e);
 int32_t set_device_states(Engine& e);
 int32_t release_direct3d(Engine& e);
+// The thread that ran the ticks lets the device go as it ends, so that shutdown can release it.
+void leave_direct3d_thread(Engine& e);
 int32_t create_filter_effect(Engine& e);
 
 // Draws the frame (Gw x Gh B, G, R, A rows) into window 0 through the filter of the render

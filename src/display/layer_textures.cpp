@@ -9,6 +9,8 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "display/direct3d.h"
+#include "display/row_workers.h"
+#include "effects/resize.h"
 #include "graphics/layer.h"
 #include "platform/gpu_device.h"
 #include "windows/window_records.h"
@@ -63,6 +65,84 @@ ModeState mode_state(int mode, int32_t o) {
             return {{kSel, T, C, kMod, T, F}, kDisabled, GpuBlend::src_alpha, GpuBlend::inv_src_alpha, GpuBlendOp::add,
                     true, uint32_t(o) << 24, 0};
     }
+}
+
+constexpr int32_t kTileLevels = 4;
+
+// A tile of the tiling over the image: the image (rows of w pixels, w x h), the tile's place
+// and size.
+struct TileArea {
+    const uint32_t* image;
+    int64_t w, h, x0, y0, tw, th;
+};
+
+bool grow(Engine& e, std::vector<uint32_t>& buffer, size_t need) {
+    if (buffer.size() >= need) return true;
+    try {
+        buffer.resize(need);
+    } catch (const std::bad_alloc&) {
+        show_message_box(e, "", utf8_to_sjis("メモリ不足エラー."));
+        return false;
+    }
+    return true;
+}
+
+// Refills [left, right) x [top, bottom) of a tile's level 0 and what that changes of levels 1
+// to 3. Level k is level 0 box-reduced by f = tw / (its width) in both axes, block (x, y)
+// averaging level-0 pixels [x f, x f + f) x [y f, y f + f): whole rows of blocks are reduced
+// again, from the tile rows they cover, which the tile buffer holds at their full width. -1
+// when a work buffer cannot be had.
+int32_t refill_tile(Engine& e, GpuTexture tile, const TileArea& a, int64_t left, int64_t top, int64_t right,
+                    int64_t bottom) {
+    Direct3DState& g = e.display.direct3d;
+    GpuDevice& dev = *g.device;
+    struct Level {
+        int64_t width, height, factor, first_row, end_row;
+    };
+    std::array<Level, kTileLevels> levels{};
+    int64_t band_top = top, band_bottom = bottom;
+    for (int32_t k = 1; k < kTileLevels; ++k) {
+        Level& l = levels[size_t(k)];
+        l.width = std::max<int64_t>(1, a.tw >> k);
+        l.height = std::max<int64_t>(1, a.th >> k);
+        l.factor = a.tw / l.width;
+        l.first_row = std::min(top / l.factor, l.height);
+        l.end_row = std::min((bottom - 1) / l.factor + 1, l.height);
+        if (l.first_row >= l.end_row) continue;
+        band_top = std::min(band_top, l.first_row * l.factor);
+        band_bottom = std::max(band_bottom, std::min(a.th, l.end_row * l.factor));
+    }
+    if (!grow(e, g.tile_buffer, size_t(a.tw * (band_bottom - band_top)))) return -1;
+    for (int64_t y = band_top; y < band_bottom; ++y) {
+        uint32_t* out = g.tile_buffer.data() + (y - band_top) * a.tw;
+        int64_t iy = a.y0 + y;
+        // Beyond the image's right or bottom edge the tile carries the transparent fill.
+        int64_t inside = iy < a.h ? std::clamp<int64_t>(a.w - a.x0, 0, a.tw) : 0;
+        if (inside > 0) std::copy_n(a.image + iy * a.w + a.x0, inside, out);
+        std::fill(out + inside, out + a.tw, kTransparentFill);
+    }
+    auto upload = [&](int32_t level, int64_t x, int64_t y, const uint32_t* pixels, int64_t width, int64_t height,
+                      int64_t stride) {
+        PixelView view{reinterpret_cast<const uint8_t*>(pixels), int32_t(width), int32_t(height), stride * 4};
+        if (!dev.update_texture(tile, level, int32_t(x), int32_t(y), view))
+            write_log(e, "", utf8_to_sjis("サーフェイス転送できませんでした。"));
+    };
+    upload(0, left, top, g.tile_buffer.data() + (top - band_top) * a.tw + left, right - left, bottom - top, a.tw);
+    EngineRowWorkers workers(e);
+    for (int32_t k = 1; k < kTileLevels; ++k) {
+        const Level& l = levels[size_t(k)];
+        int64_t rows = l.end_row - l.first_row;
+        if (rows <= 0) continue;
+        std::vector<uint32_t>& out = g.level_buffers[size_t(k - 1)];
+        if (!grow(e, out, size_t(l.width * rows))) return -1;
+        int64_t from = l.first_row * l.factor, to = std::min(a.th, l.end_row * l.factor);
+        const uint32_t* in = g.tile_buffer.data() + (from - band_top) * a.tw;
+        dispatch_reduce_job(workers, e.graphics.pixel_kernel_table.reduce_2x2, reinterpret_cast<uint8_t*>(out.data()),
+                            reinterpret_cast<const uint8_t*>(in), 0, 0, a.tw - 1, to - from - 1, int32_t(a.tw),
+                            int32_t(to - from), int32_t(l.width), int32_t(rows));
+        upload(k, 0, l.first_row, out.data(), l.width, rows, l.width);
+    }
+    return 0;
 }
 
 bool has_gpu_form(int mode) {
@@ -131,7 +211,7 @@ int32_t upload_layer_textures(Engine& e, LayerState& target, const LayerState& s
             }
             GpuTexture tile = tile_of(target, slot);
             if (keep == 0) {
-                tile = dev->create_texture(int32_t(tw), int32_t(th));
+                tile = dev->create_texture(int32_t(tw), int32_t(th), kTileLevels);
                 if (!tile) {
                     show_message_box(e, "", utf8_to_sjis(kTextureFailureText));
                     write_log(e, "", utf8_to_sjis("[DX]テクスチャを生成できませんでした。"));
@@ -139,29 +219,9 @@ int32_t upload_layer_textures(Engine& e, LayerState& target, const LayerState& s
                 }
                 set_tile(target, slot, tile);
             }
-            if (tile && left < right && top < bottom) {
-                int64_t pw = right - left, ph = bottom - top;
-                size_t need = size_t(pw * ph);
-                if (g.tile_buffer.size() < need) {
-                    try {
-                        g.tile_buffer.resize(need);
-                    } catch (const std::bad_alloc&) {
-                        show_message_box(e, "", utf8_to_sjis("メモリ不足エラー."));
-                        return -1;
-                    }
-                }
-                for (int64_t y = 0; y < ph; ++y) {
-                    uint32_t* out = g.tile_buffer.data() + y * pw;
-                    int64_t iy = y0 + top + y;
-                    // Beyond the image's right or bottom edge the tile carries the transparent fill.
-                    int64_t inside = iy < h ? std::clamp<int64_t>(w - (x0 + left), 0, pw) : 0;
-                    if (inside > 0) std::copy_n(src + iy * w + x0 + left, inside, out);
-                    std::fill(out + inside, out + pw, kTransparentFill);
-                }
-                PixelView view{reinterpret_cast<const uint8_t*>(g.tile_buffer.data()), int32_t(pw), int32_t(ph), pw * 4};
-                if (!dev->update_texture(tile, int32_t(left), int32_t(top), view))
-                    write_log(e, "", utf8_to_sjis("サーフェイス転送できませんでした。"));
-            }
+            if (tile && left < right && top < bottom &&
+                refill_tile(e, tile, TileArea{src, w, h, x0, y0, tw, th}, left, top, right, bottom) != 0)
+                return -1;
             x0 += tw;
         }
         y0 += th;

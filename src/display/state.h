@@ -3,6 +3,7 @@
 // Written by the window messages and the display-mode commands, read by the presentation and
 // the mouse mapping.
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -28,7 +29,10 @@ struct DisplayState {
     uint8_t fit_kind = 0;  // 0 game size, 1 full target width, 2 full target height, 3 stretched
     // output_width x output_height, allocated as a full pixel buffer.
     std::vector<uint8_t> scaled_frame;
-    uint8_t device_reset_request = 0;
+    // Set where a window change means a new back buffer, taken by the next GPU presentation.
+    // Both run in the thread of the frame tick today (in tick mode 1 the frame thread takes the
+    // window events too); atomic so that a setter on another thread stays safe.
+    std::atomic<uint8_t> device_reset_request{0};
     int32_t monitor_width = 0, monitor_height = 0;
     int32_t monitor_index = 0;  // screen of window 0 as last seen by a move
     // Sizes kept while window 0 is maximized, put back by the restore.

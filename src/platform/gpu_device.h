@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/window_system.h"
 
@@ -62,11 +63,15 @@ public:
     virtual int32_t back_buffer_width() const = 0;
     virtual int32_t back_buffer_height() const = 0;
 
-    // A width x height texture of one level, every texel 0; 0 when it cannot be made.
-    virtual GpuTexture create_texture(int32_t width, int32_t height) = 0;
+    // A width x height texture of 1 to 4 levels, level k max(1, width >> k) x max(1, height >> k),
+    // every texel 0; 0 when it cannot be made. Drawing reads level 0 only.
+    virtual GpuTexture create_texture(int32_t width, int32_t height, int32_t levels) = 0;
     virtual void release_texture(GpuTexture texture) = 0;
-    // Writes the image's pixels at (x, y) of the texture; false on failure.
-    virtual bool update_texture(GpuTexture texture, int32_t x, int32_t y, const PixelView& image) = 0;
+    // Writes the image's pixels at (x, y) of a level of the texture; false on failure.
+    virtual bool update_texture(GpuTexture texture, int32_t level, int32_t x, int32_t y, const PixelView& image) = 0;
+    // A whole level of a texture as rows of its width; false when there is no such level.
+    virtual bool read_texture(GpuTexture texture, int32_t level, std::vector<uint32_t>& pixels, int32_t& width,
+                              int32_t& height) = 0;
 
     // Combiner state: stage 0 and 1 (stage 2 stays off), their textures (point sampled, stage
     // 0 clamped), the texture factor, and what an empty stage's texture reads as.

@@ -159,17 +159,45 @@ INSTANTIATE_TEST_SUITE_P(Scales, GpuFilter,
                                          FilterCase{2, 80, 60, 50, 41}, FilterCase{3, 80, 60, 50, 41},
                                          FilterCase{3, 40, 30, 40, 30}, FilterCase{2, 300, 20, 450, 30}));
 
-TEST_F(GpuPath, ContextThatCannotBeMadeFallsBackToTheCpu) {
-    start(40, 30, 2, GlHostOptions{9, 9});
+// Start-up falls back to the CPU path with the box of what failed: a context that cannot be
+// made, or a filter effect that does not compile (its compiler's words go to the log).
+struct FallbackCase {
+    const char* name;
+    GlHostOptions options;
+    int32_t level;
+    const char* box;
+    const char* log;
+};
+class GpuFallback : public GpuPath, public testing::WithParamInterface<FallbackCase> {};
+
+TEST_P(GpuFallback, StartUpFallsBackToTheCpuWithItsMessage) {
+    const FallbackCase& c = GetParam();
+    start(40, 30, c.level, c.options);
     init_direct3d_output(e);
     EXPECT_EQ(e.display.direct3d_on, 0);
     EXPECT_EQ(e.display.render_level, 1);
+    EXPECT_FALSE(e.display.direct3d.device);
     ASSERT_FALSE(game.dialogs().message_boxes.empty());
-    EXPECT_EQ(sjis_to_utf8(game.dialogs().message_boxes[0].text), "[DX]オブジェクトを生成できませんでした。");
+    std::string box = sjis_to_utf8(game.dialogs().message_boxes.back().text);
+    if (c.options.break_effects && box == "[DX]オブジェクトを生成できませんでした。")
+        GTEST_SKIP() << "no OpenGL 3.3 context on this machine";
+    EXPECT_EQ(game.dialogs().message_boxes.size(), 1u);
+    EXPECT_EQ(box, c.box);
+    EXPECT_NE(sjis_to_utf8(game.read_log()).find(c.log), std::string::npos);
     // The CPU path presents the frame.
     present();
     EXPECT_EQ(ws.window(0).client[0], frame_at(0, 0) | 0xFF000000u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, GpuFallback,
+    testing::Values(FallbackCase{"no_context", GlHostOptions{9, 9, false}, 2, "[DX]オブジェクトを生成できませんでした。",
+                                 "[DX]オブジェクトを生成できませんでした。"},
+                    FallbackCase{"sharpened_effect", GlHostOptions{3, 3, true}, 2, "[エラー] Shader Init Error.",
+                                 "broken on purpose"},
+                    FallbackCase{"bicubic_effect", GlHostOptions{3, 3, true}, 3, "[エラー] Shader Init Error.",
+                                 "broken on purpose"}),
+    [](const testing::TestParamInfo<FallbackCase>& info) { return std::string(info.param.name); });
 
 // A resize and a full-screen switch ask for a reset: the device takes the new back buffer and
 // the frame is drawn right in the same call.
@@ -180,7 +208,7 @@ TEST_F(GpuPath, ResizeAndFullScreenResetTheDevice) {
     set_output(80, 60);
     e.display.device_reset_request = 1;
     present();
-    EXPECT_EQ(e.display.device_reset_request, 0);
+    EXPECT_EQ(e.display.device_reset_request.load(), 0);
     EXPECT_LE(worst_difference(0, 0, 80, 60), 1);
 
     DisplayState& d = e.display;
@@ -362,6 +390,78 @@ TEST_F(GpuBlend, KeptTilesRefillOnlyTheDirtyRectangle) {
     EXPECT_EQ(got[5 * 64 + 4], 0xFFA0B0C0u);
     EXPECT_EQ(got[5 * 64 + 5], 0xFF102030u);
     EXPECT_EQ(got[2 * 64 + 2], 0xFF102030u);
+}
+
+// Every tile has four levels, level k the tile reduced by 2^k: level 1 through the 2 x 2 kernel
+// of the pixel kernel table, levels 2 and 3 the truncated mean of their blocks of level 0
+// (padding included). A refill of a dirty rectangle leaves every level as a whole upload of the
+// new image would.
+TEST_F(GpuBlend, TilesCarryTheirReducedLevels) {
+    start(64, 32, 2);
+    REQUIRE_GL();
+    constexpr int32_t kLw = 40, kLh = 24;  // one 64 x 32 tile
+    TestLayer layer(e, kLw, kLh);
+    std::mt19937 rng(11);
+    auto paint = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        for (int32_t y = y0; y <= y1; ++y)
+            for (int32_t x = x0; x <= x1; ++x) layer.set(x, y, random_pixel(rng));
+    };
+    // The tile as the upload pads it.
+    auto padded = [&] {
+        std::vector<uint32_t> tile(64 * 32, kTransparentFill);
+        for (int32_t y = 0; y < kLh; ++y)
+            for (int32_t x = 0; x < kLw; ++x)
+                tile[size_t(y) * 64 + size_t(x)] = reinterpret_cast<const uint32_t*>(layer.body.pixels)[y * kLw + x];
+        return tile;
+    };
+    auto check_levels = [&] {
+        std::vector<uint32_t> tile = padded(), got;
+        int32_t w = 0, h = 0;
+        GpuTexture t = GpuTexture(reinterpret_cast<uintptr_t>(layer.body.textures[0]));
+        ASSERT_TRUE(e.display.direct3d.device->read_texture(t, 0, got, w, h));
+        EXPECT_EQ(got, tile);
+        std::vector<uint32_t> half(32 * 16);
+        for (int32_t y = 0; y < 16; ++y)
+            e.graphics.pixel_kernel_table.reduce_2x2(reinterpret_cast<uint8_t*>(half.data() + y * 32),
+                                                     reinterpret_cast<const uint8_t*>(tile.data() + 2 * y * 64), 64, 32);
+        ASSERT_TRUE(e.display.direct3d.device->read_texture(t, 1, got, w, h));
+        EXPECT_EQ(w, 32);
+        EXPECT_EQ(h, 16);
+        EXPECT_EQ(got, half);
+        for (int32_t k : {2, 3}) {
+            SCOPED_TRACE(testing::Message() << "level " << k);
+            int32_t f = 1 << k, lw = 64 / f, lh = 32 / f;
+            ASSERT_TRUE(e.display.direct3d.device->read_texture(t, k, got, w, h));
+            ASSERT_EQ(w, lw);
+            ASSERT_EQ(h, lh);
+            for (int32_t y = 0; y < lh; ++y)
+                for (int32_t x = 0; x < lw; ++x) {
+                    uint32_t want = 0;
+                    for (int c = 0; c < 4; ++c) {
+                        int sum = 0;
+                        for (int32_t j = 0; j < f; ++j)
+                            for (int32_t i = 0; i < f; ++i) sum += channel(tile[size_t(y * f + j) * 64 + size_t(x * f + i)], c);
+                        want |= uint32_t(sum / (f * f)) << (8 * c);
+                    }
+                    ASSERT_EQ(got[size_t(y) * size_t(lw) + size_t(x)], want) << x << "," << y;
+                }
+        }
+        EXPECT_FALSE(e.display.direct3d.device->read_texture(t, 4, got, w, h));
+    };
+    paint(0, 0, kLw - 1, kLh - 1);
+    ASSERT_EQ(upload_layer_textures(e, layer.body, layer.body, 0), 0);
+    {
+        SCOPED_TRACE("whole upload");
+        check_levels();
+    }
+    // Dirty rectangles inside a block of level 3, across blocks, and at the image's edge.
+    for (InclusiveRect64 dirty : {InclusiveRect64{9, 9, 10, 10}, InclusiveRect64{13, 5, 21, 17},
+                                  InclusiveRect64{30, 20, 39, 23}}) {
+        SCOPED_TRACE(testing::Message() << "dirty " << dirty.left << "," << dirty.top);
+        paint(int32_t(dirty.left), int32_t(dirty.top), int32_t(dirty.right), int32_t(dirty.bottom));
+        ASSERT_EQ(upload_layer_textures(e, layer.body, layer.body, 1, &dirty), 0);
+        check_levels();
+    }
 }
 
 }  // namespace

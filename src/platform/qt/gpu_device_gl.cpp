@@ -181,8 +181,9 @@ std::array<float, 4> rgba_of(uint32_t argb) {
 
 class GlDevice final : public GpuDevice {
 public:
-    GlDevice(WindowSystem* windows, std::unique_ptr<QOffscreenSurface> surface, std::unique_ptr<QOpenGLContext> context)
-        : windows_(windows), surface_(std::move(surface)), context_(std::move(context)) {}
+    GlDevice(WindowSystem* windows, std::unique_ptr<QOffscreenSurface> surface, std::unique_ptr<QOpenGLContext> context,
+             bool break_effects)
+        : windows_(windows), surface_(std::move(surface)), context_(std::move(context)), break_effects_(break_effects) {}
 
     ~GlDevice() override {
         if (acquire()) {
@@ -296,9 +297,9 @@ public:
     int32_t back_buffer_width() const override { return width_; }
     int32_t back_buffer_height() const override { return height_; }
 
-    GpuTexture create_texture(int32_t width, int32_t height) override {
+    GpuTexture create_texture(int32_t width, int32_t height, int32_t levels) override {
         if (!acquire() || width <= 0 || height <= 0 || width > facts_.max_texture_size ||
-            height > facts_.max_texture_size)
+            height > facts_.max_texture_size || levels < 1 || levels > 4)
             return 0;
         while (gl_->glGetError() != GL_NO_ERROR) {
         }
@@ -306,9 +307,11 @@ public:
         gl_->glGenTextures(1, &t);
         gl_->glBindTexture(GL_TEXTURE_2D, t);
         std::vector<uint8_t> zero(size_t(width) * size_t(height) * 4, 0);
-        gl_->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                          zero.data());
-        gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        for (int32_t k = 0; k < levels; ++k)
+            gl_->glTexImage2D(GL_TEXTURE_2D, k, GL_RGBA8, std::max(1, width >> k), std::max(1, height >> k), 0, GL_BGRA,
+                              GL_UNSIGNED_INT_8_8_8_8_REV, zero.data());
+        gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
+        // No mip filter: level 0 is what every draw reads.
         gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -333,16 +336,36 @@ public:
         }
     }
 
-    bool update_texture(GpuTexture texture, int32_t x, int32_t y, const PixelView& image) override {
-        if (!acquire() || !texture || !image.pixels || image.width <= 0 || image.height <= 0 || image.stride % 4)
+    bool update_texture(GpuTexture texture, int32_t level, int32_t x, int32_t y, const PixelView& image) override {
+        if (!acquire() || !texture || level < 0 || !image.pixels || image.width <= 0 || image.height <= 0 ||
+            image.stride % 4)
             return false;
         while (gl_->glGetError() != GL_NO_ERROR) {
         }
         gl_->glBindTexture(GL_TEXTURE_2D, texture);
         gl_->glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(image.stride / 4));
-        gl_->glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, image.width, image.height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                             image.pixels);
+        gl_->glTexSubImage2D(GL_TEXTURE_2D, level, x, y, image.width, image.height, GL_BGRA,
+                             GL_UNSIGNED_INT_8_8_8_8_REV, image.pixels);
         gl_->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        return gl_->glGetError() == GL_NO_ERROR;
+    }
+
+    bool read_texture(GpuTexture texture, int32_t level, std::vector<uint32_t>& pixels, int32_t& width,
+                      int32_t& height) override {
+        if (!acquire() || !texture || level < 0 || level > 3) return false;
+        while (gl_->glGetError() != GL_NO_ERROR) {
+        }
+        gl_->glBindTexture(GL_TEXTURE_2D, texture);
+        GLint max_level = 0, w = 0, h = 0;
+        gl_->glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &max_level);
+        if (level > max_level) return false;
+        gl_->glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+        gl_->glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
+        if (w <= 0 || h <= 0) return false;
+        pixels.assign(size_t(w) * size_t(h), 0);
+        gl_->glGetTexImage(GL_TEXTURE_2D, level, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
+        width = w;
+        height = h;
         return gl_->glGetError() == GL_NO_ERROR;
     }
 
@@ -371,7 +394,9 @@ public:
         }
         GLuint& p = programs_[size_t(effect)];
         if (p) return true;
-        p = build_program(std::string(kFilterHead) + (effect == GpuEffect::bicubic ? kBicubicBody : kSharpenedBody), error);
+        std::string source = std::string(kFilterHead) + (effect == GpuEffect::bicubic ? kBicubicBody : kSharpenedBody);
+        if (break_effects_) source += "#error the effect is broken on purpose\n";
+        p = build_program(source, error);
         return p != 0;
     }
     void set_effect(GpuEffect effect) override { effect_ = effect; }
@@ -541,6 +566,7 @@ private:
     std::array<float, 2> tex_size_{0, 0}, tex_diff_u_{0, 0}, sharp_n_{1.25f, 1.25f};
     std::vector<uint8_t> frame_;
     float eps_ = 1.0f / 16;  // one sub-pixel step of the rasteriser
+    bool break_effects_ = false;
 };
 
 }  // namespace
@@ -586,7 +612,7 @@ std::unique_ptr<GpuDevice> QtGpuHost::create_device(int32_t, std::string& failur
         failure = "no OpenGL context of the version asked for";
         return nullptr;
     }
-    auto device = std::make_unique<GlDevice>(windows_, std::move(surface), std::move(context));
+    auto device = std::make_unique<GlDevice>(windows_, std::move(surface), std::move(context), options_.break_effects);
     if (!device->setup(failure)) return nullptr;
     return device;
 }

@@ -14,6 +14,8 @@ class GuiThreadCalls;
 struct GlHostOptions {
     // The context asked for; tests ask for one no driver gives to see the fall-back.
     int32_t major = 3, minor = 3;
+    // Tests: the filter effects fail to compile, to see what start-up does then.
+    bool break_effects = false;
 };
 
 class QtGpuHost final : public GpuHost {
