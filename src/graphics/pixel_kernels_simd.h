@@ -1,7 +1,7 @@
 #pragma once
-// The vector forms of the span kernels, written once over the register type: SSE2 (__m128i)
-// and AVX2 (__m256i) translation units instantiate them with their own instruction sets. A
-// wide step handles 4 or 8 pixels at once; because every bulk formula is per byte or per pixel,
+// The vector forms of the span kernels, written once over the register type: SSE2 (__m128i),
+// AVX2 (__m256i) and AVX-512 (__m512i) translation units instantiate them with their own
+// instruction sets. A wide step handles 4, 8 or 16 pixels at once; because every bulk formula is per byte or per pixel,
 // that gives the bytes of the 8-byte groups exactly, as long as the prologue, the groups and the
 // tail fall where the portable forms put them. Internal to src/graphics; unnamed namespace for
 // the reason given in pixel_formulas.h.
@@ -19,6 +19,7 @@ using namespace kernel;
 // Instruction-set tags (vector types themselves carry attributes templates drop).
 struct Sse2 {};
 struct Avx2 {};
+struct Avx512 {};
 
 template <class Isa>
 struct Ops;
@@ -26,6 +27,7 @@ struct Ops;
 template <>
 struct Ops<Sse2> {
     using V = __m128i;
+    using Half = Sse2;
     static constexpr int kBytes = 16;
     static constexpr bool kByteShuffle = false;
     static V load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
@@ -75,6 +77,7 @@ struct Ops<Sse2> {
 template <>
 struct Ops<Avx2> {
     using V = __m256i;
+    using Half = Sse2;
     static constexpr int kBytes = 32;
     static constexpr bool kByteShuffle = true;
     static V load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
@@ -126,22 +129,92 @@ struct Ops<Avx2> {
 };
 #endif
 
-// Formulas are generic lambdas f(ops, d, s[, m]) on vectors of either width, so the wide steps
-// and the 16- and 8-byte steps at the end of the bulk compute alike.
+#if defined(__AVX512F__) && defined(__AVX512BW__)
+// Compares give masks here; they are widened back to vectors so the formulas stay one text.
+template <>
+struct Ops<Avx512> {
+    using V = __m512i;
+    using Half = Avx2;
+    static constexpr int kBytes = 64;
+    static constexpr bool kByteShuffle = true;
+    static V load(const uint8_t* p) { return _mm512_loadu_si512(p); }
+    static V pattern(const int8_t* p) {
+        return _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    static V shuffle8(V a, V idx) { return _mm512_shuffle_epi8(a, idx); }
+    static void store(uint8_t* p, V v) { _mm512_storeu_si512(p, v); }
+    static V zero() { return _mm512_setzero_si512(); }
+    static V set16(int v) { return _mm512_set1_epi16(int16_t(v)); }
+    static V set8(int v) { return _mm512_set1_epi8(int8_t(v)); }
+    static V lo8(V a, V b) { return _mm512_unpacklo_epi8(a, b); }
+    static V hi8(V a, V b) { return _mm512_unpackhi_epi8(a, b); }
+    static V packus(V a, V b) { return _mm512_packus_epi16(a, b); }
+    static V add16(V a, V b) { return _mm512_add_epi16(a, b); }
+    static V sub16(V a, V b) { return _mm512_sub_epi16(a, b); }
+    static V mullo(V a, V b) { return _mm512_mullo_epi16(a, b); }
+    static V mulhi_u(V a, V b) { return _mm512_mulhi_epu16(a, b); }
+    static V min16(V a, V b) { return _mm512_min_epi16(a, b); }
+    static V max16(V a, V b) { return _mm512_max_epi16(a, b); }
+    template <int N> static V srai(V a) { return _mm512_srai_epi16(a, N); }
+    template <int N> static V srli(V a) { return _mm512_srli_epi16(a, N); }
+    template <int N> static V slli(V a) { return _mm512_slli_epi16(a, N); }
+    template <int N> static V srli32(V a) { return _mm512_srli_epi32(a, N); }
+    template <int N> static V slli32(V a) { return _mm512_slli_epi32(a, N); }
+    template <int Sel> static V shuffle16(V a) { return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(a, Sel), Sel); }
+    static V or_(V a, V b) { return _mm512_or_si512(a, b); }
+    static V and_(V a, V b) { return _mm512_and_si512(a, b); }
+    static V xor_(V a, V b) { return _mm512_xor_si512(a, b); }
+    static V add8(V a, V b) { return _mm512_add_epi8(a, b); }
+    static V adds_u8(V a, V b) { return _mm512_adds_epu8(a, b); }
+    static V subs_u8(V a, V b) { return _mm512_subs_epu8(a, b); }
+    static V max_u8(V a, V b) { return _mm512_max_epu8(a, b); }
+    static V min_u8(V a, V b) { return _mm512_min_epu8(a, b); }
+    static V avg_u8(V a, V b) { return _mm512_avg_epu8(a, b); }
+    static V set32(uint32_t v) { return _mm512_set1_epi32(int32_t(v)); }
+    static V cmpeq16(V a, V b) { return _mm512_movm_epi16(_mm512_cmpeq_epi16_mask(a, b)); }
+    static V cmpeq32(V a, V b) { return _mm512_maskz_set1_epi32(_mm512_cmpeq_epi32_mask(a, b), -1); }
+    static V andnot(V a, V b) { return _mm512_andnot_si512(a, b); }
+    // mask ? a : b in one ternary-logic instruction.
+    static V blend(V mask, V a, V b) { return _mm512_ternarylogic_epi32(mask, a, b, 0xCA); }
+    static V cmpgt16(V a, V b) { return _mm512_movm_epi16(_mm512_cmpgt_epi16_mask(a, b)); }
+    static V mulhi_s(V a, V b) { return _mm512_mulhi_epi16(a, b); }
+    static V set64(uint64_t v) { return _mm512_set1_epi64(int64_t(v)); }
+    static uint64_t movemask(V a) { return _mm512_movepi8_mask(a); }
+    static constexpr uint64_t kAllLanes = ~uint64_t(0);
+};
+#endif
 
-// The bulk of a run: wide steps, then one 16-byte step, then one 8-byte group.
-template <class V, class F>
-inline void bulk_steps(uint8_t* out, const uint8_t* d, const uint8_t* s, const uint8_t* m, int64_t bytes, F f) {
+// Formulas are generic lambdas f(ops, d, s[, m]) on vectors of any width, so the wide steps
+// and the narrower and 8-byte steps at the end of the bulk compute alike.
+
+// Runs step(ops, i) over the whole 16-byte blocks of [0, bytes): wide steps, then at most one
+// step of each narrower width; returns the bytes done.
+template <class V, class Step>
+inline int64_t vector_steps(int64_t bytes, Step step) {
     using W = Ops<V>;
-    using N = Ops<Sse2>;
     int64_t i = 0;
-    for (; i + W::kBytes <= bytes; i += W::kBytes)
-        W::store(out + i, f(W{}, W::load(d + i), W::load(s + i), m ? W::load(m + i) : W::zero()));
+    for (; i + W::kBytes <= bytes; i += W::kBytes) step(W{}, i);
+    if constexpr (W::kBytes > 32)
+        if (i + 32 <= bytes) {
+            step(Ops<typename W::Half>{}, i);
+            i += 32;
+        }
     if constexpr (W::kBytes > 16)
         if (i + 16 <= bytes) {
-            N::store(out + i, f(N{}, N::load(d + i), N::load(s + i), m ? N::load(m + i) : N::zero()));
+            step(Ops<Sse2>{}, i);
             i += 16;
         }
+    return i;
+}
+
+// The bulk of a run: the vector steps, then one 8-byte group.
+template <class V, class F>
+inline void bulk_steps(uint8_t* out, const uint8_t* d, const uint8_t* s, const uint8_t* m, int64_t bytes, F f) {
+    using N = Ops<Sse2>;
+    int64_t i = vector_steps<V>(bytes, [&](auto o, int64_t j) {
+        using O = decltype(o);
+        O::store(out + j, f(o, O::load(d + j), O::load(s + j), m ? O::load(m + j) : O::zero()));
+    });
     if (i < bytes) N::store8(out + i, f(N{}, N::load8(d + i), N::load8(s + i), m ? N::load8(m + i) : N::zero()));
 }
 
@@ -280,7 +353,6 @@ inline typename O::V opaque_colour(typename O::V s) {
 // goes through f alone.
 template <class V, bool kOpaque, class F, class Soft, class Opaque>
 inline void sprite_steps(uint8_t* dst, const uint8_t* src, int64_t bytes, F f, Soft soft, Opaque opaque) {
-    using W = Ops<V>;
     using N = Ops<Sse2>;
     auto step = [&](auto o, int64_t i) {
         using O = decltype(o);
@@ -289,12 +361,12 @@ inline void sprite_steps(uint8_t* dst, const uint8_t* src, int64_t bytes, F f, S
         auto clear_lanes = O::cmpeq32(alpha, O::zero());
         if constexpr (kOpaque) {
             auto full_lanes = O::cmpeq32(alpha, O::set32(kAlphaBits));
-            uint32_t either = O::movemask(O::or_(clear_lanes, full_lanes));
+            auto either = O::movemask(O::or_(clear_lanes, full_lanes));
             if (either == 0) {
                 O::store(dst + i, soft(o, O::load(dst + i), s, O::zero()));
                 return;
             }
-            uint32_t clear = O::movemask(clear_lanes);
+            auto clear = O::movemask(clear_lanes);
             if (clear == O::kAllLanes) return;
             if (clear == 0 && either == O::kAllLanes) {
                 O::store(dst + i, opaque(o, s));
@@ -305,13 +377,7 @@ inline void sprite_steps(uint8_t* dst, const uint8_t* src, int64_t bytes, F f, S
         }
         O::store(dst + i, f(o, O::load(dst + i), s, O::zero()));
     };
-    int64_t i = 0;
-    for (; i + W::kBytes <= bytes; i += W::kBytes) step(W{}, i);
-    if constexpr (W::kBytes > 16)
-        if (i + 16 <= bytes) {
-            step(N{}, i);
-            i += 16;
-        }
+    int64_t i = vector_steps<V>(bytes, step);
     if (i < bytes) N::store8(dst + i, f(N{}, N::load8(dst + i), N::load8(src + i), N::zero()));
 }
 

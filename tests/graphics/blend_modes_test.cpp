@@ -117,7 +117,9 @@ TEST(BlendModes, VectorFormsOfClosedModesGiveTheTableOverAllPairs) {
         void (*install)(BlendKernelTable&);
         bool runs;
     };
-    const Form forms[] = {{"sse2", install_sse2_blend_kernels, cpu.sse2}, {"avx2", install_avx2_blend_kernels, cpu.avx2}};
+    const Form forms[] = {{"sse2", install_sse2_blend_kernels, cpu.sse2},
+                          {"avx2", install_avx2_blend_kernels, cpu.avx2},
+                          {"avx512", install_avx512_blend_kernels, cpu.avx512bw}};
     const int64_t pixels = 65536 / 4 + 1;
     std::vector<uint8_t> src(size_t(pixels) * 4 + 16), dst(src.size());
     for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(i >> 8), dst[i] = uint8_t(i);
