@@ -63,6 +63,31 @@ inline typename Q::V mul_shift8(typename Q::V x, typename Q::V w) {
     return Q::or_(Q::template slli<8>(Q::mulhi_s(x, w)), Q::template srli<8>(Q::mullo(x, w)));
 }
 
+// Modes whose F(s, d) never falls below d (+1) or never rises above it (-1): their step
+// F - d has one sign, so (F - d) * w (w 0..256) fits 16 bits unsigned as |F - d| * w, and
+// the arithmetic shift of a negative product is minus the rounded-up shift of its size.
+template <int M>
+inline constexpr int kStepSign = M == 1 || M == 5 || M == 6 ? 1 : M == 3 || M == 7 || M == 13 ? -1 : 0;
+
+// d + (((F(s, d) - d) * w) >> 8) on 16-bit lanes holding bytes; the result lies between d and
+// F, so 0..255.
+template <int M, class Q>
+inline typename Q::V weigh_mode(typename Q::V s, typename Q::V d, typename Q::V w) {
+    if constexpr (M == 5) {
+        // Screen's step is s - trunc(s d / 255), never negative.
+        auto x = Q::sub16(s, div255<Q>(Q::mullo(s, d)));
+        return Q::add16(d, Q::template srli<8>(Q::mullo(x, w)));
+    } else if constexpr (kStepSign<M> > 0) {
+        return Q::add16(d, Q::template srli<8>(Q::mullo(Q::sub16(mode_words<M, Q>(s, d), d), w)));
+    } else if constexpr (kStepSign<M> < 0) {
+        // |x| * w + 255 is at most 65535.
+        auto size = Q::mullo(Q::sub16(d, mode_words<M, Q>(s, d)), w);
+        return Q::sub16(d, Q::template srli<8>(Q::add16(size, Q::set16(255))));
+    } else {
+        return Q::add16(d, mul_shift8<Q>(Q::sub16(mode_words<M, Q>(s, d), d), w));
+    }
+}
+
 // A whole run of byte kernels: the 8-byte groups in vector form, the rest by the portable shape.
 template <class V, class F>
 inline void byte_run(const PixelKernelTable& k, uint8_t* dst, const uint8_t* src, int32_t o, int64_t n, F f,
@@ -80,9 +105,9 @@ struct ClosedMode {
     // Group 0 at full opacity: every byte is F(s, d).
     static void opaque_full(const PixelKernelTable& k, uint8_t* dst, const uint8_t* src, int32_t o, int64_t n) {
         auto f = [](auto ops, auto d, auto s, auto) {
-            return per_word(ops, d, s, d, [](auto q, auto d16, auto s16, auto) {
-                return mode_words<M, decltype(q)>(s16, d16);
-            });
+            using Q = decltype(ops);
+            return join_bytes<Q>(mode_words<M, Q>(even_bytes<Q>(s), even_bytes<Q>(d)),
+                                 mode_words<M, Q>(odd_bytes<Q>(s), odd_bytes<Q>(d)));
         };
         byte_run<V>(k, dst, src, o, n, f, S::opaque_full);
     }
@@ -90,18 +115,21 @@ struct ClosedMode {
     // Group 0 at partial opacity: d + (((F - d) * o) >> 8); difference rounds toward zero.
     static void opaque_part(const PixelKernelTable& k, uint8_t* dst, const uint8_t* src, int32_t o, int64_t n) {
         auto f = [o](auto ops, auto d, auto s, auto) {
-            return per_word(ops, d, s, d, [o](auto q, auto d16, auto s16, auto) {
-                using Q = decltype(q);
-                auto x = Q::sub16(mode_words<M, Q>(s16, d16), d16);
-                if constexpr (M == 8) {
+            using Q = decltype(ops);
+            if constexpr (M == 8) {
+                return per_word(ops, d, s, d, [o](auto q, auto d16, auto s16, auto) {
+                    using Q = decltype(q);
                     // |x| * o < 65536; the sign goes back on after the shift.
+                    auto x = Q::sub16(mode_words<M, Q>(s16, d16), d16);
                     auto neg = Q::cmpgt16(Q::zero(), x);
                     auto mag = Q::template srli<8>(Q::mullo(Q::max16(x, Q::sub16(Q::zero(), x)), Q::set16(o)));
                     return Q::add16(d16, Q::sub16(Q::xor_(mag, neg), neg));
-                } else {
-                    return Q::add16(d16, mul_shift8<Q>(x, Q::set16(o)));
-                }
-            });
+                });
+            } else {
+                auto w = Q::set16(o);
+                return join_bytes<Q>(weigh_mode<M, Q>(even_bytes<Q>(s), even_bytes<Q>(d), w),
+                                     weigh_mode<M, Q>(odd_bytes<Q>(s), odd_bytes<Q>(d), w));
+            }
         };
         byte_run<V>(k, dst, src, o, n, f, S::opaque_part);
     }
@@ -112,14 +140,15 @@ struct ClosedMode {
     static void alpha(const PixelKernelTable& k, uint8_t* dst, const uint8_t* src, int32_t o, int64_t n) {
         if (n <= 0) return;
         auto f = [o](auto ops, auto d, auto s, auto) {
-            return per_word(ops, d, s, d, [o](auto q, auto d16, auto s16, auto) {
-                using Q = decltype(q);
-                auto sa = broadcast_channel<3>(q, s16);
-                auto w = Q::add16(sa, Q::set16(1));
-                if constexpr (!kFull) w = Q::template srli<8>(Q::mullo(w, Q::set16(o)));
-                w = Q::andnot(Q::cmpeq16(sa, Q::zero()), Q::and_(w, Q::set64(0x0000FFFFFFFFFFFFull)));
-                return Q::add16(d16, mul_shift8<Q>(Q::sub16(mode_words<M, Q>(s16, d16), d16), w));
-            });
+            using Q = decltype(ops);
+            // The odd lanes hold green and alpha: the weight sits in the low word of each pixel
+            // and the alpha's lane gets 0; the even lanes (blue, red) get it in both words.
+            auto sa = Q::template srli32<24>(s);
+            auto w = Q::add16(sa, Q::min16(sa, Q::set32(1)));
+            if constexpr (!kFull) w = Q::template srli<8>(Q::mullo(w, Q::set16(o)));
+            auto w_even = Q::or_(w, Q::template slli32<16>(w));
+            return join_bytes<Q>(weigh_mode<M, Q>(even_bytes<Q>(s), even_bytes<Q>(d), w_even),
+                                 weigh_mode<M, Q>(odd_bytes<Q>(s), odd_bytes<Q>(d), w));
         };
         int64_t bulk = n / 8 * 8;
         sprite_steps<V, false>(dst, src, bulk, f, f, f);

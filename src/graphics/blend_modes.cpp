@@ -140,7 +140,9 @@ struct BuiltBlend {
     BuiltBlend() {
         build_blend_tables(*tables, kernels);
         CpuFeatures cpu = detect_cpu_features();
-        if (cpu.avx2)
+        if (cpu.avx512bw)
+            install_avx512_blend_kernels(kernels);
+        else if (cpu.avx2)
             install_avx2_blend_kernels(kernels);
         else if (cpu.sse2)
             install_sse2_blend_kernels(kernels);

@@ -229,6 +229,7 @@ CpuFeatures detect_cpu_features() {
     f.sse2 = __builtin_cpu_supports("sse2");
     f.ssse3 = __builtin_cpu_supports("ssse3");
     f.avx2 = __builtin_cpu_supports("avx2");
+    f.avx512bw = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
 #endif
     return f;
 }
@@ -245,7 +246,9 @@ PixelKernelTable scalar_pixel_kernels(KernelLevel level) {
 
 PixelKernelTable best_pixel_kernels(KernelLevel level, const CpuFeatures& cpu) {
     PixelKernelTable t = scalar_pixel_kernels(level);
-    if (cpu.avx2)
+    if (cpu.avx512bw)
+        install_avx512_kernels(t);
+    else if (cpu.avx2)
         install_avx2_kernels(t);
     else if (cpu.sse2)
         install_sse2_kernels(t);

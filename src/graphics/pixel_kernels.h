@@ -59,6 +59,7 @@ struct CpuFeatures {
     bool sse2 = false;
     bool ssse3 = false;
     bool avx2 = false;
+    bool avx512bw = false;  // with AVX-512F
 };
 
 CpuFeatures detect_cpu_features();

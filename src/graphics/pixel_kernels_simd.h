@@ -1,7 +1,7 @@
 #pragma once
-// The vector forms of the span kernels, written once over the register type: SSE2 (__m128i)
-// and AVX2 (__m256i) translation units instantiate them with their own instruction sets. A
-// wide step handles 4 or 8 pixels at once; because every bulk formula is per byte or per pixel,
+// The vector forms of the span kernels, written once over the register type: SSE2 (__m128i),
+// AVX2 (__m256i) and AVX-512 (__m512i) translation units instantiate them with their own
+// instruction sets. A wide step handles 4, 8 or 16 pixels at once; because every bulk formula is per byte or per pixel,
 // that gives the bytes of the 8-byte groups exactly, as long as the prologue, the groups and the
 // tail fall where the portable forms put them. Internal to src/graphics; unnamed namespace for
 // the reason given in pixel_formulas.h.
@@ -19,6 +19,7 @@ using namespace kernel;
 // Instruction-set tags (vector types themselves carry attributes templates drop).
 struct Sse2 {};
 struct Avx2 {};
+struct Avx512 {};
 
 template <class Isa>
 struct Ops;
@@ -26,6 +27,7 @@ struct Ops;
 template <>
 struct Ops<Sse2> {
     using V = __m128i;
+    using Half = Sse2;
     static constexpr int kBytes = 16;
     static constexpr bool kByteShuffle = false;
     static V load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
@@ -47,6 +49,8 @@ struct Ops<Sse2> {
     template <int N> static V srai(V a) { return _mm_srai_epi16(a, N); }
     template <int N> static V srli(V a) { return _mm_srli_epi16(a, N); }
     template <int N> static V slli(V a) { return _mm_slli_epi16(a, N); }
+    template <int N> static V srli32(V a) { return _mm_srli_epi32(a, N); }
+    template <int N> static V slli32(V a) { return _mm_slli_epi32(a, N); }
     template <int Sel> static V shuffle16(V a) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, Sel), Sel); }
     static V or_(V a, V b) { return _mm_or_si128(a, b); }
     static V and_(V a, V b) { return _mm_and_si128(a, b); }
@@ -73,6 +77,7 @@ struct Ops<Sse2> {
 template <>
 struct Ops<Avx2> {
     using V = __m256i;
+    using Half = Sse2;
     static constexpr int kBytes = 32;
     static constexpr bool kByteShuffle = true;
     static V load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
@@ -98,6 +103,8 @@ struct Ops<Avx2> {
     template <int N> static V srai(V a) { return _mm256_srai_epi16(a, N); }
     template <int N> static V srli(V a) { return _mm256_srli_epi16(a, N); }
     template <int N> static V slli(V a) { return _mm256_slli_epi16(a, N); }
+    template <int N> static V srli32(V a) { return _mm256_srli_epi32(a, N); }
+    template <int N> static V slli32(V a) { return _mm256_slli_epi32(a, N); }
     template <int Sel> static V shuffle16(V a) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a, Sel), Sel); }
     static V or_(V a, V b) { return _mm256_or_si256(a, b); }
     static V and_(V a, V b) { return _mm256_and_si256(a, b); }
@@ -112,6 +119,7 @@ struct Ops<Avx2> {
     static V cmpeq16(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
     static V cmpeq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
     static V andnot(V a, V b) { return _mm256_andnot_si256(a, b); }
+    // Not vpblendvb: GCC folds it into a signed-byte comparison that -funsigned-char breaks.
     static V blend(V mask, V a, V b) { return _mm256_or_si256(_mm256_and_si256(mask, a), _mm256_andnot_si256(mask, b)); }
     static V cmpgt16(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
     static V mulhi_s(V a, V b) { return _mm256_mulhi_epi16(a, b); }
@@ -121,22 +129,92 @@ struct Ops<Avx2> {
 };
 #endif
 
-// Formulas are generic lambdas f(ops, d, s[, m]) on vectors of either width, so the wide steps
-// and the 16- and 8-byte steps at the end of the bulk compute alike.
+#if defined(__AVX512F__) && defined(__AVX512BW__)
+// Compares give masks here; they are widened back to vectors so the formulas stay one text.
+template <>
+struct Ops<Avx512> {
+    using V = __m512i;
+    using Half = Avx2;
+    static constexpr int kBytes = 64;
+    static constexpr bool kByteShuffle = true;
+    static V load(const uint8_t* p) { return _mm512_loadu_si512(p); }
+    static V pattern(const int8_t* p) {
+        return _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    static V shuffle8(V a, V idx) { return _mm512_shuffle_epi8(a, idx); }
+    static void store(uint8_t* p, V v) { _mm512_storeu_si512(p, v); }
+    static V zero() { return _mm512_setzero_si512(); }
+    static V set16(int v) { return _mm512_set1_epi16(int16_t(v)); }
+    static V set8(int v) { return _mm512_set1_epi8(int8_t(v)); }
+    static V lo8(V a, V b) { return _mm512_unpacklo_epi8(a, b); }
+    static V hi8(V a, V b) { return _mm512_unpackhi_epi8(a, b); }
+    static V packus(V a, V b) { return _mm512_packus_epi16(a, b); }
+    static V add16(V a, V b) { return _mm512_add_epi16(a, b); }
+    static V sub16(V a, V b) { return _mm512_sub_epi16(a, b); }
+    static V mullo(V a, V b) { return _mm512_mullo_epi16(a, b); }
+    static V mulhi_u(V a, V b) { return _mm512_mulhi_epu16(a, b); }
+    static V min16(V a, V b) { return _mm512_min_epi16(a, b); }
+    static V max16(V a, V b) { return _mm512_max_epi16(a, b); }
+    template <int N> static V srai(V a) { return _mm512_srai_epi16(a, N); }
+    template <int N> static V srli(V a) { return _mm512_srli_epi16(a, N); }
+    template <int N> static V slli(V a) { return _mm512_slli_epi16(a, N); }
+    template <int N> static V srli32(V a) { return _mm512_srli_epi32(a, N); }
+    template <int N> static V slli32(V a) { return _mm512_slli_epi32(a, N); }
+    template <int Sel> static V shuffle16(V a) { return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(a, Sel), Sel); }
+    static V or_(V a, V b) { return _mm512_or_si512(a, b); }
+    static V and_(V a, V b) { return _mm512_and_si512(a, b); }
+    static V xor_(V a, V b) { return _mm512_xor_si512(a, b); }
+    static V add8(V a, V b) { return _mm512_add_epi8(a, b); }
+    static V adds_u8(V a, V b) { return _mm512_adds_epu8(a, b); }
+    static V subs_u8(V a, V b) { return _mm512_subs_epu8(a, b); }
+    static V max_u8(V a, V b) { return _mm512_max_epu8(a, b); }
+    static V min_u8(V a, V b) { return _mm512_min_epu8(a, b); }
+    static V avg_u8(V a, V b) { return _mm512_avg_epu8(a, b); }
+    static V set32(uint32_t v) { return _mm512_set1_epi32(int32_t(v)); }
+    static V cmpeq16(V a, V b) { return _mm512_movm_epi16(_mm512_cmpeq_epi16_mask(a, b)); }
+    static V cmpeq32(V a, V b) { return _mm512_maskz_set1_epi32(_mm512_cmpeq_epi32_mask(a, b), -1); }
+    static V andnot(V a, V b) { return _mm512_andnot_si512(a, b); }
+    // mask ? a : b in one ternary-logic instruction.
+    static V blend(V mask, V a, V b) { return _mm512_ternarylogic_epi32(mask, a, b, 0xCA); }
+    static V cmpgt16(V a, V b) { return _mm512_movm_epi16(_mm512_cmpgt_epi16_mask(a, b)); }
+    static V mulhi_s(V a, V b) { return _mm512_mulhi_epi16(a, b); }
+    static V set64(uint64_t v) { return _mm512_set1_epi64(int64_t(v)); }
+    static uint64_t movemask(V a) { return _mm512_movepi8_mask(a); }
+    static constexpr uint64_t kAllLanes = ~uint64_t(0);
+};
+#endif
 
-// The bulk of a run: wide steps, then one 16-byte step, then one 8-byte group.
-template <class V, class F>
-inline void bulk_steps(uint8_t* out, const uint8_t* d, const uint8_t* s, const uint8_t* m, int64_t bytes, F f) {
+// Formulas are generic lambdas f(ops, d, s[, m]) on vectors of any width, so the wide steps
+// and the narrower and 8-byte steps at the end of the bulk compute alike.
+
+// Runs step(ops, i) over the whole 16-byte blocks of [0, bytes): wide steps, then at most one
+// step of each narrower width; returns the bytes done.
+template <class V, class Step>
+inline int64_t vector_steps(int64_t bytes, Step step) {
     using W = Ops<V>;
-    using N = Ops<Sse2>;
     int64_t i = 0;
-    for (; i + W::kBytes <= bytes; i += W::kBytes)
-        W::store(out + i, f(W{}, W::load(d + i), W::load(s + i), m ? W::load(m + i) : W::zero()));
+    for (; i + W::kBytes <= bytes; i += W::kBytes) step(W{}, i);
+    if constexpr (W::kBytes > 32)
+        if (i + 32 <= bytes) {
+            step(Ops<typename W::Half>{}, i);
+            i += 32;
+        }
     if constexpr (W::kBytes > 16)
         if (i + 16 <= bytes) {
-            N::store(out + i, f(N{}, N::load(d + i), N::load(s + i), m ? N::load(m + i) : N::zero()));
+            step(Ops<Sse2>{}, i);
             i += 16;
         }
+    return i;
+}
+
+// The bulk of a run: the vector steps, then one 8-byte group.
+template <class V, class F>
+inline void bulk_steps(uint8_t* out, const uint8_t* d, const uint8_t* s, const uint8_t* m, int64_t bytes, F f) {
+    using N = Ops<Sse2>;
+    int64_t i = vector_steps<V>(bytes, [&](auto o, int64_t j) {
+        using O = decltype(o);
+        O::store(out + j, f(o, O::load(d + j), O::load(s + j), m ? O::load(m + j) : O::zero()));
+    });
     if (i < bytes) N::store8(out + i, f(N{}, N::load8(d + i), N::load8(s + i), m ? N::load8(m + i) : N::zero()));
 }
 
@@ -192,25 +270,59 @@ void lerp_bytes(uint8_t* out, const uint8_t* a, const uint8_t* b, int32_t t, int
     run_bytes<V>(out, a, b, n, false, mix_formula<L23>(t), [t](int x, int y) { return mix_plain(x, y, t); });
 }
 
-// Byte patterns that spread each pixel's bytes over its four 16-bit lanes, for the pixels of
-// the low and the high half: (red, alpha) as the word 256 * alpha + red, and alpha alone.
-inline constexpr int8_t kRedAlphaLo[16] = {2, 3, 2, 3, 2, 3, 2, 3, 6, 7, 6, 7, 6, 7, 6, 7};
-inline constexpr int8_t kRedAlphaHi[16] = {10, 11, 10, 11, 10, 11, 10, 11, 14, 15, 14, 15, 14, 15, 14, 15};
+// Level 1's byte patterns, which spread each pixel's alpha over its four 16-bit lanes for the
+// pixels of the low and the high half of an unpacked register.
 inline constexpr int8_t kAlphaLo[16] = {3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1};
 inline constexpr int8_t kAlphaHi[16] = {11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1};
+// In place: both 16-bit lanes of a pixel get its high word (256 * alpha + red), or its alpha.
+inline constexpr int8_t kHighWord[16] = {2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15};
+inline constexpr int8_t kAlphaWord[16] = {3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1};
 
-// One half of blend_over's bulk on 16-bit lanes; sa is the alpha, ws the word 256 * alpha + red.
-template <bool L23, class Q>
-inline typename Q::V blend_over_words(Q, typename Q::V d16, typename Q::V s16, typename Q::V sa,
-                                      typename Q::V ws) {
-    if constexpr (L23) {
-        // 256 * (255 - alpha) + red flips the alpha byte of the word.
-        auto wd = Q::xor_(ws, Q::set16(0xFF00));
-        return Q::add16(Q::mulhi_u(s16, ws), Q::mulhi_u(d16, wd));
-    } else {
-        auto half = Q::template srai<1>(Q::sub16(s16, d16));
-        return Q::add16(d16, Q::template srai<7>(Q::mullo(half, sa)));
-    }
+// The even bytes (blue, red) and the odd bytes (green, alpha) of every pixel as 16-bit lanes,
+// and back. Working on the two halves in place costs a mask and two shifts where unpacking to
+// low and high pixels costs five shuffles; the halves must each hold 0..255 to join.
+template <class O>
+inline typename O::V even_bytes(typename O::V x) {
+    return O::and_(x, O::set16(0x00FF));
+}
+template <class O>
+inline typename O::V odd_bytes(typename O::V x) {
+    return O::template srli<8>(x);
+}
+template <class O>
+inline typename O::V join_bytes(typename O::V even, typename O::V odd) {
+    return O::or_(even, O::template slli<8>(odd));
+}
+
+template <class O>
+inline typename O::V high_words(typename O::V s) {
+    if constexpr (O::kByteShuffle)
+        return O::shuffle8(s, O::pattern(kHighWord));
+    else
+        return O::template shuffle16<0xF5>(s);
+}
+template <class O>
+inline typename O::V alpha_words(typename O::V s) {
+    if constexpr (O::kByteShuffle)
+        return O::shuffle8(s, O::pattern(kAlphaWord));
+    else
+        return O::template srli<8>(high_words<O>(s));
+}
+
+// ((s * ws) >> 16) + ((d * wd) >> 16) for every byte, with the weights of its pixel in both
+// lanes. With ws + wd <= 65790 the sum of the two truncated products never passes 255.
+template <class O>
+inline typename O::V weigh_pair(typename O::V d, typename O::V s, typename O::V ws, typename O::V wd) {
+    auto even = O::add16(O::mulhi_u(even_bytes<O>(s), ws), O::mulhi_u(even_bytes<O>(d), wd));
+    auto odd = O::add16(O::mulhi_u(odd_bytes<O>(s), ws), O::mulhi_u(odd_bytes<O>(d), wd));
+    return join_bytes<O>(even, odd);
+}
+
+// Level 1's blend_over bulk on unpacked 16-bit lanes; sa is the alpha.
+template <class Q>
+inline typename Q::V blend_over_words_l1(Q, typename Q::V d16, typename Q::V s16, typename Q::V sa) {
+    auto half = Q::template srai<1>(Q::sub16(s16, d16));
+    return Q::add16(d16, Q::template srai<7>(Q::mullo(half, sa)));
 }
 
 // mask ? a : b, for masks whose bytes are all ones or all zeros.
@@ -235,36 +347,37 @@ inline typename O::V opaque_colour(typename O::V s) {
 
 // The bulk of a pixel kernel whose transparent source pixels leave the destination alone, as
 // sprites are mostly runs of alpha 0 and 255: a step of transparent pixels only is skipped
-// without touching the destination, one of opaque pixels only stores opaque(o, s) when the form
-// has an exact one (kOpaque), and one with neither alpha 0 nor 255 goes through soft, the bare
-// formula. f must give the exact result for any mix itself; the last 8-byte group, half a
-// register, goes through f alone.
+// without touching the destination. With kOpaque, a step of opaque pixels only stores
+// opaque(o, s), and one with neither alpha 0 nor 255 goes through soft, the bare formula.
+// f must give the exact result for any mix itself; the last 8-byte group, half a register,
+// goes through f alone.
 template <class V, bool kOpaque, class F, class Soft, class Opaque>
 inline void sprite_steps(uint8_t* dst, const uint8_t* src, int64_t bytes, F f, Soft soft, Opaque opaque) {
-    using W = Ops<V>;
     using N = Ops<Sse2>;
     auto step = [&](auto o, int64_t i) {
         using O = decltype(o);
         auto s = O::load(src + i);
         auto alpha = O::and_(s, O::set32(kAlphaBits));
-        uint32_t clear = O::movemask(O::cmpeq32(alpha, O::zero()));
-        if (clear == O::kAllLanes) return;
-        uint32_t full = O::movemask(O::cmpeq32(alpha, O::set32(kAlphaBits)));
-        if constexpr (kOpaque)
-            if (full == O::kAllLanes) {
+        auto clear_lanes = O::cmpeq32(alpha, O::zero());
+        if constexpr (kOpaque) {
+            auto full_lanes = O::cmpeq32(alpha, O::set32(kAlphaBits));
+            auto either = O::movemask(O::or_(clear_lanes, full_lanes));
+            if (either == 0) {
+                O::store(dst + i, soft(o, O::load(dst + i), s, O::zero()));
+                return;
+            }
+            auto clear = O::movemask(clear_lanes);
+            if (clear == O::kAllLanes) return;
+            if (clear == 0 && either == O::kAllLanes) {
                 O::store(dst + i, opaque(o, s));
                 return;
             }
-        auto d = O::load(dst + i);
-        O::store(dst + i, (clear | full) == 0 ? soft(o, d, s, O::zero()) : f(o, d, s, O::zero()));
-    };
-    int64_t i = 0;
-    for (; i + W::kBytes <= bytes; i += W::kBytes) step(W{}, i);
-    if constexpr (W::kBytes > 16)
-        if (i + 16 <= bytes) {
-            step(N{}, i);
-            i += 16;
+        } else {
+            if (O::movemask(clear_lanes) == O::kAllLanes) return;
         }
+        O::store(dst + i, f(o, O::load(dst + i), s, O::zero()));
+    };
+    int64_t i = vector_steps<V>(bytes, step);
     if (i < bytes) N::store8(dst + i, f(N{}, N::load8(dst + i), N::load8(src + i), N::zero()));
 }
 
@@ -282,18 +395,17 @@ template <class V, bool L23>
 void blend_over(uint8_t* dst, const uint8_t* src, int64_t n) {
     auto formula = [](auto o, auto d, auto s) {
         using O = decltype(o);
-        if constexpr (O::kByteShuffle) {
+        if constexpr (L23) {
+            // 256 * (255 - alpha) + red flips the alpha byte of the word.
+            auto ws = high_words<O>(s);
+            return weigh_pair<O>(d, s, ws, O::xor_(ws, O::set16(0xFF00)));
+        } else if constexpr (O::kByteShuffle) {
             auto z = O::zero();
-            auto lo = L23 ? O::shuffle8(s, O::pattern(kRedAlphaLo)) : O::shuffle8(s, O::pattern(kAlphaLo));
-            auto hi = L23 ? O::shuffle8(s, O::pattern(kRedAlphaHi)) : O::shuffle8(s, O::pattern(kAlphaHi));
-            return O::packus(blend_over_words<L23>(o, O::lo8(d, z), O::lo8(s, z), lo, lo),
-                             blend_over_words<L23>(o, O::hi8(d, z), O::hi8(s, z), hi, hi));
+            return O::packus(blend_over_words_l1(o, O::lo8(d, z), O::lo8(s, z), O::shuffle8(s, O::pattern(kAlphaLo))),
+                             blend_over_words_l1(o, O::hi8(d, z), O::hi8(s, z), O::shuffle8(s, O::pattern(kAlphaHi))));
         } else {
             return per_word(o, d, s, d, [](auto q, auto d16, auto s16, auto) {
-                using Q = decltype(q);
-                auto sa = broadcast_channel<3>(q, s16);
-                auto ws = Q::or_(Q::template slli<8>(sa), broadcast_channel<2>(q, s16));
-                return blend_over_words<L23>(q, d16, s16, sa, ws);
+                return blend_over_words_l1(q, d16, s16, broadcast_channel<3>(q, s16));
             });
         }
     };
@@ -311,35 +423,33 @@ void blend_over(uint8_t* dst, const uint8_t* src, int64_t n) {
     run_sprite_pixels<V, L23>(dst, src, n, L23, f, soft, opaque, blend_over_plain);
 }
 
-// One half of blend_over_op's bulk on 16-bit lanes; sa is the alpha. A pixel of weight 0 keeps d.
-template <bool L23, class Q>
-inline typename Q::V blend_over_op_words(Q, typename Q::V d16, typename Q::V s16, typename Q::V sa, int32_t op) {
+// Level 1's blend_over_op bulk on unpacked 16-bit lanes; sa is the alpha. Weight 0 keeps d.
+template <class Q>
+inline typename Q::V blend_over_op_words_l1(Q, typename Q::V d16, typename Q::V s16, typename Q::V sa, int32_t op) {
     auto a = Q::template srli<8>(Q::mullo(sa, Q::set16(op)));
-    typename Q::V r;
-    if constexpr (L23) {
-        auto ts = Q::template srli<8>(Q::mullo(s16, a));
-        auto td = Q::template srli<8>(Q::mullo(d16, Q::sub16(Q::set16(255), a)));
-        r = Q::add16(ts, td);
-    } else {
-        auto ts = Q::mullo(s16, Q::add16(a, Q::set16(1)));
-        auto td = Q::mullo(d16, Q::sub16(Q::set16(256), a));
-        r = Q::template srli<8>(Q::add16(ts, td));
-    }
-    return select<Q>(Q::cmpeq16(a, Q::zero()), d16, r);
+    auto ts = Q::mullo(s16, Q::add16(a, Q::set16(1)));
+    auto td = Q::mullo(d16, Q::sub16(Q::set16(256), a));
+    return select<Q>(Q::cmpeq16(a, Q::zero()), d16, Q::template srli<8>(Q::add16(ts, td)));
 }
 
 template <class V, bool L23>
 void blend_over_op(uint8_t* dst, const uint8_t* src, int32_t op, int64_t n) {
     auto f = [op](auto o, auto d, auto s, auto) {
         using O = decltype(o);
-        if constexpr (O::kByteShuffle) {
+        if constexpr (L23) {
+            // (x * a) >> 8 is the high word of x * 256a, and 256 (255 - a) flips the byte of
+            // 256a; the weight is ((alpha * op) >> 8) << 8 (at most 65280).
+            auto a8 = O::and_(O::mullo(alpha_words<O>(s), O::set16(op)), O::set16(0xFF00));
+            auto r = weigh_pair<O>(d, s, a8, O::xor_(a8, O::set16(0xFF00)));
+            return select<O>(O::cmpeq16(a8, O::zero()), d, r);
+        } else if constexpr (O::kByteShuffle) {
             auto z = O::zero();
             return O::packus(
-                blend_over_op_words<L23>(o, O::lo8(d, z), O::lo8(s, z), O::shuffle8(s, O::pattern(kAlphaLo)), op),
-                blend_over_op_words<L23>(o, O::hi8(d, z), O::hi8(s, z), O::shuffle8(s, O::pattern(kAlphaHi)), op));
+                blend_over_op_words_l1(o, O::lo8(d, z), O::lo8(s, z), O::shuffle8(s, O::pattern(kAlphaLo)), op),
+                blend_over_op_words_l1(o, O::hi8(d, z), O::hi8(s, z), O::shuffle8(s, O::pattern(kAlphaHi)), op));
         } else {
             return per_word(o, d, s, d, [op](auto q, auto d16, auto s16, auto) {
-                return blend_over_op_words<L23>(q, d16, s16, broadcast_channel<3>(q, s16), op);
+                return blend_over_op_words_l1(q, d16, s16, broadcast_channel<3>(q, s16), op);
             });
         }
     };

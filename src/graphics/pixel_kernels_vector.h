@@ -12,10 +12,12 @@ namespace vantox {
 // one instruction set; on other processors they leave the table alone.
 void install_sse2_kernels(PixelKernelTable& table);
 void install_avx2_kernels(PixelKernelTable& table);
+void install_avx512_kernels(PixelKernelTable& table);
 
 // Replace the generic shapes of the blend modes whose table is a closed formula with vector
 // forms that give the same bytes; on other processors they leave the table alone.
 void install_sse2_blend_kernels(BlendKernelTable& table);
 void install_avx2_blend_kernels(BlendKernelTable& table);
+void install_avx512_blend_kernels(BlendKernelTable& table);
 
 }  // namespace vantox

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <vector>
@@ -116,7 +117,9 @@ TEST(BlendModes, VectorFormsOfClosedModesGiveTheTableOverAllPairs) {
         void (*install)(BlendKernelTable&);
         bool runs;
     };
-    const Form forms[] = {{"sse2", install_sse2_blend_kernels, cpu.sse2}, {"avx2", install_avx2_blend_kernels, cpu.avx2}};
+    const Form forms[] = {{"sse2", install_sse2_blend_kernels, cpu.sse2},
+                          {"avx2", install_avx2_blend_kernels, cpu.avx2},
+                          {"avx512", install_avx512_blend_kernels, cpu.avx512bw}};
     const int64_t pixels = 65536 / 4 + 1;
     std::vector<uint8_t> src(size_t(pixels) * 4 + 16), dst(src.size());
     for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(i >> 8), dst[i] = uint8_t(i);
@@ -134,13 +137,19 @@ TEST(BlendModes, VectorFormsOfClosedModesGiveTheTableOverAllPairs) {
                 BlendRowFn s = group == 0 ? scalar.opaque[size_t(index)] : scalar.alpha[size_t(index)];
                 if (v == s) continue;
                 ++replaced;
-                for (int round = 0; round < 3; ++round) {
+                // Partial opacities at the ends and around the half, where a weighted step of
+                // one sign rounds differently from a signed one, then random ones.
+                const int32_t opacities[] = {255, 1, 2, 127, 128, 129, 200};
+                const int rounds = index % 2 == 1 ? 3 : int(std::size(opacities)) + 2;
+                for (int round = 0; round < rounds; ++round) {
                     std::vector<uint8_t> from = src;
                     if (group == 1)
                         for (int64_t p = 0; p < pixels; ++p)
                             from[size_t(4 * p + 3)] = round == 0 ? alphas[p % 5] : uint8_t(rng());
-                    int32_t o = index % 2 == 1 ? 256 : round == 0 ? 255 : int32_t(1 + rng() % 255);
-                    int64_t offset = round, n = pixels * 4 - round * 3;
+                    int32_t o = index % 2 == 1                       ? 256
+                                : round < int(std::size(opacities)) ? opacities[round]
+                                                                     : int32_t(1 + rng() % 255);
+                    int64_t offset = round % 3, n = pixels * 4 - round % 3 * 3;
                     std::vector<uint8_t> a = dst, b = dst;
                     v(k, a.data() + offset, from.data() + offset, o, n);
                     s(k, b.data() + offset, from.data() + offset, o, n);

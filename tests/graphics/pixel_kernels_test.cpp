@@ -25,7 +25,9 @@ struct VectorForm {
 };
 std::vector<VectorForm> vector_forms() {
     CpuFeatures cpu = detect_cpu_features();
-    return {{"sse2", install_sse2_kernels, cpu.sse2}, {"avx2", install_avx2_kernels, cpu.avx2}};
+    return {{"sse2", install_sse2_kernels, cpu.sse2},
+            {"avx2", install_avx2_kernels, cpu.avx2},
+            {"avx512", install_avx512_kernels, cpu.avx512bw}};
 }
 PixelKernelTable with_form(KernelLevel level, const VectorForm& form) {
     PixelKernelTable t = scalar_pixel_kernels(level);
