@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "app/tick_steps.h"
@@ -269,6 +270,33 @@ TEST(MoviePlayback, TheMciPlayerKeepsTheMovieOpenAfterItsEnd) {
     EXPECT_NE(game.m().player, nullptr);
     EXPECT_EQ(game.m().mci_open, 1u);
     EXPECT_TRUE(movie_playing(game.e()));  // the tick still holds back until the stop command
+}
+
+// A game that opens with a movie shows its first frame when the movie's first frame reaches
+// the window: the start-up trail notes that frame, once, and not the compositor's later one.
+TEST(MoviePlayback, TheMoviesFirstFrameIsTheRunsFirstFrame) {
+    if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
+    auto clip = make_clip("32x24", 25, 0, 0.3, "-c:v mpeg1video -f mpeg", "mpg");
+    ASSERT_FALSE(clip.empty());
+    MovieGame game("movie 0 = \"op.mpg\"; 1 = 1\n");
+    game.g().write_file("op.mpg", clip);
+    game.e().core.startup_log = 1;
+    const std::string log = game.g().folder() + "info.txt";
+    auto entries = [&] {
+        std::ifstream in(log);
+        std::string line;
+        int n = 0;
+        while (std::getline(in, line)) n += line == "start: first frame presented";
+        return n;
+    };
+    ASSERT_TRUE(game.start());
+    for (int t = 0; t < 2000 && game.m().player && game.m().player->stats().frames_shown == 0; t += 10) game.step();
+    ASSERT_EQ(game.m().playing, 1);
+    ASSERT_GT(game.m().player->stats().frames_shown, 0);
+    EXPECT_EQ(entries(), 1);
+    ASSERT_TRUE(game.play_to_end());
+    game.g().run_frames(3);  // the compositor draws again
+    EXPECT_EQ(entries(), 1);
 }
 
 // Faults: every case is reported, and the movie ends with its notification.
