@@ -1,19 +1,25 @@
 // Start-up time: the demo game from process start to its first presented frame (the engine
 // logs it when VANTOX_STARTUP_LOG is set), beside a bare Qt program (this one, started with
-// "--bare") that opens a 640 x 480 window and paints one frame. Both are whole processes on the
-// same display; the ratio of the two is the figure.
+// "--bare") of the engine's kind: a widgets application whose one top-level widget, of the
+// demo's size, paints one frame. Both are whole processes on the same display, run in turns;
+// the figure is the ratio of their medians.
+//
+// The benchmark keeps a connection to the display open for the whole run, as a desktop's own
+// programs do: an X server left without clients resets itself, and a program connecting then
+// would wait for the reset.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
-#include <QBackingStore>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QPainter>
-#include <QRasterWindow>
+#include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -29,10 +35,11 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 std::string self_path;
 
 // The yardstick: one window of the demo's size, one painted frame, then a byte on fd 3.
-class OneFrame : public QRasterWindow {
+class OneFrame : public QWidget {
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
@@ -52,7 +59,7 @@ private:
 };
 
 int run_bare(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     OneFrame w;
     w.resize(640, 480);
     w.show();
@@ -84,48 +91,76 @@ void end(pid_t pid) {
     ::waitpid(pid, nullptr, 0);
 }
 
-void BM_BareQtFirstFrame(benchmark::State& state) {
-    for (auto _ : state) {
-        int fds[2];
-        if (::pipe(fds) != 0) state.SkipWithError("pipe");
-        auto t0 = std::chrono::steady_clock::now();
-        pid_t pid = spawn(self_path, {"--bare"}, {}, fds[1]);
-        ::close(fds[1]);
-        char c = 0;
-        ssize_t n = ::read(fds[0], &c, 1);
-        auto t1 = std::chrono::steady_clock::now();
-        ::close(fds[0]);
-        end(pid);
-        if (n != 1) state.SkipWithError("the bare program painted nothing");
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-    }
+// Seconds to the bare program's first painted frame; negative when it painted none.
+double bare_first_frame() {
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
+    auto t0 = Clock::now();
+    pid_t pid = spawn(self_path, {"--bare"}, {}, fds[1]);
+    ::close(fds[1]);
+    char c = 0;
+    ssize_t n = ::read(fds[0], &c, 1);
+    auto t1 = Clock::now();
+    ::close(fds[0]);
+    end(pid);
+    return n == 1 ? std::chrono::duration<double>(t1 - t0).count() : -1;
 }
 
-void BM_DemoFirstFrame(benchmark::State& state) {
+// Seconds to the demo's first presented frame; negative when it presented none.
+double demo_first_frame() {
     const fs::path game = VANTOX_DEMO_GAME;
     const fs::path log = game / "info.txt";
-    for (auto _ : state) {
-        std::error_code ec;
-        fs::remove(log, ec);
-        auto t0 = std::chrono::steady_clock::now();
-        pid_t pid = spawn((game / "vantox").string(), {}, {"VANTOX_STARTUP_LOG=1", "SDL_AUDIODRIVER=dummy"});
-        bool seen = false;
-        for (int i = 0; i < 200000 && !seen; ++i) {
-            std::ifstream in(log);
-            std::stringstream ss;
-            ss << in.rdbuf();
-            seen = ss.str().find("start: first frame presented") != std::string::npos;
-            if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        auto t1 = std::chrono::steady_clock::now();
-        end(pid);
-        if (!seen) state.SkipWithError("the demo presented no frame");
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    std::error_code ec;
+    fs::remove(log, ec);
+    auto t0 = Clock::now();
+    pid_t pid = spawn((game / "vantox").string(), {}, {"VANTOX_STARTUP_LOG=1", "SDL_AUDIODRIVER=dummy"});
+    bool seen = false;
+    for (int i = 0; i < 200000 && !seen; ++i) {
+        std::ifstream in(log);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        seen = ss.str().find("start: first frame presented") != std::string::npos;
+        if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+    auto t1 = Clock::now();
+    end(pid);
+    return seen ? std::chrono::duration<double>(t1 - t0).count() : -1;
 }
 
-BENCHMARK(BM_BareQtFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_DemoFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Each iteration starts both programs, in alternating order; the iteration's time is the demo's.
+void BM_DemoVsBareQtFirstFrame(benchmark::State& state) {
+    std::vector<double> bare, demo;
+    bool flip = false;
+    for (auto _ : state) {
+        double b = 0, d = 0;
+        if (flip) {
+            d = demo_first_frame();
+            b = bare_first_frame();
+        } else {
+            b = bare_first_frame();
+            d = demo_first_frame();
+        }
+        flip = !flip;
+        if (b < 0) state.SkipWithError("the bare program painted nothing");
+        if (d < 0) state.SkipWithError("the demo presented no frame");
+        if (b < 0 || d < 0) break;
+        bare.push_back(b);
+        demo.push_back(d);
+        state.SetIterationTime(d);
+    }
+    double mb = median(bare), md = median(demo);
+    state.counters["bare_ms"] = mb * 1000;
+    state.counters["demo_ms"] = md * 1000;
+    state.counters["ratio"] = mb > 0 ? md / mb : 0;
+}
+
+BENCHMARK(BM_DemoVsBareQtFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 
@@ -134,8 +169,10 @@ int main(int argc, char** argv) {
     char buf[4096];
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
     self_path = n > 0 ? std::string(buf, size_t(n)) : argv[0];
+    xcb_connection_t* display = xcb_connect(nullptr, nullptr);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    xcb_disconnect(display);
     return 0;
 }

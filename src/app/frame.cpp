@@ -85,10 +85,7 @@ uint8_t run_frame_tick(Engine& e) {
         for (int w = 0; w < kWindowCount; ++w)
             if (present_window_tick(e, w) != 0) return 1;
         reset_dirty_rects(e);
-        if (c.startup_log && !c.first_frame_logged) {
-            c.first_frame_logged = 1;
-            write_log(e, "", "start: first frame presented");
-        }
+        log_first_frame_presented(e);
     }
     show_pending_popup(e);
     c.skip_drawing = skip;

@@ -41,6 +41,13 @@ void write_log(Engine& e, std::string_view category, std::string_view format,
     f->write(entry.data(), entry.size());
 }
 
+void log_first_frame_presented(Engine& e) {
+    CoreState& c = e.core;
+    if (!c.startup_log || c.first_frame_logged) return;
+    c.first_frame_logged = 1;
+    write_log(e, "", "start: first frame presented");
+}
+
 const char* describe_wave_format(uint32_t bits) {
     if (bits & 0xC00) return "44.1kHz(16-bit)";
     if (bits & 0x300) return "44.1kHz(8-bit)";

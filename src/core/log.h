@@ -17,6 +17,10 @@ struct Engine;
 void write_log(Engine& e, std::string_view category, std::string_view format,
                std::initializer_list<FormatArg> args = {});
 
+// Writes the start-up trail's last entry when the first frame of the run reaches a window,
+// whether the compositor or a movie drew it; only when the trail is being logged.
+void log_first_frame_presented(Engine& e);
+
 // Starts info.txt anew with the machine report: OS, processor, memory, screen, rights,
 // display devices, sound devices and display modes.
 int write_machine_report(Engine& e);

@@ -204,6 +204,7 @@ bool update_movie(Engine& e) {
                 PixelView view{f->pixels.data(), f->width, f->height, int64_t(f->width) * 4};
                 ws->blit(0, view, ScreenRect{0, 0, f->width, f->height},
                          ScreenRect{m.shown_x, m.shown_y, m.shown_width, m.shown_height});
+                log_first_frame_presented(e);
             }
         }
         if (!m.end_posted && m.player->finished()) {

@@ -6,11 +6,14 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "app/tick_steps.h"
 #include "files/pack.h"
 #include "script/variables.h"
+#include "platform/shared_library.h"
+#include "sound/ffmpeg_calls.h"
 #include "sound/movie.h"
 #include "sound/movie_decoder.h"
 #include "sound/movie_player.h"
@@ -94,6 +97,27 @@ int64_t sounding_frames(const std::vector<int16_t>& rec) {
             last = int64_t(i / 2);
         }
     return first < 0 ? 0 : last - first + 1;
+}
+
+// The movie libraries are opened at run time: the versions built against are found with every
+// function the decoder calls; a library or a symbol that is missing is told, not crashed on.
+TEST(MovieLibraries, OpenedAtRunTimeWithEveryCallOrAReason) {
+    std::string error;
+    const FfmpegCalls* ff = ffmpeg_calls(error);
+    ASSERT_NE(ff, nullptr) << error;
+    EXPECT_EQ(ff, ffmpeg_calls(error));  // loaded once
+#define VANTOX_EXPECT_FOUND(library, name) EXPECT_NE(ff->name, nullptr) << #name;
+    VANTOX_FFMPEG_CALLS(VANTOX_EXPECT_FOUND)
+#undef VANTOX_EXPECT_FOUND
+
+    error.clear();
+    EXPECT_EQ(open_shared_library("libvantox-no-such-library.so.1", error), nullptr);
+    EXPECT_NE(error.find("libvantox-no-such-library"), std::string::npos) << error;
+    void* avutil = open_shared_library("libavutil.so." + std::to_string(LIBAVUTIL_VERSION_MAJOR), error);
+    ASSERT_NE(avutil, nullptr) << error;
+    EXPECT_NE(shared_library_symbol(avutil, "av_frame_alloc"), nullptr);
+    EXPECT_EQ(shared_library_symbol(avutil, "vantox_no_such_function"), nullptr);
+    EXPECT_EQ(shared_library_symbol(nullptr, "av_frame_alloc"), nullptr);
 }
 
 TEST(MovieLaws, RectangleFollowsTheOutputAndThePlayer) {
@@ -269,6 +293,33 @@ TEST(MoviePlayback, TheMciPlayerKeepsTheMovieOpenAfterItsEnd) {
     EXPECT_NE(game.m().player, nullptr);
     EXPECT_EQ(game.m().mci_open, 1u);
     EXPECT_TRUE(movie_playing(game.e()));  // the tick still holds back until the stop command
+}
+
+// A game that opens with a movie shows its first frame when the movie's first frame reaches
+// the window: the start-up trail notes that frame, once, and not the compositor's later one.
+TEST(MoviePlayback, TheMoviesFirstFrameIsTheRunsFirstFrame) {
+    if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
+    auto clip = make_clip("32x24", 25, 0, 0.3, "-c:v mpeg1video -f mpeg", "mpg");
+    ASSERT_FALSE(clip.empty());
+    MovieGame game("movie 0 = \"op.mpg\"; 1 = 1\n");
+    game.g().write_file("op.mpg", clip);
+    game.e().core.startup_log = 1;
+    const std::string log = game.g().folder() + "info.txt";
+    auto entries = [&] {
+        std::ifstream in(log);
+        std::string line;
+        int n = 0;
+        while (std::getline(in, line)) n += line == "start: first frame presented";
+        return n;
+    };
+    ASSERT_TRUE(game.start());
+    for (int t = 0; t < 2000 && game.m().player && game.m().player->stats().frames_shown == 0; t += 10) game.step();
+    ASSERT_EQ(game.m().playing, 1);
+    ASSERT_GT(game.m().player->stats().frames_shown, 0);
+    EXPECT_EQ(entries(), 1);
+    ASSERT_TRUE(game.play_to_end());
+    game.g().run_frames(3);  // the compositor draws again
+    EXPECT_EQ(entries(), 1);
 }
 
 // Faults: every case is reported, and the movie ends with its notification.

@@ -45,10 +45,19 @@ std::string environment(const char* name) {
     return v ? std::string(v) : std::string();
 }
 
+// The connection that found the X server, kept until Qt has its own: an X server whose last
+// client leaves resets itself, and Qt's connection would wait for that reset.
+struct DisplayProbe {
+    xcb_connection_t* connection = nullptr;
+    ~DisplayProbe() {
+        if (connection) xcb_disconnect(connection);
+    }
+};
+
 // Whether Qt will find a display, asked before it is started: without one it aborts with a
 // text that blames the installation. Platforms other than the windowing ones (offscreen,
 // minimal, vnc, ...) need none.
-bool display_reachable() {
+bool display_reachable(DisplayProbe& probe) {
     std::string qpa = environment("QT_QPA_PLATFORM");
     std::string first = qpa.substr(0, qpa.find_first_of(";:"));
     bool wayland = !environment("WAYLAND_DISPLAY").empty();
@@ -56,10 +65,8 @@ bool display_reachable() {
     if (!first.empty() && first != "xcb") return true;
     if (first.empty() && wayland) return true;
     if (environment("DISPLAY").empty()) return false;
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    bool ok = xcb_connection_has_error(c) == 0;
-    xcb_disconnect(c);
-    return ok;
+    probe.connection = xcb_connect(nullptr, nullptr);
+    return xcb_connection_has_error(probe.connection) == 0;
 }
 
 constexpr const char* kNoDisplayText =
@@ -287,7 +294,8 @@ private:
 }  // namespace
 
 std::unique_ptr<NativePlatform> make_native_platform(int& argc, char** argv) {
-    if (!QCoreApplication::instance() && !display_reachable()) {
+    DisplayProbe probe;
+    if (!QCoreApplication::instance() && !display_reachable(probe)) {
         std::fputs(kNoDisplayText, stderr);
         return nullptr;
     }

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "platform/sdl/sdl_init.h"
+
 namespace vantox {
 
 namespace {
@@ -18,7 +20,10 @@ SdlAudioDevice::~SdlAudioDevice() { close(); }
 bool SdlAudioDevice::open() {
     if (device_ != 0) return true;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    {
+        std::lock_guard<std::mutex> g(sdl_subsystem_lock());
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    }
     subsystem_ = true;
     SDL_AudioSpec want{}, have{};
     want.freq = 44100;
@@ -43,7 +48,10 @@ void SdlAudioDevice::close() {
     open_ = false;
     if (device_ != 0) SDL_CloseAudioDevice(device_);
     device_ = 0;
-    if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (subsystem_) {
+        std::lock_guard<std::mutex> g(sdl_subsystem_lock());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
     subsystem_ = false;
 }
 
