@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "graphics/pixel_kernels.h"
+
 namespace vantox {
 
 void InlineRowWorkers::run_rows(int32_t first, int32_t end, const RowRange& rows) {
@@ -127,13 +129,36 @@ void scale_nearest(ScalerContext& ctx, uint8_t* dst, const uint8_t* src, int32_t
     ValidRange cols = valid_range(t.columns, x0, 0, src_width);
     zero_rows(dst, dst_width, 0, rows.first);
     zero_rows(dst, dst_width, rows.end, dst_height);
-    ctx.workers.run_rows(rows.first, rows.end, [&](int32_t first, int32_t end, int32_t) {
+    // Source pixel of each valid column, counted from the row's start: inside the row, so it
+    // fits 32 bits whatever the corners were.
+    t.column_offsets.resize(size_t(dst_width));
+    for (int32_t c = cols.first; c < cols.end; ++c) t.column_offsets[size_t(c)] = int32_t(x0 + t.columns[size_t(c)]);
+    const int32_t* offsets = t.column_offsets.data();
+    const int64_t* row_table = t.rows.data();
+    ctx.workers.run_rows(rows.first, rows.end, [=](int32_t first, int32_t end, int32_t) {
+        size_t row_bytes = size_t(dst_width) * 4;
         for (int32_t r = first; r < end; ++r) {
             uint8_t* out = row_ptr(dst, r, dst_width);
+            // Rows that sample the same source row as the one above are the same row.
+            if (r > first && row_table[r] == row_table[r - 1]) {
+                std::memcpy(out, out - row_bytes, row_bytes);
+                continue;
+            }
             zero_row_edges(out, dst_width, cols);
-            const uint8_t* in = row_ptr(src, y0 + t.rows[size_t(r)], src_width);
-            for (int32_t c = cols.first; c < cols.end; ++c)
-                std::memcpy(out + size_t(c) * 4, in + size_t(x0 + t.columns[size_t(c)]) * 4, 4);
+            const uint8_t* in = row_ptr(src, y0 + row_table[r], src_width);
+            int32_t c = cols.first;
+            for (; c + 4 <= cols.end; c += 4) {
+                uint32_t p0, p1, p2, p3;
+                std::memcpy(&p0, in + size_t(offsets[c]) * 4, 4);
+                std::memcpy(&p1, in + size_t(offsets[c + 1]) * 4, 4);
+                std::memcpy(&p2, in + size_t(offsets[c + 2]) * 4, 4);
+                std::memcpy(&p3, in + size_t(offsets[c + 3]) * 4, 4);
+                std::memcpy(out + size_t(c) * 4, &p0, 4);
+                std::memcpy(out + size_t(c) * 4 + 4, &p1, 4);
+                std::memcpy(out + size_t(c) * 4 + 8, &p2, 4);
+                std::memcpy(out + size_t(c) * 4 + 12, &p3, 4);
+            }
+            for (; c < cols.end; ++c) std::memcpy(out + size_t(c) * 4, in + size_t(offsets[c]) * 4, 4);
         }
     });
 }
@@ -182,6 +207,24 @@ void bilinear_vertical_scalar(uint8_t* dst, const uint16_t* top, const uint16_t*
         dst[i] = uint8_t(((top[i] * (256 - wy)) >> 16) + ((bottom[i] * wy) >> 16));
 }
 
+void bilinear_fused_scalar(const FusedRow& row) {
+    for (int32_t c = row.first; c < row.end; ++c) {
+        const uint8_t* t = row.top_row + row.offsets[c];
+        const uint8_t* b = row.bottom_row + row.offsets[c];
+        uint32_t wx = row.weights[size_t(c) * 8 + 4];
+        for (int ch = 0; ch < 4; ++ch) {
+            uint32_t top = t[ch] * (256 - wx) + t[ch + 4] * wx;
+            uint32_t bottom = b[ch] * (256 - wx) + b[ch + 4] * wx;
+            row.dst[size_t(c) * 4 + size_t(ch)] = uint8_t(((top * (256 - row.wy)) >> 16) + ((bottom * row.wy) >> 16));
+        }
+    }
+}
+
+bool bilinear_fused_avx2_usable() {
+    static const bool usable = detect_cpu_features().avx2 && bilinear_fused_avx2_built();
+    return usable;
+}
+
 void scale_bilinear_threaded(ScalerContext& ctx, uint8_t* dst, const uint8_t* src, int32_t x0,
                              int32_t y0, int32_t x1, int32_t y1, int32_t src_width,
                              int32_t src_height, int32_t dst_width, int32_t dst_height) {
@@ -206,6 +249,22 @@ void scale_bilinear_threaded(ScalerContext& ctx, uint8_t* dst, const uint8_t* sr
     }
     zero_rows(dst, s.width, 0, s.rows.first);
     zero_rows(dst, s.width, s.rows.end, s.height);
+    // Shrinking rows read fresh source rows for every destination row: blending straight from
+    // them saves writing and reading back the blended rows.
+    if (bilinear_fused_avx2_usable() && int64_t(y1) - y0 >= int64_t(dst_height) - 100) {
+        ctx.workers.run_rows(s.rows.first, s.rows.end, [&](int32_t first, int32_t end, int32_t) {
+            for (int32_t r = first; r < end; ++r) {
+                uint8_t* out = row_ptr(dst, r, s.width);
+                zero_row_edges(out, s.width, s.cols);
+                int64_t p = t.rows[size_t(r)];
+                int64_t y = s.origin_y + (p >> 8);
+                bilinear_fused_avx2({out, row_ptr(src, y, src_width), row_ptr(src, y + 1, src_width),
+                                     t.column_offsets.data(), t.column_weights.data(), uint32_t(p & 255), s.cols.first,
+                                     s.cols.end});
+            }
+        });
+        return;
+    }
     size_t lanes = size_t(s.width) * 4;
     t.row_cache.resize(lanes * 2 * max_row_workers);
     ctx.workers.run_rows(s.rows.first, s.rows.end, [&](int32_t first, int32_t end, int32_t worker) {

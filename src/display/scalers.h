@@ -44,7 +44,7 @@ private:
 struct ScalerTables {
     std::vector<int64_t> columns;         // per destination column: source offset or 24.8 position
     std::vector<int64_t> rows;            // per destination row, likewise
-    std::vector<int32_t> column_offsets;  // threaded bilinear: (position >> 8) * 4
+    std::vector<int32_t> column_offsets;  // threaded bilinear: (position >> 8) * 4; nearest: source column
     std::vector<uint16_t> column_weights; // threaded bilinear: 256 - wx and wx, four lanes each
     std::vector<uint16_t> row_cache;      // threaded bilinear: two blended rows per worker
 };
@@ -94,5 +94,24 @@ void bilinear_vertical_scalar(uint8_t* dst, const uint16_t* top, const uint16_t*
                               int32_t first, int32_t end);
 void bilinear_vertical_sse2(uint8_t* dst, const uint16_t* top, const uint16_t* bottom, uint32_t wy,
                             int32_t first, int32_t end);
+
+// One destination row of the threaded bilinear job straight from its two source rows: the
+// same arithmetic as the two passes, for shrinking, where no blended source row would serve a
+// second destination row. The AVX2 form runs only where bilinear_fused_avx2_usable().
+struct FusedRow {
+    uint8_t* dst;               // the destination row
+    const uint8_t* top_row;     // source row y
+    const uint8_t* bottom_row;  // source row y + 1
+    const int32_t* offsets;     // as in HorizontalPass
+    const uint16_t* weights;    // as in HorizontalPass
+    uint32_t wy;
+    int32_t first;
+    int32_t end;
+};
+void bilinear_fused_scalar(const FusedRow& row);
+void bilinear_fused_avx2(const FusedRow& row);
+bool bilinear_fused_avx2_built();
+// Built for AVX2 and run on a processor that has it.
+bool bilinear_fused_avx2_usable();
 
 }  // namespace vantox

@@ -15,11 +15,15 @@ using PixelSpanFn = void (*)(uint8_t* dst, const uint8_t* src, int64_t pixels);
 using BalanceSpanFn = void (*)(uint8_t* dst, const uint8_t* src, int64_t pixels, const int32_t up[3],
                                const int32_t down[3]);
 
+// The saturation of each pixel at value (128 neutral), alpha kept.
+using SaturationSpanFn = void (*)(uint8_t* dst, const uint8_t* src, int64_t pixels, int32_t value);
+
 struct FilterSpans {
     BrightnessSpanFn brightness = nullptr;
     PixelSpanFn negative = nullptr;
     PixelSpanFn sepia = nullptr;
     BalanceSpanFn colour_balance = nullptr;
+    SaturationSpanFn saturation = nullptr;
 };
 
 FilterSpans scalar_filter_spans();

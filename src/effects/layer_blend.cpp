@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "core/log.h"
+#include "display/layer_textures.h"
 #include "graphics/layer.h"
 
 namespace vantox {
@@ -272,11 +274,18 @@ int expand_canvas(Engine& e, ObjectNode* a_node, ObjectNode* b_node, int32_t b_i
     return 0;
 }
 
-int paste_layer_sprite(Engine&, ObjectNode* a_node, ObjectNode* b_node) {
-    // B's tile textures are refilled only where the display keeps them; without a device B has
-    // none, and there is nothing to paste into.
-    (void)a_node;
-    (void)b_node;
+int paste_layer_sprite(Engine& e, ObjectNode* a_node, ObjectNode* b_node) {
+    LayerState* a = layer_body(a_node);
+    LayerState* b = layer_body(b_node);
+    if (!a || !b) return 0;
+    // B's tiles are refilled in place. A B that has none yet gets them made at its size, so
+    // the paste shows when B is next drawn through the device. Without a device (the CPU path)
+    // there are no tiles at all, and the upload fails as the missing device's error.
+    int keep = b->textures[0] ? 1 : 0;
+    if (upload_layer_textures(e, *b, *a, keep) == -1) {
+        write_log(e, "", "VT_PASTESPRITE Error.");
+        return -1;
+    }
     return 0;
 }
 

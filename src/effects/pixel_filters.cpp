@@ -331,9 +331,16 @@ uint32_t saturate_pixel(uint32_t p, int64_t value) {
 }
 
 void filter_saturation(const FilterJob& j) {
-    each_row(j, [&](uint8_t* d, const uint8_t* s, int64_t n) {
-        for (int64_t i = 0; i < n; ++i) store_pixel(d + 4 * i, saturate_pixel(load_pixel(s + 4 * i), j.value));
-    });
+    // Values beyond 0..256 come only from other callers; they take the per-pixel formula.
+    if (j.value < 0 || j.value > 256) {
+        each_row(j, [&](uint8_t* d, const uint8_t* s, int64_t n) {
+            for (int64_t i = 0; i < n; ++i) store_pixel(d + 4 * i, saturate_pixel(load_pixel(s + 4 * i), j.value));
+        });
+        return;
+    }
+    SaturationSpanFn span = best_filter_spans().saturation;
+    int32_t value = int32_t(j.value);
+    each_row(j, [&](uint8_t* d, const uint8_t* s, int64_t n) { span(d, s, n, value); });
 }
 
 void filter_threshold(const FilterJob& j) {

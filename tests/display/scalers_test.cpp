@@ -105,7 +105,8 @@ const Case bilinear_cases[] = {
     {5, 5, 0, 0, 400, 400, 100, 100},       {5, 5, 250, 130, 400, 400, 100, 300},
     {8, 6, -250, -120, 900, 700, 1300, 1100}, {8, 6, 330, 270, 1190, 880, 1000, 900},
     {3, 3, 0, 0, 200, 200, 5000, 100},      {32, 20, 0, 0, 3100, 1900, 4800, 2700},
-    {13, 7, 50, 50, 1250, 650, 1999, 1001},
+    {13, 7, 50, 50, 1250, 650, 1999, 1001}, {40, 30, 0, 0, 3900, 2900, 1900, 1100},
+    {41, 23, 130, 70, 4000, 2200, 2300, 900}, {24, 9, -370, 0, 2300, 800, 2100, 900},
 };
 
 TEST(Scalers, BilinearFormsEqualTheirModels) {
@@ -239,6 +240,55 @@ TEST(Scalers, VectorisedPassesEqualScalarPasses) {
         std::vector<uint16_t> bottom(top.size());
         for (auto& v : bottom) v = uint16_t(rng() % 65281);
         vertical(top, bottom, uint32_t(rng() & 255), first, end, int32_t(rng() % 4));
+    }
+}
+
+// The fused AVX2 row against the scalar one over the same lattice of channel values and
+// horizontal weights, every vertical weight, every start and end of a run of up to three
+// vector blocks, then a seeded random run.
+TEST(Scalers, FusedVectorRowEqualsScalarRow) {
+    if (!bilinear_fused_avx2_usable()) GTEST_SKIP() << "no AVX2 here";
+    const uint8_t values[] = {0, 1, 127, 128, 254, 255};
+    const uint16_t weights_x[] = {0, 1, 128, 254, 255};
+    constexpr int32_t width = 30;
+    std::vector<uint8_t> top(size_t(width + 2) * 4 + 8), bottom(top.size());
+    std::vector<int32_t> offsets(width);
+    std::vector<uint16_t> weights(size_t(width) * 8);
+    auto set_weight = [&](int32_t c, uint16_t w) {
+        for (int lane = 0; lane < 4; ++lane) {
+            weights[size_t(c) * 8 + size_t(lane)] = uint16_t(256 - w);
+            weights[size_t(c) * 8 + 4 + size_t(lane)] = w;
+        }
+    };
+    auto compare = [&](uint32_t wy, int32_t first, int32_t end) {
+        std::vector<uint8_t> a(size_t(width) * 4, 0x33), b(a);
+        bilinear_fused_scalar({a.data(), top.data(), bottom.data(), offsets.data(), weights.data(), wy, first, end});
+        bilinear_fused_avx2({b.data(), top.data(), bottom.data(), offsets.data(), weights.data(), wy, first, end});
+        ASSERT_EQ(a, b) << "wy " << wy << " first " << first << " end " << end;
+    };
+    for (uint8_t va : values)
+        for (uint8_t vb : values) {
+            for (size_t i = 0; i < top.size(); ++i) {
+                top[i] = (i / 4) % 2 ? va : vb;
+                bottom[i] = (i / 4) % 3 ? vb : va;
+            }
+            for (int32_t c = 0; c < width; ++c) {
+                offsets[size_t(c)] = (c % 3) * 4 + (c % 7) * 4;
+                set_weight(c, weights_x[size_t(c) % std::size(weights_x)]);
+            }
+            for (uint32_t wy : {0u, 1u, 127u, 128u, 255u})
+                for (int32_t first : {0, 1, 5})
+                    for (int32_t end : {width, width - 1, width - 3, first + 8, first + 7}) compare(wy, first, end);
+        }
+    std::mt19937 rng(2468);
+    for (int iter = 0; iter < 300; ++iter) {
+        for (auto& v : top) v = uint8_t(rng());
+        for (auto& v : bottom) v = uint8_t(rng());
+        for (int32_t c = 0; c < width; ++c) {
+            offsets[size_t(c)] = int32_t(rng() % uint32_t(width + 1)) * 4;
+            set_weight(c, uint16_t(rng() & 255));
+        }
+        compare(uint32_t(rng() & 255), int32_t(rng() % 8), width - int32_t(rng() % 8));
     }
 }
 

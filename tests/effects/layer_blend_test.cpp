@@ -321,5 +321,20 @@ TEST_F(LayerBlendTest, ExpandCanvas) {
     EXPECT_EQ(game.report_codes(), std::vector<int32_t>{104030});
 }
 
+// The headless engine has no device, so B has no tiles to paste into: the paste fails with its
+// log line and touches neither layer.
+TEST_F(LayerBlendTest, SpritePasteWithoutADeviceIsLoggedAndChangesNothing) {
+    auto a = random_layer(8, 8, 11);
+    auto b = random_layer(8, 8, 12);
+    Image before = pixels_of(b->body);
+    EXPECT_EQ(paste_layer_sprite(e, &a->node, &b->node), -1);
+    EXPECT_EQ(pixels_of(b->body), before);
+    EXPECT_EQ(b->body.width, 8);
+    EXPECT_NE(game.read_log().find("VT_PASTESPRITE Error."), std::string::npos);
+    EXPECT_TRUE(game.report_codes().empty());
+    // Without B there is nothing to paste into and nothing to log.
+    EXPECT_EQ(paste_layer_sprite(e, &a->node, nullptr), 0);
+}
+
 }  // namespace
 }  // namespace vantox

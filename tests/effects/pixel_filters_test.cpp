@@ -449,5 +449,35 @@ TEST_F(Filters, VectorSpansEqualTheScalarModels) {
     }
 }
 
+// The saturation's vector span against the formula for every value the command allows, over
+// a lattice of colours that holds greys, pure and near-pure hues and every clamping case, at
+// every offset of the vector blocks, then a seeded random run.
+TEST_F(Filters, SaturationSpanEqualsTheFormula) {
+    const uint8_t levels[] = {0, 1, 2, 3, 10, 60, 100, 127, 128, 129, 200, 250, 253, 254, 255};
+    Pixels src;
+    uint32_t alpha = 0;
+    for (uint8_t b : levels)
+        for (uint8_t g : levels)
+            for (uint8_t r : levels) src.push_back(bgra(b, g, r, int(alpha++ * 37u & 255u)));
+    std::mt19937 rng(41);
+    for (int i = 0; i < 509; ++i) src.push_back(uint32_t(rng()));
+    SaturationSpanFn best = best_filter_spans().saturation;
+    for (int offset : {0, 1, 3}) {
+        int64_t count = int64_t(src.size()) - offset;
+        const uint8_t* in = reinterpret_cast<const uint8_t*>(src.data() + offset);
+        Pixels got(static_cast<size_t>(count));
+        for (int32_t v = 0; v <= 256; ++v) {
+            best(reinterpret_cast<uint8_t*>(got.data()), in, count, v);
+            for (int64_t i = 0; i < count; ++i)
+                ASSERT_EQ(got[size_t(i)], model_saturation(src[size_t(offset + i)], v))
+                    << "value " << v << " pixel " << i << " offset " << offset;
+        }
+    }
+    // In place, as the frame read-back runs it.
+    Pixels frame(src.begin(), src.begin() + 64);
+    best(reinterpret_cast<uint8_t*>(frame.data()), reinterpret_cast<const uint8_t*>(frame.data()), 64, 256);
+    for (size_t i = 0; i < 64; ++i) EXPECT_EQ(frame[i], model_saturation(src[i], 256));
+}
+
 }  // namespace
 }  // namespace vantox

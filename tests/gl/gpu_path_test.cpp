@@ -10,6 +10,7 @@
 #include "display/direct3d.h"
 #include "display/layer_textures.h"
 #include "display/present.h"
+#include "effects/layer_blend.h"
 #include "graphics/compositor.h"
 #include "platform/qt/gpu_device_gl.h"
 #include "support/test_game.h"
@@ -462,6 +463,47 @@ TEST_F(GpuBlend, TilesCarryTheirReducedLevels) {
         ASSERT_EQ(upload_layer_textures(e, layer.body, layer.body, 1, &dirty), 0);
         check_levels();
     }
+}
+
+// The sprite paste fills B's tiles from A, made at B's size when B has none yet; drawing B
+// through the device then shows A's pixels. An A too small for B's tiles is refused.
+TEST_F(GpuBlend, SpritePasteFillsTheTargetsTiles) {
+    start(64, 32, 2);
+    REQUIRE_GL();
+    auto opaque_random = [](TestLayer& l, uint32_t seed) {
+        std::mt19937 rng(seed);
+        for (int32_t y = 0; y < l.body.height; ++y)
+            for (int32_t x = 0; x < l.body.width; ++x) l.set(x, y, random_pixel(rng) | 0xFF000000u);
+    };
+    TestLayer a(e, 16, 16), again(e, 16, 16), b(e, 16, 16), small(e, 8, 8);
+    opaque_random(a, 1), opaque_random(again, 2), opaque_random(b, 3), opaque_random(small, 4);
+    b.body.draw_param_3 = b.body.draw_param_4 = 10000;
+    b.body.sprite_param_1 = 16777217;  // not a single-precision value: written back as 16777216
+    auto drawn_b = [&] {
+        std::vector<uint32_t> got(64 * 32);
+        e.display.direct3d.device->clear(0xFF000000u);
+        EXPECT_EQ(draw_layer_d3d(e, &b.body, 0), 0);
+        capture_frame(e, reinterpret_cast<uint8_t*>(got.data()), 64, 32);
+        return got;
+    };
+    auto expect_shows = [&](const TestLayer& src) {
+        std::vector<uint32_t> got = drawn_b();
+        for (int32_t y = 0; y < 16; ++y)
+            for (int32_t x = 0; x < 16; ++x)
+                ASSERT_EQ(got[size_t(y) * 64 + size_t(x)], reinterpret_cast<const uint32_t*>(src.body.pixels)[y * 16 + x])
+                    << x << "," << y;
+    };
+    ASSERT_EQ(paste_layer_sprite(e, &a.node, &b.node), 0);
+    ASSERT_NE(b.body.textures[0], nullptr);
+    EXPECT_EQ(b.body.sprite_param_1, 16777216);
+    expect_shows(a);
+    void* first_tile = b.body.textures[0];
+    ASSERT_EQ(paste_layer_sprite(e, &again.node, &b.node), 0);
+    EXPECT_EQ(b.body.textures[0], first_tile);  // refilled, not made again
+    expect_shows(again);
+    EXPECT_EQ(paste_layer_sprite(e, &small.node, &b.node), -1);
+    EXPECT_NE(game.read_log().find("VT_PASTESPRITE Error."), std::string::npos);
+    expect_shows(again);
 }
 
 }  // namespace
