@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 bool build_demo(TestGame& game) {
-    fs::path folder = fs::path(__FILE__).parent_path().parent_path().parent_path() / "demo" / "source";
+    fs::path folder = fs::path(VANTOX_SOURCE_ROOT) / "demo" / "source";
     std::ifstream in(folder / "game.vts", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();

@@ -139,7 +139,7 @@ yield
 )");
     g.start();
     g.layer("W0/pic", 1, 1, {0});
-    std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "fixtures" / "earlier_run.sd", std::ios::binary);
+    std::ifstream in(std::filesystem::path(VANTOX_SOURCE_ROOT) / "tests" / "system" / "fixtures" / "earlier_run.sd", std::ios::binary);
     g.write("earlier.sd", std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
     ASSERT_EQ(g.run(), 1);
     EXPECT_EQ(g.reports(), std::vector<int32_t>{});
