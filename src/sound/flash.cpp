@@ -90,7 +90,7 @@ int32_t create_flash_host(Engine& e, std::string_view name) {
         return 0;
     }
     if (bridge != FlashBridge::added) {
-        const char* kind = bridge == FlashBridge::as3 ? "ActionScript 3" : bridge == FlashBridge::old ? "before version 8" : "LZMA";
+        const char* kind = bridge == FlashBridge::as3 ? "ActionScript 3" : bridge == FlashBridge::old ? "before version 5" : "LZMA";
         write_log(e, "", "Flash %s (%s): the frame and variable queries give 0", {name, std::string_view(kind)});
     }
     movie.name = std::string(name);
