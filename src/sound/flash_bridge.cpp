@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <string>
 
 #include "base/byte_reader.h"
@@ -127,7 +128,9 @@ std::string base64(const std::vector<uint8_t>& in) {
 // Inflates a "CWS" body: at most the length the header declares, less when the stream ends
 // sooner. False when the stream is damaged or cut short.
 bool inflate_body(std::span<const uint8_t> packed, uint32_t declared, std::vector<uint8_t>& body, std::string& why) {
-    body.assign(declared, 0);
+    // Deflate makes at most 1032 bytes of one: a short file that declares a huge length gets
+    // no more room than its data could fill.
+    body.assign(size_t(std::min<uint64_t>(declared, uint64_t(packed.size()) * 1032 + 64)), 0);
     z_stream z{};
     if (inflateInit(&z) != Z_OK) {
         why = "out of memory";
