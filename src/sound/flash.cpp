@@ -83,9 +83,10 @@ int32_t create_flash_host(Engine& e, std::string_view name) {
     FlashBridge bridge = FlashBridge::added;
     std::string why;
     // A damaged movie is refused before the player sees it.
-    if (load_file(e, file, name, 0, 1) != 0) why = "the file cannot be read";
-    else if (prepare_flash_movie(file.data, movie.bytes, bridge, why)) why.clear();
-    if (!why.empty()) {
+    bool ok = load_file(e, file, name, 0, 1) == 0;
+    if (!ok) why = "the file cannot be read";
+    else ok = prepare_flash_movie(file.data, movie.bytes, bridge, why);
+    if (!ok) {
         report_script_error_fmt(e, 101530, 0, {name, why});
         return 0;
     }
