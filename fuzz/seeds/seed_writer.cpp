@@ -799,7 +799,7 @@ int main(int argc, char** argv) {
         fs::remove(file);
     }
 
-    // Flash movies: plain, compressed, ActionScript 3, an old version, and one cut in a tag.
+    // Flash movies: plain, compressed, ActionScript 3, older versions, and one cut in a tag.
     {
         builder::TestSwf plain, compressed, as3, old;
         compressed.compressed = true;
@@ -811,6 +811,9 @@ int main(int argc, char** argv) {
         out.add("flash_bridge", "compressed.swf", builder::write_test_swf(compressed));
         out.add("flash_bridge", "as3.swf", builder::write_test_swf(as3));
         out.add("flash_bridge", "v6.swf", builder::write_test_swf(old));
+        old.version = 4;
+        old.variable.clear();
+        out.add("flash_bridge", "v4.swf", builder::write_test_swf(old));
         Bytes cut = builder::write_test_swf(plain);
         out.add("flash_bridge", "cut.swf", Bytes(cut.begin(), cut.end() - 20));
     }

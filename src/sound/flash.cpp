@@ -83,14 +83,15 @@ int32_t create_flash_host(Engine& e, std::string_view name) {
     FlashBridge bridge = FlashBridge::added;
     std::string why;
     // A damaged movie is refused before the player sees it.
-    if (load_file(e, file, name, 0, 1) != 0) why = "the file cannot be read";
-    else if (prepare_flash_movie(file.data, movie.bytes, bridge, why)) why.clear();
-    if (!why.empty()) {
+    bool ok = load_file(e, file, name, 0, 1) == 0;
+    if (!ok) why = "the file cannot be read";
+    else ok = prepare_flash_movie(file.data, movie.bytes, bridge, why);
+    if (!ok) {
         report_script_error_fmt(e, 101530, 0, {name, why});
         return 0;
     }
     if (bridge != FlashBridge::added) {
-        const char* kind = bridge == FlashBridge::as3 ? "ActionScript 3" : bridge == FlashBridge::old ? "before version 8" : "LZMA";
+        const char* kind = bridge == FlashBridge::as3 ? "ActionScript 3" : bridge == FlashBridge::old ? "before version 5" : "LZMA";
         write_log(e, "", "Flash %s (%s): the frame and variable queries give 0", {name, std::string_view(kind)});
     }
     movie.name = std::string(name);

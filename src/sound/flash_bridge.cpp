@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <string>
 
 #include "base/byte_reader.h"
@@ -18,7 +19,7 @@ class Actions {
 public:
     enum : uint8_t {
         kNot = 0x12, kPop = 0x17, kGetVariable = 0x1C, kReturn = 0x3E, kEquals2 = 0x49, kGetMember = 0x4E,
-        kSetMember = 0x4F, kCallMethod = 0x52, kPush = 0x96, kDefineFunction = 0x9B, kIf = 0x9D,
+        kSetMember = 0x4F, kCallMethod = 0x52, kGetUrl = 0x83, kPush = 0x96, kDefineFunction = 0x9B, kIf = 0x9D,
     };
     struct Value {
         enum Kind { text, integer, null } kind;
@@ -69,6 +70,14 @@ public:
         record(kDefineFunction, p);
         b.insert(b.end(), body.b.begin(), body.b.end());
     }
+    // Loads the movie at url into target (a level "_levelN" loads into that level).
+    void get_url(const std::string& url, const std::string& target) {
+        std::vector<uint8_t> p(url.begin(), url.end());
+        p.push_back(0);
+        p.insert(p.end(), target.begin(), target.end());
+        p.push_back(0);
+        record(kGetUrl, p);
+    }
     // Skips the actions of body when the value on the stack is true.
     void unless(const Actions& body) {
         record(kIf, {uint8_t(body.b.size()), uint8_t(body.b.size() >> 8)});
@@ -94,10 +103,34 @@ void add_callback(Actions& a, const char* name) {
     a.op(Actions::kPop);
 }
 
+std::vector<uint8_t> do_action_tag(const std::vector<uint8_t>& actions) {
+    std::vector<uint8_t> tag{uint8_t(kTagDoAction << 6 | 63), uint8_t(kTagDoAction >> 2), 0, 0, 0, 0};
+    put_u32(tag.data() + 2, uint32_t(actions.size()));
+    tag.insert(tag.end(), actions.begin(), actions.end());
+    return tag;
+}
+
+std::string base64(const std::vector<uint8_t>& in) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < in.size(); i += 3) {
+        uint32_t v = uint32_t(in[i]) << 16;
+        if (i + 1 < in.size()) v |= uint32_t(in[i + 1]) << 8;
+        if (i + 2 < in.size()) v |= in[i + 2];
+        out += digits[v >> 18 & 63];
+        out += digits[v >> 12 & 63];
+        out += i + 1 < in.size() ? digits[v >> 6 & 63] : '=';
+        out += i + 2 < in.size() ? digits[v & 63] : '=';
+    }
+    return out;
+}
+
 // Inflates a "CWS" body: at most the length the header declares, less when the stream ends
 // sooner. False when the stream is damaged or cut short.
 bool inflate_body(std::span<const uint8_t> packed, uint32_t declared, std::vector<uint8_t>& body, std::string& why) {
-    body.assign(declared, 0);
+    // Deflate makes at most 1032 bytes of one: a short file that declares a huge length gets
+    // no more room than its data could fill.
+    body.assign(size_t(std::min<uint64_t>(declared, uint64_t(packed.size()) * 1032 + 64)), 0);
     z_stream z{};
     if (inflateInit(&z) != Z_OK) {
         why = "out of memory";
@@ -176,6 +209,31 @@ std::vector<uint8_t> flash_bridge_actions() {
     return all.b;
 }
 
+std::vector<uint8_t> flash_bridge_movie() {
+    // A 0 x 0 frame (one-bit fields), 12 frames per second, one frame.
+    std::vector<uint8_t> m{'F', 'W', 'S', 8, 0, 0, 0, 0, 0x08, 0x00, 0, 12, 1, 0};
+    m.insert(m.end(), {uint8_t(kTagFileAttributes << 6 | 4), uint8_t(kTagFileAttributes >> 2), 0, 0, 0, 0});
+    const std::vector<uint8_t> tag = do_action_tag(flash_bridge_actions());
+    m.insert(m.end(), tag.begin(), tag.end());
+    m.insert(m.end(), {0x40, 0x00, 0x00, 0x00});  // show frame, end
+    put_u32(m.data() + 4, uint32_t(m.size()));
+    return m;
+}
+
+std::vector<uint8_t> flash_bridge_loader_actions() {
+    using A = Actions;
+    A load;
+    load.get("_level0");
+    load.push({A::str("vt_bridge_level"), A::num(1)});
+    load.op(A::kSetMember);
+    load.get_url("data:application/x-shockwave-flash;base64," + base64(flash_bridge_movie()), "_level31");
+    A all;
+    all.get("_level0", {"vt_bridge_level"});
+    all.unless(load);
+    all.b.push_back(0);
+    return all.b;
+}
+
 bool prepare_flash_movie(std::span<const uint8_t> file, std::vector<uint8_t>& movie, FlashBridge& bridge,
                          std::string& why) {
     ByteReader header(file);
@@ -235,18 +293,14 @@ bool prepare_flash_movie(std::span<const uint8_t> file, std::vector<uint8_t>& mo
         if (code == kTagEnd) break;
     }
 
-    if (as3 || version < 8) {
+    if (as3 || version < 5) {
         movie.assign(file.begin(), file.end());
         bridge = as3 ? FlashBridge::as3 : FlashBridge::old;
         return true;
     }
-    std::vector<uint8_t> tag;
-    const std::vector<uint8_t> actions = flash_bridge_actions();
-    tag.push_back(uint8_t(kTagDoAction << 6 | 63));
-    tag.push_back(uint8_t(kTagDoAction >> 2));
-    tag.resize(6);
-    put_u32(tag.data() + 2, uint32_t(actions.size()));
-    tag.insert(tag.end(), actions.begin(), actions.end());
+    // Before version 8 a movie has no ExternalInterface: it loads a version-8 movie of the
+    // bridge into a level of its own, which answers for level 0.
+    const std::vector<uint8_t> tag = do_action_tag(version >= 8 ? flash_bridge_actions() : flash_bridge_loader_actions());
 
     movie.clear();
     movie.reserve(8 + body.size() + tag.size());

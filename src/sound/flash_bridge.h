@@ -15,7 +15,7 @@ namespace vantox {
 enum class FlashBridge : uint8_t {
     added,
     as3,        // ActionScript 3: the callbacks cannot be added from ActionScript 1
-    old,        // before version 8: no ExternalInterface
+    old,        // before version 5: no ActionScript to run it
     lzma,       // "ZWS": passed on as it is
 };
 
@@ -32,7 +32,11 @@ inline constexpr const char* kFlashBridgeVariable = "vt_get";
 bool prepare_flash_movie(std::span<const uint8_t> file, std::vector<uint8_t>& movie, FlashBridge& bridge,
                          std::string& why);
 
-// The ActionScript of the bridge, without its tag header.
+// The ActionScript of the bridge, without its tag header; for movies before version 8 (which
+// have no ExternalInterface), the actions that load the version-8 movie of the bridge into a
+// level of its own, as a data URL.
 std::vector<uint8_t> flash_bridge_actions();
+std::vector<uint8_t> flash_bridge_loader_actions();
+std::vector<uint8_t> flash_bridge_movie();
 
 }  // namespace vantox

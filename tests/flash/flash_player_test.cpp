@@ -95,17 +95,20 @@ protected:
 };
 
 TEST_F(FlashPlayer, AMovieOpensPlaysToItsStopAnswersAndCloses) {
-    builder::TestSwf loose, packed;
-    loose.frames = packed.frames = 20;
-    loose.stop_at_end = packed.stop_at_end = true;
+    builder::TestSwf loose, packed, v6;
+    loose.frames = packed.frames = v6.frames = 20;
+    loose.stop_at_end = packed.stop_at_end = v6.stop_at_end = true;
     packed.compressed = true;
     packed.value = -5;
+    v6.version = 6;  // no ExternalInterface: the bridge comes in a movie of its own
+    v6.file_attributes = false;
     struct Case {
         const char* name;
         builder::TestSwf swf;
         bool in_pack;
     };
-    for (const Case& c : {Case{"loose", loose, false}, Case{"compressed, in a pack", packed, true}}) {
+    for (const Case& c :
+         {Case{"loose", loose, false}, Case{"compressed, in a pack", packed, true}, Case{"version 6", v6, false}}) {
         SCOPED_TRACE(c.name);
         TestGame g(kScript);
         ASSERT_EQ(g.compile_error(), "");

@@ -58,11 +58,17 @@ TEST(FlashBridge, GoesIntoFrameOneAfterTheFileAttributes) {
         const char* name;
         builder::TestSwf swf;
         size_t tag_index;  // where the bridge lands among the tags
+        Bytes actions;
     };
-    builder::TestSwf plain, compressed, bare;
+    builder::TestSwf plain, compressed, bare, v6;
     compressed.compressed = true;
     bare.file_attributes = false;
-    for (const Case& c : {Case{"plain", plain, 1}, Case{"compressed", compressed, 1}, Case{"no file attributes", bare, 0}}) {
+    v6.version = 6;
+    v6.file_attributes = false;
+    for (const Case& c : {Case{"plain", plain, 1, flash_bridge_actions()},
+                          Case{"compressed", compressed, 1, flash_bridge_actions()},
+                          Case{"no file attributes", bare, 0, flash_bridge_actions()},
+                          Case{"version 6, loading the bridge", v6, 0, flash_bridge_loader_actions()}}) {
         SCOPED_TRACE(c.name);
         Bytes file = builder::write_test_swf(c.swf);
         Bytes original = c.swf.compressed ? inflate_all(file) : file;
@@ -78,8 +84,7 @@ TEST(FlashBridge, GoesIntoFrameOneAfterTheFileAttributes) {
         ASSERT_EQ(after.size(), before.size() + 1);
         const Tag& added = after[c.tag_index];
         EXPECT_EQ(added.code, 12);
-        EXPECT_EQ(Bytes(movie.begin() + long(added.body), movie.begin() + long(added.body + added.length)),
-                  flash_bridge_actions());
+        EXPECT_EQ(Bytes(movie.begin() + long(added.body), movie.begin() + long(added.body + added.length)), c.actions);
         // Every byte of the movie is still there, in order, around the one new tag.
         Bytes rest(movie.begin() + 8, movie.begin() + long(added.start));
         rest.insert(rest.end(), movie.begin() + long(added.body + added.length), movie.end());
@@ -91,8 +96,9 @@ TEST(FlashBridge, MoviesThatCannotRunItPassAsTheyAre) {
     builder::TestSwf as3, old;
     as3.version = 10;
     as3.as3 = true;
-    old.version = 6;
+    old.version = 4;
     old.file_attributes = false;
+    old.variable.clear();  // version 4 has no typed pushes
     Bytes lzma = builder::write_test_swf({});
     lzma[0] = 'Z';
     struct Case {
@@ -101,7 +107,7 @@ TEST(FlashBridge, MoviesThatCannotRunItPassAsTheyAre) {
         FlashBridge bridge;
     };
     for (const Case& c : {Case{"ActionScript 3", builder::write_test_swf(as3), FlashBridge::as3},
-                          Case{"version 6", builder::write_test_swf(old), FlashBridge::old},
+                          Case{"version 4", builder::write_test_swf(old), FlashBridge::old},
                           Case{"LZMA", lzma, FlashBridge::lzma}}) {
         SCOPED_TRACE(c.name);
         Bytes movie;
@@ -140,6 +146,19 @@ TEST(FlashBridge, ActionsAreWellFormed) {
     EXPECT_EQ(guard_target, a.size() - 1);
     EXPECT_EQ(function_ends.size(), 4u);  // the watcher and three callbacks
     for (size_t end : function_ends) EXPECT_LT(end, a.size());
+}
+
+// The movie that older movies load: a whole version-8 movie whose frame 1 holds the bridge.
+TEST(FlashBridge, TheBridgeMovieIsAMovieOfTheBridge) {
+    Bytes m = flash_bridge_movie();
+    ASSERT_GE(m.size(), 8u);
+    EXPECT_EQ(std::string(m.begin(), m.begin() + 4), std::string("FWS\x08"));
+    EXPECT_EQ(get_u32(m.data() + 4), m.size());
+    std::vector<Tag> tags = tags_of(m);
+    ASSERT_EQ(tags.size(), 4u);
+    EXPECT_EQ(std::vector<uint16_t>({tags[0].code, tags[1].code, tags[2].code, tags[3].code}),
+              std::vector<uint16_t>({69, 12, 1, 0}));
+    EXPECT_EQ(Bytes(m.begin() + long(tags[1].body), m.begin() + long(tags[1].body + tags[1].length)), flash_bridge_actions());
 }
 
 TEST(FlashBridge, MalformedMoviesAreRefused) {

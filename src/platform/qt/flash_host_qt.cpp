@@ -125,7 +125,7 @@ public:
     ~QtFlashHost() override {
         // After the event loop: on the GUI thread, where calls run even after shutdown.
         gui_.call([this] {
-            drop_view();
+            drop_control();
             delete container_.data();
         });
     }
@@ -133,7 +133,7 @@ public:
     bool create_window(int32_t x, int32_t y, int32_t width, int32_t height) override {
         bool made = false;
         gui_.call([&] {
-            drop_view();
+            drop_control();
             delete container_.data();
             QWidget* parent = windows_.widget(0);
             if (!parent) return;
@@ -148,7 +148,7 @@ public:
 
     void destroy_window() override {
         gui_.call([this] {
-            drop_view();
+            drop_control();
             delete container_.data();
         });
     }
@@ -167,7 +167,7 @@ public:
         bool made = false;
         gui_.call([&] {
             if (!container_) return;
-            drop_view();
+            drop_control();
             page_ = new QWebEnginePage();
             // Without this the player's sound stays muted until the player clicks.
             page_->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
@@ -202,7 +202,7 @@ public:
         return v.toInt();
     }
 
-    void release_control() override { gui_.call([this] { drop_view(); }); }
+    void release_control() override { gui_.call([this] { drop_control(); }); }
 
     bool playing() override {
         QVariant v;
@@ -251,7 +251,7 @@ private:
     }
 
     // The page goes before its view, or the view's teardown can crash at exit.
-    void drop_view() {
+    void drop_control() {
         delete watcher_.data();
         if (view_) view_->setPage(nullptr);
         delete page_.data();
