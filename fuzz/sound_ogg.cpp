@@ -22,6 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     r.passes_left = 2;
     for (int i = 0; i < 3; ++i)
         if (vantox::decode_ogg_half(r) < 0) break;
-    vantox::fuzzing::play_sound_file({data, size}, 1, data[size - 1], kMaxBytesPerSecond);
+    vantox::fuzzing::play_sound_file({data, size}, 1, data[size - 1]);
     return 0;
 }

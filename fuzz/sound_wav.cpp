@@ -9,10 +9,15 @@
 #include "sound/wav_file.h"
 #include "sound_play.h"
 
+// Higher rates only copy more of the same bytes per half, and slow every input down.
+constexpr int64_t kMaxBytesPerSecond = 400000;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    vantox::fuzzing::play_sound_file({data, size}, 2, size > 0 ? data[size - 1] : 0);
     vantox::WavInfo w;
-    if (vantox::parse_wav(data, size, w) != 0) return 0;
+    int parsed = vantox::parse_wav(data, size, w);
+    if (parsed != 0 || int64_t(w.format.block_align) * w.format.sample_rate <= kMaxBytesPerSecond)
+        vantox::fuzzing::play_sound_file({data, size}, 2, size > 0 ? data[size - 1] : 0);
+    if (parsed != 0) return 0;
     if (w.data_offset + w.data_size > size) __builtin_trap();
     vantox::SoundRecord r;
     r.kind = 2;

@@ -762,6 +762,10 @@ int main(int argc, char** argv) {
     out.add("csv_reader", "rows.csv", text("a,b,c\r\n \x83\x41 ,'x,y'\n\"q,r\",s\r\n\nname\nlast,"));
     out.add("csv_reader", "quotes.csv", text("'open,\nstill,open'\n\"a\n,\t\x95\x5C,\x81"));
     out.add("csv_reader", "nul.csv", text(std::string_view("a\0b,c\r\r\n", 9)));
+    // Loaded by the script commands too (first byte a multiple of 8): fewer and more elements
+    // than the text array holds.
+    out.add("csv_reader", "commands_short.csv", text("0,b\n"));
+    out.add("csv_reader", "commands_long.csv", text("8,b,c\r\n \x83\x41 ,'x,y'\nd,e,f,g,h\ntail"));
 
     // Sounds: silence and small PCM files in each sample format, and a short Ogg tune.
     out.add("sound_wav", "silent.wav", wav_of_pcm(44100, 2, 16, std::vector<int16_t>(936)));

@@ -16,7 +16,6 @@ struct PackFile {
     uint64_t size = 0;  // bytes from base to the end of the file
     bool is_executable = false;
 
-    bool is_open() const { return file != nullptr; }
     // Exactly n bytes at pos (relative to the pack's start), or false.
     bool read(uint64_t pos, void* buf, size_t n) const {
         if (!file || pos > size || n > size - pos) return false;
