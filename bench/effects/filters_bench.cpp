@@ -164,7 +164,22 @@ BENCHMARK(BM_brightness)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_brightness_scalar_loop)->Unit(benchmark::kMillisecond);
 
 void BM_saturation(benchmark::State& state) { run_filter<vantox::filter_saturation>(state, 200); }
+void BM_saturation_scalar_loop(benchmark::State& state) {
+    int32_t value = 200;
+    benchmark::DoNotOptimize(value);
+    run_loop(state, [value](uint8_t* d, const uint8_t* s) {
+        int32_t grey = (s[0] + s[1] + s[2]) / 3, k = value - 128, limit = k;
+        for (int c = 0; c < 3; ++c) {
+            int32_t diff = s[c] - grey, n = s[c] + ((diff * k) >> 7);
+            if (n > 255) limit = std::min(limit, ((255 - s[c]) * 128) / diff);
+            if (n < 0) limit = std::min(limit, (-128 * s[c]) / diff);
+        }
+        for (int c = 0; c < 3; ++c) d[c] = uint8_t(std::clamp(s[c] + (((s[c] - grey) * limit) >> 7), 0, 255));
+        d[3] = s[3];
+    });
+}
 BENCHMARK(BM_saturation)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_saturation_scalar_loop)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

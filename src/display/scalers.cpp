@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "graphics/pixel_kernels.h"
 
 namespace vantox {
@@ -134,6 +138,8 @@ void scale_nearest(ScalerContext& ctx, uint8_t* dst, const uint8_t* src, int32_t
     t.column_offsets.resize(size_t(dst_width));
     for (int32_t c = cols.first; c < cols.end; ++c) t.column_offsets[size_t(c)] = int32_t(x0 + t.columns[size_t(c)]);
     const int32_t* offsets = t.column_offsets.data();
+    // A whole step of 1 or 2 source pixels per column makes each row a copy or every other pixel.
+    int64_t whole_step = step_x % 65536 == 0 ? step_x / 65536 : 0;
     const int64_t* row_table = t.rows.data();
     ctx.workers.run_rows(rows.first, rows.end, [=](int32_t first, int32_t end, int32_t) {
         size_t row_bytes = size_t(dst_width) * 4;
@@ -147,6 +153,21 @@ void scale_nearest(ScalerContext& ctx, uint8_t* dst, const uint8_t* src, int32_t
             zero_row_edges(out, dst_width, cols);
             const uint8_t* in = row_ptr(src, y0 + row_table[r], src_width);
             int32_t c = cols.first;
+            if (whole_step == 1) {
+                std::memcpy(out + size_t(c) * 4, in + size_t(offsets[c]) * 4, size_t(cols.end - c) * 4);
+                continue;
+            }
+#if defined(__SSE2__)
+            // Halving: every other pixel of a run, four from two loads.
+            if (whole_step == 2) {
+                // The second load ends one pixel past the fourth: kept inside the row.
+                for (; c + 4 <= cols.end && int64_t(offsets[c]) + 8 <= src_width; c += 4) {
+                    const float* p = reinterpret_cast<const float*>(in + size_t(offsets[c]) * 4);
+                    __m128 even = _mm_shuffle_ps(_mm_loadu_ps(p), _mm_loadu_ps(p + 4), _MM_SHUFFLE(2, 0, 2, 0));
+                    _mm_storeu_ps(reinterpret_cast<float*>(out + size_t(c) * 4), even);
+                }
+            }
+#endif
             for (; c + 4 <= cols.end; c += 4) {
                 uint32_t p0, p1, p2, p3;
                 std::memcpy(&p0, in + size_t(offsets[c]) * 4, 4);

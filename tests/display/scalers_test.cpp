@@ -138,7 +138,10 @@ TEST(Scalers, BilinearFormsEqualTheirModels) {
 
 TEST(Scalers, NearestEqualsModel) {
     const Case cases[] = {{16, 9, 0, 0, 15, 8, 24, 14},  {16, 9, 0, 0, 15, 8, 7, 5},   {8, 6, -3, -2, 9, 7, 13, 11},
-                          {8, 6, 3, 2, 11, 9, 10, 9},   {1, 1, 0, 0, 0, 0, 5, 3},    {9, 9, 2, 2, 4, 4, 1, 1}};
+                          {8, 6, 3, 2, 11, 9, 10, 9},   {1, 1, 0, 0, 0, 0, 5, 3},    {9, 9, 2, 2, 4, 4, 1, 1},
+                          // Whole steps of one and two source pixels, partly outside the source.
+                          {16, 9, 0, 0, 15, 8, 8, 5},   {20, 6, -3, 0, 16, 5, 10, 6}, {9, 4, 1, 0, 8, 3, 8, 4},
+                          {21, 3, -5, 0, 20, 2, 13, 3}, {18, 2, 0, 0, 35, 1, 18, 2}};
     for (int workers_n : {1, 2}) {
         for (const Case& k : cases) {
             Pixels src(k.sw, k.sh);
