@@ -27,10 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         parse_image_blob(record.blob, image);
     }
     static const uint8_t kBlob[] = {1, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
-    std::vector<uint8_t> staged_bytes;
+    SaveBuffer staged_bytes;
     if (!make_staged_record(0, kBlob, staged_bytes)) return 0;
     StagedRecord staged[] = {{2, staged_bytes}, {700, staged_bytes}};
+    SaveFilePlan plan;
     std::vector<uint8_t> out;
-    build_updated_save_file(bytes, staged, out);
+    SaveUpdate u = plan_updated_save_file(file, staged, plan);
+    if (u == SaveUpdate::Appended || u == SaveUpdate::Rewritten) join_pieces(plan.pieces, out);
     return 0;
 }
