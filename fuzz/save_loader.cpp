@@ -56,20 +56,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         read.emplace_back(slot, std::move(record));
     }
     static const uint8_t kBlob[] = {1, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
-    std::vector<uint8_t> staged_bytes;
+    SaveBuffer staged_bytes;
     if (!make_staged_record(0, kBlob, staged_bytes)) return 0;
     StagedRecord staged[] = {{2, staged_bytes}, {700, staged_bytes}};
+    SaveFilePlan plan;
     std::vector<uint8_t> out;
-    build_updated_save_file(bytes, staged, out);
+    SaveUpdate u = plan_updated_save_file(file, staged, plan);
+    if (u == SaveUpdate::Appended || u == SaveUpdate::Rewritten) join_pieces(plan.pieces, out);
 
     // The records read, staged again into a new file, read back alike.
-    std::vector<std::vector<uint8_t>> records(read.size());
+    std::vector<SaveBuffer> records(read.size());
     std::vector<StagedRecord> again;
     for (size_t i = 0; i < read.size(); ++i) {
         if (!make_staged_record(read[i].second.kind, read[i].second.blob, records[i])) __builtin_trap();
         again.push_back({read[i].first, records[i]});
     }
-    if (!build_new_save_file(again, out)) __builtin_trap();
+    SaveFilePlan fresh;
+    if (!plan_new_save_file(again, fresh) || !join_pieces(fresh.pieces, out)) __builtin_trap();
     MemoryHostFile rewritten(out);
     for (const auto& [slot, record] : read) {
         SaveSlotRecord back;

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/unset_allocator.h"
+
 namespace vantox {
 
 // No image side may exceed this, in any format.
@@ -38,18 +40,7 @@ struct GifFrame {
     std::vector<uint8_t> indices;              // width x height, rows top-down
 };
 
-// Leaves new elements unset, so a decoder that writes every pixel pays for no fill before it.
-template <class T>
-struct UnsetAllocator : std::allocator<T> {
-    template <class U>
-    void construct(U* p) noexcept {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
+// A decoder writes every pixel, so the buffer is not filled before it.
 using PixelVector = std::vector<uint32_t, UnsetAllocator<uint32_t>>;
 
 // Pixels are uint32 values 0xAARRGGBB, that is bytes B, G, R, A in memory, rows of width

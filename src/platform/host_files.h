@@ -42,6 +42,19 @@ private:
     std::span<const uint8_t> bytes_;
 };
 
+// A piece of a file being written: bytes in memory, or, when source is set, length bytes of
+// that open file from offset, so that parts of an old file can be kept without reading them
+// into memory first.
+struct FilePiece {
+    std::span<const uint8_t> bytes;
+    HostFile* source = nullptr;
+    uint64_t offset = 0, length = 0;
+    uint64_t size() const { return source ? length : bytes.size(); }
+};
+
+// The bytes the pieces stand for, joined; false when a source cannot be read.
+bool join_pieces(std::span<const FilePiece> pieces, std::vector<uint8_t>& out);
+
 // A file opened for writing.
 class HostWriteFile {
 public:
@@ -101,9 +114,15 @@ public:
     // Puts bytes into the file whole. A crash, a power cut or a failure at any moment leaves the
     // name holding either its old bytes or the new ones, never a mixture: the bytes go to a
     // temporary file beside it, which is flushed to disk and renamed over the old one before
-    // the folder itself is flushed. create_only: fails with EEXIST when the file exists.
-    virtual int replace_file(const std::string& base, std::string_view game_path, std::span<const uint8_t> bytes,
+    // the folder itself is flushed. create_only: fails with EEXIST when the file exists. The
+    // bytes are the pieces one after another; a source that cannot be read fails it with EIO.
+    virtual int replace_file(const std::string& base, std::string_view game_path, std::span<const FilePiece> pieces,
                              bool create_only);
+    int replace_file(const std::string& base, std::string_view game_path, std::span<const uint8_t> bytes,
+                     bool create_only) {
+        const FilePiece whole{bytes};
+        return replace_file(base, game_path, std::span<const FilePiece>(&whole, 1), create_only);
+    }
 
     // --- Files and folders scripts handle (file commands) ---
     // What the game name names (a file, a folder or nothing); a name ending in a separator

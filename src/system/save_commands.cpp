@@ -176,7 +176,7 @@ int stage_slot(Engine& e, uint32_t slot, const LayerState* image, const ArgRefer
     std::span<const std::span<const uint8_t>> parts(pieces.data(), 2);
     if (!image) pieces[0] = blob, parts = parts.first(1);
     // A record that did not compress whole would be written as a damaged one: nothing is staged.
-    std::vector<uint8_t> record;
+    SaveBuffer record;
     if (!make_staged_record(image ? f::kSaveKindImage : f::kSaveKindVariable, parts, record)) {
         show_message_box(e, "", kCompressErrorText);
         return -1;
@@ -193,60 +193,42 @@ void report_create_failure(Engine& e, const std::string& path, int error) {
 }
 
 // Writes every staged slot into the file: a new file, or the old one with the records appended
-// or replaced. The file is replaced whole or not at all. 0, or -1 after a report.
+// or replaced. The file is replaced whole or not at all; the records are written from where
+// they are staged, and those the old file keeps from that file. 0, or -1 after a report.
 int write_staged_slots(Engine& e, const std::string& name) {
     SaveStaging& s = e.system.save;
     HostFiles& files = *e.platform.files;
     const std::string& base = save_location(e);
     std::string path = save_path(name);
     std::vector<StagedRecord> staged;
-    for (uint32_t i = 0; i < f::kSaveSlots; ++i)
-        if (!s.staged[i].empty()) staged.push_back({i + 1, s.staged[i]});
-
-    std::vector<uint8_t> bytes;
-    bool existed = false;
-    if (std::unique_ptr<HostFile> old = files.open_read(base, path)) {
-        existed = true;
-        std::vector<uint8_t> old_bytes;
-        if (old->size() > SIZE_MAX - 128 || !try_resize(old_bytes, size_t(old->size()))) {
-            report_script_error(e, 100010, 1);
-            return -1;
+    SaveFilePlan plan;
+    std::unique_ptr<HostFile> old;  // open until the new file is written: kept records come from it
+    try {
+        for (uint32_t i = 0; i < f::kSaveSlots; ++i)
+            if (!s.staged[i].empty()) staged.push_back({i + 1, s.staged[i]});
+        if ((old = files.open_read(base, path))) {
+            switch (plan_updated_save_file(*old, staged, plan)) {
+                case SaveUpdate::BadMagic:
+                case SaveUpdate::Damaged: report_script_error(e, 108030, 1); return -1;
+                case SaveUpdate::BadVersion: report_script_error(e, 108040, 1); return -1;
+                case SaveUpdate::TooLarge: report_create_failure(e, path, kErrTooBig); return -1;
+                case SaveUpdate::ReadFailed: report_create_failure(e, path, kErrIo); return -1;
+                case SaveUpdate::Appended:
+                case SaveUpdate::Rewritten: break;
+            }
+        } else {
+            files.make_folder(base, f::kSaveFolder);  // a failure shows when the file cannot be made
+            if (!plan_new_save_file(staged, plan)) {
+                report_create_failure(e, path, kErrTooBig);
+                return -1;
+            }
         }
-        if (!old->read_exact(0, old_bytes.data(), old_bytes.size())) {
-            report_create_failure(e, path, kErrIo);
-            return -1;
-        }
-        SaveUpdate update;
-        try {
-            update = build_updated_save_file(old_bytes, staged, bytes);
-        } catch (const std::bad_alloc&) {
-            report_script_error(e, 100010, 1);
-            return -1;
-        }
-        switch (update) {
-            case SaveUpdate::BadMagic:
-            case SaveUpdate::Damaged: report_script_error(e, 108030, 1); return -1;
-            case SaveUpdate::BadVersion: report_script_error(e, 108040, 1); return -1;
-            case SaveUpdate::TooLarge: report_create_failure(e, path, kErrTooBig); return -1;
-            case SaveUpdate::Appended:
-            case SaveUpdate::Rewritten: break;
-        }
-    } else {
-        files.make_folder(base, f::kSaveFolder);  // a failure shows when the file cannot be made
-        bool fits;
-        try {
-            fits = build_new_save_file(staged, bytes);
-        } catch (const std::bad_alloc&) {
-            report_script_error(e, 100010, 1);
-            return -1;
-        }
-        if (!fits) {
-            report_create_failure(e, path, kErrTooBig);
-            return -1;
-        }
+    } catch (const std::bad_alloc&) {
+        report_script_error(e, 100010, 1);
+        return -1;
     }
     // A file that could not be read must not be replaced by one made from nothing.
-    if (int rc = files.replace_file(base, path, bytes, !existed)) {
+    if (int rc = files.replace_file(base, path, plan.pieces, !old)) {
         report_create_failure(e, path, rc);
         return -1;
     }
@@ -363,9 +345,9 @@ int load_variable(Engine& e, const ArgReference& ref, std::span<const uint8_t> b
 void free_save_staging(Engine& e, int32_t slot_index) {
     auto& slots = e.system.save.staged;
     if (slot_index < 0) {
-        for (auto& s : slots) std::vector<uint8_t>().swap(s);
+        for (auto& s : slots) SaveBuffer().swap(s);
     } else if (size_t(slot_index) < slots.size()) {
-        std::vector<uint8_t>().swap(slots[size_t(slot_index)]);
+        SaveBuffer().swap(slots[size_t(slot_index)]);
     }
 }
 

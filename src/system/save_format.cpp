@@ -19,31 +19,64 @@ namespace {
 
 constexpr uint64_t kMaxFileSize = UINT32_MAX;  // record offsets are u32
 
-void append_u32(std::vector<uint8_t>& out, uint32_t v) {
-    uint8_t b[4];
-    put_u32(b, v);
-    out.insert(out.end(), b, b + 4);
-}
-
 uint32_t get_u32(std::span<const uint8_t> bytes, size_t pos) {
     ByteReader r(bytes);
     r.seek(pos);
     return r.u32();
 }
 
-void put_table(std::vector<uint8_t>& out, const std::array<uint32_t, f::kSaveSlots>& table) {
-    for (uint32_t s = 0; s < f::kSaveSlots; ++s) put_u32(out.data() + f::kSaveTableOffset + 4 * s, table[s]);
+using SlotTable = std::array<uint32_t, f::kSaveSlots>;
+
+void put_table(std::vector<uint8_t>& head, const SlotTable& table) {
+    for (uint32_t s = 0; s < f::kSaveSlots; ++s) put_u32(head.data() + f::kSaveTableOffset + 4 * s, table[s]);
 }
 
-void append_record(std::vector<uint8_t>& out, const StagedRecord& r, std::array<uint32_t, f::kSaveSlots>& table) {
-    table[r.slot - 1] = uint32_t(out.size());
-    append_u32(out, r.slot);
-    out.insert(out.end(), r.bytes.begin(), r.bytes.end());
+// Adds staged record i at offset `at` of the new file; the offset moves past it.
+void add_record(SaveFilePlan& plan, std::span<const StagedRecord> staged, size_t i, SlotTable& table, uint64_t& at) {
+    const StagedRecord& r = staged[i];
+    table[r.slot - 1] = uint32_t(at);
+    plan.pieces.push_back({plan.slots[i]});
+    plan.pieces.push_back({r.bytes});
+    at += 4 + r.bytes.size();
 }
+
+void start_plan(SaveFilePlan& plan, std::span<const StagedRecord> staged) {
+    plan.head.assign(f::kSaveRecordsOffset, 0);
+    plan.slots.resize(staged.size());
+    for (size_t i = 0; i < staged.size(); ++i) put_u32(plan.slots[i].data(), staged[i].slot);
+    plan.pieces.clear();
+    plan.pieces.reserve(1 + 2 * staged.size());
+    plan.pieces.push_back({plan.head});
+}
+
+// Small reads of a file through a window of it, so that walking many short records costs few
+// reads of the file.
+class WindowReader {
+public:
+    explicit WindowReader(HostFile& file) : file_(file) {}
+    // n bytes (at most a window) at pos; false when they cannot be read.
+    bool read(uint64_t pos, uint8_t* out, size_t n) {
+        if (pos < start_ || pos - start_ > filled_ || filled_ - (pos - start_) < n) {
+            int64_t got = file_.read_at(pos, window_.data(), window_.size());
+            if (got < 0) return false;
+            start_ = pos;
+            filled_ = size_t(got);
+            if (filled_ < n) return false;
+        }
+        std::memcpy(out, window_.data() + (pos - start_), n);
+        return true;
+    }
+
+private:
+    HostFile& file_;
+    std::array<uint8_t, 1 << 16> window_;
+    uint64_t start_ = 0;
+    size_t filled_ = 0;
+};
 
 }  // namespace
 
-bool make_staged_record(uint8_t kind, std::span<const std::span<const uint8_t>> pieces, std::vector<uint8_t>& out) {
+bool make_staged_record(uint8_t kind, std::span<const std::span<const uint8_t>> pieces, SaveBuffer& out) {
     out.clear();
     uint64_t total = 0;
     for (std::span<const uint8_t> p : pieces) total += p.size();
@@ -54,32 +87,37 @@ bool make_staged_record(uint8_t kind, std::span<const std::span<const uint8_t>> 
         z_stream& z;
         ~End() { deflateEnd(&z); }
     } end{z};
+    constexpr size_t kHeader = 12;
     try {
-        // Reserved, not filled: only the bytes the stream takes are ever touched.
-        out.reserve(12 + size_t(deflateBound(&z, uLong(total))));
-        out.assign(12, 0);
+        // The stream goes straight into the record. Room for the bound is taken but not
+        // filled, so only the pages the stream reaches are ever touched.
+        out.resize(kHeader + size_t(deflateBound(&z, uLong(total))));
         out[0] = kind;
         out[1] = 1;
-        constexpr size_t kChunk = size_t(1) << 16;
-        uint8_t chunk[kChunk];
-        auto pump = [&](int flush) {
-            int rc;
-            do {
-                z.next_out = chunk;
-                z.avail_out = uInt(kChunk);
-                rc = deflate(&z, flush);
-                if (rc == Z_STREAM_ERROR || (rc == Z_BUF_ERROR && z.next_out == chunk)) return false;
-                out.insert(out.end(), chunk, z.next_out);
-            } while (flush == Z_FINISH ? rc != Z_STREAM_END : z.avail_out == 0);
-            return true;
+        out[2] = out[3] = 0;
+        size_t used = kHeader;
+        auto run = [&](int flush) {
+            for (;;) {
+                if (used == out.size()) out.resize(out.size() + out.size() / 2);  // past the bound: never in practice
+                size_t room = std::min<size_t>(out.size() - used, UINT32_MAX);
+                z.next_out = out.data() + used;
+                z.avail_out = uInt(room);
+                int rc = deflate(&z, flush);
+                used += room - z.avail_out;
+                if (rc == Z_STREAM_ERROR) return false;
+                if (flush == Z_FINISH ? rc == Z_STREAM_END : z.avail_in == 0) return true;
+                if (rc == Z_BUF_ERROR && z.avail_out != 0) return false;  // no progress with room left
+            }
         };
+        bool ok = true;
         for (std::span<const uint8_t> p : pieces) {
             z.next_in = const_cast<Bytef*>(p.data());
             z.avail_in = uInt(p.size());
-            if (!pump(Z_NO_FLUSH)) break;
+            if (!(ok = run(Z_NO_FLUSH))) break;
         }
-        if (z.avail_in == 0 && pump(Z_FINISH) && out.size() - 12 <= UINT32_MAX) {
-            put_u32(out.data() + 4, uint32_t(out.size() - 12));
+        if (ok && run(Z_FINISH) && used - kHeader <= UINT32_MAX) {
+            out.resize(used);
+            put_u32(out.data() + 4, uint32_t(used - kHeader));
             put_u32(out.data() + 8, uint32_t(total));
             return true;
         }
@@ -140,32 +178,36 @@ void store_layer_record(const LayerState& b, uint8_t* out) {
     put_u16(out + o::kDrawLevel, uint16_t(b.draw_level));
 }
 
-bool build_new_save_file(std::span<const StagedRecord> staged, std::vector<uint8_t>& out) {
+bool plan_new_save_file(std::span<const StagedRecord> staged, SaveFilePlan& out) {
     uint64_t total = f::kSaveRecordsOffset;
     for (const StagedRecord& r : staged) total += 4 + r.bytes.size();
     if (total > kMaxFileSize) return false;
-    out.assign(f::kSaveRecordsOffset, 0);
-    out.reserve(size_t(total));
-    std::memcpy(out.data(), f::kSaveMagic, 4);
-    put_u32(out.data() + 4, f::kSaveVersion);
-    std::array<uint32_t, f::kSaveSlots> table{};
-    for (const StagedRecord& r : staged) append_record(out, r, table);
-    put_u32(out.data() + f::kSaveCountOffset, uint32_t(staged.size()));
-    put_u32(out.data() + f::kSaveCountOffset + 4, f::kSaveSlots);
-    put_table(out, table);
+    start_plan(out, staged);
+    std::memcpy(out.head.data(), f::kSaveMagic, 4);
+    put_u32(out.head.data() + 4, f::kSaveVersion);
+    SlotTable table{};
+    uint64_t at = f::kSaveRecordsOffset;
+    for (size_t i = 0; i < staged.size(); ++i) add_record(out, staged, i, table, at);
+    put_u32(out.head.data() + f::kSaveCountOffset, uint32_t(staged.size()));
+    put_u32(out.head.data() + f::kSaveCountOffset + 4, f::kSaveSlots);
+    put_table(out.head, table);
     return true;
 }
 
-SaveUpdate build_updated_save_file(std::span<const uint8_t> old, std::span<const StagedRecord> staged,
-                                   std::vector<uint8_t>& out) {
-    if (old.size() < 4 || std::memcmp(old.data(), f::kSaveMagic, 4) != 0) return SaveUpdate::BadMagic;
-    if (get_u32(old, 4) != f::kSaveVersion) return SaveUpdate::BadVersion;
-    if (old.size() < f::kSaveRecordsOffset) return SaveUpdate::Damaged;
-    uint32_t count = get_u32(old, f::kSaveCountOffset);
-    std::array<uint32_t, f::kSaveSlots> table{};
-    for (uint32_t s = 0; s < f::kSaveSlots; ++s) table[s] = get_u32(old, f::kSaveTableOffset + 4 * s);
+SaveUpdate plan_updated_save_file(HostFile& old, std::span<const StagedRecord> staged, SaveFilePlan& out) {
+    const uint64_t size = old.size();
+    start_plan(out, staged);
+    int64_t got = old.read_at(0, out.head.data(), out.head.size());
+    if (got < 0) return SaveUpdate::ReadFailed;
+    std::span<const uint8_t> head(out.head.data(), size_t(got));
+    if (head.size() < 4 || std::memcmp(head.data(), f::kSaveMagic, 4) != 0) return SaveUpdate::BadMagic;
+    if (get_u32(head, 4) != f::kSaveVersion) return SaveUpdate::BadVersion;
+    if (size < f::kSaveRecordsOffset || head.size() < f::kSaveRecordsOffset) return SaveUpdate::Damaged;
+    uint32_t count = get_u32(head, f::kSaveCountOffset);
+    SlotTable table{};
+    for (uint32_t s = 0; s < f::kSaveSlots; ++s) table[s] = get_u32(head, f::kSaveTableOffset + 4 * s);
 
-    uint64_t total = old.size();
+    uint64_t total = size;
     bool present = false;
     for (const StagedRecord& r : staged) {
         total += 4 + r.bytes.size();
@@ -175,43 +217,58 @@ SaveUpdate build_updated_save_file(std::span<const uint8_t> old, std::span<const
     if (total > kMaxFileSize) return SaveUpdate::TooLarge;
 
     if (!present) {
-        out.assign(old.begin(), old.end());
-        for (const StagedRecord& r : staged) append_record(out, r, table);
-        put_u32(out.data() + f::kSaveCountOffset, count + uint32_t(staged.size()));
-        put_u32(out.data() + f::kSaveCountOffset + 4, f::kSaveSlots);
-        put_table(out, table);
+        if (size > f::kSaveRecordsOffset)
+            out.pieces.push_back({{}, &old, f::kSaveRecordsOffset, size - f::kSaveRecordsOffset});
+        uint64_t at = size;
+        for (size_t i = 0; i < staged.size(); ++i) add_record(out, staged, i, table, at);
+        put_u32(out.head.data() + f::kSaveCountOffset, count + uint32_t(staged.size()));
+        put_u32(out.head.data() + f::kSaveCountOffset + 4, f::kSaveSlots);
+        put_table(out.head, table);
         return SaveUpdate::Appended;
     }
 
-    std::array<const StagedRecord*, f::kSaveSlots> by_slot{};
-    for (const StagedRecord& r : staged) by_slot[r.slot - 1] = &r;
+    constexpr size_t kNone = SIZE_MAX;
+    std::array<size_t, f::kSaveSlots> by_slot;
+    by_slot.fill(kNone);
+    for (size_t i = 0; i < staged.size(); ++i) by_slot[staged[i].slot - 1] = i;
     std::array<bool, f::kSaveSlots> written{};
-    out.assign(old.begin(), old.begin() + f::kSaveRecordsOffset);
-    out.reserve(size_t(total));
-    for (uint64_t pos = f::kSaveRecordsOffset; pos < old.size();) {
-        if (old.size() - pos < f::kSaveRecordHeaderSize) return SaveUpdate::Damaged;
-        uint32_t slot = get_u32(old, size_t(pos));
-        uint64_t c = get_u32(old, size_t(pos) + 8);
-        if (slot < 1 || slot > f::kSaveSlots || c > old.size() - pos - f::kSaveRecordHeaderSize)
-            return SaveUpdate::Damaged;
+    WindowReader reader(old);
+    uint64_t at = f::kSaveRecordsOffset;
+    // Kept records that follow each other in the old file are written as one range.
+    uint64_t kept_from = 0, kept_length = 0;
+    auto keep_pending = [&] {
+        if (kept_length) out.pieces.push_back({{}, &old, kept_from, kept_length});
+        kept_length = 0;
+    };
+    for (uint64_t pos = f::kSaveRecordsOffset; pos < size;) {
+        if (size - pos < f::kSaveRecordHeaderSize) return SaveUpdate::Damaged;
+        uint8_t header[f::kSaveRecordHeaderSize];
+        if (!reader.read(pos, header, sizeof header)) return SaveUpdate::ReadFailed;
+        uint32_t slot = get_u32(header, 0);
+        uint64_t c = get_u32(header, 8);
+        if (slot < 1 || slot > f::kSaveSlots || c > size - pos - f::kSaveRecordHeaderSize) return SaveUpdate::Damaged;
         uint64_t length = f::kSaveRecordHeaderSize + c;
-        if (const StagedRecord* r = by_slot[slot - 1]) {
-            append_record(out, *r, table);
+        if (size_t i = by_slot[slot - 1]; i != kNone) {
+            keep_pending();
+            add_record(out, staged, i, table, at);
             written[slot - 1] = true;
         } else {
-            table[slot - 1] = uint32_t(out.size());
-            out.insert(out.end(), old.begin() + ptrdiff_t(pos), old.begin() + ptrdiff_t(pos + length));
+            if (kept_length == 0) kept_from = pos;
+            kept_length += length;
+            table[slot - 1] = uint32_t(at);
+            at += length;
         }
         pos += length;
     }
+    keep_pending();
     uint32_t appended = 0;
-    for (const StagedRecord& r : staged) {
-        if (written[r.slot - 1]) continue;
-        append_record(out, r, table);
+    for (size_t i = 0; i < staged.size(); ++i) {
+        if (written[staged[i].slot - 1]) continue;
+        add_record(out, staged, i, table, at);
         ++appended;
     }
-    if (appended) put_u32(out.data() + f::kSaveCountOffset, count + appended);
-    put_table(out, table);
+    if (appended) put_u32(out.head.data() + f::kSaveCountOffset, count + appended);
+    put_table(out.head, table);
     return SaveUpdate::Rewritten;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// The bytes of save files: records staged in memory, whole files assembled from them (a new
-// file, or an existing one with records appended or replaced), and one slot's record read back
-// and checked before anything uses it. Nothing here touches the engine's state, so the loader
-// can be fuzzed on its own.
+// The bytes of save files: records staged in memory, the layout of whole files made from them
+// (a new file, or an existing one with records appended or replaced), and one slot's record
+// read back and checked before anything uses it. Nothing here touches the engine's state, so
+// the loader can be fuzzed on its own.
 
 #include <array>
 #include <cstdint>
@@ -10,9 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host_files.h"
+#include "system/save_state.h"
+
 namespace vantox {
 
-class HostFile;
 struct LayerState;
 
 // A staged slot: its record without the leading slot number (kind, 1, 0, 0, compressed size,
@@ -24,25 +26,33 @@ struct StagedRecord {
 
 // Compresses a blob, given as pieces that follow each other, into a staged record. false when
 // zlib fails, the blob passes 4 GiB or memory runs out.
-bool make_staged_record(uint8_t kind, std::span<const std::span<const uint8_t>> pieces, std::vector<uint8_t>& out);
-inline bool make_staged_record(uint8_t kind, std::span<const uint8_t> blob, std::vector<uint8_t>& out) {
+bool make_staged_record(uint8_t kind, std::span<const std::span<const uint8_t>> pieces, SaveBuffer& out);
+inline bool make_staged_record(uint8_t kind, std::span<const uint8_t> blob, SaveBuffer& out) {
     return make_staged_record(kind, std::span<const std::span<const uint8_t>>(&blob, 1), out);
 }
 
 // The 1520-byte stored form of a layer body.
 void store_layer_record(const LayerState& body, uint8_t* out);
 
+// A file as the pieces it is written from, in file order: its head (magic to slot table) made
+// here, each staged record as its slot number and the staged bytes, the records an old file
+// keeps as ranges of that file. Nothing is joined, copied or inflated on the way.
+struct SaveFilePlan {
+    std::vector<uint8_t> head;                  // the first 4112 bytes
+    std::vector<std::array<uint8_t, 4>> slots;  // the slot numbers of the staged records
+    std::vector<FilePiece> pieces;
+};
+
 // A new file holding the staged records (in ascending slot order). false when it would pass
 // the 4 GiB that the file's offsets can address.
-bool build_new_save_file(std::span<const StagedRecord> staged, std::vector<uint8_t>& out);
+bool plan_new_save_file(std::span<const StagedRecord> staged, SaveFilePlan& out);
 
-enum class SaveUpdate { Appended, Rewritten, BadMagic, BadVersion, Damaged, TooLarge };
-// The bytes of an existing file once the staged records are in it: appended at the end when
-// none of their slots is in the file, else the whole file rewritten with the staged records in
-// the places of the old ones. Damaged: a table or record runs past the end or names a slot
-// outside 1..1024.
-SaveUpdate build_updated_save_file(std::span<const uint8_t> old, std::span<const StagedRecord> staged,
-                                   std::vector<uint8_t>& out);
+enum class SaveUpdate { Appended, Rewritten, BadMagic, BadVersion, Damaged, TooLarge, ReadFailed };
+// An existing file once the staged records are in it: appended at the end when none of their
+// slots is in the file, else the whole file rewritten with the staged records in the places of
+// the old ones. Damaged: a table or record runs past the end or names a slot outside 1..1024.
+// The plan reads kept records from old when it is written: old must stay open until then.
+SaveUpdate plan_updated_save_file(HostFile& old, std::span<const StagedRecord> staged, SaveFilePlan& out);
 
 enum class SaveRead { Ok, BadMagic, BadVersion, EmptySlot, Damaged, NoMemory };
 struct SaveSlotRecord {

@@ -6,12 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "base/unset_allocator.h"
+
 namespace vantox {
+
+// zlib writes a staged record straight into its buffer, which is therefore not filled first.
+using SaveBuffer = std::vector<uint8_t, UnsetAllocator<uint8_t>>;
 
 struct SaveStaging {
     // Slot s (1..1024) at index s - 1: its record without the slot number; empty when not
     // staged.
-    std::array<std::vector<uint8_t>, 1024> staged;
+    std::array<SaveBuffer, 1024> staged;
     // The text of the last failed creation whose error number had one; a number past the
     // table keeps it.
     std::string last_errno_text;

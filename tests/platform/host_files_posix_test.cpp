@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -111,6 +112,58 @@ TEST_F(PosixHostFilesTest, WritesAppendCreateAndRemoveIgnoringCase) {
     EXPECT_FALSE(files.remove_file({}, "log.txt"));
     EXPECT_TRUE(files.remove_file(root_, "NEW.TXT"));
     EXPECT_FALSE(fs::exists(root_ + "new.txt"));
+}
+
+// A file written from pieces holds exactly the bytes they stand for, however the writes cut
+// them: more pieces than one gathered write takes, empty ones, a chunk of one byte, ranges of
+// the very file being replaced.
+TEST_F(PosixHostFilesTest, AFileWrittenFromPiecesHoldsTheirBytes) {
+    std::string old_text;
+    for (int i = 0; i < 3000; ++i) old_text += char('a' + i % 26);
+    std::vector<std::string> small;
+    for (int i = 0; i < 1500; ++i) small.push_back(std::to_string(i) + ",");
+    const std::string tail = "end";
+    std::vector<uint8_t> big(100000);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = uint8_t(i * 7);
+    auto bytes = [](const std::string& t) { return std::span(reinterpret_cast<const uint8_t*>(t.data()), t.size()); };
+    for (size_t chunk : {size_t(1), size_t(7), size_t(4096), size_t(1) << 20}) {
+        SCOPED_TRACE(chunk);
+        put("game.sd", old_text);
+        PosixHostFiles files(root_);
+        files.write_chunk = chunk;
+        files.flush_to_disk = false;
+        std::unique_ptr<HostFile> old = files.open_read("game.sd");
+        ASSERT_TRUE(old);
+        std::vector<FilePiece> pieces;
+        pieces.push_back({{}, old.get(), 10, 5});
+        for (const std::string& t : small) pieces.push_back({bytes(t)});
+        pieces.push_back({});
+        pieces.push_back({big});
+        pieces.push_back({{}, old.get(), 0, old->size()});
+        pieces.push_back({{}, old.get(), 0, 0});
+        pieces.push_back({bytes(tail)});
+        std::vector<uint8_t> want;
+        ASSERT_TRUE(join_pieces(pieces, want));
+        ASSERT_EQ(files.replace_file({}, "game.sd", pieces, false), 0);
+        old.reset();
+        EXPECT_EQ(contents("game.sd"), std::string(want.begin(), want.end()));
+        EXPECT_FALSE(fs::exists(root_ + "game.sd.tmp"));
+    }
+}
+
+// A piece whose file cannot be read fails the write; the old file stays whole.
+TEST_F(PosixHostFilesTest, APieceThatCannotBeReadFailsTheWholeWrite) {
+    struct Unreadable final : HostFile {
+        uint64_t size() const override { return 1 << 20; }
+        int64_t read_at(uint64_t, void*, size_t) override { return -1; }
+    } unreadable;
+    put("game.sd", "old");
+    PosixHostFiles files(root_);
+    const uint8_t head[] = {'n', 'e', 'w'};
+    const FilePiece pieces[] = {{head}, {{}, &unreadable, 0, 100}};
+    EXPECT_EQ(files.replace_file({}, "game.sd", pieces, false), EIO);
+    EXPECT_EQ(contents("game.sd"), "old");
+    EXPECT_FALSE(fs::exists(root_ + "game.sd.tmp"));
 }
 
 }  // namespace

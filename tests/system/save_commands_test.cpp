@@ -263,6 +263,45 @@ yield
     EXPECT_EQ(g.game.int_var("v"), 3);
 }
 
+// The whole file, byte for byte, is what the builder's independent writer makes of the same
+// records (layout and zlib's level-1 stream alike): written new, then rewritten with a record
+// replaced, the records around it kept and one added.
+TEST(SaveLayout, FilesAreByteForByteWhatTheBuilderMakes) {
+    SaveGame g(R"(
+var n int = -5
+var d double 3
+var t text 2
+script 0 main.txt
+label SYSTEM_START
+save 1 = 4; 2 = t[]
+save 1 = 2; 2 = d[]
+save 1 = 1; 2 = n
+save 0 = "same"
+yield
+let 0 = n; 1 = 6
+save 1 = 2; 2 = n
+save 1 = 3; 2 = t[1]
+save 0 = "same"
+yield
+)");
+    g.start();
+    store_float_element(g.e(), g.var("d"), 1, 0.75);
+    store_string_element(g.e(), g.var("t"), 0, "ab");
+    store_string_element(g.e(), g.var("t"), 1, "\x83\x7B");
+    ASSERT_EQ(g.run(), 1);
+    ASSERT_EQ(g.reports(), std::vector<int32_t>{});
+    const builder::SaveRecordSource first = {1, 0, builder::int_blob({}, {-5})};
+    const builder::SaveRecordSource texts = {4, 0, builder::text_blob({2}, {"ab", "\x83\x7B"})};
+    EXPECT_EQ(g.read("same.sd"),
+              builder::write_save_file({first, {2, 0, builder::double_blob({3}, {0, 0.75, 0})}, texts}));
+    ASSERT_EQ(g.run(), 1);
+    ASSERT_EQ(g.reports(), std::vector<int32_t>{});
+    EXPECT_EQ(g.read("same.sd"), builder::write_save_file({first,
+                                                           {2, 0, builder::int_blob({}, {6})},
+                                                           texts,
+                                                           {3, 0, builder::text_blob({}, {"\x83\x7B"})}}));
+}
+
 TEST(SaveNames, LengthFoldersCaseAndExtension) {
     struct Case {
         std::string name;

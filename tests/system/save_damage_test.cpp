@@ -256,6 +256,28 @@ TEST(SaveWriteErrors, AFailedWriteIsReportedAndKeepsTheOldFileAndTheStaging) {
     }
 }
 
+// The old file cannot be read back while it is updated: at its head, on the walk over its
+// records, or while its kept records are copied into the new file. Each is reported as a write
+// error; the file and the staging stay.
+TEST(SaveWriteErrors, AnOldFileThatCannotBeReadIsReportedAndKept) {
+    const std::vector<uint8_t> file = builder::write_save_file(base_records());
+    for (int reads : {0, 1, 2}) {
+        SCOPED_TRACE(reads);
+        SaveGame g("var v int = 3\nscript 0 main.txt\nlabel SYSTEM_START\nsave 0 = \"d\"; 1 = 2; 2 = v\nyield\n");
+        g.start();
+        g.write("d.sd", file);
+        FaultyHostFiles faulty(*g.e().platform.files);
+        g.e().platform.files = &faulty;
+        faulty.reads_before_error = reads;
+        g.run();
+        EXPECT_EQ(g.reports(), std::vector<int32_t>{102140});
+        EXPECT_EQ(g.e().system.save.last_errno_text, "errno 5");
+        EXPECT_EQ(g.read("d.sd"), file);
+        EXPECT_FALSE(g.exists("d.sd.tmp"));
+        EXPECT_FALSE(g.e().system.save.staged[1].empty());
+    }
+}
+
 TEST(SaveWriteErrors, ANewFileWhoseFolderCannotBeMadeIsReported) {
     SaveGame g(kWriteGame);
     g.start();

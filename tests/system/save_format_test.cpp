@@ -18,7 +18,7 @@ TEST(SaveFormat, MutatedFilesAreReadOrRefusedWithinTheirBytes) {
         {3, 0, builder::text_blob({2}, {"a", "bc"})},
         {4, 1, builder::image_blob(2, 2, {0xFF0000FF, 0, 0x80808080, 0xFFFFFFFF})},
     });
-    std::vector<uint8_t> staged_bytes;
+    SaveBuffer staged_bytes;
     ASSERT_TRUE(make_staged_record(0, builder::int_blob({}, {7}), staged_bytes));
     const StagedRecord staged[] = {{2, staged_bytes}, {700, staged_bytes}};
     std::mt19937 random(1234);
@@ -45,9 +45,11 @@ TEST(SaveFormat, MutatedFilesAreReadOrRefusedWithinTheirBytes) {
                 EXPECT_EQ(image.pixels.size(), size_t(image.width) * size_t(image.height) * 4);
             }
         }
+        SaveFilePlan plan;
+        SaveUpdate u = plan_updated_save_file(f, staged, plan);
         std::vector<uint8_t> out;
-        SaveUpdate u = build_updated_save_file(m, staged, out);
         if (u == SaveUpdate::Appended || u == SaveUpdate::Rewritten) {
+            ASSERT_TRUE(join_pieces(plan.pieces, out));
             // Whatever was kept, the staged slots load from the result.
             MemoryHostFile updated(out);
             SaveSlotRecord record;

@@ -1,7 +1,7 @@
 #pragma once
 // A HostFiles that passes every call to another one, except that a test can make the writes of
-// save data fail with an error number of its choice (a full disk, a folder gone, no permission)
-// and count what was asked.
+// save data fail with an error number of its choice (a full disk, a folder gone, no permission),
+// make reads fail after a number of them, and count what was asked.
 
 #include "platform/host_files.h"
 
@@ -14,7 +14,9 @@ public:
     using HostFiles::open_read;
 
     std::unique_ptr<HostFile> open_read(std::string_view host_folder, std::string_view game_path) override {
-        return inner_.open_read(host_folder, game_path);
+        std::unique_ptr<HostFile> file = inner_.open_read(host_folder, game_path);
+        if (file && reads_before_error >= 0) return std::make_unique<FailingReads>(std::move(file), reads_before_error);
+        return file;
     }
     std::unique_ptr<HostWriteFile> open_write(std::string_view host_folder, std::string_view game_path,
                                               HostWriteMode mode) override {
@@ -32,17 +34,32 @@ public:
         ++make_folder_calls;
         return make_folder_error ? make_folder_error : inner_.make_folder(base, game_path);
     }
-    int replace_file(const std::string& base, std::string_view game_path, std::span<const uint8_t> bytes,
+    using HostFiles::replace_file;
+    int replace_file(const std::string& base, std::string_view game_path, std::span<const FilePiece> pieces,
                      bool create_only) override {
         ++replace_calls;
-        return replace_error ? replace_error : inner_.replace_file(base, game_path, bytes, create_only);
+        return replace_error ? replace_error : inner_.replace_file(base, game_path, pieces, create_only);
     }
 
     int make_folder_error = 0;  // non-zero: make_folder fails with it
+    int reads_before_error = -1;  // >= 0: files opened from now on read that many times, then fail
     int replace_error = 0;      // non-zero: replace_file fails with it, the file untouched
     int make_folder_calls = 0, replace_calls = 0;
 
 private:
+    class FailingReads final : public HostFile {
+    public:
+        FailingReads(std::unique_ptr<HostFile> inner, int reads) : inner_(std::move(inner)), reads_(reads) {}
+        uint64_t size() const override { return inner_->size(); }
+        int64_t read_at(uint64_t pos, void* buf, size_t n) override {
+            return reads_-- > 0 ? inner_->read_at(pos, buf, n) : -1;
+        }
+
+    private:
+        std::unique_ptr<HostFile> inner_;
+        int reads_;
+    };
+
     HostFiles& inner_;
 };
 

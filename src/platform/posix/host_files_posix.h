@@ -43,7 +43,8 @@ public:
 
     // Save data (host_files_posix_write.cpp).
     int make_folder(const std::string& base, std::string_view game_path) override;
-    int replace_file(const std::string& base, std::string_view game_path, std::span<const uint8_t> bytes,
+    using HostFiles::replace_file;
+    int replace_file(const std::string& base, std::string_view game_path, std::span<const FilePiece> pieces,
                      bool create_only) override;
     HostFileInfo stat_path(std::string_view host_folder, std::string_view game_path) override;
     int remove_folder(std::string_view host_folder, std::string_view game_path) override;
@@ -53,7 +54,7 @@ public:
     // Called before each step with the bytes written so far; a non-zero result fails the step
     // with that error number.
     std::function<int(ReplaceStep, uint64_t)> replace_observer;
-    // Bytes handed to one write() call.
+    // Most bytes handed to one write call (pieces in memory are gathered into one call up to it).
     size_t write_chunk = size_t(1) << 20;
     // false skips the flushes to disk, so that benchmarks can measure them apart.
     bool flush_to_disk = true;

@@ -1,11 +1,16 @@
 // Save data on a POSIX file system: files replaced whole through a flushed temporary file and
-// a rename, so that the name never holds a partly written file.
+// a rename, so that the name never holds a partly written file. The new bytes come as pieces
+// (in memory, or ranges of an open file) and are written as they are, never joined first.
 #include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include "base/sjis.h"
 #include "platform/posix/host_files_posix.h"
@@ -98,11 +103,13 @@ std::string PosixHostFiles::resolve_host_path(std::string_view host_folder, std:
     return path ? *path : std::string();
 }
 
-int PosixHostFiles::replace_file(const std::string& base, std::string_view game_path, std::span<const uint8_t> bytes,
+int PosixHostFiles::replace_file(const std::string& base, std::string_view game_path, std::span<const FilePiece> pieces,
                                  bool create_only) {
     std::optional<std::string> path = host_path(base, game_path, true);
     if (!path) return ENOENT;
     auto step = [&](ReplaceStep s, uint64_t done) { return replace_observer ? replace_observer(s, done) : 0; };
+    uint64_t total = 0;
+    for (const FilePiece& p : pieces) total += p.size();
     // One temporary name per file: a crash leaves at most one, which the next save reuses.
     std::string temporary = *path + ".tmp";
     int rc = step(ReplaceStep::Create, 0);
@@ -111,11 +118,37 @@ int PosixHostFiles::replace_file(const std::string& base, std::string_view game_
         fd = open_regular_fd(temporary, O_WRONLY | O_CREAT | O_TRUNC);
         if (fd < 0) rc = errno;
     }
-    uint64_t done = 0;
-    while (rc == 0 && done < bytes.size()) {
-        size_t n = bytes.size() - done < write_chunk ? size_t(bytes.size() - done) : write_chunk;
+    // Each write takes up to write_chunk bytes gathered from as many pieces as they span; the
+    // bytes of a source file pass through one buffer on the way.
+    std::vector<iovec> gather;
+    std::vector<uint8_t> buffer;
+    size_t piece = 0;
+    uint64_t in_piece = 0, done = 0;
+    const size_t chunk = write_chunk ? write_chunk : 1;
+    while (rc == 0 && done < total) {
         if ((rc = step(ReplaceStep::Write, done)) != 0) break;
-        ssize_t w = ::write(fd, bytes.data() + done, n);
+        gather.clear();
+        size_t batch = 0, buffered = 0;
+        for (size_t i = piece, at = size_t(in_piece); i < pieces.size() && batch < chunk && gather.size() < IOV_MAX;
+             ++i, at = 0) {
+            const FilePiece& p = pieces[i];
+            size_t n = size_t(std::min<uint64_t>(p.size() - at, chunk - batch));
+            if (n == 0) continue;
+            uint8_t* from = const_cast<uint8_t*>(p.bytes.data()) + at;
+            if (p.source) {
+                if (buffer.size() < chunk) buffer.resize(chunk);
+                from = buffer.data() + buffered;
+                if (p.source->read_at(p.offset + at, from, n) != int64_t(n)) {
+                    rc = EIO;
+                    break;
+                }
+                buffered += n;
+            }
+            gather.push_back({from, n});
+            batch += n;
+        }
+        if (rc != 0) break;
+        ssize_t w = ::writev(fd, gather.data(), int(gather.size()));
         if (w < 0) {
             if (errno == EINTR) continue;
             rc = errno;
@@ -123,6 +156,16 @@ int PosixHostFiles::replace_file(const std::string& base, std::string_view game_
             rc = EIO;
         } else {
             done += uint64_t(w);
+            for (uint64_t left = uint64_t(w); left > 0;) {
+                uint64_t room = pieces[piece].size() - in_piece;
+                if (left < room) {
+                    in_piece += left;
+                    break;
+                }
+                left -= room;
+                ++piece;
+                in_piece = 0;
+            }
         }
     }
     if (rc == 0 && (rc = step(ReplaceStep::Flush, done)) == 0 && flush_to_disk && ::fsync(fd) != 0) rc = errno;
