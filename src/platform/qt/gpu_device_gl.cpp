@@ -184,9 +184,10 @@ std::array<float, 4> rgba_of(uint32_t argb) {
 
 class GlDevice final : public GpuDevice {
 public:
-    GlDevice(WindowSystem* windows, std::unique_ptr<QOffscreenSurface> surface, std::unique_ptr<QOpenGLContext> context,
-             bool break_effects)
-        : windows_(windows), surface_(std::move(surface)), context_(std::move(context)), break_effects_(break_effects) {}
+    GlDevice(WindowSystem* windows, GuiThreadCalls* gui, std::unique_ptr<QOffscreenSurface> surface,
+             std::unique_ptr<QOpenGLContext> context, bool break_effects)
+        : windows_(windows), gui_(gui), surface_(std::move(surface)), context_(std::move(context)),
+          break_effects_(break_effects) {}
 
     ~GlDevice() override {
         if (acquire()) {
@@ -201,7 +202,11 @@ public:
         // A context taken by a thread that has ended cannot be made current again; its objects
         // go with it.
         context_.reset();
-        surface_.reset();
+        // The surface goes where it was made: the GUI thread (a fall-back on the frame thread
+        // releases the device there). Once that thread takes no more calls it is left behind.
+        QCoreApplication* app = QGuiApplication::instance();
+        if (!app || !gui_ || QThread::currentThread() == app->thread()) surface_.reset();
+        else if (!gui_->call([this] { surface_.reset(); })) (void)surface_.release();
     }
 
     // Makes the context current; false when another thread holds it.
@@ -550,6 +555,7 @@ private:
     }
 
     WindowSystem* windows_;
+    GuiThreadCalls* gui_;
     std::unique_ptr<QOffscreenSurface> surface_;
     std::unique_ptr<QOpenGLContext> context_;
     QOpenGLFunctions_3_3_Core* gl_ = nullptr;
@@ -615,7 +621,8 @@ std::unique_ptr<GpuDevice> QtGpuHost::create_device(int32_t, std::string& failur
         failure = "no OpenGL context of the version asked for";
         return nullptr;
     }
-    auto device = std::make_unique<GlDevice>(windows_, std::move(surface), std::move(context), options_.break_effects);
+    auto device =
+        std::make_unique<GlDevice>(windows_, gui_, std::move(surface), std::move(context), options_.break_effects);
     if (!device->setup(failure)) return nullptr;
     return device;
 }
