@@ -35,22 +35,19 @@ layout(location = 0) in vec4 a_position;
 layout(location = 1) in vec4 a_colour;
 layout(location = 2) in vec2 a_tc0;
 layout(location = 3) in vec2 a_tc1;
-layout(location = 4) in vec2 a_tc2;
-layout(location = 5) in vec2 a_tc3;
-layout(location = 6) in vec2 a_tc4;
-layout(location = 7) in vec2 a_tc5;
-layout(location = 8) in vec2 a_tc6;
-layout(location = 9) in vec2 a_tc7;
 uniform vec2 u_target;
 uniform float u_eps;
 out vec4 v_colour;
-out vec2 v_tc[8];
+// Coordinates 2 to 7 (the filters' further taps) are constant offsets of coordinate 0: the
+// filters find those texels from it.
+out vec2 v_tc0;
+out vec2 v_tc1;
 void main() {
     vec2 p = (a_position.xy + 0.5 - u_eps) / u_target * 2.0 - 1.0;
     gl_Position = vec4(p, 0.0, 1.0);
     v_colour = a_colour;
-    v_tc[0] = a_tc0; v_tc[1] = a_tc1; v_tc[2] = a_tc2; v_tc[3] = a_tc3;
-    v_tc[4] = a_tc4; v_tc[5] = a_tc5; v_tc[6] = a_tc6; v_tc[7] = a_tc7;
+    v_tc0 = a_tc0;
+    v_tc1 = a_tc1;
 }
 )";
 
@@ -58,11 +55,12 @@ void main() {
 // 3 blend by the current alpha. Arguments: 0 texture, 1 diffuse, 2 texture factor, 3 current.
 constexpr const char* kCombinerShader = R"(#version 330 core
 in vec4 v_colour;
-in vec2 v_tc[8];
+in vec2 v_tc0;
+in vec2 v_tc1;
 uniform float u_eps;
-// Every coordinate has the slopes of the first: they differ by constant offsets. Textures have
-// one level, so every sample reads level 0 without the driver working out a level of detail.
-vec2 tc(int i) { return v_tc[i] - u_eps * (dFdx(v_tc[0]) + dFdy(v_tc[0])); }
+// Both coordinates have the slopes of the first: they differ by a constant offset. Every
+// sample reads level 0 without the driver working out a level of detail.
+vec2 tc(int i) { return (i == 0 ? v_tc0 : v_tc1) - u_eps * (dFdx(v_tc0) + dFdy(v_tc0)); }
 uniform sampler2D u_tex0;
 uniform sampler2D u_tex1;
 uniform bool u_bound0;
@@ -100,21 +98,18 @@ void main() {
 }
 )";
 
-// What both filter effects share: the eight coordinates, level-0 reads and edge-clamped taps.
+// What both filter effects share: coordinate 0 at the pixel's centre and edge-clamped point
+// taps by texel. The taps of coordinates 1 to 7 lie whole texels from coordinate 0's (the
+// vertex fills them so), so they are found from its texel instead of being interpolated and
+// floored one by one.
 constexpr const char* kFilterHead = R"(#version 330 core
-in vec4 v_colour;
-in vec2 v_tc[8];
+in vec2 v_tc0;
 uniform float u_eps;
-// Every coordinate has the slopes of the first: they differ by constant offsets. Textures have
-// one level, so every sample reads level 0 without the driver working out a level of detail.
-vec2 tc(int i) { return v_tc[i] - u_eps * (dFdx(v_tc[0]) + dFdy(v_tc[0])); }
 uniform sampler2D VT_Texture;
 uniform vec2 VT_TexSize;
+vec2 coordinate0() { return v_tc0 - u_eps * (dFdx(v_tc0) + dFdy(v_tc0)); }
 // A point sample clamped to the edge, as the effects' sampler reads.
-vec4 tap(vec2 t) {
-    ivec2 size = textureSize(VT_Texture, 0);
-    return texelFetch(VT_Texture, clamp(ivec2(floor(t * vec2(size))), ivec2(0), size - 1), 0);
-}
+vec4 tap(ivec2 texel, ivec2 size) { return texelFetch(VT_Texture, clamp(texel, ivec2(0), size - 1), 0); }
 out vec4 frag;
 )";
 
@@ -122,15 +117,19 @@ out vec4 frag;
 constexpr const char* kSharpenedBody = R"(
 uniform vec2 SharpN;
 void main() {
-    vec2 f = fract(tc(0) * VT_TexSize);
+    ivec2 size = textureSize(VT_Texture, 0);
+    vec2 t0 = coordinate0();
+    ivec2 at = ivec2(floor(t0 * vec2(size)));
+    vec2 f = fract(t0 * VT_TexSize);
     vec2 w = clamp((f - 0.5) * SharpN + 0.5, 0.0, 1.0);
-    vec4 top = tap(tc(0)) * (1.0 - w.x) + tap(tc(1)) * w.x;
-    vec4 bottom = tap(tc(2)) * (1.0 - w.x) + tap(tc(3)) * w.x;
+    vec4 top = tap(at, size) * (1.0 - w.x) + tap(at + ivec2(1, 0), size) * w.x;
+    vec4 bottom = tap(at + ivec2(0, 1), size) * (1.0 - w.x) + tap(at + ivec2(1, 1), size) * w.x;
     frag = clamp(top * (1.0 - w.y) + bottom * w.y, 0.0, 1.0);
 }
 )";
 
-// Render level 3: cubic convolution (a = -1) over 4 x 4 point taps; the target clamps.
+// Render level 3: cubic convolution (a = -1) over 4 x 4 point taps; the target clamps. The
+// columns of coordinates 0 to 3 and 4 to 7 are taken again VT_TexDiffU further on.
 constexpr const char* kBicubicBody = R"(
 uniform vec2 VT_TexDiffU;
 vec4 weights(float t) {
@@ -138,12 +137,16 @@ vec4 weights(float t) {
     return vec4(-t3 + 2.0 * t2 - t, t3 - 2.0 * t2 + 1.0, -t3 + t2 + t, t3 - t2);
 }
 void main() {
-    vec2 t = fract(tc(0) * VT_TexSize);
+    ivec2 size = textureSize(VT_Texture, 0);
+    vec2 t0 = coordinate0();
+    ivec2 at = ivec2(floor(t0 * vec2(size)));
+    ivec2 diff = ivec2(floor(VT_TexDiffU * vec2(size) + 0.5));
+    vec2 t = fract(t0 * VT_TexSize);
     vec4 wx = weights(t.x), wy = weights(t.y);
     vec4 sum = vec4(0.0);
     for (int j = 0; j < 4; ++j) {
-        vec2 a = tc(j), b = tc(4 + j);
-        vec4 row = tap(a) * wx.x + tap(b) * wx.y + tap(a + VT_TexDiffU) * wx.z + tap(b + VT_TexDiffU) * wx.w;
+        ivec2 a = at + ivec2(0, j), b = a + ivec2(1, 0);
+        vec4 row = tap(a, size) * wx.x + tap(b, size) * wx.y + tap(a + diff, size) * wx.z + tap(b + diff, size) * wx.w;
         sum += row * wy[j];
     }
     frag = sum;
@@ -181,9 +184,10 @@ std::array<float, 4> rgba_of(uint32_t argb) {
 
 class GlDevice final : public GpuDevice {
 public:
-    GlDevice(WindowSystem* windows, std::unique_ptr<QOffscreenSurface> surface, std::unique_ptr<QOpenGLContext> context,
-             bool break_effects)
-        : windows_(windows), surface_(std::move(surface)), context_(std::move(context)), break_effects_(break_effects) {}
+    GlDevice(WindowSystem* windows, GuiThreadCalls* gui, std::unique_ptr<QOffscreenSurface> surface,
+             std::unique_ptr<QOpenGLContext> context, bool break_effects)
+        : windows_(windows), gui_(gui), surface_(std::move(surface)), context_(std::move(context)),
+          break_effects_(break_effects) {}
 
     ~GlDevice() override {
         if (acquire()) {
@@ -198,7 +202,11 @@ public:
         // A context taken by a thread that has ended cannot be made current again; its objects
         // go with it.
         context_.reset();
-        surface_.reset();
+        // The surface goes where it was made: the GUI thread (a fall-back on the frame thread
+        // releases the device there). Once that thread takes no more calls it is left behind.
+        QCoreApplication* app = QGuiApplication::instance();
+        if (!app || !gui_ || QThread::currentThread() == app->thread()) surface_.reset();
+        else if (!gui_->call([this] { surface_.reset(); })) (void)surface_.release();
     }
 
     // Makes the context current; false when another thread holds it.
@@ -547,6 +555,7 @@ private:
     }
 
     WindowSystem* windows_;
+    GuiThreadCalls* gui_;
     std::unique_ptr<QOffscreenSurface> surface_;
     std::unique_ptr<QOpenGLContext> context_;
     QOpenGLFunctions_3_3_Core* gl_ = nullptr;
@@ -612,7 +621,8 @@ std::unique_ptr<GpuDevice> QtGpuHost::create_device(int32_t, std::string& failur
         failure = "no OpenGL context of the version asked for";
         return nullptr;
     }
-    auto device = std::make_unique<GlDevice>(windows_, std::move(surface), std::move(context), options_.break_effects);
+    auto device =
+        std::make_unique<GlDevice>(windows_, gui_, std::move(surface), std::move(context), options_.break_effects);
     if (!device->setup(failure)) return nullptr;
     return device;
 }
