@@ -3,7 +3,8 @@
 // JCS_EXT_BGRA). The picture is structured noise (smooth shapes, edges, texture and grain, as a
 // photograph has them), not a flat fill that compresses to nothing.
 // Ratios to read: BM_PngRgb / BM_LibpngDirect and BM_JpegQ90 / BM_LibjpegDirect (1.0: no cost
-// beyond the library's own decode). The GIF is the picture dithered to 252 colours as a full
+// beyond the library's own decode); BM_JpegIntoLayer / BM_LibjpegDirect for the whole load into a
+// layer. The GIF is the picture dithered to 252 colours as a full
 // frame plus three partial frames of an animation, against a plain scalar LZW decode of every
 // frame and frame 0's palette lookup into a buffer (BM_Gif / BM_GifPlainLzw). The archive
 // picture is a colour JPEG and its grey alpha JPEG decoded by the engine's archive loader into a
@@ -24,6 +25,7 @@
 #include "core/engine.h"
 #include "graphics/archive.h"
 #include "graphics/image_decode.h"
+#include "graphics/image_load.h"
 #include "graphics/layer.h"
 #include "platform/platform.h"
 
@@ -181,6 +183,37 @@ const std::vector<uint8_t>& jpeg_file() {
 }
 
 void BM_JpegQ90(benchmark::State& s) { run<decode_jpeg_bytes>(s, jpeg_file()); }
+
+// The JPEG file into a layer as the engine loads it: /0 into a layer of the same size (its own
+// pixels), /1 into one of another size (a new buffer each time). BM_JpegViaImage is the former
+// way, a decoded image of its own copied into the layer, for comparison.
+void BM_JpegIntoLayer(benchmark::State& state) {
+    Platform platform;
+    auto engine = std::make_unique<Engine>(platform);
+    Engine& e = *engine;
+    LayerState body;
+    for (auto _ : state) {
+        if (state.range(0) == 1) {
+            std::free(body.pixels);
+            body.pixels = nullptr;
+        }
+        benchmark::DoNotOptimize(decode_jpeg_into_layer(e, jpeg_file(), body, "picture"));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kW * kH);
+}
+
+void BM_JpegViaImage(benchmark::State& state) {
+    Platform platform;
+    auto engine = std::make_unique<Engine>(platform);
+    Engine& e = *engine;
+    LayerState body;
+    for (auto _ : state) {
+        DecodedImage image;
+        decode_jpeg_bytes(jpeg_file(), image);
+        benchmark::DoNotOptimize(install_layer_image(e, body, std::move(image), "picture"));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kW * kH);
+}
 
 // libjpeg-turbo alone: JCS_EXT_BGRA straight into one buffer, as many rows per call as it gives.
 void BM_LibjpegDirect(benchmark::State& state) {
@@ -471,6 +504,8 @@ BENCHMARK(BM_LibpngDirect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngRgba)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegQ90)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibjpegDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegIntoLayer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegViaImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Gif)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GifPlainLzw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArchivePicture)->Unit(benchmark::kMillisecond);

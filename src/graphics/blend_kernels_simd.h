@@ -151,7 +151,7 @@ struct ClosedMode {
                                  weigh_mode<M, Q>(odd_bytes<Q>(s), odd_bytes<Q>(d), w));
         };
         int64_t bulk = n / 8 * 8;
-        sprite_steps<V, false>(dst, src, bulk, f, f, f);
+        sprite_steps<V, false>(dst, src, bulk, f, f);
         (kFull ? S::alpha_full : S::alpha_part)(k, dst + bulk, src + bulk, o, n / 4 * 4 - bulk);
     }
 

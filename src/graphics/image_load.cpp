@@ -1,5 +1,6 @@
 #include "graphics/image_load.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "files/loader.h"
+#include "graphics/jpeg_decoder.h"
 #include "graphics/layer.h"
 
 namespace vantox {
@@ -54,7 +56,81 @@ int run_decoder(Engine& e, FileLoadRecord& record, DecodedImage& out, std::strin
 
 int decode_gif_default(std::span<const uint8_t> file, DecodedImage& out) { return decode_gif_bytes(file, out); }
 
+// Decodes into the layer's own pixels when they have the picture's size, otherwise into a new
+// layer buffer that replaces them once the decode has succeeded. Every pixel comes out opaque;
+// rows a short file does not reach get the fill value, as transparent pixels do.
+class LayerJpegSink final : public JpegRowSink {
+public:
+    LayerJpegSink(Engine& e, LayerState& body, const char* name) : e_(e), body_(body), name_(name) {}
+    ~LayerJpegSink() { std::free(fresh_); }
+    LayerJpegSink(const LayerJpegSink&) = delete;
+    LayerJpegSink& operator=(const LayerJpegSink&) = delete;
+
+    bool grey_as_bgra() const override { return true; }
+    int begin(int32_t width, int32_t height, int32_t, JpegRows rows) override {
+        rows_ = rows;
+        width_ = width;
+        height_ = height;
+        if (body_.pixels && body_.width == width && body_.height == height) {
+            pixels_ = body_.pixels;
+            return 0;
+        }
+        fresh_ = alloc_pixel_buffer(e_, nullptr, width, height, name_);
+        pixels_ = fresh_;
+        return fresh_ ? 0 : kDecodeFailedQuietly;
+    }
+    uint8_t* target_row(int32_t y) override { return pixels_ + size_t(y) * size_t(width_) * 4; }
+    void row(int32_t y, const uint8_t* samples) override {
+        convert_jpeg_row(samples, rows_, reinterpret_cast<uint32_t*>(target_row(y)), width_);
+    }
+    void end(int32_t rows) override {
+        auto* from = reinterpret_cast<uint32_t*>(target_row(rows));
+        std::fill(from, from + size_t(height_ - rows) * size_t(width_), kTransparentFill);
+    }
+    // After a successful decode.
+    void install() {
+        if (fresh_) {
+            std::free(body_.pixels);
+            body_.pixels = fresh_;
+            fresh_ = nullptr;
+        }
+        body_.width = width_;
+        body_.height = height_;
+        body_.has_alpha = 0;
+    }
+
+private:
+    Engine& e_;
+    LayerState& body_;
+    const char* name_;
+    JpegRows rows_ = JpegRows::bgra;
+    int32_t width_ = 0, height_ = 0;
+    uint8_t* pixels_ = nullptr;
+    uint8_t* fresh_ = nullptr;
+};
+
 }  // namespace
+
+int decode_jpeg_into_layer(Engine& e, std::span<const uint8_t> file, LayerState& body, std::string_view name) {
+    std::string name_z(name);
+    LayerJpegSink sink(e, body, name_z.c_str());
+    jpeg_decompress_struct cinfo;
+    JpegErrorManager errors;
+    JpegMemorySource source;
+    std::memset(&cinfo, 0, sizeof cinfo);
+    jpeg_install_error_exit(cinfo, errors);
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return -1;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_point_source(cinfo, source, file.data(), file.size());
+    int result = jpeg_decode_rows(cinfo, errors, sink);
+    jpeg_destroy_decompress(&cinfo);
+    if (result == 0) sink.install();
+    report_decode_result(e, result, DecodedImage(), name);
+    return result == 0 ? 0 : -1;
+}
 
 int decode_bmp(Engine& e, FileLoadRecord& record, DecodedImage& out, std::string_view resolved) {
     return run_decoder(e, record, out, resolved, decode_bmp_bytes);
@@ -114,9 +190,13 @@ int load_layer_image(Engine& e, LayerState& body, std::string_view name) {
             case kFileBmp: result = decode_bmp(e, record, image, resolved); break;
             case kFilePng: result = decode_png(e, record, image, resolved); break;
             case kFileJpeg:
-                result = decode_jpeg(e, record, image, resolved);
+                // Straight into the layer: no image of its own and no copy.
+                if (load_file(e, record, resolved, 1, 0) != 0) return -1;
+                result = decode_jpeg_into_layer(e, std::span<const uint8_t>(record.data.data(), record.data.size()),
+                                                body, resolved);
+                record.data = {};
                 if (result) report_error(e, kErrJpegFailed, 1);
-                break;
+                return result;
             case kFileGif:
                 result = decode_gif(e, record, image, resolved);
                 if (result) report_error(e, kErrGifFailed, 1);

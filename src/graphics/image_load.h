@@ -2,7 +2,10 @@
 // Image resources into layers: the name is resolved by the project's extension order, the file
 // is loaded through the file loader, decoded by its type and reported on failure. A decode runs
 // into an image of its own, which the layer takes only on success, so a failed load leaves the
-// layer as it was.
+// layer as it was; a JPEG file is decoded straight into the layer's pixels when the layer
+// already has its size (libjpeg fails on most damage before the first row, and a failure after
+// it leaves the rows decoded so far).
+#include <span>
 #include <string_view>
 
 #include "graphics/image_decode.h"
@@ -28,5 +31,10 @@ int decode_png(Engine& e, FileLoadRecord& record, DecodedImage& out, std::string
 int decode_jpeg(Engine& e, FileLoadRecord& record, DecodedImage& out, std::string_view resolved);
 int decode_gif(Engine& e, FileLoadRecord& record, DecodedImage& out, std::string_view resolved);
 int reject_psd(Engine& e, FileLoadRecord& record, std::string_view resolved);
+
+// A JPEG file's bytes into the layer, in place when the size is the same, into a new buffer
+// that replaces the old on success otherwise. 0, or -1 after the decoder's reports (not the
+// caller's JPEG failure report).
+int decode_jpeg_into_layer(Engine& e, std::span<const uint8_t> file, LayerState& body, std::string_view name);
 
 }  // namespace vantox

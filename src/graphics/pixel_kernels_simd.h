@@ -136,10 +136,11 @@ struct Ops<Avx512> {
     using V = __m512i;
     using Half = Avx2;
     static constexpr int kBytes = 64;
+    static constexpr __mmask16 kAll16 = 0xFFFF;
     static constexpr bool kByteShuffle = true;
     static V load(const uint8_t* p) { return _mm512_loadu_si512(p); }
     static V pattern(const int8_t* p) {
-        return _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        return _mm512_maskz_broadcast_i32x4(kAll16, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
     }
     static V shuffle8(V a, V idx) { return _mm512_shuffle_epi8(a, idx); }
     static void store(uint8_t* p, V v) { _mm512_storeu_si512(p, v); }
@@ -158,8 +159,10 @@ struct Ops<Avx512> {
     template <int N> static V srai(V a) { return _mm512_srai_epi16(a, N); }
     template <int N> static V srli(V a) { return _mm512_srli_epi16(a, N); }
     template <int N> static V slli(V a) { return _mm512_slli_epi16(a, N); }
-    template <int N> static V srli32(V a) { return _mm512_srli_epi32(a, N); }
-    template <int N> static V slli32(V a) { return _mm512_slli_epi32(a, N); }
+    // The zero-masked forms here and below: GCC 12 warns that the plain ones read an undefined
+    // register.
+    template <int N> static V srli32(V a) { return _mm512_maskz_srli_epi32(kAll16, a, N); }
+    template <int N> static V slli32(V a) { return _mm512_maskz_slli_epi32(kAll16, a, N); }
     template <int Sel> static V shuffle16(V a) { return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(a, Sel), Sel); }
     static V or_(V a, V b) { return _mm512_or_si512(a, b); }
     static V and_(V a, V b) { return _mm512_and_si512(a, b); }
@@ -173,7 +176,7 @@ struct Ops<Avx512> {
     static V set32(uint32_t v) { return _mm512_set1_epi32(int32_t(v)); }
     static V cmpeq16(V a, V b) { return _mm512_movm_epi16(_mm512_cmpeq_epi16_mask(a, b)); }
     static V cmpeq32(V a, V b) { return _mm512_maskz_set1_epi32(_mm512_cmpeq_epi32_mask(a, b), -1); }
-    static V andnot(V a, V b) { return _mm512_andnot_si512(a, b); }
+    static V andnot(V a, V b) { return _mm512_maskz_andnot_epi32(kAll16, a, b); }
     // mask ? a : b in one ternary-logic instruction.
     static V blend(V mask, V a, V b) { return _mm512_ternarylogic_epi32(mask, a, b, 0xCA); }
     static V cmpgt16(V a, V b) { return _mm512_movm_epi16(_mm512_cmpgt_epi16_mask(a, b)); }
@@ -347,47 +350,36 @@ inline typename O::V opaque_colour(typename O::V s) {
 
 // The bulk of a pixel kernel whose transparent source pixels leave the destination alone, as
 // sprites are mostly runs of alpha 0 and 255: a step of transparent pixels only is skipped
-// without touching the destination. With kOpaque, a step of opaque pixels only stores
-// opaque(o, s), and one with neither alpha 0 nor 255 goes through soft, the bare formula.
-// f must give the exact result for any mix itself; the last 8-byte group, half a register,
-// goes through f alone.
-template <class V, bool kOpaque, class F, class Soft, class Opaque>
-inline void sprite_steps(uint8_t* dst, const uint8_t* src, int64_t bytes, F f, Soft soft, Opaque opaque) {
+// without touching the destination, and with kOpaque a step of opaque pixels only stores
+// opaque(o, s). Every other step goes through f, which must give the exact result for any mix
+// itself: a branch on whether a step holds alpha 0 or 255 at all would be taken at random on
+// photographs and costs more than the selections it saves. The last 8-byte group, half a
+// register, goes through f alone.
+template <class V, bool kOpaque, class F, class Opaque>
+inline void sprite_steps(uint8_t* dst, const uint8_t* src, int64_t bytes, F f, Opaque opaque) {
     using N = Ops<Sse2>;
     auto step = [&](auto o, int64_t i) {
         using O = decltype(o);
         auto s = O::load(src + i);
         auto alpha = O::and_(s, O::set32(kAlphaBits));
-        auto clear_lanes = O::cmpeq32(alpha, O::zero());
-        if constexpr (kOpaque) {
-            auto full_lanes = O::cmpeq32(alpha, O::set32(kAlphaBits));
-            auto either = O::movemask(O::or_(clear_lanes, full_lanes));
-            if (either == 0) {
-                O::store(dst + i, soft(o, O::load(dst + i), s, O::zero()));
-                return;
-            }
-            auto clear = O::movemask(clear_lanes);
-            if (clear == O::kAllLanes) return;
-            if (clear == 0 && either == O::kAllLanes) {
+        if (O::movemask(O::cmpeq32(alpha, O::zero())) == O::kAllLanes) return;
+        if constexpr (kOpaque)
+            if (O::movemask(O::cmpeq32(alpha, O::set32(kAlphaBits))) == O::kAllLanes) {
                 O::store(dst + i, opaque(o, s));
                 return;
             }
-        } else {
-            if (O::movemask(clear_lanes) == O::kAllLanes) return;
-        }
         O::store(dst + i, f(o, O::load(dst + i), s, O::zero()));
     };
     int64_t i = vector_steps<V>(bytes, step);
     if (i < bytes) N::store8(dst + i, f(N{}, N::load8(dst + i), N::load8(src + i), N::zero()));
 }
 
-template <class V, bool kOpaque, class F, class Soft, class Opaque, class P>
-void run_sprite_pixels(uint8_t* dst, const uint8_t* src, int64_t n, bool align, F f, Soft soft, Opaque opaque,
-                       P plain) {
+template <class V, bool kOpaque, class F, class Opaque, class P>
+void run_sprite_pixels(uint8_t* dst, const uint8_t* src, int64_t n, bool align, F f, Opaque opaque, P plain) {
     RunSplit r = split_run(dst, n / 4, 4, align);
     int64_t p = 0;
     for (; p < r.prologue; ++p) plain(dst + 4 * p, src + 4 * p);
-    sprite_steps<V, kOpaque>(dst + 4 * p, src + 4 * p, 4 * r.bulk, f, soft, opaque);
+    sprite_steps<V, kOpaque>(dst + 4 * p, src + 4 * p, 4 * r.bulk, f, opaque);
     for (p += r.bulk; p < r.prologue + r.bulk + r.tail; ++p) plain(dst + 4 * p, src + 4 * p);
 }
 
@@ -419,8 +411,7 @@ void blend_over(uint8_t* dst, const uint8_t* src, int64_t n) {
         using O = decltype(o);
         return O::or_(O::andnot(O::set32(kAlphaBits), s), O::set32(uint32_t(kOpaqueAlphaL23) << 24));
     };
-    auto soft = [formula](auto o, auto d, auto s, auto) { return formula(o, d, s); };
-    run_sprite_pixels<V, L23>(dst, src, n, L23, f, soft, opaque, blend_over_plain);
+    run_sprite_pixels<V, L23>(dst, src, n, L23, f, opaque, blend_over_plain);
 }
 
 // Level 1's blend_over_op bulk on unpacked 16-bit lanes; sa is the alpha. Weight 0 keeps d.
@@ -456,7 +447,7 @@ void blend_over_op(uint8_t* dst, const uint8_t* src, int32_t op, int64_t n) {
     auto plain = [op](uint8_t* d, const uint8_t* s) {
         L23 ? blend_over_op_plain_l23(d, s, op) : blend_over_op_plain_l1(d, s, op);
     };
-    run_sprite_pixels<V, false>(dst, src, n, L23, f, f, f, plain);
+    run_sprite_pixels<V, false>(dst, src, n, L23, f, f, plain);
 }
 
 // Levels 2/3: only the soft-edged form has a bulk; a hard edge uses the weight table per pixel.

@@ -1,6 +1,6 @@
 // Images into layers through the file loader: each format by the project's extension order,
 // the transparent fill, the one-pixel result, the reports of failed loads and that a failed
-// load leaves the layer as it was.
+// load leaves the layer as it was, and JPEG files decoded in place.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -181,6 +181,41 @@ TEST_F(LoadLayerImage, FailuresReportAndLeaveTheLayerAsItWas) {
         EXPECT_EQ(body().width, 6);
         EXPECT_EQ(body().height, 4);
     }
+}
+
+TEST_F(LoadLayerImage, JpegDecodesIntoTheLayersOwnPixelsWhenTheSizeIsTheSame) {
+    std::vector<uint8_t> first = jpeg_file(64, 48, 3, false), whole = jpeg_file(64, 48, 3, true);
+    // A stream cut inside its scan still decodes; what it does not reach is the decoder's.
+    std::vector<uint8_t> cut(first.begin(), first.begin() + long(first.size() * 2 / 3));
+    struct Case {
+        const char* file;
+        std::vector<uint8_t> bytes;
+        bool same_buffer;
+    };
+    std::vector<Case> cases = {
+        {"first.jpg", first, false},   // the layer starts as one pixel
+        {"whole.jpg", whole, true},
+        {"cut.jpg", cut, true},
+        {"grey.jpg", jpeg_file(8, 9, 1, false), false},
+        {"grey2.jpg", jpeg_file(8, 9, 1, true), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        write(c.file, c.bytes);
+        DecodedImage expected;
+        ASSERT_EQ(decode_jpeg_bytes(c.bytes, expected), 0);
+        const uint8_t* before = body().pixels;
+        body().has_alpha = 1;
+        ASSERT_EQ(load_layer_image(e(), body(), c.file), 0);
+        EXPECT_EQ(body().pixels == before, c.same_buffer);
+        EXPECT_EQ(body().width, expected.width);
+        EXPECT_EQ(body().height, expected.height);
+        EXPECT_EQ(body().has_alpha, 0);
+        EXPECT_EQ(pixels_of(body()), filled(expected));
+        const uint32_t* p = reinterpret_cast<const uint32_t*>(body().pixels);
+        for (int i = 0; i <= body().width; ++i) ASSERT_EQ(p[size_t(body().width) * body().height + size_t(i)], 0u);
+    }
+    EXPECT_EQ(report_codes(), Codes{});
 }
 
 TEST_F(LoadLayerImage, PsdFilesAreLoadedAndRefused) {
