@@ -9,6 +9,8 @@
 
 namespace vantox {
 
-std::unique_ptr<FontSource> make_freetype_font_source();
+// With list_ahead the first list of fonts is made on a thread from now on, while the program
+// starts its other parts; list_fonts() then waits for it (the font database takes a while).
+std::unique_ptr<FontSource> make_freetype_font_source(bool list_ahead = false);
 
 }  // namespace vantox
