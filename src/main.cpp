@@ -9,12 +9,11 @@
 #include "sound/ffmpeg_calls.h"
 
 int main(int argc, char** argv) {
+    // The movie libraries load meanwhile: the first movie often plays at the game's first tick.
+    vantox::FfmpegPreload movie_libraries;
     std::vector<std::string> args(argv, argv + argc);
     std::unique_ptr<vantox::NativePlatform> native = vantox::make_native_platform(argc, argv);
     if (!native) return vantox::kNoDisplayExitCode;
-    // The movie libraries load while the engine starts: the first movie often plays at the
-    // game's first tick. Not sooner, since the window system's start loads its plugins too.
-    vantox::FfmpegPreload movie_libraries;
     auto engine = std::make_unique<vantox::Engine>(native->platform);
     return vantox::engine_main(*engine, args);
 }
