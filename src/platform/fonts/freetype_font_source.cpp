@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <future>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -236,34 +235,7 @@ private:
 
 class FreeTypeFontSource : public FontSource {
 public:
-    explicit FreeTypeFontSource(bool list_ahead) {
-        if (list_ahead) ahead_ = std::async(std::launch::async, [this] { return list_now(); });
-    }
-    ~FreeTypeFontSource() override {
-        if (ahead_.valid()) ahead_.wait();
-    }
-
     std::vector<InstalledFont> list_fonts() override {
-        if (ahead_.valid()) return ahead_.get();
-        return list_now();
-    }
-
-    std::unique_ptr<GlyphFace> open_face(std::string_view name, int cell_height, bool bold) override {
-        std::string family = sjis_to_utf8(name);
-        {
-            std::lock_guard<std::mutex> g(mutex_);
-            auto it = families_.find(family);
-            if (it != families_.end()) family = it->second;
-        }
-        FaceFile file;
-        if (cell_height < 1 || !match_face(family, file)) return nullptr;
-        auto face = std::make_unique<FreeTypeGlyphFace>(lib_, file, cell_height, bold);
-        if (!face->ok()) return nullptr;
-        return face;
-    }
-
-private:
-    std::vector<InstalledFont> list_now() {
         std::vector<InstalledFont> out;
         if (!FcInit()) return out;
         FcPattern* p = FcPatternCreate();
@@ -316,17 +288,29 @@ private:
         return out;
     }
 
+    std::unique_ptr<GlyphFace> open_face(std::string_view name, int cell_height, bool bold) override {
+        std::string family = sjis_to_utf8(name);
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            auto it = families_.find(family);
+            if (it != families_.end()) family = it->second;
+        }
+        FaceFile file;
+        if (cell_height < 1 || !match_face(family, file)) return nullptr;
+        auto face = std::make_unique<FreeTypeGlyphFace>(lib_, file, cell_height, bold);
+        if (!face->ok()) return nullptr;
+        return face;
+    }
+
+private:
     std::shared_ptr<FreeTypeLibrary> lib_ = std::make_shared<FreeTypeLibrary>();
     std::mutex mutex_;
     std::map<std::string, std::string> families_;  // listed name -> family to match (UTF-8)
-    std::future<std::vector<InstalledFont>> ahead_;  // the first list, made on a thread
 };
 
 }  // namespace
 
-std::unique_ptr<FontSource> make_freetype_font_source(bool list_ahead) {
-    return std::make_unique<FreeTypeFontSource>(list_ahead);
-}
+std::unique_ptr<FontSource> make_freetype_font_source() { return std::make_unique<FreeTypeFontSource>(); }
 
 }  // namespace vantox
 

@@ -9,8 +9,6 @@
 
 namespace vantox {
 
-// With list_ahead the first list of fonts is made on a thread from now on, while the program
-// starts its other parts; list_fonts() then waits for it (the font database takes a while).
-std::unique_ptr<FontSource> make_freetype_font_source(bool list_ahead = false);
+std::unique_ptr<FontSource> make_freetype_font_source();
 
 }  // namespace vantox

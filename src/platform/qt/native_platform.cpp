@@ -282,7 +282,7 @@ private:
     QtScreensaverPreview preview_;
     PosixSharedMemory shared_memory_;
     QtGpuHost gpu_;
-    std::unique_ptr<FontSource> fonts_ = make_freetype_font_source(true);
+    std::unique_ptr<FontSource> fonts_ = make_freetype_font_source();
     bool signals_installed_ = false;
     std::unique_ptr<QSocketNotifier> signal_notifier_;
 };
