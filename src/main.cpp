@@ -6,11 +6,8 @@
 #include "core/engine.h"
 #include "app/entry.h"
 #include "platform/qt/native_platform.h"
-#include "sound/ffmpeg_calls.h"
 
 int main(int argc, char** argv) {
-    // The movie libraries load meanwhile: the first movie often plays at the game's first tick.
-    vantox::FfmpegPreload movie_libraries;
     std::vector<std::string> args(argv, argv + argc);
     std::unique_ptr<vantox::NativePlatform> native = vantox::make_native_platform(argc, argv);
     if (!native) return vantox::kNoDisplayExitCode;

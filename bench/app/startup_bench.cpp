@@ -4,6 +4,10 @@
 // demo's size, paints one frame. Both are whole processes on the same display, run in turns;
 // the figure is the ratio of their medians.
 //
+// On a loaded machine the wall time mostly measures the wait for a processor; the second pair
+// of figures (`*_unloaded`) takes away the time the program's main thread spent runnable but
+// waiting for one (from the kernel's scheduler statistics), as it would not on a quiet machine.
+//
 // The benchmark keeps a connection to the display open for the whole run, as a desktop's own
 // programs do: an X server left without clients resets itself, and a program connecting then
 // would wait for the reset.
@@ -86,28 +90,44 @@ pid_t spawn(const std::string& program, std::vector<std::string> args, std::vect
     return pid;
 }
 
+// Seconds the main thread of pid spent runnable but waiting for a processor so far.
+double run_queue_wait(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat");
+    unsigned long long run_ns = 0, wait_ns = 0;
+    in >> run_ns >> wait_ns;
+    return in ? double(wait_ns) / 1e9 : 0;
+}
+
+struct Timing {
+    double wall = -1;      // negative: no frame
+    double unloaded = -1;  // wall less the main thread's wait for a processor
+};
+
 void end(pid_t pid) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
 }
 
-// Seconds to the bare program's first painted frame; negative when it painted none.
-double bare_first_frame() {
+// Seconds to the bare program's first painted frame.
+Timing bare_first_frame() {
     int fds[2];
-    if (::pipe(fds) != 0) return -1;
+    if (::pipe(fds) != 0) return {};
     auto t0 = Clock::now();
     pid_t pid = spawn(self_path, {"--bare"}, {}, fds[1]);
     ::close(fds[1]);
     char c = 0;
     ssize_t n = ::read(fds[0], &c, 1);
     auto t1 = Clock::now();
+    double wait = run_queue_wait(pid);
     ::close(fds[0]);
     end(pid);
-    return n == 1 ? std::chrono::duration<double>(t1 - t0).count() : -1;
+    if (n != 1) return {};
+    double wall = std::chrono::duration<double>(t1 - t0).count();
+    return {wall, wall - wait};
 }
 
-// Seconds to the demo's first presented frame; negative when it presented none.
-double demo_first_frame() {
+// Seconds to the demo's first presented frame.
+Timing demo_first_frame() {
     const fs::path game = VANTOX_DEMO_GAME;
     const fs::path log = game / "info.txt";
     std::error_code ec;
@@ -123,8 +143,11 @@ double demo_first_frame() {
         if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     auto t1 = Clock::now();
+    double wait = run_queue_wait(pid);
     end(pid);
-    return seen ? std::chrono::duration<double>(t1 - t0).count() : -1;
+    if (!seen) return {};
+    double wall = std::chrono::duration<double>(t1 - t0).count();
+    return {wall, wall - wait};
 }
 
 double median(std::vector<double> v) {
@@ -135,10 +158,10 @@ double median(std::vector<double> v) {
 
 // Each iteration starts both programs, in alternating order; the iteration's time is the demo's.
 void BM_DemoVsBareQtFirstFrame(benchmark::State& state) {
-    std::vector<double> bare, demo;
+    std::vector<double> bare, demo, bare_unloaded, demo_unloaded;
     bool flip = false;
     for (auto _ : state) {
-        double b = 0, d = 0;
+        Timing b, d;
         if (flip) {
             d = demo_first_frame();
             b = bare_first_frame();
@@ -147,17 +170,23 @@ void BM_DemoVsBareQtFirstFrame(benchmark::State& state) {
             d = demo_first_frame();
         }
         flip = !flip;
-        if (b < 0) state.SkipWithError("the bare program painted nothing");
-        if (d < 0) state.SkipWithError("the demo presented no frame");
-        if (b < 0 || d < 0) break;
-        bare.push_back(b);
-        demo.push_back(d);
-        state.SetIterationTime(d);
+        if (b.wall < 0) state.SkipWithError("the bare program painted nothing");
+        if (d.wall < 0) state.SkipWithError("the demo presented no frame");
+        if (b.wall < 0 || d.wall < 0) break;
+        bare.push_back(b.wall);
+        demo.push_back(d.wall);
+        bare_unloaded.push_back(b.unloaded);
+        demo_unloaded.push_back(d.unloaded);
+        state.SetIterationTime(d.wall);
     }
     double mb = median(bare), md = median(demo);
     state.counters["bare_ms"] = mb * 1000;
     state.counters["demo_ms"] = md * 1000;
     state.counters["ratio"] = mb > 0 ? md / mb : 0;
+    double ub = median(bare_unloaded), ud = median(demo_unloaded);
+    state.counters["bare_unloaded_ms"] = ub * 1000;
+    state.counters["demo_unloaded_ms"] = ud * 1000;
+    state.counters["ratio_unloaded"] = ub > 0 ? ud / ub : 0;
 }
 
 BENCHMARK(BM_DemoVsBareQtFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

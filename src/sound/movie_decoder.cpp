@@ -3,7 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sound/ffmpeg_calls.h"
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
 
 namespace vantox {
 
@@ -19,8 +26,8 @@ constexpr int64_t kMaxLeadUs = 10'000'000;
 constexpr int64_t kMaxTimeUs = int64_t(1) << 37;
 
 // A stream time as microseconds from the movie's origin, clamped to 0..kMaxTimeUs.
-int64_t micros_from(const FfmpegCalls& ff, int64_t ts, AVRational tb, int64_t origin_us) {
-    int64_t us = ff.av_rescale_q(ts, tb, kMicroseconds);
+int64_t micros_from(int64_t ts, AVRational tb, int64_t origin_us) {
+    int64_t us = av_rescale_q(ts, tb, kMicroseconds);
     if (us == INT64_MIN) return 0;
     us = std::clamp<int64_t>(us, -kMaxTimeUs, kMaxTimeUs);
     return std::clamp<int64_t>(us - std::clamp<int64_t>(origin_us, -kMaxTimeUs, kMaxTimeUs), 0, kMaxTimeUs);
@@ -29,7 +36,6 @@ int64_t micros_from(const FfmpegCalls& ff, int64_t ts, AVRational tb, int64_t or
 }  // namespace
 
 struct MovieDecoder::Impl {
-    const FfmpegCalls* ff = nullptr;  // set by open(); nothing was made before it
     std::vector<uint8_t> data;
     int64_t read_pos = 0;
     const std::atomic<bool>* interrupt = nullptr;
@@ -57,17 +63,16 @@ struct MovieDecoder::Impl {
     std::string fault;
 
     ~Impl() {
-        if (!ff) return;
-        ff->sws_freeContext(sws);
-        ff->swr_free(&swr);
-        ff->av_frame_free(&frame);
-        ff->av_packet_free(&packet);
-        ff->avcodec_free_context(&vctx);
-        ff->avcodec_free_context(&actx);
-        ff->avformat_close_input(&fmt);
+        sws_freeContext(sws);
+        swr_free(&swr);
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&vctx);
+        avcodec_free_context(&actx);
+        avformat_close_input(&fmt);
         if (io) {
-            ff->av_freep(&io->buffer);
-            ff->avio_context_free(&io);
+            av_freep(&io->buffer);
+            avio_context_free(&io);
         }
     }
 
@@ -106,19 +111,19 @@ struct MovieDecoder::Impl {
 
     bool open_codec(int index, AVCodecContext*& ctx, int threads, std::string& error) {
         AVStream* st = fmt->streams[index];
-        const AVCodec* codec = ff->avcodec_find_decoder(st->codecpar->codec_id);
+        const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
         if (!codec) {
-            error = std::string("unknown codec ") + ff->avcodec_get_name(st->codecpar->codec_id);
+            error = std::string("unknown codec ") + avcodec_get_name(st->codecpar->codec_id);
             return false;
         }
-        ctx = ff->avcodec_alloc_context3(codec);
-        if (!ctx || ff->avcodec_parameters_to_context(ctx, st->codecpar) < 0) {
+        ctx = avcodec_alloc_context3(codec);
+        if (!ctx || avcodec_parameters_to_context(ctx, st->codecpar) < 0) {
             error = "out of memory";
             return false;
         }
         ctx->thread_count = std::max(1, threads);
         ctx->pkt_timebase = st->time_base;
-        if (ff->avcodec_open2(ctx, codec, nullptr) < 0) {
+        if (avcodec_open2(ctx, codec, nullptr) < 0) {
             error = std::string("the ") + codec->name + " decoder does not open";
             return false;
         }
@@ -130,7 +135,7 @@ struct MovieDecoder::Impl {
             fault = "frame size out of range";
             return false;
         }
-        sws = ff->sws_getCachedContext(sws, f->width, f->height, AVPixelFormat(f->format), out_w, out_h, AV_PIX_FMT_BGRA,
+        sws = sws_getCachedContext(sws, f->width, f->height, AVPixelFormat(f->format), out_w, out_h, AV_PIX_FMT_BGRA,
                                    SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!sws) {
             fault = "the frame cannot be converted";
@@ -141,13 +146,13 @@ struct MovieDecoder::Impl {
         out.pixels.resize(size_t(out_w) * size_t(out_h) * 4);
         uint8_t* dst[4] = {out.pixels.data(), nullptr, nullptr, nullptr};
         int dst_stride[4] = {out_w * 4, 0, 0, 0};
-        if (ff->sws_scale(sws, f->data, f->linesize, 0, f->height, dst, dst_stride) != out_h) {
+        if (sws_scale(sws, f->data, f->linesize, 0, f->height, dst, dst_stride) != out_h) {
             fault = "the frame cannot be converted";
             return false;
         }
         int64_t ts = f->best_effort_timestamp;
         int64_t pts = ts == AV_NOPTS_VALUE ? std::min(last_pts_us < 0 ? 0 : last_pts_us + frame_us, kMaxTimeUs)
-                                           : micros_from(*ff, ts, fmt->streams[vindex]->time_base, origin_us);
+                                           : micros_from(ts, fmt->streams[vindex]->time_base, origin_us);
         // A damaged stamp far ahead would hold the game on one picture: no gap is longer than
         // the longest lead.
         pts = std::min(pts, std::max<int64_t>(last_pts_us, 0) + kMaxLeadUs);
@@ -164,19 +169,19 @@ struct MovieDecoder::Impl {
             return false;
         }
         if (!swr || swr_format != f->format || swr_rate != f->sample_rate || swr_channels != channels) {
-            ff->swr_free(&swr);
+            swr_free(&swr);
             AVChannelLayout in_layout{}, out_layout{};
             if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-                ff->av_channel_layout_default(&in_layout, channels);
-            else if (ff->av_channel_layout_copy(&in_layout, &f->ch_layout) < 0)
+                av_channel_layout_default(&in_layout, channels);
+            else if (av_channel_layout_copy(&in_layout, &f->ch_layout) < 0)
                 return false;
-            ff->av_channel_layout_default(&out_layout, 2);
-            int r = ff->swr_alloc_set_opts2(&swr, &out_layout, AV_SAMPLE_FMT_S16, int(out_rate), &in_layout,
+            av_channel_layout_default(&out_layout, 2);
+            int r = swr_alloc_set_opts2(&swr, &out_layout, AV_SAMPLE_FMT_S16, int(out_rate), &in_layout,
                                         AVSampleFormat(f->format), f->sample_rate, 0, nullptr);
-            ff->av_channel_layout_uninit(&in_layout);
-            ff->av_channel_layout_uninit(&out_layout);
-            if (r < 0 || ff->swr_init(swr) < 0) {
-                ff->swr_free(&swr);
+            av_channel_layout_uninit(&in_layout);
+            av_channel_layout_uninit(&out_layout);
+            if (r < 0 || swr_init(swr) < 0) {
+                swr_free(&swr);
                 fault = "the sound cannot be converted";
                 return false;
             }
@@ -189,16 +194,16 @@ struct MovieDecoder::Impl {
             // Sound that starts after the picture begins with silence, so both stay in step.
             int64_t ts = f->best_effort_timestamp;
             if (ts != AV_NOPTS_VALUE) {
-                int64_t lead = std::min(micros_from(*ff, ts, fmt->streams[aindex]->time_base, origin_us), kMaxLeadUs);
+                int64_t lead = std::min(micros_from(ts, fmt->streams[aindex]->time_base, origin_us), kMaxLeadUs);
                 out.resize(out.size() + size_t(lead * out_rate / 1000000) * 2, 0);
             }
         }
-        int room = ff->swr_get_out_samples(swr, f->nb_samples);
+        int room = swr_get_out_samples(swr, f->nb_samples);
         if (room < 0) return false;
         size_t at = out.size();
         out.resize(at + size_t(room) * 2);
         uint8_t* dst = reinterpret_cast<uint8_t*>(out.data() + at);
-        int got = ff->swr_convert(swr, &dst, room, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+        int got = swr_convert(swr, &dst, room, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
         if (got < 0) {
             out.resize(at);
             fault = "the sound cannot be converted";
@@ -217,50 +222,44 @@ MovieDecoder::MovieDecoder() : impl_(std::make_unique<Impl>()) {}
 MovieDecoder::~MovieDecoder() = default;
 
 bool MovieDecoder::open(std::vector<uint8_t> data, const MovieDecoderOptions& options, std::string& error) {
+    // FFmpeg's own messages would go to the terminal; what matters is reported by the engine.
+    av_log_set_level(AV_LOG_QUIET);
     impl_ = std::make_unique<Impl>();
     Impl& d = *impl_;
-    std::string why;
-    d.ff = ffmpeg_calls(why);
-    if (!d.ff) {
-        error = "the movie libraries cannot be loaded: " + why;
-        return false;
-    }
-    // FFmpeg's own messages would go to the terminal; what matters is reported by the engine.
-    d.ff->av_log_set_level(AV_LOG_QUIET);
     d.data = std::move(data);
     d.interrupt = options.interrupt;
     if (d.data.empty()) {
         error = "the file is empty";
         return false;
     }
-    auto* buffer = static_cast<uint8_t*>(d.ff->av_malloc(kIoBufferSize));
+    auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
     if (!buffer) {
         error = "out of memory";
         return false;
     }
-    d.io = d.ff->avio_alloc_context(buffer, kIoBufferSize, 0, &d, &Impl::read, nullptr, &Impl::seek);
-    d.fmt = d.ff->avformat_alloc_context();
-    d.frame = d.ff->av_frame_alloc();
-    d.packet = d.ff->av_packet_alloc();
+    d.io = avio_alloc_context(buffer, kIoBufferSize, 0, &d, &Impl::read, nullptr, &Impl::seek);
+    d.fmt = avformat_alloc_context();
+    d.frame = av_frame_alloc();
+    d.packet = av_packet_alloc();
     if (!d.io || !d.fmt || !d.frame || !d.packet) {
-        if (!d.io) d.ff->av_free(buffer);
+        if (!d.io) av_free(buffer);
         error = "out of memory";
         return false;
     }
     d.fmt->pb = d.io;
     d.fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
     d.fmt->interrupt_callback = {&Impl::interrupted, &d};
-    if (d.ff->avformat_open_input(&d.fmt, nullptr, nullptr, nullptr) < 0) {
+    if (avformat_open_input(&d.fmt, nullptr, nullptr, nullptr) < 0) {
         // On failure the context is freed and the pointer cleared.
         error = "not a movie file, or a damaged one";
         return false;
     }
-    if (d.ff->avformat_find_stream_info(d.fmt, nullptr) < 0) {
+    if (avformat_find_stream_info(d.fmt, nullptr) < 0) {
         error = "the movie's streams cannot be read";
         return false;
     }
-    d.vindex = d.ff->av_find_best_stream(d.fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    d.aindex = d.ff->av_find_best_stream(d.fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    d.vindex = av_find_best_stream(d.fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    d.aindex = av_find_best_stream(d.fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (d.vindex < 0 && d.aindex < 0) {
         error = "no picture or sound stream";
         return false;
@@ -272,12 +271,12 @@ bool MovieDecoder::open(std::vector<uint8_t> data, const MovieDecoderOptions& op
             error = "frame size " + std::to_string(p->width) + "x" + std::to_string(p->height) + " out of range";
             return false;
         }
-        AVRational rate = d.ff->av_guess_frame_rate(d.fmt, st, nullptr);
+        AVRational rate = av_guess_frame_rate(d.fmt, st, nullptr);
         if (rate.num <= 0 || rate.den <= 0 || st->time_base.num <= 0 || st->time_base.den <= 0) {
             error = "zero frame rate";
             return false;
         }
-        d.frame_us = d.ff->av_rescale(1000000, rate.den, rate.num);
+        d.frame_us = av_rescale(1000000, rate.den, rate.num);
         if (d.frame_us <= 0 || d.frame_us > 10'000'000) {
             error = "zero frame rate";
             return false;
@@ -301,7 +300,7 @@ bool MovieDecoder::open(std::vector<uint8_t> data, const MovieDecoderOptions& op
         d.out_rate = rate >= 8000 && rate <= 192'000 ? uint32_t(rate) : 44100;
         d.audio_done = false;
     }
-    d.origin_us = d.fmt->start_time == AV_NOPTS_VALUE ? 0 : d.ff->av_rescale_q(d.fmt->start_time, AV_TIME_BASE_Q, kMicroseconds);
+    d.origin_us = d.fmt->start_time == AV_NOPTS_VALUE ? 0 : av_rescale_q(d.fmt->start_time, AV_TIME_BASE_Q, kMicroseconds);
     return true;
 }
 
@@ -310,12 +309,12 @@ MovieDecoder::Result MovieDecoder::next(MovieFrame& frame, std::vector<int16_t>&
     if (d.failed || !d.fmt) return end;
     for (;;) {
         if (!d.video_done) {
-            int r = d.ff->avcodec_receive_frame(d.vctx, d.frame);
+            int r = avcodec_receive_frame(d.vctx, d.frame);
             if (r == 0) {
                 if (d.frame->decode_error_flags || (d.frame->flags & AV_FRAME_FLAG_CORRUPT))
                     d.note_fault("damaged picture data");
                 bool ok = d.convert_video(d.frame, frame);
-                d.ff->av_frame_unref(d.frame);
+                av_frame_unref(d.frame);
                 if (ok) return video;
                 d.failed = true;
                 return fault;
@@ -327,12 +326,12 @@ MovieDecoder::Result MovieDecoder::next(MovieFrame& frame, std::vector<int16_t>&
             }
         }
         if (!d.audio_done) {
-            int r = d.ff->avcodec_receive_frame(d.actx, d.frame);
+            int r = avcodec_receive_frame(d.actx, d.frame);
             if (r == 0) {
                 if (d.frame->decode_error_flags || (d.frame->flags & AV_FRAME_FLAG_CORRUPT))
                     d.note_fault("damaged sound data");
                 bool ok = d.convert_audio(d.frame, samples);
-                d.ff->av_frame_unref(d.frame);
+                av_frame_unref(d.frame);
                 if (ok) return audio;
                 d.failed = true;
                 return fault;
@@ -347,21 +346,21 @@ MovieDecoder::Result MovieDecoder::next(MovieFrame& frame, std::vector<int16_t>&
             if (d.video_done && d.audio_done) return end;
             continue;
         }
-        int r = d.ff->av_read_frame(d.fmt, d.packet);
+        int r = av_read_frame(d.fmt, d.packet);
         if (r < 0) {
             if (r != AVERROR_EOF && !Impl::interrupted(&d)) d.note_fault("the movie file is damaged");
-            if (d.vctx) d.ff->avcodec_send_packet(d.vctx, nullptr);
-            if (d.actx) d.ff->avcodec_send_packet(d.actx, nullptr);
+            if (d.vctx) avcodec_send_packet(d.vctx, nullptr);
+            if (d.actx) avcodec_send_packet(d.actx, nullptr);
             d.flushed = true;
             continue;
         }
         AVCodecContext* ctx = d.packet->stream_index == d.vindex ? d.vctx
                               : d.packet->stream_index == d.aindex ? d.actx : nullptr;
         if (ctx) {
-            int s = d.ff->avcodec_send_packet(ctx, d.packet);
+            int s = avcodec_send_packet(ctx, d.packet);
             if (s < 0 && s != AVERROR(EAGAIN)) d.note_fault("damaged packet in the movie");
         }
-        d.ff->av_packet_unref(d.packet);
+        av_packet_unref(d.packet);
     }
 }
 

@@ -12,8 +12,6 @@
 #include "app/tick_steps.h"
 #include "files/pack.h"
 #include "script/variables.h"
-#include "platform/shared_library.h"
-#include "sound/ffmpeg_calls.h"
 #include "sound/movie.h"
 #include "sound/movie_decoder.h"
 #include "sound/movie_player.h"
@@ -97,27 +95,6 @@ int64_t sounding_frames(const std::vector<int16_t>& rec) {
             last = int64_t(i / 2);
         }
     return first < 0 ? 0 : last - first + 1;
-}
-
-// The movie libraries are opened at run time: the versions built against are found with every
-// function the decoder calls; a library or a symbol that is missing is told, not crashed on.
-TEST(MovieLibraries, OpenedAtRunTimeWithEveryCallOrAReason) {
-    std::string error;
-    const FfmpegCalls* ff = ffmpeg_calls(error);
-    ASSERT_NE(ff, nullptr) << error;
-    EXPECT_EQ(ff, ffmpeg_calls(error));  // loaded once
-#define VANTOX_EXPECT_FOUND(library, name) EXPECT_NE(ff->name, nullptr) << #name;
-    VANTOX_FFMPEG_CALLS(VANTOX_EXPECT_FOUND)
-#undef VANTOX_EXPECT_FOUND
-
-    error.clear();
-    EXPECT_EQ(open_shared_library("libvantox-no-such-library.so.1", error), nullptr);
-    EXPECT_NE(error.find("libvantox-no-such-library"), std::string::npos) << error;
-    void* avutil = open_shared_library("libavutil.so." + std::to_string(LIBAVUTIL_VERSION_MAJOR), error);
-    ASSERT_NE(avutil, nullptr) << error;
-    EXPECT_NE(shared_library_symbol(avutil, "av_frame_alloc"), nullptr);
-    EXPECT_EQ(shared_library_symbol(avutil, "vantox_no_such_function"), nullptr);
-    EXPECT_EQ(shared_library_symbol(nullptr, "av_frame_alloc"), nullptr);
 }
 
 TEST(MovieLaws, RectangleFollowsTheOutputAndThePlayer) {

@@ -77,7 +77,11 @@ int32_t bar_height() {
 
 }  // namespace
 
-QtMenuHost::QtMenuHost(QtWindowSystem& windows) : windows_(windows), bar_fitter_(std::make_unique<BarFitter>()) {}
+QtMenuHost::QtMenuHost(QtWindowSystem& windows) : windows_(windows), bar_fitter_(std::make_unique<BarFitter>()) {
+    // Every bar sits in its window. Without this each QMenuBar made, even one then kept in its
+    // window, first asks the desktop's session bus for a global menu.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+}
 
 QtMenuHost::~QtMenuHost() {
     // Made and destroyed on the GUI thread, with the window system still there.

@@ -2,8 +2,6 @@
 
 #include <SDL.h>
 
-#include "platform/sdl/sdl_init.h"
-
 namespace vantox {
 
 namespace {
@@ -20,10 +18,7 @@ SdlAudioDevice::~SdlAudioDevice() { close(); }
 bool SdlAudioDevice::open() {
     if (device_ != 0) return true;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    {
-        std::lock_guard<std::mutex> g(sdl_subsystem_lock());
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     subsystem_ = true;
     SDL_AudioSpec want{}, have{};
     want.freq = 44100;
@@ -48,10 +43,7 @@ void SdlAudioDevice::close() {
     open_ = false;
     if (device_ != 0) SDL_CloseAudioDevice(device_);
     device_ = 0;
-    if (subsystem_) {
-        std::lock_guard<std::mutex> g(sdl_subsystem_lock());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
+    if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     subsystem_ = false;
 }
 

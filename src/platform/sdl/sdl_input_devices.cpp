@@ -2,8 +2,6 @@
 
 #include <SDL.h>
 
-#include "platform/sdl/sdl_init.h"
-
 namespace vantox {
 
 SdlInputDevices::SdlInputDevices() {
@@ -13,16 +11,6 @@ SdlInputDevices::SdlInputDevices() {
     // SDL would turn SIGINT and SIGTERM into quit events that nobody reads here, leaving the
     // process unkillable by a plain kill or a session logout.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // Finding the devices (the device manager, the session bus) takes a while: it runs while
-    // the program starts its window system, and the first question waits for it.
-    opening_ = std::thread([this] {
-        open_all();
-        SDL_TLSCleanup();  // SDL's per-thread error text, which it frees only for its own threads
-    });
-}
-
-void SdlInputDevices::open_all() {
-    std::lock_guard<std::mutex> g(sdl_subsystem_lock());
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return;
     initialised_ = true;
     int n = SDL_NumJoysticks();
@@ -30,26 +18,12 @@ void SdlInputDevices::open_all() {
         if (SDL_Joystick* j = SDL_JoystickOpen(i)) sticks_[size_t(count_++)] = j;
 }
 
-void SdlInputDevices::wait_opened() {
-    std::call_once(opened_, [this] { opening_.join(); });
-}
-
 SdlInputDevices::~SdlInputDevices() {
-    wait_opened();
     for (int32_t i = 0; i < count_; ++i) SDL_JoystickClose(sticks_[size_t(i)]);
-    if (initialised_) {
-        std::lock_guard<std::mutex> g(sdl_subsystem_lock());
-        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
-    }
-}
-
-int32_t SdlInputDevices::joystick_count() {
-    wait_opened();
-    return count_;
+    if (initialised_) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
 }
 
 void SdlInputDevices::poll() {
-    wait_opened();
     if (!initialised_) return;
     SDL_JoystickUpdate();
     for (int32_t i = 0; i < count_; ++i) {
@@ -75,7 +49,6 @@ void SdlInputDevices::poll() {
 }
 
 bool SdlInputDevices::joystick_state(int32_t j, JoystickState& out) {
-    wait_opened();
     if (j < 0 || j >= count_) return false;
     out = states_[size_t(j)];
     return true;
