@@ -114,19 +114,7 @@ private:
 int decode_jpeg_into_layer(Engine& e, std::span<const uint8_t> file, LayerState& body, std::string_view name) {
     std::string name_z(name);
     LayerJpegSink sink(e, body, name_z.c_str());
-    jpeg_decompress_struct cinfo;
-    JpegErrorManager errors;
-    JpegMemorySource source;
-    std::memset(&cinfo, 0, sizeof cinfo);
-    jpeg_install_error_exit(cinfo, errors);
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        return -1;
-    }
-    jpeg_create_decompress(&cinfo);
-    jpeg_point_source(cinfo, source, file.data(), file.size());
-    int result = jpeg_decode_rows(cinfo, errors, sink);
-    jpeg_destroy_decompress(&cinfo);
+    int result = jpeg_decode_file(file, sink);
     if (result == 0) sink.install();
     report_decode_result(e, result, DecodedImage(), name);
     return result == 0 ? 0 : -1;

@@ -175,7 +175,7 @@ private:
 
 }  // namespace
 
-int decode_jpeg_bytes(std::span<const uint8_t> file, DecodedImage& out) {
+int jpeg_decode_file(std::span<const uint8_t> file, JpegRowSink& sink) {
     jpeg_decompress_struct cinfo;
     JpegErrorManager errors;
     JpegMemorySource source;
@@ -187,10 +187,15 @@ int decode_jpeg_bytes(std::span<const uint8_t> file, DecodedImage& out) {
     }
     jpeg_create_decompress(&cinfo);
     jpeg_point_source(cinfo, source, file.data(), file.size());
-    DecodedImage image;
-    ImageSink sink(image);
     int result = jpeg_decode_rows(cinfo, errors, sink);
     jpeg_destroy_decompress(&cinfo);
+    return result;
+}
+
+int decode_jpeg_bytes(std::span<const uint8_t> file, DecodedImage& out) {
+    DecodedImage image;
+    ImageSink sink(image);
+    int result = jpeg_decode_file(file, sink);
     if (result == 0 || result == kErrOutOfMemory) out = std::move(image);
     return result;
 }

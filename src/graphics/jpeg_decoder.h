@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 
 #include <jpeglib.h>
 
@@ -60,6 +61,9 @@ protected:
 // kDecodeFailedQuietly after a libjpeg error (the object must then be destroyed). On success and
 // on a sink's refusal the object is left idle (aborted) for the next stream.
 int jpeg_decode_rows(jpeg_decompress_struct& cinfo, JpegErrorManager& errors, JpegRowSink& sink);
+
+// A whole file through a decompressor of its own: jpeg_decode_rows' results.
+int jpeg_decode_file(std::span<const uint8_t> file, JpegRowSink& sink);
 
 // One row of decoder output into layer pixels (opaque).
 void convert_jpeg_row(const uint8_t* samples, JpegRows rows, uint32_t* dst, int32_t width);
