@@ -126,8 +126,12 @@ int decode_bmp(Engine& e, FileLoadRecord& record, DecodedImage& out, std::string
 int decode_png(Engine& e, FileLoadRecord& record, DecodedImage& out, std::string_view resolved) {
     return run_decoder(e, record, out, resolved, decode_png_bytes);
 }
-int decode_jpeg(Engine& e, FileLoadRecord& record, DecodedImage& out, std::string_view resolved) {
-    return run_decoder(e, record, out, resolved, decode_jpeg_bytes);
+int decode_jpeg(Engine& e, FileLoadRecord& record, LayerState& body, std::string_view resolved) {
+    if (load_file(e, record, resolved, 1, 0) != 0) return -1;
+    int result = decode_jpeg_into_layer(e, std::span<const uint8_t>(record.data.data(), record.data.size()), body,
+                                        resolved);
+    record.data = {};
+    return result;
 }
 int decode_gif(Engine& e, FileLoadRecord& record, DecodedImage& out, std::string_view resolved) {
     return run_decoder(e, record, out, resolved, decode_gif_default);
@@ -179,10 +183,7 @@ int load_layer_image(Engine& e, LayerState& body, std::string_view name) {
             case kFilePng: result = decode_png(e, record, image, resolved); break;
             case kFileJpeg:
                 // Straight into the layer: no image of its own and no copy.
-                if (load_file(e, record, resolved, 1, 0) != 0) return -1;
-                result = decode_jpeg_into_layer(e, std::span<const uint8_t>(record.data.data(), record.data.size()),
-                                                body, resolved);
-                record.data = {};
+                result = decode_jpeg(e, record, body, resolved);
                 if (result) report_error(e, kErrJpegFailed, 1);
                 return result;
             case kFileGif:

@@ -28,7 +28,6 @@ int install_layer_image(Engine& e, LayerState& body, DecodedImage&& image, std::
 // wrong; 0 or -1.
 int decode_bmp(Engine& e, FileLoadRecord& record, DecodedImage& out, std::string_view resolved);
 int decode_png(Engine& e, FileLoadRecord& record, DecodedImage& out, std::string_view resolved);
-int decode_jpeg(Engine& e, FileLoadRecord& record, DecodedImage& out, std::string_view resolved);
 int decode_gif(Engine& e, FileLoadRecord& record, DecodedImage& out, std::string_view resolved);
 int reject_psd(Engine& e, FileLoadRecord& record, std::string_view resolved);
 
@@ -36,5 +35,7 @@ int reject_psd(Engine& e, FileLoadRecord& record, std::string_view resolved);
 // that replaces the old on success otherwise. 0, or -1 after the decoder's reports (not the
 // caller's JPEG failure report).
 int decode_jpeg_into_layer(Engine& e, std::span<const uint8_t> file, LayerState& body, std::string_view name);
+// The file loaded through the loader, then decoded into the layer as above.
+int decode_jpeg(Engine& e, FileLoadRecord& record, LayerState& body, std::string_view resolved);
 
 }  // namespace vantox
