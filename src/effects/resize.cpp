@@ -165,30 +165,36 @@ const LanczosTables& lanczos_tables() {
     return tables;
 }
 
-void resample_bicubic_fixed(RowWorkers& workers, uint8_t* dst, const uint8_t* src, int64_t px1, int64_t py1,
-                            int64_t px2, int64_t py2, int32_t src_width, int32_t src_height, int32_t dst_width,
-                            int32_t dst_height) {
+namespace {
+
+// The fixed-point filters: sample positions in 1/256 steps, each output row by row_fn; the cost
+// is the filter's taps per output pixel, which sizes the workers' share.
+void resample_fixed_rows(RowWorkers& workers, uint8_t* dst, const uint8_t* src, int64_t px1, int64_t py1,
+                         int64_t px2, int64_t py2, int32_t src_width, int32_t src_height, int32_t dst_width,
+                         int32_t dst_height, void (*row_fn)(const ResampleFrame&, int32_t), int64_t cost_per_pixel) {
     if (!usable(dst, src, src_width, src_height, dst_width, dst_height)) return;
     ResampleFrame f = make_frame(dst, src, px1, py1, src_width, src_height, dst_width, dst_height);
     std::vector<int64_t> xs, ys;
     if (!fixed_positions(f, xs, ys, px2 - px1 + 1, py2 - py1 + 1)) return;
-    const BicubicRowFn row_fn = best_bicubic_row();
-    run_rows(workers, f, 16, [&](int32_t first, int32_t end, int32_t) {
+    run_rows(workers, f, cost_per_pixel, [&](int32_t first, int32_t end, int32_t) {
         for (int32_t i = first; i < end; ++i) row_fn(f, i);
     });
+}
+
+}  // namespace
+
+void resample_bicubic_fixed(RowWorkers& workers, uint8_t* dst, const uint8_t* src, int64_t px1, int64_t py1,
+                            int64_t px2, int64_t py2, int32_t src_width, int32_t src_height, int32_t dst_width,
+                            int32_t dst_height) {
+    resample_fixed_rows(workers, dst, src, px1, py1, px2, py2, src_width, src_height, dst_width, dst_height,
+                        best_bicubic_row(), 16);
 }
 
 void resample_lanczos2(RowWorkers& workers, uint8_t* dst, const uint8_t* src, int64_t px1, int64_t py1,
                        int64_t px2, int64_t py2, int32_t src_width, int32_t src_height, int32_t dst_width,
                        int32_t dst_height) {
-    if (!usable(dst, src, src_width, src_height, dst_width, dst_height)) return;
-    ResampleFrame f = make_frame(dst, src, px1, py1, src_width, src_height, dst_width, dst_height);
-    std::vector<int64_t> xs, ys;
-    if (!fixed_positions(f, xs, ys, px2 - px1 + 1, py2 - py1 + 1)) return;
-    const LanczosRowFn row_fn = best_lanczos_row();
-    run_rows(workers, f, 25, [&](int32_t first, int32_t end, int32_t) {
-        for (int32_t i = first; i < end; ++i) row_fn(f, i);
-    });
+    resample_fixed_rows(workers, dst, src, px1, py1, px2, py2, src_width, src_height, dst_width, dst_height,
+                        best_lanczos_row(), 25);
 }
 
 namespace {
