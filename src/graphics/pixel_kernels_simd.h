@@ -71,6 +71,7 @@ struct Ops<Sse2> {
     static V set64(uint64_t v) { return _mm_set1_epi64x(int64_t(v)); }
     static uint32_t movemask(V a) { return uint32_t(_mm_movemask_epi8(a)); }
     static constexpr uint32_t kAllLanes = 0xFFFF;
+    static constexpr bool kMaskRegisters = false;
 };
 
 #if defined(__AVX2__)
@@ -126,6 +127,7 @@ struct Ops<Avx2> {
     static V set64(uint64_t v) { return _mm256_set1_epi64x(int64_t(v)); }
     static uint32_t movemask(V a) { return uint32_t(_mm256_movemask_epi8(a)); }
     static constexpr uint32_t kAllLanes = 0xFFFFFFFF;
+    static constexpr bool kMaskRegisters = false;
 };
 #endif
 
@@ -182,8 +184,13 @@ struct Ops<Avx512> {
     static V cmpgt16(V a, V b) { return _mm512_movm_epi16(_mm512_cmpgt_epi16_mask(a, b)); }
     static V mulhi_s(V a, V b) { return _mm512_mulhi_epi16(a, b); }
     static V set64(uint64_t v) { return _mm512_set1_epi64(int64_t(v)); }
-    static uint64_t movemask(V a) { return _mm512_movepi8_mask(a); }
-    static constexpr uint64_t kAllLanes = ~uint64_t(0);
+    // Per-pixel tests stay in mask registers: a selection or a branch on them then costs one
+    // instruction, where widening them to vectors and back cost four.
+    static constexpr bool kMaskRegisters = true;
+    static __mmask16 below32(V a, V b) { return _mm512_cmplt_epu32_mask(a, b); }
+    static __mmask16 at_least32(V a, V b) { return _mm512_cmpge_epu32_mask(a, b); }
+    // m ? a : b by 32-bit lane.
+    static V select32(__mmask16 m, V a, V b) { return _mm512_mask_blend_epi32(m, b, a); }
 };
 #endif
 
@@ -336,10 +343,37 @@ inline typename O::V select(typename O::V mask, typename O::V a, typename O::V b
 
 inline constexpr uint32_t kAlphaBits = 0xFF000000u;
 
-// All four bytes of the pixels whose source alpha is 0.
+// Masks of whole pixels: vectors of all-ones pixel lanes, or mask registers where the
+// instruction set has them. A pixel's alpha is 0 exactly when the pixel, read as an unsigned
+// 32-bit number, is below 2^24, and 255 exactly when it is at least 0xFF000000.
 template <class O>
-inline typename O::V transparent_pixels(typename O::V s) {
-    return O::cmpeq32(O::and_(s, O::set32(kAlphaBits)), O::zero());
+inline auto transparent_pixels(typename O::V s) {
+    if constexpr (O::kMaskRegisters)
+        return O::below32(s, O::set32(0x01000000u));
+    else
+        return O::cmpeq32(O::and_(s, O::set32(kAlphaBits)), O::zero());
+}
+template <class O>
+inline auto opaque_pixels(typename O::V s) {
+    if constexpr (O::kMaskRegisters)
+        return O::at_least32(s, O::set32(kAlphaBits));
+    else
+        return O::cmpeq32(O::and_(s, O::set32(kAlphaBits)), O::set32(kAlphaBits));
+}
+template <class O, class M>
+inline bool all_pixels(M m) {
+    if constexpr (O::kMaskRegisters)
+        return m == 0xFFFF;
+    else
+        return O::movemask(m) == O::kAllLanes;
+}
+// m ? a : b by pixel.
+template <class O, class M>
+inline typename O::V select_pixels(M m, typename O::V a, typename O::V b) {
+    if constexpr (O::kMaskRegisters)
+        return O::select32(m, a, b);
+    else
+        return O::blend(m, a, b);
 }
 // The colour bytes of the pixels whose source alpha is 255.
 template <class O>
@@ -361,10 +395,9 @@ inline void sprite_steps(uint8_t* dst, const uint8_t* src, int64_t bytes, F f, O
     auto step = [&](auto o, int64_t i) {
         using O = decltype(o);
         auto s = O::load(src + i);
-        auto alpha = O::and_(s, O::set32(kAlphaBits));
-        if (O::movemask(O::cmpeq32(alpha, O::zero())) == O::kAllLanes) return;
+        if (all_pixels<O>(transparent_pixels<O>(s))) return;
         if constexpr (kOpaque)
-            if (O::movemask(O::cmpeq32(alpha, O::set32(kAlphaBits))) == O::kAllLanes) {
+            if (all_pixels<O>(opaque_pixels<O>(s))) {
                 O::store(dst + i, opaque(o, s));
                 return;
             }
@@ -401,15 +434,19 @@ void blend_over(uint8_t* dst, const uint8_t* src, int64_t n) {
             });
         }
     };
-    auto f = [formula](auto o, auto d, auto s, auto) {
-        using O = decltype(o);
-        auto r = select<O>(opaque_colour<O>(s), s, formula(o, d, s));
-        return select<O>(transparent_pixels<O>(s), d, r);
-    };
     // Level 1 writes an alpha that depends on the destination's; levels 2/3 a constant.
     auto opaque = [](auto o, auto s) {
         using O = decltype(o);
         return O::or_(O::andnot(O::set32(kAlphaBits), s), O::set32(uint32_t(kOpaqueAlphaL23) << 24));
+    };
+    auto f = [formula, opaque](auto o, auto d, auto s, auto) {
+        using O = decltype(o);
+        typename O::V r;
+        if constexpr (L23)
+            r = select_pixels<O>(opaque_pixels<O>(s), opaque(o, s), formula(o, d, s));
+        else
+            r = select<O>(opaque_colour<O>(s), s, formula(o, d, s));
+        return select_pixels<O>(transparent_pixels<O>(s), d, r);
     };
     run_sprite_pixels<V, L23>(dst, src, n, L23, f, opaque, blend_over_plain);
 }
