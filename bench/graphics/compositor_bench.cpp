@@ -5,10 +5,14 @@
 // pool's inline threshold.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/engine.h"
 #include "graphics/compositor.h"
@@ -108,12 +112,16 @@ BENCHMARK(BM_frame_sprite)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRe
 BENCHMARK(BM_full_layers_recomposite)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_full_layers_sprite)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// One alpha-blend job of 1280-pixel rows, by row count: drawn by the calling thread, or handed
-// to two workers with the inline threshold off. Where the second first beats the first is the
-// threshold kInlineJobPixels states.
-void dispatch_alpha_rows(benchmark::State& state, int workers) {
-    Scene scene(workers);
-    if (workers > 0) scene.e.graphics.render_workers->inline_job_pixels = 0;
+// One alpha-blend job of 1280-pixel rows, by row count, drawn by the calling thread and handed
+// to two workers (inline threshold off), in turns within one run on the same layers. Each
+// iteration is a block of 16 jobs of each kind, the order swapped every iteration, and the first
+// 4 of a block are not counted: each side is timed with the caches in its own steady state
+// (workers keep their halves of the rows, the caller all of them), as over the layers of a frame.
+// Counters: the median of each side in microseconds of real time, and workers / inline; where
+// that falls below 1 is the threshold kInlineJobPixels states.
+void BM_dispatch_inline_vs_workers(benchmark::State& state) {
+    Scene scene(2);
+    RenderWorkers& pool = *scene.e.graphics.render_workers;
     LayerState* dst = layer_body(scene.w0);
     LayerState* src = layer_body(find_layer_node(scene.e, scene.e.script.layer_root.get(), "W0/bg", 0));
     WorkerJob job;
@@ -121,13 +129,42 @@ void dispatch_alpha_rows(benchmark::State& state, int workers) {
     job.width = 1280;
     job.dst_layer = dst;
     job.src_layer = src;
-    for (auto _ : state) dispatch_rows(scene.e, job, state.range(0));
-    state.SetItemsProcessed(state.iterations() * state.range(0) * job.width);
+    const int64_t rows = state.range(0);
+    constexpr int kBlock = 16, kWarm = 4;
+    std::vector<double> inline_us, workers_us;
+    auto block = [&](int64_t threshold, std::vector<double>& out) {
+        pool.inline_job_pixels = threshold;
+        for (int i = 0; i < kBlock; ++i) {
+            auto begin = std::chrono::steady_clock::now();
+            dispatch_rows(scene.e, job, rows);
+            auto end = std::chrono::steady_clock::now();
+            if (i >= kWarm) out.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
+        }
+    };
+    bool workers_first = false;
+    for (auto _ : state) {
+        if (workers_first) block(0, workers_us);
+        block(INT64_MAX, inline_us);
+        if (!workers_first) block(0, workers_us);
+        workers_first = !workers_first;
+    }
+    auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    double in = median(inline_us), wk = median(workers_us);
+    state.counters["inline_us"] = in;
+    state.counters["workers_us"] = wk;
+    state.counters["workers_over_inline"] = wk / in;
+    state.SetItemsProcessed(state.iterations() * rows * job.width * kBlock * 2);
 }
-void BM_dispatch_inline(benchmark::State& state) { dispatch_alpha_rows(state, 0); }
-void BM_dispatch_two_workers(benchmark::State& state) { dispatch_alpha_rows(state, 2); }
-BENCHMARK(BM_dispatch_inline)->RangeMultiplier(2)->Range(1, 512)->UseRealTime();
-BENCHMARK(BM_dispatch_two_workers)->RangeMultiplier(2)->Range(1, 512)->UseRealTime();
+// Powers of two, then every 64 rows from 256 to a whole frame's 720.
+void dispatch_rows_swept(benchmark::internal::Benchmark* b) {
+    for (int64_t rows = 1; rows < 256; rows *= 2) b->Arg(rows);
+    for (int64_t rows = 256; rows < 720; rows += 64) b->Arg(rows);
+    b->Arg(720);
+}
+BENCHMARK(BM_dispatch_inline_vs_workers)->Apply(dispatch_rows_swept)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vantox

@@ -37,7 +37,8 @@ void RenderWorkers::worker_main(Engine& e, Worker& w) {
 bool RenderWorkers::start(Engine& e, int32_t count) {
     if (count_ > 0) return false;
     count_ = count < 1 ? 1 : count > 2 ? 2 : count;
-    for (int32_t i = 0; i < count_; ++i) {
+    // Share 0 is the caller's (run), so worker 0 needs no thread of its own.
+    for (int32_t i = 1; i < count_; ++i) {
         Worker& w = workers_[size_t(i)];
         w.stop = false;
         w.thread = std::thread([this, &e, &w] { worker_main(e, w); });
@@ -57,15 +58,22 @@ void RenderWorkers::stop() {
         if (w.thread.joinable()) w.thread.join();
 }
 
+// The caller draws share 0 itself while the other worker draws its own. Handing out every share
+// and sleeping until they were done cost a wake-up more, and the scheduler often put both woken
+// workers on the sleeping caller's core, so two shares took as long as one thread drawing all.
 void RenderWorkers::run(Engine& e, const WorkerJob& job, int64_t rows) {
     const int64_t n = count_;
-    bool handed[2] = {false, false};
-    for (int64_t i = 0; i < n; ++i) {
-        Worker& w = workers_[size_t(i)];
+    auto share_of = [&](int64_t i) {
         WorkerJob share = job;
         share.worker_index = uint32_t(i);
         share.first_row = i == 0 ? 0 : rows / n;
         share.end_row = i + 1 == n ? rows : rows / n;
+        return share;
+    };
+    bool handed[2] = {false, false};
+    for (int64_t i = 1; i < n; ++i) {
+        Worker& w = workers_[size_t(i)];
+        WorkerJob share = share_of(i);
         {
             std::lock_guard<std::mutex> lock(w.mutex);
             if (!w.stop) {
@@ -74,13 +82,11 @@ void RenderWorkers::run(Engine& e, const WorkerJob& job, int64_t rows) {
                 handed[i] = true;
             }
         }
-        if (handed[i]) {
-            w.wake.notify_one();
-        } else {
-            run_row_job(e, share);  // the pool is stopping: this share runs here
-        }
+        if (handed[i]) w.wake.notify_one();
     }
-    for (int64_t i = 0; i < n; ++i) {
+    for (int64_t i = 0; i < n; ++i)
+        if (!handed[i]) run_row_job(e, share_of(i));  // share 0, and any share of a stopping pool
+    for (int64_t i = 1; i < n; ++i) {
         if (!handed[i]) continue;
         Worker& w = workers_[size_t(i)];
         std::unique_lock<std::mutex> lock(w.mutex);

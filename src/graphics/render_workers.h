@@ -1,7 +1,7 @@
 #pragma once
-// The render workers: one or two threads that run row jobs for the tick thread. The submitter
-// hands each worker its share of the rows and waits until every worker is done, so a
-// submission is synchronous for its caller. Jobs 101..104 are the compositor's; other
+// The render workers: row jobs of the tick thread split into one or two shares. The submitter
+// draws share 0 itself (as worker 0) while a thread of the pool draws share 1, and returns when
+// both are done, so a submission is synchronous for its caller. Jobs 101..104 are the compositor's; other
 // submitters (scalers, texture reductions) pass their own row function.
 //
 // The pool owns its threads: stop() ends them on the pool's own flag and joins, whatever the
@@ -52,13 +52,14 @@ public:
     RenderWorkers& operator=(const RenderWorkers&) = delete;
     ~RenderWorkers() { stop(); }
 
-    // Starts count threads (limited to 1..2) running jobs on e. False when already started.
+    // Starts a pool of count workers (limited to 1..2) running jobs on e: count - 1 threads, as
+    // the caller is worker 0. False when already started.
     bool start(Engine& e, int32_t count);
     // Ends and joins every thread; idempotent, always returns. A job handed out before runs
     // to its end first; jobs submitted afterwards run on the calling thread.
     void stop();
-    // Runs job over rows [0, rows) split among the workers as dispatch_rows says; returns when
-    // every share is done.
+    // Runs job over rows [0, rows) split among the workers as dispatch_rows says, share 0 on
+    // the caller; returns when every share is done.
     void run(Engine& e, const WorkerJob& job, int64_t rows);
 
     int32_t worker_count() const { return count_; }

@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/engine.h"
@@ -563,36 +564,39 @@ TEST(RenderWorkers, AStoppedPoolRunsJobsOnTheCaller) {
 }
 
 // A job of known size too small to pay for a wake-up runs on the caller, as one share; a big
-// one goes to the workers.
+// one is split: share 0 on the caller, share 1 on the pool's thread.
 TEST(RenderWorkers, SmallJobsRunOnTheCaller) {
     Platform platform;
     Engine e(platform);
     ASSERT_EQ(start_render_workers(e, 2), 0);
     struct Threads {
         std::mutex mutex;
-        std::vector<std::thread::id> ids;
+        std::vector<std::pair<uint32_t, std::thread::id>> shares;
     } threads;
     WorkerJob job;
     job.params = &threads;
     job.run = [](Engine&, const WorkerJob& j) {
         auto* t = static_cast<Threads*>(const_cast<void*>(j.params));
         std::lock_guard<std::mutex> lock(t->mutex);
-        t->ids.push_back(std::this_thread::get_id());
+        t->shares.emplace_back(j.worker_index, std::this_thread::get_id());
     };
     job.width = 8;
     dispatch_rows(e, job, (kInlineJobPixels - 1) / 8);
-    ASSERT_EQ(threads.ids.size(), 1u);
-    EXPECT_EQ(threads.ids[0], std::this_thread::get_id());
-    threads.ids.clear();
+    ASSERT_EQ(threads.shares.size(), 1u);
+    EXPECT_EQ(threads.shares[0].second, std::this_thread::get_id());
+    threads.shares.clear();
     dispatch_rows(e, job, kInlineJobPixels / 8);
-    ASSERT_EQ(threads.ids.size(), 2u);
-    EXPECT_NE(threads.ids[0], std::this_thread::get_id());
-    EXPECT_NE(threads.ids[1], std::this_thread::get_id());
+    std::sort(threads.shares.begin(), threads.shares.end());
+    ASSERT_EQ(threads.shares.size(), 2u);
+    EXPECT_EQ(threads.shares[0].first, 0u);
+    EXPECT_EQ(threads.shares[0].second, std::this_thread::get_id());
+    EXPECT_EQ(threads.shares[1].first, 1u);
+    EXPECT_NE(threads.shares[1].second, std::this_thread::get_id());
 }
 
 TEST(RenderWorkers, AStateDroppedWithRunningWorkersEndsThem) {
     test::TestGame game;
-    ASSERT_EQ(start_render_workers(game.engine(), 1), 0);
+    ASSERT_EQ(start_render_workers(game.engine(), 2), 0);
     game.reset_engine();  // must not hang or leave a thread running
 }
 
