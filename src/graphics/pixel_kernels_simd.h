@@ -442,6 +442,8 @@ void blend_over(uint8_t* dst, const uint8_t* src, int64_t n) {
     auto f = [formula, opaque](auto o, auto d, auto s, auto) {
         using O = decltype(o);
         typename O::V r;
+        // At levels 2/3 the formula's alpha for an opaque source is a constant, so an opaque
+        // pixel is taken whole; level 1 keeps the formula's alpha byte.
         if constexpr (L23)
             r = select_pixels<O>(opaque_pixels<O>(s), opaque(o, s), formula(o, d, s));
         else
