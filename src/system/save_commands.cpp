@@ -240,28 +240,45 @@ void reset_frame_timer(Engine& e) {
     if (e.platform.clock) e.core.frame_clock.last_frame_time = e.platform.clock->now_ms();
 }
 
-// Replaces the layer at path by a new node holding the loaded image. -1 after a report.
-int load_image(Engine& e, ObjectNode* node, const std::string& path, std::span<const uint8_t> blob) {
-    ImageBlob image;
-    if (int code = parse_image_blob(blob, image)) {
-        report_script_error(e, code, 1);
+// Reports a record that could not be read; the command's result.
+int refuse_record(Engine& e, SaveRead rc) {
+    switch (rc) {
+        case SaveRead::Ok: return 0;
+        case SaveRead::BadMagic: report_script_error(e, 108030, 1); return -1;
+        case SaveRead::BadVersion: report_script_error(e, 108040, 1); return -1;
+        case SaveRead::EmptySlot:
+            report_script_error_fmt(e, 102110, 1,
+                                    {machine::command_name(e, kSaveLoad), machine::argument_name(e, kSaveLoad, 1)});
+            return 0;
+        case SaveRead::NoMemory: show_message_box(e, "", kLoadMemoryText); return -1;
+        case SaveRead::Damaged: show_message_box(e, "", kLoadErrorText); return -1;
+    }
+    return -1;
+}
+
+// Replaces the layer at path by a new node holding the image the stream gives. The pixels are
+// inflated straight into the buffer the new layer keeps, and the old layer is left as it was
+// until the whole record has been read and checked. -1 after a report.
+int load_image(Engine& e, ObjectNode* node, const std::string& path, SaveSlotStream& stream) {
+    StreamedImage image = read_image_stream(
+        stream, [&e](int32_t width, int32_t height) { return alloc_pixel_buffer(e, nullptr, width, height, nullptr); });
+    if (image.no_buffer) return -1;
+    if (image.read != SaveRead::Ok) return refuse_record(e, image.read);
+    if (image.code) {
+        report_script_error(e, image.code, 1);
         return -1;
     }
-    // The buffer first: a failure leaves the old layer as it was.
-    uint8_t* pixels = alloc_pixel_buffer(e, nullptr, image.width, image.height, nullptr);
-    if (!pixels) return -1;
-    std::memcpy(pixels, image.pixels.data(), image.pixels.size());
     propagate_dirty(node);
     free_layer_node(e, node);
     ObjectNode* fresh = create_layer_node(e, e.script.layer_root.get(), path, 0, 1);
     LayerState* body = fresh ? new_layer_state(e, fresh) : nullptr;
     if (!body) {
         if (fresh) free_layer_node(e, fresh);
-        std::free(pixels);
+        std::free(image.pixels);
         return -1;
     }
     std::free(body->pixels);
-    body->pixels = pixels;
+    body->pixels = image.pixels;
     body->width = image.width;
     body->height = image.height;
     propagate_dirty(fresh);
@@ -436,31 +453,20 @@ int cmd_save_load(Engine& e) {
                                 {machine::command_name(e, kSaveLoad), machine::argument_name(e, kSaveLoad, 0), path});
         return -1;
     }
-    SaveSlotRecord record;
-    switch (read_save_slot(*file, slot, record)) {
-        case SaveRead::Ok: break;
-        case SaveRead::BadMagic: report_script_error(e, 108030, 1); return -1;
-        case SaveRead::BadVersion: report_script_error(e, 108040, 1); return -1;
-        case SaveRead::EmptySlot:
-            report_script_error_fmt(e, 102110, 1,
-                                    {machine::command_name(e, kSaveLoad), machine::argument_name(e, kSaveLoad, 1)});
-            return 0;
-        case SaveRead::NoMemory: show_message_box(e, "", kLoadMemoryText); return -1;
-        case SaveRead::Damaged: show_message_box(e, "", kLoadErrorText); return -1;
-    }
-    file.reset();
+    SaveSlotStream stream;
+    if (SaveRead rc = stream.open(*file, slot); rc != SaveRead::Ok) return refuse_record(e, rc);
+    if (node && stream.kind() != f::kSaveKindVariable) return load_image(e, node, layer_path, stream);
+    std::vector<uint8_t> blob;
+    if (SaveRead rc = read_slot_blob(stream, blob); rc != SaveRead::Ok) return refuse_record(e, rc);
     if (node) {
-        if (record.kind == f::kSaveKindVariable) {
-            report_script_error(e, 108100, 1);
-            return -1;
-        }
-        return load_image(e, node, layer_path, record.blob);
+        report_script_error(e, 108100, 1);
+        return -1;
     }
-    if (record.kind == f::kSaveKindImage) {
+    if (stream.kind() == f::kSaveKindImage) {
         report_script_error(e, 108050, 1);
         return -1;
     }
-    return load_variable(e, ref, record.blob);
+    return load_variable(e, ref, blob);
 }
 
 int cmd_save_discard(Engine& e) {
