@@ -203,6 +203,7 @@ int write_staged_slots(Engine& e, const std::string& name) {
     std::vector<StagedRecord> staged;
     SaveFilePlan plan;
     std::unique_ptr<HostFile> old;  // open until the new file is written: kept records come from it
+    s.last_loaded.file.reset();      // the file is about to be replaced: hold none of it open
     try {
         for (uint32_t i = 0; i < f::kSaveSlots; ++i)
             if (!s.staged[i].empty()) staged.push_back({i + 1, s.staged[i]});
@@ -240,6 +241,25 @@ void reset_frame_timer(Engine& e) {
     if (e.platform.clock) e.core.frame_clock.last_frame_time = e.platform.clock->now_ms();
 }
 
+// The save file at path, opened with its head read, or the one the last load opened when it is
+// still that file. Null when there is none.
+OpenSaveFile* open_save_to_load(Engine& e, const std::string& path) {
+    OpenSaveFile& last = e.system.save.last_loaded;
+    const std::string& base = save_location(e);
+    if (last.file && last.files == e.platform.files && last.tick == e.core.tick_counter && last.path == path &&
+        last.base == base && last.file->still_current())
+        return &last;
+    last.file = e.platform.files->open_read(base, path);
+    if (!last.file) return nullptr;
+    // A head that cannot be read is one without the magic.
+    read_save_head(*last.file, last.head);
+    last.files = e.platform.files;
+    last.tick = e.core.tick_counter;
+    last.base = base;
+    last.path = path;
+    return &last;
+}
+
 // Reports a record that could not be read; the command's result.
 int refuse_record(Engine& e, SaveRead rc) {
     switch (rc) {
@@ -260,8 +280,14 @@ int refuse_record(Engine& e, SaveRead rc) {
 // inflated straight into the buffer the new layer keeps, and the old layer is left as it was
 // until the whole record has been read and checked. -1 after a report.
 int load_image(Engine& e, ObjectNode* node, const std::string& path, SaveSlotStream& stream) {
-    StreamedImage image = read_image_stream(
-        stream, [&e](int32_t width, int32_t height) { return alloc_pixel_buffer(e, nullptr, width, height, nullptr); });
+    SparePixels& spare = e.system.save.spare;
+    StreamedImage image = read_image_stream(stream, [&](int32_t width, int32_t height) {
+        if (spare.width != width || spare.height != height) spare.pixels.reset();
+        uint8_t* pixels = alloc_pixel_buffer(e, spare.pixels.get(), width, height, nullptr);
+        if (pixels) spare.pixels.release();
+        return pixels;
+    });
+    spare.pixels.reset();  // not taken: one the size did not suit, or a load that failed
     if (image.no_buffer) return -1;
     if (image.read != SaveRead::Ok) return refuse_record(e, image.read);
     if (image.code) {
@@ -269,6 +295,12 @@ int load_image(Engine& e, ObjectNode* node, const std::string& path, SaveSlotStr
         return -1;
     }
     propagate_dirty(node);
+    if (LayerState* old = layer_body(node); old && old->ref_count == 1 && old->pixels) {
+        spare.pixels.reset(old->pixels);
+        spare.width = old->width;
+        spare.height = old->height;
+        old->pixels = nullptr;
+    }
     free_layer_node(e, node);
     ObjectNode* fresh = create_layer_node(e, e.script.layer_root.get(), path, 0, 1);
     LayerState* body = fresh ? new_layer_state(e, fresh) : nullptr;
@@ -446,15 +478,14 @@ int cmd_save_load(Engine& e) {
     uint32_t slot = 0;
     if (slot_argument(e, kSaveLoad, slot) < 0) return -1;
     std::string path = save_path(name);
-    std::unique_ptr<HostFile> file =
-        arg_present(e, 0) ? e.platform.files->open_read(save_location(e), path) : nullptr;
+    OpenSaveFile* file = arg_present(e, 0) ? open_save_to_load(e, path) : nullptr;
     if (!file) {
         report_script_error_fmt(e, 102100, 1,
                                 {machine::command_name(e, kSaveLoad), machine::argument_name(e, kSaveLoad, 0), path});
         return -1;
     }
     SaveSlotStream stream;
-    if (SaveRead rc = stream.open(*file, slot); rc != SaveRead::Ok) return refuse_record(e, rc);
+    if (SaveRead rc = stream.open(*file->file, file->head, slot); rc != SaveRead::Ok) return refuse_record(e, rc);
     if (node && stream.kind() != f::kSaveKindVariable) return load_image(e, node, layer_path, stream);
     std::vector<uint8_t> blob;
     if (SaveRead rc = read_slot_blob(stream, blob); rc != SaveRead::Ok) return refuse_record(e, rc);

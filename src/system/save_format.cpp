@@ -278,6 +278,8 @@ namespace {
 // Compressed bytes are read a window at a time: small enough to stay in the cache while zlib
 // works through it, large enough that few reads are needed.
 constexpr size_t kStreamWindow = size_t(1) << 16;
+// What the first read takes of a record beside its header: all of most variables' streams.
+constexpr size_t kFirstStreamRead = 4096 - f::kSaveRecordHeaderSize;
 // No deflate stream yields more than 1032 bytes per byte of it (a 258-byte match in two bits).
 constexpr uint64_t kMaxInflateRatio = 1032;
 
@@ -289,35 +291,44 @@ SaveSlotStream::~SaveSlotStream() {
     if (z_) inflateEnd(z_.get());
 }
 
+bool read_save_head(HostFile& file, SaveHead& out) {
+    int64_t got = file.read_at(0, out.bytes.data(), out.bytes.size());
+    out.size = got > 0 ? size_t(got) : 0;
+    return got >= 0;
+}
+
 SaveRead SaveSlotStream::open(HostFile& file, uint32_t slot) {
+    SaveHead head;
+    read_save_head(file, head);  // a file that cannot be read has no magic
+    return open(file, head, slot);
+}
+
+SaveRead SaveSlotStream::open(HostFile& file, const SaveHead& head, uint32_t slot) {
     file_ = &file;
-    uint64_t size = file.size();
-    uint8_t header[8] = {};
-    int64_t got = file.read_at(0, header, 8);
-    if (got < 4 || std::memcmp(header, f::kSaveMagic, 4) != 0) return SaveRead::BadMagic;
-    ByteReader h(header, size_t(got));
-    h.skip(4);
-    if (h.u32() != f::kSaveVersion) return SaveRead::BadVersion;
-    uint8_t entry_bytes[4];
-    if (slot < 1 || slot > f::kSaveSlots || !file.read_exact(f::kSaveTableOffset + 4 * (slot - 1), entry_bytes, 4))
-        return SaveRead::Damaged;
-    uint64_t entry = ByteReader(entry_bytes, 4).u32();
+    const uint64_t size = file.size();
+    std::span<const uint8_t> h(head.bytes.data(), head.size);
+    if (h.size() < 4 || std::memcmp(h.data(), f::kSaveMagic, 4) != 0) return SaveRead::BadMagic;
+    if (h.size() < 8 || get_u32(h, 4) != f::kSaveVersion) return SaveRead::BadVersion;
+    if (slot < 1 || slot > f::kSaveSlots || h.size() < f::kSaveTableOffset + 4 * slot) return SaveRead::Damaged;
+    uint64_t entry = get_u32(h, f::kSaveTableOffset + 4 * (slot - 1));
     if (entry == 0) return SaveRead::EmptySlot;
-    uint8_t record[f::kSaveRecordHeaderSize];
-    if (entry > size || size - entry < f::kSaveRecordHeaderSize || !file.read_exact(entry, record, sizeof record))
-        return SaveRead::Damaged;
-    ByteReader r(record, sizeof record);
+    if (entry > size || size - entry < f::kSaveRecordHeaderSize) return SaveRead::Damaged;
+    // The record's header and, in the same read, the start of its stream: all of it for most
+    // variables.
+    try {
+        window_.resize(size_t(std::min<uint64_t>(size - entry, f::kSaveRecordHeaderSize + kFirstStreamRead)));
+    } catch (const std::bad_alloc&) {
+        return SaveRead::NoMemory;
+    }
+    if (!file.read_exact(entry, window_.data(), window_.size())) return SaveRead::Damaged;
+    ByteReader r(window_.data(), f::kSaveRecordHeaderSize);
     r.skip(4);  // the slot number is not compared
     kind_ = r.u8();
     r.skip(3);
     uint32_t c = r.u32();
     blob_size_ = r.u32();
     if (c > size - entry - f::kSaveRecordHeaderSize || blob_size_ > c * kMaxInflateRatio) return SaveRead::Damaged;
-    in_pos_ = entry + f::kSaveRecordHeaderSize;
-    in_left_ = c;
-    out_left_ = blob_size_;
     try {
-        window_.resize(std::min<size_t>(c, kStreamWindow));
         z_ = std::make_unique<z_stream>();
     } catch (const std::bad_alloc&) {
         return SaveRead::NoMemory;
@@ -326,12 +337,24 @@ SaveRead SaveSlotStream::open(HostFile& file, uint32_t slot) {
         z_.reset();
         return SaveRead::NoMemory;
     }
+    size_t first = std::min<size_t>(c, window_.size() - f::kSaveRecordHeaderSize);
+    z_->next_in = window_.data() + f::kSaveRecordHeaderSize;
+    z_->avail_in = uInt(first);
+    in_pos_ = entry + f::kSaveRecordHeaderSize + first;
+    in_left_ = c - first;
+    out_left_ = blob_size_;
     return SaveRead::Ok;
 }
 
 bool SaveSlotStream::refill() {
     z_stream& z = *z_;
-    size_t n = size_t(std::min<uint64_t>(in_left_, window_.size()));
+    size_t n = size_t(std::min<uint64_t>(in_left_, kStreamWindow));
+    try {
+        if (window_.size() < n) window_.resize(n);
+    } catch (const std::bad_alloc&) {
+        failed_ = SaveRead::NoMemory;
+        return false;
+    }
     if (n == 0 || !file_->read_exact(in_pos_, window_.data(), n)) return false;
     in_pos_ += n;
     in_left_ -= n;
@@ -355,7 +378,9 @@ bool SaveSlotStream::read(uint8_t* out, size_t n) {
         z.avail_out = uInt(step);
         while (z.avail_out > 0) {
             if (z.avail_in == 0 && in_left_ > 0 && !refill()) break;
-            int rc = inflate(&z, Z_NO_FLUSH);
+            // With the rest of the stream in hand and room for the rest of the blob, zlib can end
+            // the stream in this call, and then keeps no window of its own.
+            int rc = inflate(&z, out && in_left_ == 0 && step == out_left_ ? Z_FINISH : Z_NO_FLUSH);
             if (rc == Z_STREAM_END) {
                 ended_ = true;
                 break;

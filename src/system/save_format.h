@@ -61,6 +61,9 @@ SaveUpdate plan_updated_save_file(HostFile& old, std::span<const StagedRecord> s
 
 enum class SaveRead { Ok, BadMagic, BadVersion, EmptySlot, Damaged, NoMemory };
 
+// The file's head (SaveHead); false when the file cannot be read.
+bool read_save_head(HostFile& file, SaveHead& out);
+
 // One slot's record, inflated in steps straight into the buffers that keep its blob; the
 // compressed bytes are read from the file a window at a time, never held whole.
 class SaveSlotStream {
@@ -69,8 +72,9 @@ public:
     SaveSlotStream(const SaveSlotStream&) = delete;
     SaveSlotStream& operator=(const SaveSlotStream&) = delete;
     ~SaveSlotStream();
-    // Finds slot's record (1..1024). Damaged: the table or record lies outside the file, or the
-    // stated blob size is more than the stream could ever inflate to.
+    // Finds slot's record (1..1024) through the file's head. Damaged: the table or record lies
+    // outside the file, or the stated blob size is more than the stream could ever inflate to.
+    SaveRead open(HostFile& file, const SaveHead& head, uint32_t slot);
     SaveRead open(HostFile& file, uint32_t slot);
     uint8_t kind() const { return kind_; }
     uint32_t blob_size() const { return blob_size_; }
