@@ -1,9 +1,10 @@
-// Save files of any content: every slot's record is read, inflated and its blob parsed, and the
-// file is updated with staged records as a save would, all within the file and capped in size.
-// What reads back is written again, into a new file and as a layer's stored record, and must
-// read back the same.
+// Save files of any content: every slot's record is read, inflated and its blob parsed (images
+// also straight into a pixel buffer, which must agree), and the file is updated with staged
+// records as a save would, all within the file and capped in size. What reads back is written
+// again, into a new file and as a layer's stored record, and must read back the same.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ImageBlob image;
         if (parse_image_blob(record.blob, image) == 0) restore_image(image);
         read.emplace_back(slot, std::move(record));
+    }
+    // The image reader that inflates into a layer's buffer agrees with the whole blob.
+    for (uint32_t slot : {1u, 2u, 3u}) {
+        SaveSlotRecord whole;
+        SaveRead want = read_save_slot(file, slot, whole);
+        SaveSlotStream stream;
+        SaveRead got = stream.open(file, slot);
+        if (got != SaveRead::Ok) {
+            if (got != want) __builtin_trap();
+            continue;
+        }
+        StreamedImage streamed = read_image_stream(stream, [](int32_t w, int32_t h) {
+            return static_cast<uint8_t*>(std::malloc(size_t(w) * size_t(h) * 4));
+        });
+        ImageBlob image;
+        if (streamed.read != want ||
+            (want == SaveRead::Ok && (streamed.code != parse_image_blob(whole.blob, image) ||
+                                      (streamed.code == 0 && std::memcmp(streamed.pixels, image.pixels.data(),
+                                                                          image.pixels.size()) != 0))))
+            __builtin_trap();
+        std::free(streamed.pixels);
     }
     static const uint8_t kBlob[] = {1, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
     SaveBuffer staged_bytes;

@@ -2,10 +2,15 @@
 // a whole variable of 10 elements (ints, doubles and texts, 10,000 elements in all) and eight
 // 1280 x 720 layers of photograph-like pixels. The peer compresses (and inflates) the same
 // blobs with zlib at level 1 alone. The saves run without flushing to disk; BM_SaveFlushed
-// gives the flush's cost apart.
+// gives the flush's cost apart. BM_Update saves a few slots into that whole file (a rewrite that
+// keeps every other record); its peer compresses the same few blobs and writes a plain file of
+// the same size from memory.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <filesystem>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -25,23 +30,42 @@ namespace {
 using GameHarness = vantox::test::TestGame;
 
 constexpr int kVariables = 1000, kElements = 10, kLayers = 8, kWidth = 1280, kHeight = 720;
+// The slots an update saves again: variables from the start, the middle and the end of the file,
+// so that the records kept around them are several ranges.
+constexpr int kUpdatedSlots[] = {1, 250, 500, 750, 1000};
 
-std::string game_source() {
+std::string declarations() {
     std::string s;
     for (int v = 0; v < kVariables; ++v)
         s += "var v" + std::to_string(v) + (v % 3 == 0 ? " int " : v % 3 == 1 ? " double " : " text ") +
              std::to_string(kElements) + "\n";
-    s += "script 0 main.txt\nlabel SYSTEM_START\nlabel SAVE\n";
+    return s + "script 0 main.txt\nlabel SYSTEM_START\n";
+}
+
+// Every variable and layer staged and saved whole.
+std::string save_everything() {
+    std::string s;
     for (int v = 0; v < kVariables; ++v) s += "save 1 = " + std::to_string(v + 1) + "; 2 = v" + std::to_string(v) + "[]\n";
     for (int l = 0; l < kLayers; ++l)
         s += "save 1 = " + std::to_string(kVariables + l + 1) + "; 3 = \"l" + std::to_string(l) + "\"\n";
-    s += "save 0 = \"bench\"\nyield\n";
+    return s + "save 0 = \"bench\"\n";
+}
+
+// A save and a load of everything, again and again.
+std::string game_source() {
+    std::string s = declarations() + "label SAVE\n" + save_everything() + "yield\n";
     for (int v = 0; v < kVariables; ++v)
         s += "load 0 = \"bench\"; 1 = " + std::to_string(v + 1) + "; 2 = v" + std::to_string(v) + "[]\n";
     for (int l = 0; l < kLayers; ++l)
         s += "load 0 = \"bench\"; 1 = " + std::to_string(kVariables + l + 1) + "; 3 = \"l" + std::to_string(l) + "\"\n";
-    s += "yield\ngoto 0 = \"SAVE\"\n";
-    return s;
+    return s + "yield\ngoto 0 = \"SAVE\"\n";
+}
+
+// Everything saved once; then saves of the updated slots, again and again.
+std::string update_source() {
+    std::string s = declarations() + save_everything() + "yield\nlabel UPDATE\n";
+    for (int slot : kUpdatedSlots) s += "save 1 = " + std::to_string(slot) + "; 2 = v" + std::to_string(slot - 1) + "[]\n";
+    return s + "save 0 = \"bench\"\nyield\ngoto 0 = \"UPDATE\"\n";
 }
 
 // Smooth shapes with sensor-like noise, as photographs have, not flat fills.
@@ -65,8 +89,8 @@ struct State {
     std::vector<std::vector<uint8_t>> streams;
 };
 
-std::unique_ptr<GameHarness> make_game(State* peer) {
-    auto g = std::make_unique<GameHarness>(game_source());
+std::unique_ptr<GameHarness> make_game(State* peer, bool update = false) {
+    auto g = std::make_unique<GameHarness>(update ? update_source() : game_source());
     if (g->start_script() != 0) return nullptr;
     vantox::Engine& e = g->engine();
     vantox::ObjectNode* w0 = vantox::find_layer_node(e, e.script.layer_root.get(), "W0", vantox::kFindGroup);
@@ -168,11 +192,52 @@ void BM_ZlibUncompress(benchmark::State& state) {
         }
 }
 
+// The file the update game saved whole, ready for updates.
+std::unique_ptr<GameHarness> make_saved_game(State* peer) {
+    auto g = make_game(peer, true);
+    if (!g) return nullptr;
+    files(*g).flush_to_disk = false;
+    g->run_frames(1);
+    if (!g->report_codes().empty()) return nullptr;
+    return g;
+}
+
+void BM_Update(benchmark::State& state) {
+    auto g = make_saved_game(nullptr);
+    if (!g) return state.SkipWithError("the benchmark game did not save");
+    for (auto _ : state) g->run_frames(1);
+    if (!g->report_codes().empty()) state.SkipWithError("the update reported an error");
+    state.counters["file_mb"] = double(std::filesystem::file_size(g->folder() + "save/bench.sd")) / 1e6;
+}
+
+void BM_UpdatePlainWrite(benchmark::State& state) {
+    State peer;
+    auto g = make_saved_game(&peer);
+    if (!g) return state.SkipWithError("the benchmark game did not save");
+    const std::vector<uint8_t> file(std::filesystem::file_size(g->folder() + "save/bench.sd"), 0x5A);
+    const std::string plain = g->folder() + "save/plain.bin";
+    std::vector<uint8_t> out;
+    for (auto _ : state) {
+        for (int slot : kUpdatedSlots) {
+            const std::vector<uint8_t>& b = peer.blobs[size_t(slot - 1)];
+            uLongf n = compressBound(uLong(b.size()));
+            out.resize(n);
+            compress2(out.data(), &n, b.data(), uLong(b.size()), 1);
+            benchmark::DoNotOptimize(out.data());
+        }
+        int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0 || ::write(fd, file.data(), file.size()) != ssize_t(file.size()) || ::close(fd) != 0)
+            return state.SkipWithError("the plain file could not be written");
+    }
+}
+
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibCompress)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveFlushed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibUncompress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Update)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdatePlainWrite)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -24,6 +24,9 @@ public:
     virtual int64_t read_at(uint64_t pos, void* buf, size_t n) = 0;
     // Exactly n bytes at pos, or false.
     bool read_exact(uint64_t pos, void* buf, size_t n) { return read_at(pos, buf, n) == int64_t(n); }
+    // Whether the name it was opened by still names this same file, unchanged in size and
+    // time of change, so that a reader may keep it open between uses; false when unknown.
+    virtual bool still_current() { return false; }
 };
 
 // A file whose bytes are already in memory (the caller keeps them alive).

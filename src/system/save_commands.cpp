@@ -203,6 +203,7 @@ int write_staged_slots(Engine& e, const std::string& name) {
     std::vector<StagedRecord> staged;
     SaveFilePlan plan;
     std::unique_ptr<HostFile> old;  // open until the new file is written: kept records come from it
+    s.last_loaded.file.reset();      // the file is about to be replaced: hold none of it open
     try {
         for (uint32_t i = 0; i < f::kSaveSlots; ++i)
             if (!s.staged[i].empty()) staged.push_back({i + 1, s.staged[i]});
@@ -240,28 +241,76 @@ void reset_frame_timer(Engine& e) {
     if (e.platform.clock) e.core.frame_clock.last_frame_time = e.platform.clock->now_ms();
 }
 
-// Replaces the layer at path by a new node holding the loaded image. -1 after a report.
-int load_image(Engine& e, ObjectNode* node, const std::string& path, std::span<const uint8_t> blob) {
-    ImageBlob image;
-    if (int code = parse_image_blob(blob, image)) {
-        report_script_error(e, code, 1);
+// The save file at path, opened with its head read, or the one the last load opened when it is
+// still that file. Null when there is none.
+OpenSaveFile* open_save_to_load(Engine& e, const std::string& path) {
+    OpenSaveFile& last = e.system.save.last_loaded;
+    const std::string& base = save_location(e);
+    if (last.file && last.files == e.platform.files && last.tick == e.core.tick_counter && last.path == path &&
+        last.base == base && last.file->still_current())
+        return &last;
+    last.file = e.platform.files->open_read(base, path);
+    if (!last.file) return nullptr;
+    // A head that cannot be read is one without the magic.
+    read_save_head(*last.file, last.head);
+    last.files = e.platform.files;
+    last.tick = e.core.tick_counter;
+    last.base = base;
+    last.path = path;
+    return &last;
+}
+
+// Reports a record that could not be read; the command's result.
+int refuse_record(Engine& e, SaveRead rc) {
+    switch (rc) {
+        case SaveRead::Ok: return 0;
+        case SaveRead::BadMagic: report_script_error(e, 108030, 1); return -1;
+        case SaveRead::BadVersion: report_script_error(e, 108040, 1); return -1;
+        case SaveRead::EmptySlot:
+            report_script_error_fmt(e, 102110, 1,
+                                    {machine::command_name(e, kSaveLoad), machine::argument_name(e, kSaveLoad, 1)});
+            return 0;
+        case SaveRead::NoMemory: show_message_box(e, "", kLoadMemoryText); return -1;
+        case SaveRead::Damaged: show_message_box(e, "", kLoadErrorText); return -1;
+    }
+    return -1;
+}
+
+// Replaces the layer at path by a new node holding the image the stream gives. The pixels are
+// inflated straight into the buffer the new layer keeps, and the old layer is left as it was
+// until the whole record has been read and checked. -1 after a report.
+int load_image(Engine& e, ObjectNode* node, const std::string& path, SaveSlotStream& stream) {
+    SparePixels& spare = e.system.save.spare;
+    StreamedImage image = read_image_stream(stream, [&](int32_t width, int32_t height) {
+        if (spare.width != width || spare.height != height) spare.pixels.reset();
+        uint8_t* pixels = alloc_pixel_buffer(e, spare.pixels.get(), width, height, nullptr);
+        if (pixels) spare.pixels.release();
+        return pixels;
+    });
+    spare.pixels.reset();  // not taken: one the size did not suit, or a load that failed
+    if (image.no_buffer) return -1;
+    if (image.read != SaveRead::Ok) return refuse_record(e, image.read);
+    if (image.code) {
+        report_script_error(e, image.code, 1);
         return -1;
     }
-    // The buffer first: a failure leaves the old layer as it was.
-    uint8_t* pixels = alloc_pixel_buffer(e, nullptr, image.width, image.height, nullptr);
-    if (!pixels) return -1;
-    std::memcpy(pixels, image.pixels.data(), image.pixels.size());
     propagate_dirty(node);
+    if (LayerState* old = layer_body(node); old && old->ref_count == 1 && old->pixels) {
+        spare.pixels.reset(old->pixels);
+        spare.width = old->width;
+        spare.height = old->height;
+        old->pixels = nullptr;
+    }
     free_layer_node(e, node);
     ObjectNode* fresh = create_layer_node(e, e.script.layer_root.get(), path, 0, 1);
     LayerState* body = fresh ? new_layer_state(e, fresh) : nullptr;
     if (!body) {
         if (fresh) free_layer_node(e, fresh);
-        std::free(pixels);
+        std::free(image.pixels);
         return -1;
     }
     std::free(body->pixels);
-    body->pixels = pixels;
+    body->pixels = image.pixels;
     body->width = image.width;
     body->height = image.height;
     propagate_dirty(fresh);
@@ -429,38 +478,26 @@ int cmd_save_load(Engine& e) {
     uint32_t slot = 0;
     if (slot_argument(e, kSaveLoad, slot) < 0) return -1;
     std::string path = save_path(name);
-    std::unique_ptr<HostFile> file =
-        arg_present(e, 0) ? e.platform.files->open_read(save_location(e), path) : nullptr;
+    OpenSaveFile* file = arg_present(e, 0) ? open_save_to_load(e, path) : nullptr;
     if (!file) {
         report_script_error_fmt(e, 102100, 1,
                                 {machine::command_name(e, kSaveLoad), machine::argument_name(e, kSaveLoad, 0), path});
         return -1;
     }
-    SaveSlotRecord record;
-    switch (read_save_slot(*file, slot, record)) {
-        case SaveRead::Ok: break;
-        case SaveRead::BadMagic: report_script_error(e, 108030, 1); return -1;
-        case SaveRead::BadVersion: report_script_error(e, 108040, 1); return -1;
-        case SaveRead::EmptySlot:
-            report_script_error_fmt(e, 102110, 1,
-                                    {machine::command_name(e, kSaveLoad), machine::argument_name(e, kSaveLoad, 1)});
-            return 0;
-        case SaveRead::NoMemory: show_message_box(e, "", kLoadMemoryText); return -1;
-        case SaveRead::Damaged: show_message_box(e, "", kLoadErrorText); return -1;
-    }
-    file.reset();
+    SaveSlotStream stream;
+    if (SaveRead rc = stream.open(*file->file, file->head, slot); rc != SaveRead::Ok) return refuse_record(e, rc);
+    if (node && stream.kind() != f::kSaveKindVariable) return load_image(e, node, layer_path, stream);
+    std::vector<uint8_t> blob;
+    if (SaveRead rc = read_slot_blob(stream, blob); rc != SaveRead::Ok) return refuse_record(e, rc);
     if (node) {
-        if (record.kind == f::kSaveKindVariable) {
-            report_script_error(e, 108100, 1);
-            return -1;
-        }
-        return load_image(e, node, layer_path, record.blob);
+        report_script_error(e, 108100, 1);
+        return -1;
     }
-    if (record.kind == f::kSaveKindImage) {
+    if (stream.kind() == f::kSaveKindImage) {
         report_script_error(e, 108050, 1);
         return -1;
     }
-    return load_variable(e, ref, record.blob);
+    return load_variable(e, ref, blob);
 }
 
 int cmd_save_discard(Engine& e) {

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -274,82 +275,175 @@ SaveUpdate plan_updated_save_file(HostFile& old, std::span<const StagedRecord> s
 
 namespace {
 
-// Inflates a zlib stream that must give exactly `size` bytes. The buffer grows with what the
-// stream really yields, so a record that overstates its size cannot claim memory it never fills.
-SaveRead inflate_exact(std::span<const uint8_t> stream, uint32_t size, std::vector<uint8_t>& out) {
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) return SaveRead::NoMemory;
-    z.next_in = const_cast<Bytef*>(stream.data());
-    z.avail_in = uInt(stream.size());
-    SaveRead result = SaveRead::Damaged;
-    try {
-        out.clear();
-        size_t done = 0;
-        for (;;) {
-            if (done == out.size()) {
-                if (out.size() == size) {
-                    // Full: only the end of the stream may follow.
-                    uint8_t probe;
-                    z.next_out = &probe;
-                    z.avail_out = 1;
-                    int rc = inflate(&z, Z_FINISH);
-                    if (rc == Z_STREAM_END && z.avail_out == 1) result = SaveRead::Ok;
-                    break;
-                }
-                size_t grow = std::max<size_t>(out.size(), size_t(1) << 16);
-                out.resize(std::min<size_t>(size, out.size() + grow));
-            }
-            z.next_out = out.data() + done;
-            z.avail_out = uInt(out.size() - done);
-            int rc = inflate(&z, Z_NO_FLUSH);
-            done = out.size() - z.avail_out;
-            if (rc == Z_STREAM_END) {
-                if (done == size) result = SaveRead::Ok;
-                break;
-            }
-            if (rc != Z_OK) break;  // corrupt, or the stream ended early (Z_BUF_ERROR)
-        }
-    } catch (const std::bad_alloc&) {
-        result = SaveRead::NoMemory;
-    }
-    inflateEnd(&z);
-    if (result != SaveRead::Ok) out.clear();
-    return result;
-}
+// Compressed bytes are read a window at a time: small enough to stay in the cache while zlib
+// works through it, large enough that few reads are needed.
+constexpr size_t kStreamWindow = size_t(1) << 16;
+// What the first read takes of a record beside its header: all of most variables' streams.
+constexpr size_t kFirstStreamRead = 4096 - f::kSaveRecordHeaderSize;
+// No deflate stream yields more than 1032 bytes per byte of it (a 258-byte match in two bits).
+constexpr uint64_t kMaxInflateRatio = 1032;
 
 }  // namespace
 
-SaveRead read_save_slot(HostFile& file, uint32_t slot, SaveSlotRecord& out) {
-    uint64_t size = file.size();
-    uint8_t header[8] = {};
-    int64_t got = file.read_at(0, header, 8);
-    if (got < 4 || std::memcmp(header, f::kSaveMagic, 4) != 0) return SaveRead::BadMagic;
-    ByteReader h(header, size_t(got));
-    h.skip(4);
-    if (h.u32() != f::kSaveVersion) return SaveRead::BadVersion;
-    uint8_t entry_bytes[4];
-    if (slot < 1 || slot > f::kSaveSlots || !file.read_exact(f::kSaveTableOffset + 4 * (slot - 1), entry_bytes, 4))
-        return SaveRead::Damaged;
-    uint64_t entry = ByteReader(entry_bytes, 4).u32();
+SaveSlotStream::SaveSlotStream() = default;
+
+SaveSlotStream::~SaveSlotStream() {
+    if (z_) inflateEnd(z_.get());
+}
+
+bool read_save_head(HostFile& file, SaveHead& out) {
+    int64_t got = file.read_at(0, out.bytes.data(), out.bytes.size());
+    out.size = got > 0 ? size_t(got) : 0;
+    return got >= 0;
+}
+
+SaveRead SaveSlotStream::open(HostFile& file, uint32_t slot) {
+    SaveHead head;
+    read_save_head(file, head);  // a file that cannot be read has no magic
+    return open(file, head, slot);
+}
+
+SaveRead SaveSlotStream::open(HostFile& file, const SaveHead& head, uint32_t slot) {
+    file_ = &file;
+    const uint64_t size = file.size();
+    std::span<const uint8_t> h(head.bytes.data(), head.size);
+    if (h.size() < 4 || std::memcmp(h.data(), f::kSaveMagic, 4) != 0) return SaveRead::BadMagic;
+    if (h.size() < 8 || get_u32(h, 4) != f::kSaveVersion) return SaveRead::BadVersion;
+    if (slot < 1 || slot > f::kSaveSlots || h.size() < f::kSaveTableOffset + 4 * slot) return SaveRead::Damaged;
+    uint64_t entry = get_u32(h, f::kSaveTableOffset + 4 * (slot - 1));
     if (entry == 0) return SaveRead::EmptySlot;
-    uint8_t record[f::kSaveRecordHeaderSize];
-    if (entry > size || size - entry < f::kSaveRecordHeaderSize || !file.read_exact(entry, record, sizeof record))
-        return SaveRead::Damaged;
-    ByteReader r(record, sizeof record);
-    r.skip(4);  // the slot number is not compared
-    out.kind = r.u8();
-    r.skip(3);
-    uint32_t c = r.u32();
-    uint32_t u = r.u32();
-    if (c > size - entry - f::kSaveRecordHeaderSize) return SaveRead::Damaged;
-    std::vector<uint8_t> stream;
+    if (entry > size || size - entry < f::kSaveRecordHeaderSize) return SaveRead::Damaged;
+    // The record's header and, in the same read, the start of its stream: all of it for most
+    // variables.
     try {
-        stream.resize(c);
+        window_.resize(size_t(std::min<uint64_t>(size - entry, f::kSaveRecordHeaderSize + kFirstStreamRead)));
     } catch (const std::bad_alloc&) {
         return SaveRead::NoMemory;
     }
-    if (!file.read_exact(entry + f::kSaveRecordHeaderSize, stream.data(), c)) return SaveRead::Damaged;
-    return inflate_exact(stream, u, out.blob);
+    if (!file.read_exact(entry, window_.data(), window_.size())) return SaveRead::Damaged;
+    ByteReader r(window_.data(), f::kSaveRecordHeaderSize);
+    r.skip(4);  // the slot number is not compared
+    kind_ = r.u8();
+    r.skip(3);
+    uint32_t c = r.u32();
+    blob_size_ = r.u32();
+    if (c > size - entry - f::kSaveRecordHeaderSize || blob_size_ > c * kMaxInflateRatio) return SaveRead::Damaged;
+    try {
+        z_ = std::make_unique<z_stream>();
+    } catch (const std::bad_alloc&) {
+        return SaveRead::NoMemory;
+    }
+    if (inflateInit(z_.get()) != Z_OK) {
+        z_.reset();
+        return SaveRead::NoMemory;
+    }
+    size_t first = std::min<size_t>(c, window_.size() - f::kSaveRecordHeaderSize);
+    z_->next_in = window_.data() + f::kSaveRecordHeaderSize;
+    z_->avail_in = uInt(first);
+    in_pos_ = entry + f::kSaveRecordHeaderSize + first;
+    in_left_ = c - first;
+    out_left_ = blob_size_;
+    return SaveRead::Ok;
+}
+
+bool SaveSlotStream::refill() {
+    z_stream& z = *z_;
+    size_t n = size_t(std::min<uint64_t>(in_left_, kStreamWindow));
+    try {
+        if (window_.size() < n) window_.resize(n);
+    } catch (const std::bad_alloc&) {
+        failed_ = SaveRead::NoMemory;
+        return false;
+    }
+    if (n == 0 || !file_->read_exact(in_pos_, window_.data(), n)) return false;
+    in_pos_ += n;
+    in_left_ -= n;
+    z.next_in = window_.data();
+    z.avail_in = uInt(n);
+    return true;
+}
+
+bool SaveSlotStream::read(uint8_t* out, size_t n) {
+    if (!z_ || failed_ != SaveRead::Ok) return false;
+    if (n == 0) return true;
+    if (n > out_left_) {
+        failed_ = SaveRead::Damaged;
+        return false;
+    }
+    z_stream& z = *z_;
+    uint8_t skipped[4096];
+    while (n > 0) {
+        size_t step = out ? std::min<size_t>(n, UINT32_MAX) : std::min(n, sizeof skipped);
+        z.next_out = out ? out : skipped;
+        z.avail_out = uInt(step);
+        while (z.avail_out > 0) {
+            if (z.avail_in == 0 && in_left_ > 0 && !refill()) break;
+            // With the rest of the stream in hand and room for the rest of the blob, zlib can end
+            // the stream in this call, and then keeps no window of its own.
+            int rc = inflate(&z, out && in_left_ == 0 && step == out_left_ ? Z_FINISH : Z_NO_FLUSH);
+            if (rc == Z_STREAM_END) {
+                ended_ = true;
+                break;
+            }
+            if (rc == Z_MEM_ERROR) failed_ = SaveRead::NoMemory;
+            if (rc != Z_OK) break;  // corrupt, or no input left (Z_BUF_ERROR)
+        }
+        size_t done = step - z.avail_out;
+        out_left_ -= done;
+        n -= done;
+        if (out) out += done;
+        if (z.avail_out > 0) {
+            if (failed_ == SaveRead::Ok) failed_ = SaveRead::Damaged;
+            return false;
+        }
+    }
+    return true;
+}
+
+SaveRead SaveSlotStream::finish() {
+    if (!z_) return SaveRead::Damaged;
+    if (failed_ != SaveRead::Ok) return failed_;
+    if (out_left_ != 0) return SaveRead::Damaged;
+    if (ended_) return SaveRead::Ok;
+    // The blob is whole: only the end of the stream may follow.
+    z_stream& z = *z_;
+    uint8_t probe;
+    for (;;) {
+        if (z.avail_in == 0 && in_left_ > 0 && !refill()) return SaveRead::Damaged;
+        z.next_out = &probe;
+        z.avail_out = 1;
+        int rc = inflate(&z, Z_NO_FLUSH);
+        if (z.avail_out == 0) return SaveRead::Damaged;  // more data than the blob size
+        if (rc == Z_STREAM_END) return SaveRead::Ok;
+        if (rc == Z_MEM_ERROR) return SaveRead::NoMemory;
+        if (rc != Z_OK) return SaveRead::Damaged;
+    }
+}
+
+SaveRead read_slot_blob(SaveSlotStream& stream, std::vector<uint8_t>& blob) {
+    const uint32_t size = stream.blob_size();
+    blob.clear();
+    try {
+        while (blob.size() < size) {
+            size_t done = blob.size();
+            size_t grow = std::max<size_t>(done, size_t(1) << 16);
+            blob.resize(std::min<size_t>(size, done + grow));
+            if (!stream.read(blob.data() + done, blob.size() - done)) break;
+        }
+    } catch (const std::bad_alloc&) {
+        blob.clear();
+        return SaveRead::NoMemory;
+    }
+    SaveRead rc = stream.finish();
+    if (rc != SaveRead::Ok) blob.clear();
+    return rc;
+}
+
+SaveRead read_save_slot(HostFile& file, uint32_t slot, SaveSlotRecord& out) {
+    SaveSlotStream stream;
+    if (SaveRead rc = stream.open(file, slot); rc != SaveRead::Ok) return rc;
+    out.kind = stream.kind();
+    return read_slot_blob(stream, out.blob);
 }
 
 VariableBlob parse_variable_blob(std::span<const uint8_t> blob) {
@@ -378,18 +472,54 @@ bool split_text_data(std::span<const uint8_t> data, uint64_t count, std::vector<
     return true;
 }
 
-int parse_image_blob(std::span<const uint8_t> blob, ImageBlob& out) {
-    ByteReader r(blob);
+int parse_image_head(std::span<const uint8_t> head, uint64_t blob_size, ImageBlob& out) {
+    ByteReader r(head);
     if (r.u32() != f::kStoredLayerSize) return 108110;
     uint32_t p = r.u32();
     std::span<const uint8_t> stored = r.bytes(f::kStoredLayerSize);
-    std::span<const uint8_t> pixels = r.bytes(p);
-    if (!r.ok()) return 900000;
+    if (!r.ok() || blob_size < kImageHeadSize || blob_size - kImageHeadSize < p) return 900000;
     out.width = int32_t(get_u32(stored, f::stored_layer::kWidth));
     out.height = int32_t(get_u32(stored, f::stored_layer::kHeight));
     if (out.width < 1 || out.height < 1 || int64_t(out.width) * out.height * 4 != int64_t(p)) return 900000;
-    out.pixels = pixels;
     return 0;
+}
+
+int parse_image_blob(std::span<const uint8_t> blob, ImageBlob& out) {
+    if (int code = parse_image_head(blob.first(std::min(blob.size(), kImageHeadSize)), blob.size(), out)) return code;
+    out.pixels = blob.subspan(kImageHeadSize, size_t(out.width) * size_t(out.height) * 4);
+    return 0;
+}
+
+StreamedImage read_image_stream(SaveSlotStream& stream, const std::function<uint8_t*(int32_t, int32_t)>& alloc) {
+    StreamedImage out;
+    uint64_t left = stream.blob_size();
+    std::array<uint8_t, kImageHeadSize> head;
+    size_t head_size = std::min<size_t>(size_t(left), head.size());
+    bool good = stream.read(head.data(), head_size);
+    left -= head_size;
+    ImageBlob image;
+    if (good) out.code = parse_image_head({head.data(), head_size}, stream.blob_size(), image);
+    uint8_t* pixels = nullptr;
+    if (good && out.code == 0) {
+        if (!(pixels = alloc(image.width, image.height))) {
+            out.no_buffer = true;
+            return out;
+        }
+        size_t p = size_t(image.width) * size_t(image.height) * 4;
+        good = stream.read(pixels, p);
+        left -= p;
+    }
+    // Whatever follows is not used, but the stream must still hold together to its end.
+    if (good) stream.read(nullptr, size_t(left));
+    out.read = stream.finish();
+    if (out.read != SaveRead::Ok || out.code != 0) {
+        std::free(pixels);
+        return out;
+    }
+    out.width = image.width;
+    out.height = image.height;
+    out.pixels = pixels;
+    return out;
 }
 
 }  // namespace vantox

@@ -6,12 +6,17 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "base/format_constants.h"
 #include "platform/host_files.h"
 #include "system/save_state.h"
+
+struct z_stream_s;
 
 namespace vantox {
 
@@ -55,6 +60,49 @@ enum class SaveUpdate { Appended, Rewritten, BadMagic, BadVersion, Damaged, TooL
 SaveUpdate plan_updated_save_file(HostFile& old, std::span<const StagedRecord> staged, SaveFilePlan& out);
 
 enum class SaveRead { Ok, BadMagic, BadVersion, EmptySlot, Damaged, NoMemory };
+
+// The file's head (SaveHead); false when the file cannot be read.
+bool read_save_head(HostFile& file, SaveHead& out);
+
+// One slot's record, inflated in steps straight into the buffers that keep its blob; the
+// compressed bytes are read from the file a window at a time, never held whole.
+class SaveSlotStream {
+public:
+    SaveSlotStream();
+    SaveSlotStream(const SaveSlotStream&) = delete;
+    SaveSlotStream& operator=(const SaveSlotStream&) = delete;
+    ~SaveSlotStream();
+    // Finds slot's record (1..1024) through the file's head. Damaged: the table or record lies
+    // outside the file, or the stated blob size is more than the stream could ever inflate to.
+    SaveRead open(HostFile& file, const SaveHead& head, uint32_t slot);
+    SaveRead open(HostFile& file, uint32_t slot);
+    uint8_t kind() const { return kind_; }
+    uint32_t blob_size() const { return blob_size_; }
+    // The next n bytes of the blob into out, or passed over when out is null. false once the
+    // stream is corrupt, ends early or would pass the blob size; finish() then tells why.
+    bool read(uint8_t* out, size_t n);
+    // Ok once the whole blob was read and the stream ends right after it, else Damaged (or
+    // NoMemory when zlib ran out).
+    SaveRead finish();
+
+private:
+    bool refill();
+    HostFile* file_ = nullptr;
+    std::unique_ptr<z_stream_s> z_;  // once open
+    uint8_t kind_ = 0;
+    uint32_t blob_size_ = 0;
+    uint64_t in_pos_ = 0, in_left_ = 0;  // compressed bytes not yet read from the file
+    uint64_t out_left_ = 0;              // blob bytes not yet inflated
+    std::vector<uint8_t, UnsetAllocator<uint8_t>> window_;
+    SaveRead failed_ = SaveRead::Ok;
+    bool ended_ = false;
+};
+
+// The rest of an open stream's blob into blob, which grows only with what the stream yields,
+// so that a record overstating its size claims no memory it never fills. blob is left empty
+// unless the result is Ok.
+SaveRead read_slot_blob(SaveSlotStream& stream, std::vector<uint8_t>& blob);
+
 struct SaveSlotRecord {
     uint8_t kind = 0;
     std::vector<uint8_t> blob;  // exactly the blob size the record states
@@ -85,5 +133,23 @@ struct ImageBlob {
     std::span<const uint8_t> pixels;
 };
 int parse_image_blob(std::span<const uint8_t> blob, ImageBlob& out);
+// The same checks from the blob's head alone (its first kImageHeadSize bytes, fewer when the
+// blob is shorter) and the blob's size; out.pixels is left empty.
+inline constexpr size_t kImageHeadSize = formats::kImageBlobHeaderSize + formats::kStoredLayerSize;
+int parse_image_head(std::span<const uint8_t> head, uint64_t blob_size, ImageBlob& out);
+
+// An image record read from an open stream straight into the buffer its pixels will live in:
+// once the head is checked, alloc gives a malloc-family buffer of at least width x height x 4
+// bytes (or null, having said why) and the pixels are inflated into it. The result is the
+// stream's verdict first (read), then the head's (code, as parse_image_blob's); pixels is set
+// only when both are good, else the buffer is freed.
+struct StreamedImage {
+    SaveRead read = SaveRead::Ok;
+    int code = 0;
+    bool no_buffer = false;  // alloc gave none: nothing else was checked
+    int32_t width = 0, height = 0;
+    uint8_t* pixels = nullptr;
+};
+StreamedImage read_image_stream(SaveSlotStream& stream, const std::function<uint8_t*(int32_t, int32_t)>& alloc);
 
 }  // namespace vantox

@@ -3,15 +3,48 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/format_constants.h"
 #include "base/unset_allocator.h"
+#include "platform/host_files.h"
 
 namespace vantox {
 
 // zlib writes a staged record straight into its buffer, which is therefore not filled first.
 using SaveBuffer = std::vector<uint8_t, UnsetAllocator<uint8_t>>;
+
+// A save file's head: magic, version, record count and slot table, as far as the file holds
+// them.
+struct SaveHead {
+    std::array<uint8_t, formats::kSaveRecordsOffset> bytes;
+    size_t size = 0;
+};
+
+// The save file the last load read, kept open with its head for the loads after it in the same
+// tick while its name still names that same file unchanged: a game loads many slots of one file
+// at once.
+struct OpenSaveFile {
+    std::unique_ptr<HostFile> file;
+    const HostFiles* files = nullptr;
+    std::string base, path;
+    uint64_t tick = 0;
+    SaveHead head;
+};
+
+// The pixel buffer of the last layer an image load replaced, kept for the next image load: the
+// pixels are inflated into memory already in use instead of fresh pages the system must map
+// and clear one by one.
+struct SparePixels {
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t, Free> pixels;
+    int32_t width = 0, height = 0;
+};
 
 struct SaveStaging {
     // Slot s (1..1024) at index s - 1: its record without the slot number; empty when not
@@ -23,6 +56,8 @@ struct SaveStaging {
     // The host folder saves are kept below (empty: the current folder), chosen on first use.
     bool location_chosen = false;
     std::string location;
+    OpenSaveFile last_loaded;
+    SparePixels spare;
 };
 
 }  // namespace vantox

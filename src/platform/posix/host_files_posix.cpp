@@ -14,11 +14,30 @@ namespace vantox {
 
 namespace {
 
+// What tells a file's bytes apart: the file itself, its size and its times of change.
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    timespec modified, changed;
+    bool operator==(const FileIdentity& o) const {
+        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+               changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+FileIdentity identity_of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; }
+
 class PosixHostFile final : public HostFile {
 public:
-    PosixHostFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
+    PosixHostFile(int fd, std::string path, const struct stat& st)
+        : fd_(fd), size_(uint64_t(st.st_size)), path_(std::move(path)), identity_(identity_of(st)) {}
     ~PosixHostFile() override { ::close(fd_); }
     uint64_t size() const override { return size_; }
+    bool still_current() override {
+        struct stat st;
+        return ::stat(path_.c_str(), &st) == 0 && identity_of(st) == identity_;
+    }
     int64_t read_at(uint64_t pos, void* buf, size_t n) override {
         size_t done = 0;
         while (done < n) {
@@ -36,6 +55,8 @@ public:
 private:
     int fd_;
     uint64_t size_;
+    std::string path_;
+    FileIdentity identity_;
 };
 
 class PosixHostWriteFile final : public HostWriteFile {
@@ -60,10 +81,10 @@ private:
 };
 
 std::unique_ptr<HostFile> open_regular(const std::string& path) {
-    uint64_t size = 0;
-    int fd = open_regular_fd(path, O_RDONLY, &size);
+    struct stat st;
+    int fd = open_regular_fd(path, O_RDONLY, nullptr, &st);
     if (fd < 0) return nullptr;
-    return std::make_unique<PosixHostFile>(fd, size);
+    return std::make_unique<PosixHostFile>(fd, path, st);
 }
 
 std::string fold_ascii(std::string s) {
@@ -74,10 +95,11 @@ std::string fold_ascii(std::string s) {
 
 }  // namespace
 
-int open_regular_fd(const std::string& path, int flags, uint64_t* size) {
+int open_regular_fd(const std::string& path, int flags, uint64_t* size, struct stat* info) {
     int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) return -1;
-    struct stat st;
+    struct stat local;
+    struct stat& st = info ? *info : local;
     int error = 0;
     if (::fstat(fd, &st) != 0)
         error = errno;

@@ -5,6 +5,8 @@
 // modification time changes. When several entries differ only in case, the first in byte order
 // wins, so the choice does not depend on readdir order.
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <map>
 #include <mutex>
@@ -18,7 +20,8 @@ namespace vantox {
 
 // Opens without blocking, so a FIFO or device under a file's name cannot stall the engine in
 // open(), and keeps the descriptor only for a regular file: the descriptor, or -1 with errno set.
-int open_regular_fd(const std::string& path, int flags, uint64_t* size = nullptr);
+// info, when given, receives the file's status.
+int open_regular_fd(const std::string& path, int flags, uint64_t* size = nullptr, struct ::stat* info = nullptr);
 
 class PosixHostFiles final : public HostFiles {
 public:
