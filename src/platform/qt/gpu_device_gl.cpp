@@ -291,7 +291,9 @@ public:
         release_back_buffer();
         gl_->glGenTextures(1, &target_texture_);
         gl_->glBindTexture(GL_TEXTURE_2D, target_texture_);
-        gl_->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        // Unsized, so that the driver stores the pixels as they come (B, G, R, A): a sized
+        // GL_RGBA8 gets R, G, B, A on Mesa, and every upload and read-back swizzles.
+        gl_->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
         gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         gl_->glGenFramebuffers(1, &framebuffer_);
@@ -319,8 +321,9 @@ public:
         gl_->glGenTextures(1, &t);
         gl_->glBindTexture(GL_TEXTURE_2D, t);
         std::vector<uint8_t> zero(size_t(width) * size_t(height) * 4, 0);
+        // Stored as they come, as the back buffer is.
         for (int32_t k = 0; k < levels; ++k)
-            gl_->glTexImage2D(GL_TEXTURE_2D, k, GL_RGBA8, std::max(1, width >> k), std::max(1, height >> k), 0, GL_BGRA,
+            gl_->glTexImage2D(GL_TEXTURE_2D, k, GL_RGBA, std::max(1, width >> k), std::max(1, height >> k), 0, GL_BGRA,
                               GL_UNSIGNED_INT_8_8_8_8_REV, zero.data());
         gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
         // No mip filter: level 0 is what every draw reads.
