@@ -112,7 +112,9 @@ constexpr const char* kFilterHead = R"(#version 330 core
 in vec2 v_texel;
 uniform sampler2D VT_Texture;
 uniform vec2 VT_TexSize;
-vec4 tap(int x, int y) { return texelFetch(VT_Texture, ivec2(x, y), 0); }
+// The window shows the back buffer opaque: the effects leave alpha out of their sums (the
+// driver then neither unpacks nor weighs it) and write it as 1.
+vec3 tap(int x, int y) { return texelFetch(VT_Texture, ivec2(x, y), 0).rgb; }
 out vec4 frag;
 )";
 
@@ -125,9 +127,9 @@ void main() {
     vec2 w = clamp((v_texel - first) * SharpN + u_sharp_base, 0.0, 1.0);
     ivec2 at = ivec2(first), last = textureSize(VT_Texture, 0) - 1;
     ivec2 a = clamp(at, ivec2(0), last), b = clamp(at + 1, ivec2(0), last);
-    vec4 top = mix(tap(a.x, a.y), tap(b.x, a.y), w.x);
-    vec4 bottom = mix(tap(a.x, b.y), tap(b.x, b.y), w.x);
-    frag = mix(top, bottom, w.y);
+    vec3 top = mix(tap(a.x, a.y), tap(b.x, a.y), w.x);
+    vec3 bottom = mix(tap(a.x, b.y), tap(b.x, b.y), w.x);
+    frag = vec4(mix(top, bottom, w.y), 1.0);
 }
 )";
 
@@ -147,13 +149,13 @@ void main() {
     vec2 t = v_texel - first;
     vec4 wx = weights(t.x), wy = weights(t.y);
     ivec4 xs = clamp(at.x + ivec4(0, 1, diff.x, diff.x + 1), 0, last.x);
-    vec4 sum = vec4(0.0);
+    vec3 sum = vec3(0.0);
     for (int j = 0; j < 4; ++j) {
         int y = clamp(at.y + j, 0, last.y), y2 = clamp(at.y + j + diff.y, 0, last.y);
-        vec4 row = tap(xs.x, y) * wx.x + tap(xs.y, y) * wx.y + tap(xs.z, y2) * wx.z + tap(xs.w, y2) * wx.w;
+        vec3 row = tap(xs.x, y) * wx.x + tap(xs.y, y) * wx.y + tap(xs.z, y2) * wx.z + tap(xs.w, y2) * wx.w;
         sum += row * wy[j];
     }
-    frag = sum;
+    frag = vec4(sum, 1.0);
 }
 )";
 
