@@ -99,17 +99,30 @@ void gpu_part(benchmark::State& state, bool upload) {
     }
 }
 void BM_GpuUploadOnly(benchmark::State& state) { gpu_part(state, true); }
+
+// What both paths end with: the 1920x1080 frame blitted 1:1 into the headless window.
+void BM_WindowBlitOnly(benchmark::State& state) {
+    vantox::HeadlessWindowSystem windows;
+    vantox::WindowParams params;
+    params.client_width = kDstW;
+    params.client_height = kDstH;
+    windows.create_window(params);
+    std::vector<uint8_t> pixels(size_t(kDstW) * kDstH * 4, 7);
+    const vantox::ScreenRect r{0, 0, kDstW, kDstH};
+    for (auto _ : state) windows.blit(0, vantox::PixelView{pixels.data(), kDstW, kDstH, int64_t(kDstW) * 4}, r, r);
+}
 void BM_GpuReadBackOnly(benchmark::State& state) { gpu_part(state, false); }
 
 void BM_PresentCpuBilinear(benchmark::State& state) { present(state, 1, false); }
 void BM_PresentGpuSharpened(benchmark::State& state) { present(state, 2, true); }
 void BM_PresentGpuBicubic(benchmark::State& state) { present(state, 3, true); }
 
-BENCHMARK(BM_PresentCpuBilinear)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PresentGpuSharpened)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PresentGpuBicubic)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PresentCpuBilinear)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_PresentGpuSharpened)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_PresentGpuBicubic)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_GpuUploadOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GpuReadBackOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WindowBlitOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

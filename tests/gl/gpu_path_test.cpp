@@ -158,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(Scales, GpuFilter,
                          testing::Values(FilterCase{2, 64, 48, 96, 72}, FilterCase{3, 64, 48, 96, 72},
                                          FilterCase{2, 40, 30, 100, 77}, FilterCase{3, 40, 30, 100, 77},
                                          FilterCase{2, 80, 60, 50, 41}, FilterCase{3, 80, 60, 50, 41},
-                                         FilterCase{3, 40, 30, 40, 30}, FilterCase{2, 300, 20, 450, 30}));
+                                         FilterCase{3, 40, 30, 40, 30}, FilterCase{2, 300, 20, 450, 30},
+                                         FilterCase{2, 1280, 720, 1920, 1080}));
 
 // Start-up falls back to the CPU path with the box of what failed: a context that cannot be
 // made, or a filter effect that does not compile (its compiler's words go to the log).

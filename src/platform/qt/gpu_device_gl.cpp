@@ -37,17 +37,23 @@ layout(location = 2) in vec2 a_tc0;
 layout(location = 3) in vec2 a_tc1;
 uniform vec2 u_target;
 uniform float u_eps;
+// The filters' coordinate 0 in texels, with the sub-pixel step already taken out (the effect
+// quad is one affine map, its slopes known when it is drawn).
+uniform vec2 u_tc0_step;
+uniform vec2 VT_TexSize;
 out vec4 v_colour;
 // Coordinates 2 to 7 (the filters' further taps) are constant offsets of coordinate 0: the
 // filters find those texels from it.
 out vec2 v_tc0;
 out vec2 v_tc1;
+out vec2 v_texel;
 void main() {
     vec2 p = (a_position.xy + 0.5 - u_eps) / u_target * 2.0 - 1.0;
     gl_Position = vec4(p, 0.0, 1.0);
     v_colour = a_colour;
     v_tc0 = a_tc0;
     v_tc1 = a_tc1;
+    v_texel = (a_tc0 - u_tc0_step) * VT_TexSize;
 }
 )";
 
@@ -98,33 +104,32 @@ void main() {
 }
 )";
 
-// What both filter effects share: coordinate 0 at the pixel's centre and edge-clamped point
-// taps by texel. The taps of coordinates 1 to 7 lie whole texels from coordinate 0's (the
-// vertex fills them so), so they are found from its texel instead of being interpolated and
-// floored one by one.
+// What both filter effects share: coordinate 0 at the pixel's centre, in texels. The taps of
+// coordinates 1 to 7 lie whole texels from coordinate 0's (the vertex fills them so), so they
+// are found from its texel instead of being interpolated and floored one by one; each tap's
+// row and column are clamped to the edge once, as the effects' point sampler reads.
 constexpr const char* kFilterHead = R"(#version 330 core
-in vec2 v_tc0;
-uniform float u_eps;
+in vec2 v_texel;
 uniform sampler2D VT_Texture;
 uniform vec2 VT_TexSize;
-vec2 coordinate0() { return v_tc0 - u_eps * (dFdx(v_tc0) + dFdy(v_tc0)); }
-// A point sample clamped to the edge, as the effects' sampler reads.
-vec4 tap(ivec2 texel, ivec2 size) { return texelFetch(VT_Texture, clamp(texel, ivec2(0), size - 1), 0); }
+// The window shows the back buffer opaque: the effects leave alpha out of their sums (the
+// driver then neither unpacks nor weighs it) and write it as 1.
+vec3 tap(int x, int y) { return texelFetch(VT_Texture, ivec2(x, y), 0).rgb; }
 out vec4 frag;
 )";
 
 // Render level 2: bilinear weights pushed towards the nearer texel by SharpN.
 constexpr const char* kSharpenedBody = R"(
 uniform vec2 SharpN;
+uniform vec2 u_sharp_base;  // 0.5 - 0.5 * SharpN
 void main() {
-    ivec2 size = textureSize(VT_Texture, 0);
-    vec2 t0 = coordinate0();
-    ivec2 at = ivec2(floor(t0 * vec2(size)));
-    vec2 f = fract(t0 * VT_TexSize);
-    vec2 w = clamp((f - 0.5) * SharpN + 0.5, 0.0, 1.0);
-    vec4 top = tap(at, size) * (1.0 - w.x) + tap(at + ivec2(1, 0), size) * w.x;
-    vec4 bottom = tap(at + ivec2(0, 1), size) * (1.0 - w.x) + tap(at + ivec2(1, 1), size) * w.x;
-    frag = clamp(top * (1.0 - w.y) + bottom * w.y, 0.0, 1.0);
+    vec2 first = floor(v_texel);
+    vec2 w = clamp((v_texel - first) * SharpN + u_sharp_base, 0.0, 1.0);
+    ivec2 at = ivec2(first), last = textureSize(VT_Texture, 0) - 1;
+    ivec2 a = clamp(at, ivec2(0), last), b = clamp(at + 1, ivec2(0), last);
+    vec3 top = mix(tap(a.x, a.y), tap(b.x, a.y), w.x);
+    vec3 bottom = mix(tap(a.x, b.y), tap(b.x, b.y), w.x);
+    frag = vec4(mix(top, bottom, w.y), 1.0);
 }
 )";
 
@@ -137,19 +142,20 @@ vec4 weights(float t) {
     return vec4(-t3 + 2.0 * t2 - t, t3 - 2.0 * t2 + 1.0, -t3 + t2 + t, t3 - t2);
 }
 void main() {
-    ivec2 size = textureSize(VT_Texture, 0);
-    vec2 t0 = coordinate0();
-    ivec2 at = ivec2(floor(t0 * vec2(size)));
-    ivec2 diff = ivec2(floor(VT_TexDiffU * vec2(size) + 0.5));
-    vec2 t = fract(t0 * VT_TexSize);
+    ivec2 last = textureSize(VT_Texture, 0) - 1;
+    vec2 first = floor(v_texel);
+    ivec2 at = ivec2(first);
+    ivec2 diff = ivec2(floor(VT_TexDiffU * vec2(last + 1) + 0.5));
+    vec2 t = v_texel - first;
     vec4 wx = weights(t.x), wy = weights(t.y);
-    vec4 sum = vec4(0.0);
+    ivec4 xs = clamp(at.x + ivec4(0, 1, diff.x, diff.x + 1), 0, last.x);
+    vec3 sum = vec3(0.0);
     for (int j = 0; j < 4; ++j) {
-        ivec2 a = at + ivec2(0, j), b = a + ivec2(1, 0);
-        vec4 row = tap(a, size) * wx.x + tap(b, size) * wx.y + tap(a + diff, size) * wx.z + tap(b + diff, size) * wx.w;
+        int y = clamp(at.y + j, 0, last.y), y2 = clamp(at.y + j + diff.y, 0, last.y);
+        vec3 row = tap(xs.x, y) * wx.x + tap(xs.y, y) * wx.y + tap(xs.z, y2) * wx.z + tap(xs.w, y2) * wx.w;
         sum += row * wy[j];
     }
-    frag = sum;
+    frag = vec4(sum, 1.0);
 }
 )";
 
@@ -287,7 +293,9 @@ public:
         release_back_buffer();
         gl_->glGenTextures(1, &target_texture_);
         gl_->glBindTexture(GL_TEXTURE_2D, target_texture_);
-        gl_->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        // Unsized, so that the driver stores the pixels as they come (B, G, R, A): a sized
+        // GL_RGBA8 gets R, G, B, A on Mesa, and every upload and read-back swizzles.
+        gl_->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
         gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         gl_->glGenFramebuffers(1, &framebuffer_);
@@ -315,8 +323,9 @@ public:
         gl_->glGenTextures(1, &t);
         gl_->glBindTexture(GL_TEXTURE_2D, t);
         std::vector<uint8_t> zero(size_t(width) * size_t(height) * 4, 0);
+        // Stored as they come, as the back buffer is.
         for (int32_t k = 0; k < levels; ++k)
-            gl_->glTexImage2D(GL_TEXTURE_2D, k, GL_RGBA8, std::max(1, width >> k), std::max(1, height >> k), 0, GL_BGRA,
+            gl_->glTexImage2D(GL_TEXTURE_2D, k, GL_RGBA, std::max(1, width >> k), std::max(1, height >> k), 0, GL_BGRA,
                               GL_UNSIGNED_INT_8_8_8_8_REV, zero.data());
         gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
         // No mip filter: level 0 is what every draw reads.
@@ -459,6 +468,10 @@ public:
             gl_->glUniform2f(gl_->glGetUniformLocation(program, "VT_TexSize"), tex_size_[0], tex_size_[1]);
             gl_->glUniform2f(gl_->glGetUniformLocation(program, "VT_TexDiffU"), tex_diff_u_[0], tex_diff_u_[1]);
             gl_->glUniform2f(gl_->glGetUniformLocation(program, "SharpN"), sharp_n_[0], sharp_n_[1]);
+            gl_->glUniform2f(gl_->glGetUniformLocation(program, "u_sharp_base"), 0.5f - 0.5f * sharp_n_[0],
+                             0.5f - 0.5f * sharp_n_[1]);
+            auto step = sub_pixel_step(vertices);
+            gl_->glUniform2f(gl_->glGetUniformLocation(program, "u_tc0_step"), step[0], step[1]);
         }
         if (blend_on_) {
             gl_->glEnable(GL_BLEND);
@@ -505,6 +518,22 @@ public:
     }
 
 private:
+    // What coordinate 0 changes over one sub-pixel step right and down, from the strip's
+    // first triangle: the positions move by that step, the coordinates are taken back.
+    std::array<float, 2> sub_pixel_step(const PresentVertex (&v)[4]) const {
+        double ax = double(v[1].x) - v[0].x, ay = double(v[1].y) - v[0].y;
+        double bx = double(v[2].x) - v[0].x, by = double(v[2].y) - v[0].y;
+        double det = ax * by - ay * bx;
+        if (det == 0) return {0, 0};
+        std::array<float, 2> step{};
+        for (int c = 0; c < 2; ++c) {
+            double da = double(v[1].tex[0][c]) - v[0].tex[0][c], db = double(v[2].tex[0][c]) - v[0].tex[0][c];
+            double ddx = (da * by - db * ay) / det, ddy = (db * ax - da * bx) / det;
+            step[size_t(c)] = float(eps_ * (ddx + ddy));
+        }
+        return step;
+    }
+
     GLuint compile(GLenum kind, const char* source, std::string& error) {
         GLuint s = gl_->glCreateShader(kind);
         gl_->glShaderSource(s, 1, &source, nullptr);
