@@ -46,8 +46,5 @@ void sjis_truncate(std::string& s, size_t max);
 // in UTF-8 (one per byte); characters of UTF-8 with no code page 932 form become '?'.
 std::string sjis_to_utf8(std::string_view sjis);
 std::string utf8_to_sjis(std::string_view utf8);
-// Opens the two converters the conversions use for the rest of the process (the first
-// conversion does otherwise): called before threads start that load libraries.
-void sjis_open_converters();
 
 }  // namespace vantox
