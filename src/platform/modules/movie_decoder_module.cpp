@@ -8,13 +8,11 @@
 // a conversion module under its conversion lock: the code page converters (base/sjis.cpp) are
 // opened once and kept, so after the first conversion no thread loads a conversion module
 // again. Qt's plugins and SDL's libraries are loaded with no such lock held: they only wait.
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <condition_variable>
 #include <mutex>
 #include <string>
 
+#include "platform/module_loader.h"
 #include "sound/movie_module.h"
 
 #ifndef VANTOX_MOVIE_MODULE_BUILT
@@ -38,35 +36,16 @@ ModuleLoad& module_load() {
     return load;
 }
 
-std::string folder_of_program() {
-    char buf[4096];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return std::string();
-    std::string path(buf, size_t(n));
-    return path.substr(0, path.rfind('/') + 1);
-}
-
-// Beside the program first (an installed game), then where the build made it. Kept loaded for
-// the process's life.
 const MovieModuleApi* load_module(std::string& error) {
-    for (const std::string& path : {folder_of_program() + kMovieModuleFile, std::string(VANTOX_MOVIE_MODULE_BUILT)}) {
-        if (path.empty() || ::access(path.c_str(), R_OK) != 0) continue;
-        void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!module) {
-            const char* why = ::dlerror();
-            error = why ? why : "dlopen failed";
-            return nullptr;
-        }
-        auto entry = reinterpret_cast<MovieModuleEntryFn>(::dlsym(module, kMovieModuleEntry));
-        const MovieModuleApi* api = entry ? entry() : nullptr;
-        if (!api || api->version != MovieModuleApi::kVersion) {
-            error = "the movie decoder module does not match the program";
-            return nullptr;
-        }
-        return api;
+    auto entry = reinterpret_cast<MovieModuleEntryFn>(
+        load_module_entry(kMovieModuleFile, VANTOX_MOVIE_MODULE_BUILT, kMovieModuleEntry, error));
+    if (!entry) return nullptr;
+    const MovieModuleApi* api = entry();
+    if (!api || api->version != MovieModuleApi::kVersion) {
+        error = "the movie decoder module does not match the program";
+        return nullptr;
     }
-    error = std::string(kMovieModuleFile) + " is not installed beside the program";
-    return nullptr;
+    return api;
 }
 
 // The module, loaded by the first caller; one that comes during the load waits for it.

@@ -1,9 +1,6 @@
 // The Flash host the program links: it loads the player's module (flash_module.h) on the first
 // command that needs the player, on the GUI thread, and hands every call on to it. A module or
 // library that cannot be loaded makes the player missing, as a build without Qt WebEngine does.
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -11,6 +8,7 @@
 #include <string>
 
 #include "base/sjis.h"
+#include "platform/module_loader.h"
 #include "platform/qt/flash_host_qt.h"
 #include "platform/qt/flash_module.h"
 #include "platform/qt/window_system_qt.h"
@@ -23,28 +21,13 @@ namespace vantox {
 
 namespace {
 
-std::string folder_of_program() {
-    char buf[4096];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return std::string();
-    std::string path(buf, size_t(n));
-    return path.substr(0, path.rfind('/') + 1);
-}
-
-// Beside the program first (an installed game), then where the build made it (the build's own
-// programs and tests run from other folders).
 MakeFlashHostFn load_module() {
-    for (const std::string& path : {folder_of_program() + kFlashModuleFile, std::string(VANTOX_FLASH_MODULE_BUILT)}) {
-        if (path.empty() || ::access(path.c_str(), R_OK) != 0) continue;
-        // Kept for the process's life: the host's code runs until the platform is destroyed.
-        void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!module) {
-            std::fprintf(stderr, "vantox: the Flash player cannot be loaded: %s\n", ::dlerror());
-            return nullptr;
-        }
-        return reinterpret_cast<MakeFlashHostFn>(::dlsym(module, kFlashModuleEntry));
-    }
-    return nullptr;
+    std::string error;
+    void* entry = load_module_entry(kFlashModuleFile, VANTOX_FLASH_MODULE_BUILT, kFlashModuleEntry, error);
+    // A module that is there but cannot load (WebEngine removed since) is worth a line.
+    if (!entry && error.find("is not installed") == std::string::npos)
+        std::fprintf(stderr, "vantox: the Flash player cannot be loaded: %s\n", error.c_str());
+    return reinterpret_cast<MakeFlashHostFn>(entry);
 }
 
 class ModuleFlashHost final : public FlashHost {
