@@ -126,9 +126,9 @@ Timing bare_first_frame() {
     return {wall, wall - wait};
 }
 
-// Seconds to the demo's first presented frame.
-Timing demo_first_frame() {
-    const fs::path game = VANTOX_DEMO_GAME;
+// Seconds to the demo's first presented frame, in the build's demo folder or in another one
+// (a copy whose program is another build's, to compare two builds in one run).
+Timing demo_first_frame(const fs::path& game = VANTOX_DEMO_GAME) {
     const fs::path log = game / "info.txt";
     std::error_code ec;
     fs::remove(log, ec);
@@ -158,7 +158,9 @@ double median(std::vector<double> v) {
 
 // Each iteration starts both programs, in alternating order; the iteration's time is the demo's.
 void BM_DemoVsBareQtFirstFrame(benchmark::State& state) {
-    std::vector<double> bare, demo, bare_unloaded, demo_unloaded;
+    std::vector<double> bare, demo, bare_unloaded, demo_unloaded, other;
+    // VANTOX_BENCH_OTHER_GAME: a second demo folder, run in the same turns (counter other_ms).
+    const char* other_game = std::getenv("VANTOX_BENCH_OTHER_GAME");
     bool flip = false;
     for (auto _ : state) {
         Timing b, d;
@@ -169,6 +171,7 @@ void BM_DemoVsBareQtFirstFrame(benchmark::State& state) {
             b = bare_first_frame();
             d = demo_first_frame();
         }
+        if (other_game && *other_game) other.push_back(demo_first_frame(other_game).wall);
         flip = !flip;
         if (b.wall < 0) state.SkipWithError("the bare program painted nothing");
         if (d.wall < 0) state.SkipWithError("the demo presented no frame");
@@ -183,6 +186,7 @@ void BM_DemoVsBareQtFirstFrame(benchmark::State& state) {
     state.counters["bare_ms"] = mb * 1000;
     state.counters["demo_ms"] = md * 1000;
     state.counters["ratio"] = mb > 0 ? md / mb : 0;
+    if (!other.empty()) state.counters["other_ms"] = median(other) * 1000;
     double ub = median(bare_unloaded), ud = median(demo_unloaded);
     state.counters["bare_unloaded_ms"] = ub * 1000;
     state.counters["demo_unloaded_ms"] = ud * 1000;

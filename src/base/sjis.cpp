@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <mutex>
 
 namespace vantox {
 
@@ -45,11 +46,31 @@ void sjis_truncate(std::string& s, size_t max) { s.resize(sjis_prefix_length(s, 
 
 namespace {
 
-// iconv descriptors are not safe to share between threads; one converter per call is cheap
-// enough for the boundary (titles, file names, dialogs).
-std::string convert(const char* to, const char* from, std::string_view in, std::string_view bad) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == iconv_t(-1)) return std::string(in);
+// One converter per direction, opened once and kept for the process's life. glibc loads a
+// conversion module with dlopen when a converter is opened and may unload it when the last one
+// closes: a converter opened per call would dlopen again later, taking the loader's lock while
+// glibc's conversion lock is held. A library constructor run by a dlopen on another thread
+// (the movie module, loaded by the frame thread in tick mode 1) can wait for that conversion
+// lock while holding the loader's lock: the two threads would wait on each other. Kept open,
+// the module is loaded once, at the start-up's first conversion, and never again. A descriptor
+// is not safe to share between threads: each is used under its own lock.
+struct Converter {
+    std::mutex mutex;
+    iconv_t cd = iconv_t(-1);
+    Converter(const char* to, const char* from) : cd(iconv_open(to, from)) {}
+};
+
+Converter& converter(bool to_utf8) {
+    static Converter to_u("UTF-8", "CP932");
+    static Converter to_s("CP932", "UTF-8");
+    return to_utf8 ? to_u : to_s;
+}
+
+std::string convert(bool to_utf8, std::string_view in, std::string_view bad) {
+    Converter& c = converter(to_utf8);
+    if (c.cd == iconv_t(-1)) return std::string(in);
+    std::lock_guard<std::mutex> g(c.mutex);
+    iconv_t cd = c.cd;
     std::string out;
     out.reserve(in.size() * 2);
     char* src = const_cast<char*>(in.data());
@@ -65,9 +86,9 @@ std::string convert(const char* to, const char* from, std::string_view in, std::
             // EILSEQ or EINVAL: one unconvertible unit. Skip one byte of SJIS input, or one
             // whole UTF-8 sequence.
             size_t skip = 1;
-            if (std::string_view(from) == "UTF-8") {
-                uint8_t c = uint8_t(*src);
-                skip = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            if (!to_utf8) {
+                uint8_t ch = uint8_t(*src);
+                skip = ch >= 0xF0 ? 4 : ch >= 0xE0 ? 3 : ch >= 0xC0 ? 2 : 1;
                 if (skip > src_left) skip = src_left;
             }
             out.append(bad);
@@ -76,13 +97,15 @@ std::string convert(const char* to, const char* from, std::string_view in, std::
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
     }
-    iconv_close(cd);
+    // Back to the initial shift state for the next caller.
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     return out;
 }
 
 }  // namespace
 
-std::string sjis_to_utf8(std::string_view sjis) { return convert("UTF-8", "CP932", sjis, "\xEF\xBF\xBD"); }
-std::string utf8_to_sjis(std::string_view utf8) { return convert("CP932", "UTF-8", utf8, "?"); }
+std::string sjis_to_utf8(std::string_view sjis) { return convert(true, sjis, "\xEF\xBF\xBD"); }
+std::string utf8_to_sjis(std::string_view utf8) { return convert(false, utf8, "?"); }
+
 
 }  // namespace vantox

@@ -1,4 +1,6 @@
-#include "platform/qt/flash_host_qt.h"
+// Built as the module libvantox_flash.so (see flash_module.h), never linked into the program.
+#include "platform/flash_host.h"
+#include "platform/qt/flash_module.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -6,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QOpenGLContext>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -23,8 +26,6 @@
 #include <mutex>
 #include <thread>
 
-#include "base/sjis.h"
-#include "platform/qt/window_system_qt.h"
 
 #ifndef VANTOX_FLASH_PLAYER_DIR
 #define VANTOX_FLASH_PLAYER_DIR ""
@@ -119,9 +120,15 @@ void pump_until(Ready ready, int ms) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
 }
 
+// The program's GUI-thread calls, as the seam passes them.
+struct GuiCalls {
+    const FlashModuleSeam& seam;
+    bool call(const std::function<void()>& fn) { return seam.on_gui(fn); }
+};
+
 class QtFlashHost final : public FlashHost {
 public:
-    explicit QtFlashHost(QtWindowSystem& windows) : windows_(windows), gui_(windows.gui_calls()) {}
+    explicit QtFlashHost(const FlashModuleSeam& seam) : seam_(seam), gui_{seam} {}
     ~QtFlashHost() override {
         // After the event loop: on the GUI thread, where calls run even after shutdown.
         gui_.call([this] {
@@ -135,7 +142,7 @@ public:
         gui_.call([&] {
             drop_control();
             delete container_.data();
-            QWidget* parent = windows_.widget(0);
+            QWidget* parent = seam_.window0();
             if (!parent) return;
             container_ = new QWidget(parent);
             container_->setGeometry(x, y, width, height);
@@ -189,7 +196,7 @@ public:
                 .toBase64());
         QVariant v;
         if (!wait_for("typeof vtLoad === 'function' && !!window.RufflePlayer", kLoadWaitMs) ||
-            !ask("vtLoad(\"" + b64 + "\"," + js_string(QString::fromStdString(sjis_to_utf8(base))) + "," +
+            !ask("vtLoad(\"" + b64 + "\"," + js_string(QString::fromStdString(seam_.to_utf8(base))) + "," +
                      (movie.bridged ? "true" : "false") + ")",
                  v, kAskWaitMs) ||
             !wait_for("vt.frames >= 0 || vt.failed !== ''", kLoadWaitMs) || !ask("vt.frames", v, kAskWaitMs) ||
@@ -216,9 +223,9 @@ public:
 
     bool root_variable(const std::string& name, std::string& text) override {
         QVariant v;
-        if (!ask("vtGet(" + js_string(QString::fromStdString(sjis_to_utf8(name))) + ")", v, kAskWaitMs)) return false;
+        if (!ask("vtGet(" + js_string(QString::fromStdString(seam_.to_utf8(name))) + ")", v, kAskWaitMs)) return false;
         if (!v.isValid() || v.isNull() || v.typeId() != QMetaType::QString) return false;
-        text = utf8_to_sjis(v.toString().toStdString());
+        text = seam_.to_sjis(v.toString().toStdString());
         return true;
     }
 
@@ -304,8 +311,8 @@ private:
         }
     }
 
-    QtWindowSystem& windows_;
-    GuiThreadCalls& gui_;
+    const FlashModuleSeam& seam_;
+    GuiCalls gui_;
     QString folder_;
     QPointer<QWidget> container_;
     QPointer<QWebEngineView> view_;
@@ -315,8 +322,24 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FlashHost> make_qt_flash_host(QtWindowSystem& windows) {
-    return std::make_unique<QtFlashHost>(windows);
-}
-
 }  // namespace vantox
+
+// Qt's own (exported by QtGui, declared in its private headers).
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+
+// On the GUI thread. WebEngine draws through the application's shared OpenGL context, which it
+// makes itself when it is linked into the program as the application starts; loaded later, it
+// finds none, and the context is made here, once, for the rest of the process.
+extern "C" __attribute__((visibility("default"))) vantox::FlashHost* vantox_make_flash_host(
+    const vantox::FlashModuleSeam& seam) {
+    if (!qt_gl_global_share_context()) {
+        auto* shared = new QOpenGLContext;
+        if (!shared->create()) {
+            delete shared;
+            return nullptr;
+        }
+        qt_gl_set_global_share_context(shared);
+    }
+    return new vantox::QtFlashHost(seam);
+}

@@ -1,0 +1,116 @@
+// The program's MovieDecoder: every call goes to the decoder in libvantox_movie.so, loaded once
+// for the process at the first movie opened (sound/movie_module.h). Built into the program only.
+//
+// The first movie may be opened on the frame thread (tick mode 1), and dlopen holds the
+// loader's lock while it runs the constructors of FFmpeg's libraries. A constructor that waited
+// for a lock which the GUI thread holds while the GUI thread itself waits for the loader's lock
+// would hang both. The one such place known in this program was glibc's iconv_open, which loads
+// a conversion module under its conversion lock: the code page converters (base/sjis.cpp) are
+// opened once and kept, so after the first conversion no thread loads a conversion module
+// again. Qt's plugins and SDL's libraries are loaded with no such lock held: they only wait.
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+#include "platform/module_loader.h"
+#include "sound/movie_module.h"
+
+#ifndef VANTOX_MOVIE_MODULE_BUILT
+#define VANTOX_MOVIE_MODULE_BUILT ""
+#endif
+
+namespace vantox {
+
+namespace {
+
+struct ModuleLoad {
+    std::mutex mutex;
+    std::condition_variable done_cv;
+    bool started = false, done = false;
+    const MovieModuleApi* api = nullptr;
+    std::string error;
+};
+
+ModuleLoad& module_load() {
+    static ModuleLoad load;
+    return load;
+}
+
+const MovieModuleApi* load_module(std::string& error) {
+    auto entry = reinterpret_cast<MovieModuleEntryFn>(
+        load_module_entry(kMovieModuleFile, VANTOX_MOVIE_MODULE_BUILT, kMovieModuleEntry, error));
+    if (!entry) return nullptr;
+    const MovieModuleApi* api = entry();
+    if (!api || api->version != MovieModuleApi::kVersion) {
+        error = "the movie decoder module does not match the program";
+        return nullptr;
+    }
+    return api;
+}
+
+// The module, loaded by the first caller; one that comes during the load waits for it.
+const MovieModuleApi* module_api(std::string& error) {
+    ModuleLoad& m = module_load();
+    std::unique_lock g(m.mutex);
+    if (!m.started) {
+        m.started = true;
+        g.unlock();
+        std::string why;
+        const MovieModuleApi* api = load_module(why);
+        g.lock();
+        m.api = api;
+        m.error = why;
+        m.done = true;
+        m.done_cv.notify_all();
+    }
+    m.done_cv.wait(g, [&] { return m.done; });
+    error = m.error;
+    return m.api;
+}
+
+}  // namespace
+
+struct MovieDecoder::Impl {
+    const MovieModuleApi* api = nullptr;
+    void* decoder = nullptr;
+    std::string fault;
+    ~Impl() {
+        if (decoder) api->destroy(decoder);
+    }
+};
+
+MovieDecoder::MovieDecoder() : impl_(std::make_unique<Impl>()) {}
+MovieDecoder::~MovieDecoder() = default;
+
+bool MovieDecoder::open(std::vector<uint8_t> data, const MovieDecoderOptions& options, std::string& error) {
+    Impl& d = *impl_;
+    if (!d.decoder) {
+        std::string why;
+        d.api = module_api(why);
+        if (!d.api) {
+            error = "the movie decoder cannot be loaded: " + why;
+            return false;
+        }
+        d.decoder = d.api->create();
+    }
+    return d.api->open(d.decoder, &data, &options, &error);
+}
+
+MovieDecoder::Result MovieDecoder::next(MovieFrame& frame, std::vector<int16_t>& samples) {
+    return impl_->decoder ? Result(impl_->api->next(impl_->decoder, &frame, &samples)) : end;
+}
+
+bool MovieDecoder::has_video() const { return impl_->decoder && impl_->api->has_video(impl_->decoder); }
+bool MovieDecoder::has_audio() const { return impl_->decoder && impl_->api->has_audio(impl_->decoder); }
+uint32_t MovieDecoder::audio_rate() const { return impl_->decoder ? impl_->api->audio_rate(impl_->decoder) : 0; }
+int32_t MovieDecoder::width() const { return impl_->decoder ? impl_->api->width(impl_->decoder) : 0; }
+int32_t MovieDecoder::height() const { return impl_->decoder ? impl_->api->height(impl_->decoder) : 0; }
+int32_t MovieDecoder::source_width() const { return impl_->decoder ? impl_->api->source_width(impl_->decoder) : 0; }
+int32_t MovieDecoder::source_height() const {
+    return impl_->decoder ? impl_->api->source_height(impl_->decoder) : 0;
+}
+const std::string& MovieDecoder::fault_text() const {
+    return impl_->decoder ? *impl_->api->fault_text(impl_->decoder) : impl_->fault;
+}
+
+}  // namespace vantox
