@@ -107,5 +107,4 @@ std::string convert(bool to_utf8, std::string_view in, std::string_view bad) {
 std::string sjis_to_utf8(std::string_view sjis) { return convert(true, sjis, "\xEF\xBF\xBD"); }
 std::string utf8_to_sjis(std::string_view utf8) { return convert(false, utf8, "?"); }
 
-
 }  // namespace vantox
