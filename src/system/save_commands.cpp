@@ -253,6 +253,7 @@ OpenSaveFile* open_save_to_load(Engine& e, const std::string& path) {
     if (!last.file) return nullptr;
     // A head that cannot be read is one without the magic.
     read_save_head(*last.file, last.head);
+    last.ahead.bytes.clear();
     last.files = e.platform.files;
     last.tick = e.core.tick_counter;
     last.base = base;
@@ -485,7 +486,8 @@ int cmd_save_load(Engine& e) {
         return -1;
     }
     SaveSlotStream stream;
-    if (SaveRead rc = stream.open(*file->file, file->head, slot); rc != SaveRead::Ok) return refuse_record(e, rc);
+    if (SaveRead rc = stream.open(*file->file, file->head, slot, &file->ahead); rc != SaveRead::Ok)
+        return refuse_record(e, rc);
     if (node && stream.kind() != f::kSaveKindVariable) return load_image(e, node, layer_path, stream);
     std::vector<uint8_t> blob;
     if (SaveRead rc = read_slot_blob(stream, blob); rc != SaveRead::Ok) return refuse_record(e, rc);

@@ -280,6 +280,8 @@ namespace {
 constexpr size_t kStreamWindow = size_t(1) << 16;
 // What the first read takes of a record beside its header: all of most variables' streams.
 constexpr size_t kFirstStreamRead = 4096 - f::kSaveRecordHeaderSize;
+// What a read for the head of a record takes in all, when the records after it are wanted too.
+constexpr size_t kReadAhead = size_t(1) << 16;
 // No deflate stream yields more than 1032 bytes per byte of it (a 258-byte match in two bits).
 constexpr uint64_t kMaxInflateRatio = 1032;
 
@@ -303,7 +305,7 @@ SaveRead SaveSlotStream::open(HostFile& file, uint32_t slot) {
     return open(file, head, slot);
 }
 
-SaveRead SaveSlotStream::open(HostFile& file, const SaveHead& head, uint32_t slot) {
+SaveRead SaveSlotStream::open(HostFile& file, const SaveHead& head, uint32_t slot, SaveReadAhead* ahead) {
     file_ = &file;
     const uint64_t size = file.size();
     std::span<const uint8_t> h(head.bytes.data(), head.size);
@@ -317,10 +319,22 @@ SaveRead SaveSlotStream::open(HostFile& file, const SaveHead& head, uint32_t slo
     // variables.
     try {
         window_.resize(size_t(std::min<uint64_t>(size - entry, f::kSaveRecordHeaderSize + kFirstStreamRead)));
+        if (ahead && !(entry >= ahead->pos && entry - ahead->pos <= ahead->bytes.size() &&
+                       ahead->bytes.size() - (entry - ahead->pos) >= window_.size())) {
+            ahead->bytes.resize(size_t(std::min<uint64_t>(size - entry, kReadAhead)));
+            ahead->pos = entry;
+            if (!file.read_exact(entry, ahead->bytes.data(), ahead->bytes.size())) {
+                ahead->bytes.clear();
+                return SaveRead::Damaged;
+            }
+        }
     } catch (const std::bad_alloc&) {
         return SaveRead::NoMemory;
     }
-    if (!file.read_exact(entry, window_.data(), window_.size())) return SaveRead::Damaged;
+    if (ahead)
+        std::memcpy(window_.data(), ahead->bytes.data() + (entry - ahead->pos), window_.size());
+    else if (!file.read_exact(entry, window_.data(), window_.size()))
+        return SaveRead::Damaged;
     ByteReader r(window_.data(), f::kSaveRecordHeaderSize);
     r.skip(4);  // the slot number is not compared
     kind_ = r.u8();

@@ -74,7 +74,8 @@ public:
     ~SaveSlotStream();
     // Finds slot's record (1..1024) through the file's head. Damaged: the table or record lies
     // outside the file, or the stated blob size is more than the stream could ever inflate to.
-    SaveRead open(HostFile& file, const SaveHead& head, uint32_t slot);
+    // ahead, when given, holds bytes of the file read before and takes more for the next open.
+    SaveRead open(HostFile& file, const SaveHead& head, uint32_t slot, SaveReadAhead* ahead = nullptr);
     SaveRead open(HostFile& file, uint32_t slot);
     uint8_t kind() const { return kind_; }
     uint32_t blob_size() const { return blob_size_; }
@@ -93,7 +94,7 @@ private:
     uint32_t blob_size_ = 0;
     uint64_t in_pos_ = 0, in_left_ = 0;  // compressed bytes not yet read from the file
     uint64_t out_left_ = 0;              // blob bytes not yet inflated
-    std::vector<uint8_t, UnsetAllocator<uint8_t>> window_;
+    SaveBuffer window_;
     SaveRead failed_ = SaveRead::Ok;
     bool ended_ = false;
 };

@@ -24,6 +24,13 @@ struct SaveHead {
     size_t size = 0;
 };
 
+// Bytes of a save file read past the record a load wanted: the records after it, which the
+// next loads want, often lie there.
+struct SaveReadAhead {
+    uint64_t pos = 0;
+    SaveBuffer bytes;
+};
+
 // The save file the last load read, kept open with its head for the loads after it in the same
 // tick while its name still names that same file unchanged: a game loads many slots of one file
 // at once.
@@ -33,6 +40,7 @@ struct OpenSaveFile {
     std::string base, path;
     uint64_t tick = 0;
     SaveHead head;
+    SaveReadAhead ahead;
 };
 
 // The pixel buffer of the last layer an image load replaced, kept for the next image load: the
