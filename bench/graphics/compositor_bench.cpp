@@ -113,28 +113,32 @@ BENCHMARK(BM_full_layers_recomposite)->Arg(0)->Arg(2)->Unit(benchmark::kMillisec
 BENCHMARK(BM_full_layers_sprite)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // One alpha-blend job of 1280-pixel rows, by row count, drawn by the calling thread and handed
-// to two workers (inline threshold off), in turns within one run on the same layers. Each
+// to two workers (inline threshold off), in turns within one run onto the same frame. Each
 // iteration is a block of 16 jobs of each kind, the order swapped every iteration, and the first
 // 4 of a block are not counted: each side is timed with the caches in its own steady state
 // (workers keep their halves of the rows, the caller all of them), as over the layers of a frame.
 // Counters: the median of each side in microseconds of real time, and workers / inline; where
 // that falls below 1 is the threshold kInlineJobPixels states.
 void BM_dispatch_inline_vs_workers(benchmark::State& state) {
-    Scene scene(2);
+    Scene scene(2, true);
     RenderWorkers& pool = *scene.e.graphics.render_workers;
-    LayerState* dst = layer_body(scene.w0);
-    LayerState* src = layer_body(find_layer_node(scene.e, scene.e.script.layer_root.get(), "W0/bg", 0));
+    // The source turns over the eight full-frame layers, as a frame's layers do, so sources come
+    // from memory rather than from a cache the last job filled.
+    std::vector<LayerState*> sources{layer_body(find_layer_node(scene.e, scene.e.script.layer_root.get(), "W0/bg", 0))};
+    for (int i = 0; i < 7; ++i)
+        sources.push_back(layer_body(
+            find_layer_node(scene.e, scene.e.script.layer_root.get(), "W0/full" + std::to_string(i), 0)));
     WorkerJob job;
     job.job_code = 103;
     job.width = 1280;
-    job.dst_layer = dst;
-    job.src_layer = src;
+    job.dst_layer = layer_body(scene.w0);
     const int64_t rows = state.range(0);
     constexpr int kBlock = 16, kWarm = 4;
     std::vector<double> inline_us, workers_us;
     auto block = [&](int64_t threshold, std::vector<double>& out) {
         pool.inline_job_pixels = threshold;
         for (int i = 0; i < kBlock; ++i) {
+            job.src_layer = sources[size_t(i) % sources.size()];
             auto begin = std::chrono::steady_clock::now();
             dispatch_rows(scene.e, job, rows);
             auto end = std::chrono::steady_clock::now();
