@@ -8,8 +8,6 @@
 // a conversion module under its conversion lock: the code page converters (base/sjis.cpp) are
 // opened once and kept, so after the first conversion no thread loads a conversion module
 // again. Qt's plugins and SDL's libraries are loaded with no such lock held: they only wait.
-#include <condition_variable>
-#include <mutex>
 #include <string>
 
 #include "platform/module_loader.h"
@@ -23,19 +21,6 @@ namespace vantox {
 
 namespace {
 
-struct ModuleLoad {
-    std::mutex mutex;
-    std::condition_variable done_cv;
-    bool started = false, done = false;
-    const MovieModuleApi* api = nullptr;
-    std::string error;
-};
-
-ModuleLoad& module_load() {
-    static ModuleLoad load;
-    return load;
-}
-
 const MovieModuleApi* load_module(std::string& error) {
     auto entry = reinterpret_cast<MovieModuleEntryFn>(
         load_module_entry(kMovieModuleFile, VANTOX_MOVIE_MODULE_BUILT, kMovieModuleEntry, error));
@@ -48,24 +33,20 @@ const MovieModuleApi* load_module(std::string& error) {
     return api;
 }
 
-// The module, loaded by the first caller; one that comes during the load waits for it.
+// The module, loaded by the first caller; one that comes during the load waits for it (a
+// function's static is initialised once, other threads waiting).
 const MovieModuleApi* module_api(std::string& error) {
-    ModuleLoad& m = module_load();
-    std::unique_lock g(m.mutex);
-    if (!m.started) {
-        m.started = true;
-        g.unlock();
-        std::string why;
-        const MovieModuleApi* api = load_module(why);
-        g.lock();
-        m.api = api;
-        m.error = why;
-        m.done = true;
-        m.done_cv.notify_all();
-    }
-    m.done_cv.wait(g, [&] { return m.done; });
-    error = m.error;
-    return m.api;
+    struct Loaded {
+        const MovieModuleApi* api = nullptr;
+        std::string error;
+    };
+    static const Loaded loaded = [] {
+        Loaded l;
+        l.api = load_module(l.error);
+        return l;
+    }();
+    error = loaded.error;
+    return loaded.api;
 }
 
 }  // namespace
