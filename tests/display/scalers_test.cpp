@@ -15,6 +15,15 @@ using test::model_bilinear;
 using test::model_nearest;
 using test::Pixels;
 
+// Column c's bilinear weights as the row functions read them: 256 - w for the left pixel's four
+// channels, then w for the right one's.
+void set_column_weight(std::vector<uint16_t>& weights, int32_t c, uint16_t w) {
+    for (int lane = 0; lane < 4; ++lane) {
+        weights[size_t(c) * 8 + size_t(lane)] = uint16_t(256 - w);
+        weights[size_t(c) * 8 + 4 + size_t(lane)] = w;
+    }
+}
+
 void expect_same(const Pixels& want, const Pixels& got) {
     ASSERT_EQ(want.width, got.width);
     ASSERT_EQ(want.height, got.height);
@@ -198,12 +207,6 @@ TEST(Scalers, VectorisedPassesEqualScalarPasses) {
     std::vector<uint8_t> src(size_t(width + 2) * 4 + 8);
     std::vector<int32_t> offsets(width);
     std::vector<uint16_t> weights(size_t(width) * 8);
-    auto set_weight = [&](int32_t c, uint16_t w) {
-        for (int lane = 0; lane < 4; ++lane) {
-            weights[size_t(c) * 8 + size_t(lane)] = uint16_t(256 - w);
-            weights[size_t(c) * 8 + 4 + size_t(lane)] = w;
-        }
-    };
     auto horizontal = [&](int32_t first, int32_t end) {
         std::vector<uint16_t> a(size_t(width) * 4, 0x3333), b(a);
         bilinear_horizontal_scalar({a.data(), src.data(), offsets.data(), weights.data(), first, end});
@@ -223,7 +226,7 @@ TEST(Scalers, VectorisedPassesEqualScalarPasses) {
             for (size_t i = 0; i < src.size(); ++i) src[i] = (i / 4) % 2 ? va : vb;
             for (int32_t c = 0; c < width; ++c) {
                 offsets[size_t(c)] = (c % 3) * 4 + (c % 5) * 4;  // repeated and unaligned source pixels
-                set_weight(c, weights_x[size_t(c) % std::size(weights_x)]);
+                set_column_weight(weights, c, weights_x[size_t(c) % std::size(weights_x)]);
             }
             std::vector<uint16_t> top = horizontal(0, width);
             for (size_t i = 0; i < src.size(); ++i) src[i] = (i / 4) % 2 ? vb : va;
@@ -236,7 +239,7 @@ TEST(Scalers, VectorisedPassesEqualScalarPasses) {
         for (auto& v : src) v = uint8_t(rng());
         for (int32_t c = 0; c < width; ++c) {
             offsets[size_t(c)] = int32_t(rng() % uint32_t(width + 1)) * 4;
-            set_weight(c, uint16_t(rng() & 255));
+            set_column_weight(weights, c, uint16_t(rng() & 255));
         }
         int32_t first = int32_t(rng() % 8), end = width - int32_t(rng() % 8);
         std::vector<uint16_t> top = horizontal(first, end);
@@ -257,12 +260,6 @@ TEST(Scalers, FusedVectorRowEqualsScalarRow) {
     std::vector<uint8_t> top(size_t(width + 2) * 4 + 8), bottom(top.size());
     std::vector<int32_t> offsets(width);
     std::vector<uint16_t> weights(size_t(width) * 8);
-    auto set_weight = [&](int32_t c, uint16_t w) {
-        for (int lane = 0; lane < 4; ++lane) {
-            weights[size_t(c) * 8 + size_t(lane)] = uint16_t(256 - w);
-            weights[size_t(c) * 8 + 4 + size_t(lane)] = w;
-        }
-    };
     auto compare = [&](uint32_t wy, int32_t first, int32_t end) {
         std::vector<uint8_t> a(size_t(width) * 4, 0x33), b(a);
         bilinear_fused_scalar({a.data(), top.data(), bottom.data(), offsets.data(), weights.data(), wy, first, end});
@@ -277,7 +274,7 @@ TEST(Scalers, FusedVectorRowEqualsScalarRow) {
             }
             for (int32_t c = 0; c < width; ++c) {
                 offsets[size_t(c)] = (c % 3) * 4 + (c % 7) * 4;
-                set_weight(c, weights_x[size_t(c) % std::size(weights_x)]);
+                set_column_weight(weights, c, weights_x[size_t(c) % std::size(weights_x)]);
             }
             for (uint32_t wy : {0u, 1u, 127u, 128u, 255u})
                 for (int32_t first : {0, 1, 5})
@@ -289,7 +286,7 @@ TEST(Scalers, FusedVectorRowEqualsScalarRow) {
         for (auto& v : bottom) v = uint8_t(rng());
         for (int32_t c = 0; c < width; ++c) {
             offsets[size_t(c)] = int32_t(rng() % uint32_t(width + 1)) * 4;
-            set_weight(c, uint16_t(rng() & 255));
+            set_column_weight(weights, c, uint16_t(rng() & 255));
         }
         compare(uint32_t(rng() & 255), int32_t(rng() % 8), width - int32_t(rng() % 8));
     }

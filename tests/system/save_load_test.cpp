@@ -188,7 +188,9 @@ TEST(SaveLoadImage, TheStreamedImageAgreesWithTheWholeBlob) {
                 EXPECT_EQ(got.width, image.width);
                 EXPECT_EQ(got.height, image.height);
                 EXPECT_EQ(std::memcmp(got.pixels, image.pixels.data(), image.pixels.size()), 0);
-                if (round == 0) EXPECT_EQ(slot == 1 ? std::memcmp(got.pixels, noise.data(), noise.size() * 4) : 0, 0);
+                if (round == 0) {
+                    EXPECT_EQ(slot == 1 ? std::memcmp(got.pixels, noise.data(), noise.size() * 4) : 0, 0);
+                }
             }
             std::free(got.pixels);
         }
