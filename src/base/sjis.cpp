@@ -50,10 +50,10 @@ namespace {
 // conversion module with dlopen when a converter is opened and may unload it when the last one
 // closes: a converter opened per call would dlopen again later, taking the loader's lock while
 // glibc's conversion lock is held. A library constructor run by a dlopen on another thread
-// (the movie module, loaded by the frame thread in tick mode 1) can wait for that conversion
-// lock while holding the loader's lock: the two threads would wait on each other. Kept open,
-// the module is loaded once, at the start-up's first conversion, and never again. A descriptor
-// is not safe to share between threads: each is used under its own lock.
+// (the movie module, loaded in the background from start-up) can wait for that conversion lock
+// while holding the loader's lock: the two threads would wait on each other. Kept open, the
+// conversion module is loaded once, before that load starts, and never again. A descriptor is
+// not safe to share between threads: each is used under its own lock.
 struct Converter {
     std::mutex mutex;
     iconv_t cd = iconv_t(-1);
@@ -103,6 +103,8 @@ std::string convert(bool to_utf8, std::string_view in, std::string_view bad) {
 }
 
 }  // namespace
+
+void open_code_page_converters() { converter(true); }
 
 std::string sjis_to_utf8(std::string_view sjis) { return convert(true, sjis, "\xEF\xBF\xBD"); }
 std::string utf8_to_sjis(std::string_view utf8) { return convert(false, utf8, "?"); }

@@ -44,6 +44,8 @@ void sjis_truncate(std::string& s, size_t max);
 
 // Conversions at the platform boundary. Bytes of the input that do not convert become U+FFFD
 // in UTF-8 (one per byte); characters of UTF-8 with no code page 932 form become '?'.
+// Opens the process's code page converters now, if no conversion has yet (see sjis.cpp).
+void open_code_page_converters();
 std::string sjis_to_utf8(std::string_view sjis);
 std::string utf8_to_sjis(std::string_view utf8);
 

@@ -221,6 +221,9 @@ struct MovieDecoder::Impl {
 MovieDecoder::MovieDecoder() : impl_(std::make_unique<Impl>()) {}
 MovieDecoder::~MovieDecoder() = default;
 
+// Linked into the program that uses it, FFmpeg is already loaded.
+void MovieDecoder::load_early() {}
+
 bool MovieDecoder::open(std::vector<uint8_t> data, const MovieDecoderOptions& options, std::string& error) {
     // FFmpeg's own messages would go to the terminal; what matters is reported by the engine.
     av_log_set_level(AV_LOG_QUIET);

@@ -38,6 +38,10 @@ public:
     MovieDecoder(const MovieDecoder&) = delete;
     MovieDecoder& operator=(const MovieDecoder&) = delete;
 
+    // Where the decoder is a module of its own, starts loading it on a thread of its own, so
+    // that the first movie opened does not wait for it; elsewhere nothing. Called once, early.
+    static void load_early();
+
     // Opens the file: true, or false with a description of what is wrong (damaged, no
     // decodable stream, unknown codec, zero frame rate, frame too large).
     bool open(std::vector<uint8_t> data, const MovieDecoderOptions& options, std::string& error);

@@ -78,8 +78,12 @@ int64_t MoviePlayer::clock_us() {
 const MovieFrame* MoviePlayer::take_due_frame() {
     const int64_t now = clock_us();
     std::lock_guard<std::mutex> g(mutex_);
+    // The first picture shows as soon as it is decoded, as a movie's first picture does when it
+    // starts; the clock paces the rest. The sound clock moves a whole device period at a time,
+    // and the picture may start after the sound: waiting would show the window empty meanwhile.
+    const bool first = stats_.frames_shown == 0 && stats_.frames_dropped == 0;
     bool got = false;
-    while (!queue_.empty() && queue_.front().pts_us <= now) {
+    while (!queue_.empty() && (queue_.front().pts_us <= now || (first && !got))) {
         if (got) ++stats_.frames_dropped;  // a later frame is due too: this one is too late
         if (spare_.size() < kSpareFrames) spare_.push_back(std::move(current_));
         current_ = std::move(queue_.front());

@@ -299,6 +299,29 @@ TEST(MoviePlayback, TheMoviesFirstFrameIsTheRunsFirstFrame) {
     EXPECT_EQ(entries(), 1);
 }
 
+// The sound clock moves a device period at a time and here the picture starts 200 ms after the
+// sound: the first picture still shows at the first frame after it is decoded, with the clock
+// standing at 0; the next waits for its time.
+TEST(MoviePlayback, TheFirstPictureShowsAsSoonAsItIsDecoded) {
+    if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
+    auto clip = make_clip("32x24", 25, 44100, 1.0, "-vf setpts=PTS+0.2/TB -c:v mpeg1video -c:a mp2 -f mpeg", "mpg");
+    ASSERT_FALSE(clip.empty());
+    MovieGame game("movie 0 = \"late.mpg\"; 1 = 1\n");
+    game.g().write_file("late.mpg", clip);
+    ASSERT_TRUE(game.start());
+    MoviePlayer* p = game.m().player.get();
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 5000 && p->stats().frames_decoded < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(p->stats().frames_decoded, 2);
+    for (int i = 0; i < 3; ++i) movie_playing(game.e());
+    EXPECT_EQ(p->clock_us(), 0);
+    EXPECT_EQ(p->stats().frames_shown, 1);
+    EXPECT_EQ(p->stats().frames_dropped, 0);
+    ASSERT_TRUE(game.play_to_end());
+    EXPECT_EQ(game.m().last_stats.frames_shown + game.m().last_stats.frames_dropped, 25);
+}
+
 // Faults: every case is reported, and the movie ends with its notification.
 TEST(MoviePlayback, BrokenMoviesAreReportedAndEnd) {
     if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";

@@ -1,15 +1,18 @@
 // The program's MovieDecoder: every call goes to the decoder in libvantox_movie.so, loaded once
-// for the process at the first movie opened (sound/movie_module.h). Built into the program only.
+// for the process (sound/movie_module.h): early, on a thread of its own, or at the first movie
+// opened. Built into the program only.
 //
-// The first movie may be opened on the frame thread (tick mode 1), and dlopen holds the
-// loader's lock while it runs the constructors of FFmpeg's libraries. A constructor that waited
-// for a lock which the GUI thread holds while the GUI thread itself waits for the loader's lock
-// would hang both. The one such place known in this program was glibc's iconv_open, which loads
-// a conversion module under its conversion lock: the code page converters (base/sjis.cpp) are
-// opened once and kept, so after the first conversion no thread loads a conversion module
-// again. Qt's plugins and SDL's libraries are loaded with no such lock held: they only wait.
+// The module loads on another thread while the GUI thread runs, and dlopen holds the loader's
+// lock while it runs the constructors of FFmpeg's libraries. A constructor that waited for a
+// lock which the GUI thread holds while the GUI thread itself waits for the loader's lock would
+// hang both. The one such place known in this program was glibc's iconv_open, which loads a
+// conversion module under its conversion lock: the code page converters (base/sjis.cpp) are
+// opened before the load starts and kept, so no thread loads a conversion module during it.
+// Qt's plugins and SDL's libraries are loaded with no such lock held: they only wait.
 #include <string>
+#include <thread>
 
+#include "base/sjis.h"
 #include "platform/module_loader.h"
 #include "sound/movie_module.h"
 
@@ -34,22 +37,42 @@ const MovieModuleApi* load_module(std::string& error) {
 }
 
 // The module, loaded by the first caller; one that comes during the load waits for it (a
-// function's static is initialised once, other threads waiting).
+// function's static is initialised once, other threads waiting). Never destroyed: the module
+// stays loaded for the process's life, and the early load's thread may still read it at exit.
 const MovieModuleApi* module_api(std::string& error) {
     struct Loaded {
         const MovieModuleApi* api = nullptr;
         std::string error;
     };
-    static const Loaded loaded = [] {
+    static const Loaded& loaded = *new Loaded([] {
         Loaded l;
         l.api = load_module(l.error);
         return l;
-    }();
+    }());
     error = loaded.error;
     return loaded.api;
 }
 
+// The early load's thread, joined at exit: a dlopen cannot be cut short, and it ends by itself.
+struct EarlyLoad {
+    std::thread thread;
+    ~EarlyLoad() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
 }  // namespace
+
+// FFmpeg's hundred libraries take about as long to load as the rest of the start-up: loaded
+// meanwhile, they are ready when a game opens its first movie on its first frames. The code
+// page converters are opened first, for the reason given at the top.
+void MovieDecoder::load_early() {
+    open_code_page_converters();
+    static EarlyLoad early{std::thread([] {
+        std::string error;
+        module_api(error);
+    })};
+}
 
 struct MovieDecoder::Impl {
     const MovieModuleApi* api = nullptr;

@@ -46,6 +46,7 @@ private:
     QPointer<QWidget> host_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::unique_ptr<QObject> bar_fitter_;
+    int32_t bar_height_ = 0;
 };
 
 }  // namespace vantox
