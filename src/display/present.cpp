@@ -4,6 +4,7 @@
 #include "display/direct3d.h"
 
 #include <algorithm>
+#include <vector>
 #include <new>
 
 #include "base/sjis.h"
@@ -12,6 +13,7 @@
 #include "core/log.h"
 #include "graphics/layer.h"
 #include "graphics/render_workers.h"
+#include "platform/memory.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"
 
@@ -72,7 +74,12 @@ int32_t reallocate_scaled_frame(Engine& e) {
     bool ok = bytes <= max_bytes;
     if (ok) {
         try {
-            d.scaled_frame.assign(size_t(bytes), 0);
+            // A new block backed in one request, then zeroed.
+            std::vector<uint8_t> frame;
+            frame.reserve(size_t(bytes));
+            prefault_memory(frame.data(), size_t(bytes));
+            frame.resize(size_t(bytes));
+            d.scaled_frame.swap(frame);
         } catch (const std::bad_alloc&) {
             ok = false;
         }
