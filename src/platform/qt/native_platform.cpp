@@ -271,7 +271,12 @@ private:
         return app;
     }
 
+    // Each starts a thread of its own (the font list; SDL and the joysticks) that works while
+    // the window system and the engine start. Made once Qt has started: beside Qt's start, SDL's
+    // libraries held up Qt's own plugin loads.
     std::unique_ptr<QApplication> app_;
+    std::unique_ptr<FontSource> fonts_ = make_freetype_font_source();
+    SdlInputDevices input_;
     std::unique_ptr<QtWindowSystem> windows_;
     std::unique_ptr<QtMenuHost> menus_;
     PosixClock clock_;
@@ -280,12 +285,10 @@ private:
     QtDialogs dialogs_;
     NativeProcessHost process_;
     QtAppHost host_;
-    SdlInputDevices input_;
     SdlAudioDevice audio_;
     QtScreensaverPreview preview_;
     PosixSharedMemory shared_memory_;
     QtGpuHost gpu_;
-    std::unique_ptr<FontSource> fonts_ = make_freetype_font_source();
     std::unique_ptr<FlashHost> flash_ = make_qt_flash_host(*windows_);
     bool signals_installed_ = false;
     std::unique_ptr<QSocketNotifier> signal_notifier_;
@@ -299,6 +302,10 @@ std::unique_ptr<NativePlatform> make_native_platform(int& argc, char** argv) {
         std::fputs(kNoDisplayText, stderr);
         return nullptr;
     }
+    // The code page converters load their modules now, before the platform starts threads that
+    // load libraries (the joysticks'): a module loaded under glibc's conversion lock while
+    // another thread runs library constructors under the loader's lock could hang both.
+    utf8_to_sjis("");
     return std::make_unique<QtNativePlatform>(argc, argv);
 }
 
