@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -276,7 +277,13 @@ private:
     // libraries held up Qt's own plugin loads.
     std::unique_ptr<QApplication> app_;
     std::unique_ptr<FontSource> fonts_ = make_freetype_font_source();
-    SdlInputDevices input_;
+    // The first widget with an icon (the menu bar's extension button, made for the menu host)
+    // has Qt load every image-format plugin. In the program they load on the joysticks' start
+    // thread instead, before SDL, whose libraries would otherwise keep them (and the menu host)
+    // waiting. Qt's plugin loader serialises its users and gives each plugin to the main thread.
+    SdlInputDevices input_{[ours = app_ != nullptr] {
+        if (ours) QImageReader::supportedImageFormats();
+    }};
     std::unique_ptr<QtWindowSystem> windows_;
     std::unique_ptr<QtMenuHost> menus_;
     PosixClock clock_;
