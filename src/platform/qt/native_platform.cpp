@@ -272,11 +272,11 @@ private:
         return app;
     }
 
-    // Each starts a thread of its own (the font list; SDL and the joysticks) that works while
-    // the window system and the engine start. Made once Qt has started: beside Qt's start, SDL's
-    // libraries held up Qt's own plugin loads.
-    std::unique_ptr<QApplication> app_;
+    // The font source and the joysticks each start a thread of their own that works while the
+    // window system and the engine start. The font list (no library loads) begins before Qt;
+    // SDL once Qt has started, as beside Qt's start its libraries held up Qt's plugin loads.
     std::unique_ptr<FontSource> fonts_ = make_freetype_font_source();
+    std::unique_ptr<QApplication> app_;
     // The first widget with an icon (the menu bar's extension button, made for the menu host)
     // has Qt load every image-format plugin. In the program they load on the joysticks' start
     // thread instead, before SDL, whose libraries would otherwise keep them (and the menu host)
