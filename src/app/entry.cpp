@@ -17,7 +17,6 @@
 #include "display/present.h"
 #include "files/pack.h"
 #include "files/trailer.h"
-#include "graphics/blend_modes.h"
 #include "graphics/pixel_kernels.h"
 #include "graphics/render_workers.h"
 #include "platform/app_host.h"
@@ -164,8 +163,7 @@ void init_globals(Engine& e) {
     if (c.globals_done) return;
     c.globals_done = 1;
     seed_random(e, e.platform.clock->now_ms());
-    // The blend and product tables are process-wide and built on first use: build them now.
-    blend_tables();
+    // The blend and product tables are process-wide constant data, built at their first use.
     if (!e.windows.input.key_transition_table[0]) install_key_transitions(e.windows.input);
     e.script.option_flags.fill(1);
     init_message_state(e);

@@ -4,7 +4,6 @@
 #include "display/direct3d.h"
 
 #include <algorithm>
-#include <new>
 
 #include "base/sjis.h"
 #include "core/engine.h"
@@ -69,15 +68,7 @@ int32_t reallocate_scaled_frame(Engine& e) {
     uint64_t bytes = uint64_t(d.output_width) * 4 * (uint64_t(d.output_height) + 1) + 4;
     // Far beyond any screen: refuse rather than try to allocate it.
     constexpr uint64_t max_bytes = uint64_t(1) << 32;
-    bool ok = bytes <= max_bytes;
-    if (ok) {
-        try {
-            d.scaled_frame.assign(size_t(bytes), 0);
-        } catch (const std::bad_alloc&) {
-            ok = false;
-        }
-    }
-    if (ok) return 0;
+    if (bytes <= max_bytes && d.scaled_frame.allocate(size_t(bytes))) return 0;
     // Engine texts are Shift-JIS.
     write_log(e, "", utf8_to_sjis("メモリ確保エラーです。[%s](%d, %d)"), {"", d.output_width, d.output_height});
     report_error_fmt(e, 104030, 1, {""});

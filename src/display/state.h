@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/zeroed_block.h"
 #include "display/direct3d.h"
 #include "display/scalers.h"
 
@@ -27,8 +28,9 @@ struct DisplayState {
     uint8_t fullscreen = 0;
     uint8_t maximized = 0;
     uint8_t fit_kind = 0;  // 0 game size, 1 full target width, 2 full target height, 3 stretched
-    // output_width x output_height, allocated as a full pixel buffer.
-    std::vector<uint8_t> scaled_frame;
+    // output_width x output_height, allocated as a full pixel buffer. Written only when the
+    // frame is scaled on the CPU: unscaled frames go to the window from the root layer.
+    ZeroedBlock scaled_frame;
     // Set where a window change means a new back buffer, taken by the next GPU presentation.
     // Both run in the thread of the frame tick today (in tick mode 1 the frame thread takes the
     // window events too); atomic so that a setter on another thread stays safe.

@@ -8,6 +8,7 @@
 
 #include "graphics/blend_shapes.h"
 #include "graphics/pixel_kernels_vector.h"
+#include "platform/memory.h"
 
 namespace vantox {
 
@@ -134,11 +135,22 @@ void build_blend_tables(BlendTables& tables, BlendKernelTable& kernels) {
 }
 
 namespace {
-struct BuiltBlend {
-    std::unique_ptr<BlendTables> tables = std::make_unique<BlendTables>();
+
+// The tables are built at their first use, apart from the kernels: a game that draws only in
+// mode 0 never needs them, and the first frame does not wait for 1.2 MB to be computed.
+struct BuiltTables {
+    std::unique_ptr<BlendTables> tables{new BlendTables};  // every entry written below
+    BuiltTables() {
+        prefault_memory(tables.get(), sizeof(BlendTables));
+        BlendKernelTable unused;
+        build_blend_tables(*tables, unused);
+    }
+};
+
+struct BuiltKernels {
     BlendKernelTable kernels;
-    BuiltBlend() {
-        build_blend_tables(*tables, kernels);
+    BuiltKernels() {
+        fill_kernels(kernels);
         CpuFeatures cpu = detect_cpu_features();
         if (cpu.avx512bw)
             install_avx512_blend_kernels(kernels);
@@ -148,13 +160,17 @@ struct BuiltBlend {
             install_sse2_blend_kernels(kernels);
     }
 };
-const BuiltBlend& built_blend() {
-    static const BuiltBlend built;
-    return built;
-}
+
 }  // namespace
 
-const BlendTables& blend_tables() { return *built_blend().tables; }
-const BlendKernelTable& blend_kernel_table() { return built_blend().kernels; }
+const BlendTables& blend_tables() {
+    static const BuiltTables built;
+    return *built.tables;
+}
+
+const BlendKernelTable& blend_kernel_table() {
+    static const BuiltKernels built;
+    return built.kernels;
+}
 
 }  // namespace vantox

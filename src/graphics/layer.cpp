@@ -9,6 +9,7 @@
 #include "core/engine.h"
 #include "core/errors.h"
 #include "core/log.h"
+#include "platform/memory.h"
 #include "text/message.h"
 #include "windows/window_commands.h"
 
@@ -186,6 +187,7 @@ uint8_t* alloc_pixel_buffer(Engine& e, uint8_t* old, int64_t width, int64_t heig
             report_error_fmt(e, 104030, 1, {""});
         return nullptr;
     }
+    prefault_memory(block, size_t(size));
     // The spare row and pixel are read by the bilinear scalers with weight 0: keep them
     // defined.
     int64_t image = 4 * width * height;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/sdl/sdl_audio_device.h"
+#include "platform/sdl/sdl_input_devices.h"
 
 namespace vantox {
 namespace {
@@ -61,6 +62,27 @@ TEST(SdlAudio, TheDiskDriverPlaysWhatTheMixerMixes) {
         ++played;
     }
     EXPECT_GE(played, 4096u);
+}
+
+// SDL is loaded and the joysticks are found on a thread while the program starts: the sound
+// device opened meanwhile waits its turn, every question waits for the devices, and an object
+// dropped before anyone asked ends its thread.
+TEST(SdlStart, TheSoundDeviceOpensWhileTheJoysticksStart) {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    for (int round = 0; round < 3; ++round) {
+        SdlInputDevices joysticks;
+        SdlAudioDevice audio;
+        ASSERT_TRUE(audio.open()) << round;
+        EXPECT_GT(audio.mixer().output_rate(), 0u);
+        int32_t count = joysticks.joystick_count();
+        EXPECT_GE(count, 0);
+        EXPECT_LE(count, max_joysticks);
+        joysticks.poll();
+        JoystickState state;
+        EXPECT_FALSE(joysticks.joystick_state(count, state));
+        audio.close();
+    }
+    for (int round = 0; round < 3; ++round) SdlInputDevices dropped;
 }
 
 }  // namespace

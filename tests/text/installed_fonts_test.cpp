@@ -8,6 +8,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <tuple>
 
 #include "platform/fonts/freetype_font_source.h"
 #include "text/glyph.h"
@@ -151,6 +152,27 @@ TEST_F(InstalledFonts, ListsFamiliesByTheirJapaneseNamesWithAliases) {
     EXPECT_EQ(get_current_font_pitch(e()), 0);
     ASSERT_EQ(select_font_by_name(e(), sj("ＭＳ Ｐゴシック")), 1);
     EXPECT_EQ(get_current_font_pitch(e()), 1);
+}
+
+// The first list is made on the source's own thread while the program starts: it is the same
+// list a later call reads afresh, and a source dropped before anyone asks still ends cleanly.
+TEST_F(InstalledFonts, TheListMadeAtTheStartIsTheWholeList) {
+    auto fields = [](const std::vector<InstalledFont>& list) {
+        std::vector<std::tuple<std::string, uint8_t, uint8_t>> out;
+        for (const InstalledFont& f : list) out.emplace_back(f.name, f.script_flag, f.pitch_bits);
+        return out;
+    };
+    std::unique_ptr<FontSource> fresh = make_freetype_font_source();
+    auto first = fields(fresh->list_fonts());
+    auto again = fields(fresh->list_fonts());
+    EXPECT_EQ(first, again);
+    EXPECT_EQ(int(first.size()), get_font_count(e()));
+    for (const char* alias : {"ＭＳ ゴシック", "ＭＳ 明朝"})
+        EXPECT_NE(std::find_if(first.begin(), first.end(),
+                               [&](const auto& f) { return std::get<0>(f) == sj(alias); }),
+                  first.end())
+            << alias;
+    for (int i = 0; i < 3; ++i) make_freetype_font_source().reset();
 }
 
 TEST_F(InstalledFonts, GlyphsMatchTheModelOverFreeTypesOneBitImage) {

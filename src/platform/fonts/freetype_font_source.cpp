@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "base/sjis.h"
@@ -235,7 +236,26 @@ private:
 
 class FreeTypeFontSource : public FontSource {
 public:
+    // The first list is made on a thread from the source's start: reading the font
+    // configuration and caches takes milliseconds that the program's start can spend on
+    // other work. The code page converters are opened before the thread starts, so that it
+    // never loads a conversion module (see base/sjis.cpp).
+    FreeTypeFontSource() {
+        utf8_to_sjis("");
+        listing_ = std::thread([this] { first_list_ = make_list(); });
+    }
+    ~FreeTypeFontSource() override { wait_first_list(); }
+
+    // The first call takes the list made at the start; later calls read the fonts again.
     std::vector<InstalledFont> list_fonts() override {
+        wait_first_list();
+        std::lock_guard<std::mutex> g(first_list_mutex_);
+        if (first_list_taken_) return make_list();
+        first_list_taken_ = true;
+        return std::move(first_list_);
+    }
+
+    std::vector<InstalledFont> make_list() {
         std::vector<InstalledFont> out;
         if (!FcInit()) return out;
         FcPattern* p = FcPatternCreate();
@@ -303,9 +323,18 @@ public:
     }
 
 private:
+    void wait_first_list() {
+        std::call_once(listed_, [this] { listing_.join(); });
+    }
+
     std::shared_ptr<FreeTypeLibrary> lib_ = std::make_shared<FreeTypeLibrary>();
     std::mutex mutex_;
     std::map<std::string, std::string> families_;  // listed name -> family to match (UTF-8)
+    std::mutex first_list_mutex_;
+    std::vector<InstalledFont> first_list_;
+    bool first_list_taken_ = false;
+    std::once_flag listed_;
+    std::thread listing_;
 };
 
 }  // namespace

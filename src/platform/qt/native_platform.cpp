@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -271,7 +272,18 @@ private:
         return app;
     }
 
+    // The font source and the joysticks each start a thread of their own that works while the
+    // window system and the engine start. The font list (no library loads) begins before Qt;
+    // SDL once Qt has started, as beside Qt's start its libraries held up Qt's plugin loads.
+    std::unique_ptr<FontSource> fonts_ = make_freetype_font_source();
     std::unique_ptr<QApplication> app_;
+    // The first widget with an icon (the menu bar's extension button, made for the menu host)
+    // has Qt load every image-format plugin. In the program they load on the joysticks' start
+    // thread instead, before SDL, whose libraries would otherwise keep them (and the menu host)
+    // waiting. Qt's plugin loader serialises its users and gives each plugin to the main thread.
+    SdlInputDevices input_{[ours = app_ != nullptr] {
+        if (ours) QImageReader::supportedImageFormats();
+    }};
     std::unique_ptr<QtWindowSystem> windows_;
     std::unique_ptr<QtMenuHost> menus_;
     PosixClock clock_;
@@ -280,12 +292,10 @@ private:
     QtDialogs dialogs_;
     NativeProcessHost process_;
     QtAppHost host_;
-    SdlInputDevices input_;
     SdlAudioDevice audio_;
     QtScreensaverPreview preview_;
     PosixSharedMemory shared_memory_;
     QtGpuHost gpu_;
-    std::unique_ptr<FontSource> fonts_ = make_freetype_font_source();
     std::unique_ptr<FlashHost> flash_ = make_qt_flash_host(*windows_);
     bool signals_installed_ = false;
     std::unique_ptr<QSocketNotifier> signal_notifier_;
@@ -299,6 +309,10 @@ std::unique_ptr<NativePlatform> make_native_platform(int& argc, char** argv) {
         std::fputs(kNoDisplayText, stderr);
         return nullptr;
     }
+    // The code page converters load their modules now, before the platform starts threads that
+    // load libraries (the joysticks'): a module loaded under glibc's conversion lock while
+    // another thread runs library constructors under the loader's lock could hang both.
+    utf8_to_sjis("");
     return std::make_unique<QtNativePlatform>(argc, argv);
 }
 

@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "base/sjis.h"
+#include "platform/memory.h"
 
 namespace vantox {
 
@@ -166,6 +167,18 @@ void GuiThreadCalls::close() {
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// A window-sized image, backed in one request before it is filled.
+QImage black_image(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    prefault_memory(image.bits(), size_t(image.sizeInBytes()));
+    image.fill(Qt::black);
+    return image;
+}
+
+}  // namespace
+
 // One engine window: shows its client image and reports what the player does to it.
 class GameWindow final : public QWidget {
 public:
@@ -187,8 +200,7 @@ public:
         setAcceptDrops(true);
         setFocusPolicy(Qt::StrongFocus);
         setWindowTitle(from_sjis(p.title));
-        canvas_ = QImage(std::max(p.client_width, 1), std::max(p.client_height, 1), QImage::Format_RGB32);
-        canvas_.fill(Qt::black);
+        canvas_ = black_image(std::max(p.client_width, 1), std::max(p.client_height, 1));
         resize_client(p.client_width, p.client_height);
         move(p.x, p.y);
     }
@@ -206,8 +218,7 @@ public:
     void fit_canvas() {
         int w = std::max(width(), 1), h = std::max(height(), 1);
         if (canvas_.width() == w && canvas_.height() == h) return;
-        QImage next(w, h, QImage::Format_RGB32);
-        next.fill(Qt::black);
+        QImage next = black_image(w, h);
         QPainter p(&next);
         p.drawImage(0, 0, canvas_);
         p.end();

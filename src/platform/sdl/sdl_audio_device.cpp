@@ -1,6 +1,6 @@
 #include "platform/sdl/sdl_audio_device.h"
 
-#include <SDL.h>
+#include "platform/sdl/sdl_library.h"
 
 namespace vantox {
 
@@ -17,8 +17,12 @@ SdlAudioDevice::~SdlAudioDevice() { close(); }
 
 bool SdlAudioDevice::open() {
     if (device_ != 0) return true;
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    const SdlLibrary* sdl = sdl_library();
+    if (!sdl) return false;
+    // The joysticks may be starting on their thread: the device opens after them.
+    std::lock_guard<std::mutex> g(sdl_subsystem_lock());
+    sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (sdl->InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     subsystem_ = true;
     SDL_AudioSpec want{}, have{};
     want.freq = 44100;
@@ -28,22 +32,28 @@ bool SdlAudioDevice::open() {
     want.callback = audio_callback;
     want.userdata = &mixer_;
     // The rate is the device's own; the mixer resamples every buffer to it.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    device_ = sdl->OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device_ == 0) {
-        close();
+        close_locked();
         return false;
     }
     mixer_.set_output_rate(uint32_t(have.freq));
     open_ = true;
-    SDL_PauseAudioDevice(device_, 0);
+    sdl->PauseAudioDevice(device_, 0);
     return true;
 }
 
 void SdlAudioDevice::close() {
+    std::lock_guard<std::mutex> g(sdl_subsystem_lock());
+    close_locked();
+}
+
+void SdlAudioDevice::close_locked() {
     open_ = false;
-    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    const SdlLibrary* sdl = sdl_library();
+    if (device_ != 0) sdl->CloseAudioDevice(device_);
     device_ = 0;
-    if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (subsystem_) sdl->QuitSubSystem(SDL_INIT_AUDIO);
     subsystem_ = false;
 }
 

@@ -15,6 +15,8 @@ public:
     void close() override;
 
 private:
+    void close_locked();
+
     uint32_t device_ = 0;
     bool subsystem_ = false;
 };
