@@ -50,10 +50,10 @@ namespace {
 // conversion module with dlopen when a converter is opened and may unload it when the last one
 // closes: a converter opened per call would dlopen again later, taking the loader's lock while
 // glibc's conversion lock is held. A library constructor run by a dlopen on another thread
-// (the movie module, loaded in the background from start-up) can wait for that conversion lock
-// while holding the loader's lock: the two threads would wait on each other. Kept open, the
-// conversion module is loaded once, before that load starts, and never again. A descriptor is
-// not safe to share between threads: each is used under its own lock.
+// (SDL and the movie module load in the background from start-up) can wait for that conversion
+// lock while holding the loader's lock: the two threads would wait on each other. Kept open,
+// the conversion module is loaded once, before those loads start, and never again. A
+// descriptor is not safe to share between threads: each is used under its own lock.
 struct Converter {
     std::mutex mutex;
     iconv_t cd = iconv_t(-1);

@@ -241,7 +241,7 @@ public:
     // other work. The code page converters are opened before the thread starts, so that it
     // never loads a conversion module (see base/sjis.cpp).
     FreeTypeFontSource() {
-        utf8_to_sjis("");
+        open_code_page_converters();
         listing_ = std::thread([this] { first_list_ = make_list(); });
     }
     ~FreeTypeFontSource() override { wait_first_list(); }

@@ -312,7 +312,7 @@ std::unique_ptr<NativePlatform> make_native_platform(int& argc, char** argv) {
     // The code page converters load their modules now, before the platform starts threads that
     // load libraries (the joysticks'): a module loaded under glibc's conversion lock while
     // another thread runs library constructors under the loader's lock could hang both.
-    utf8_to_sjis("");
+    open_code_page_converters();
     return std::make_unique<QtNativePlatform>(argc, argv);
 }
 
