@@ -54,7 +54,7 @@ uint pack(vec3 c) {
 // Texels x0 to x0 + 4 of row y (x0 >= -1), clamped to the texture's edges as the point
 // sampler reads them.
 void row(int y, int x0, out uint v[5]) {
-    int n = clamp(y, 0, TEX_H - 1) * TEX_W + clamp(x0, 0, TEX_W - 1);
+    int n = clamp(y, 0, TEX_H - 1) * ROW_TEXELS + clamp(x0, 0, TEX_W - 1);
     uvec4 a = texelFetch(u_frame, n >> 2), b = texelFetch(u_frame, (n >> 2) + 1);
     int o = n & 3;
     uint w0 = o == 0 ? a.x : o == 1 ? a.y : o == 2 ? a.z : a.w;
@@ -104,6 +104,10 @@ void main() {
     frag = result;
 }
 )";
+
+// The copy's rows are a little longer than the texture's: rows of a power of two of words
+// fall into the same cache sets, and a fragment's block reads many of them.
+int32_t row_texels(int32_t width) { return width + 16; }
 
 GLuint compile(QOpenGLFunctions_3_3_Core* gl, GLenum kind, const std::string& source) {
     GLuint s = gl->glCreateShader(kind);
@@ -180,10 +184,13 @@ GlPackedPresent::Shadow* GlPackedPresent::shadow_of(GLuint texture) {
     gl_->glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
     gl_->glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &max_texels);
     // Four texels a word of the view, and one word to spare for the last row's second read.
-    int64_t words = int64_t(w) * h / 4 + 2;
+    int32_t stride = row_texels(w);
+    int64_t words = int64_t(stride) * h / 4 + 2;
     if (w < 4 || h < 1 || words > max_texels) return nullptr;
     std::vector<uint8_t> texels(size_t(words) * 16, 0);
+    gl_->glPixelStorei(GL_PACK_ROW_LENGTH, stride);
     gl_->glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, texels.data());
+    gl_->glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     gl_->glGenBuffers(1, &s.buffer);
     gl_->glBindBuffer(GL_TEXTURE_BUFFER, s.buffer);
     gl_->glBufferData(GL_TEXTURE_BUFFER, GLsizeiptr(texels.size()), texels.data(), GL_DYNAMIC_DRAW);
@@ -197,22 +204,39 @@ GlPackedPresent::Shadow* GlPackedPresent::shadow_of(GLuint texture) {
     return &s;
 }
 
-void GlPackedPresent::texture_updated(GLuint texture, int32_t x, int32_t y, const PixelView& image) {
+bool GlPackedPresent::texture_updated(GLuint texture, int32_t x, int32_t y, const PixelView& image) {
     auto found = shadows_.find(texture);
-    if (!gl_ || found == shadows_.end() || !found->second.buffer) return;
-    const Shadow& s = found->second;
+    if (!gl_ || found == shadows_.end() || !found->second.buffer) return false;
+    Shadow& s = found->second;
     int32_t w = std::min(image.width, s.width - x), h = std::min(image.height, s.height - y);
-    if (x < 0 || y < 0 || w <= 0 || h <= 0) return;
+    if (x < 0 || y < 0 || w <= 0 || h <= 0) return false;
     gl_->glBindBuffer(GL_COPY_WRITE_BUFFER, s.buffer);
-    GLintptr start = GLintptr((int64_t(y) * s.width + x) * 4);
-    GLsizeiptr length = GLsizeiptr((int64_t(h - 1) * s.width + w) * 4);
+    int64_t stride = row_texels(s.width);
+    GLintptr start = GLintptr((int64_t(y) * stride + x) * 4);
+    GLsizeiptr length = GLsizeiptr((int64_t(h - 1) * stride + w) * 4);
     auto* dst = static_cast<uint8_t*>(gl_->glMapBufferRange(GL_COPY_WRITE_BUFFER, start, length, GL_MAP_WRITE_BIT));
     if (dst) {
         for (int32_t r = 0; r < h; ++r)
-            std::memcpy(dst + int64_t(r) * s.width * 4, image.pixels + int64_t(r) * image.stride, size_t(w) * 4);
+            std::memcpy(dst + r * stride * 4, image.pixels + int64_t(r) * image.stride, size_t(w) * 4);
         gl_->glUnmapBuffer(GL_COPY_WRITE_BUFFER);
+        s.ahead = true;
     }
     gl_->glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    return dst != nullptr;
+}
+
+void GlPackedPresent::restore(GLuint texture) {
+    auto found = shadows_.find(texture);
+    if (!gl_ || found == shadows_.end() || !found->second.ahead) return;
+    Shadow& s = found->second;
+    s.ahead = false;
+    // From the copy's buffer straight into the texture.
+    gl_->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, s.buffer);
+    gl_->glBindTexture(GL_TEXTURE_2D, texture);
+    gl_->glPixelStorei(GL_UNPACK_ROW_LENGTH, row_texels(s.width));
+    gl_->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, s.width, s.height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+    gl_->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gl_->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
 }
 
 void GlPackedPresent::texture_released(GLuint texture) {
@@ -230,7 +254,8 @@ GLuint GlPackedPresent::program_for(int32_t tex_w, int32_t tex_h) {
     if (found != programs_.end()) return found->second;
     GLuint& p = programs_[{tex_w, tex_h}];
     std::string fragment = "#version 330 core\n#define TEX_W " + std::to_string(tex_w) + "\n#define TEX_H " +
-                           std::to_string(tex_h) + "\n" + kFragmentShader;
+                           std::to_string(tex_h) + "\n#define ROW_TEXELS " + std::to_string(row_texels(tex_w)) +
+                           "\n" + kFragmentShader;
     GLuint vs = compile(gl_, GL_VERTEX_SHADER, kVertexShader), fs = compile(gl_, GL_FRAGMENT_SHADER, fragment);
     if (vs && fs) {
         p = gl_->glCreateProgram();

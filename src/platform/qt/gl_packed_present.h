@@ -37,8 +37,11 @@ public:
     // Deletes what was made.
     void release();
 
-    // The texture's new level-0 texels, kept in its linear copy when it has one.
-    void texture_updated(GLuint texture, int32_t x, int32_t y, const PixelView& image);
+    // The texture's new level-0 texels into its linear copy, when it has one: the copy then
+    // holds them alone until restore() (true), else false and nothing done.
+    bool texture_updated(GLuint texture, int32_t x, int32_t y, const PixelView& image);
+    // Brings the texture's level 0 up to its copy before it is read as a texture.
+    void restore(GLuint texture);
     void texture_released(GLuint texture);
 
     // Draws the quad of `texture` through the effect into the packed target of a back buffer
@@ -60,6 +63,7 @@ private:
     struct Shadow {
         GLuint buffer = 0, view = 0;
         int32_t width = 0, height = 0;
+        bool ahead = false;  // the copy holds texels the texture has not
     };
     Shadow* shadow_of(GLuint texture);
     GLuint program_for(int32_t tex_w, int32_t tex_h);

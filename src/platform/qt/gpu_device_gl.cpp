@@ -366,13 +366,15 @@ public:
             return false;
         while (gl_->glGetError() != GL_NO_ERROR) {
         }
+        // A texture the packed effect reads takes its texels in its copy alone, until it is
+        // read as a texture.
+        if (level == 0 && packed_.texture_updated(texture, x, y, image)) return gl_->glGetError() == GL_NO_ERROR;
+        packed_.restore(texture);
         gl_->glBindTexture(GL_TEXTURE_2D, texture);
         gl_->glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(image.stride / 4));
         gl_->glTexSubImage2D(GL_TEXTURE_2D, level, x, y, image.width, image.height, GL_BGRA,
                              GL_UNSIGNED_INT_8_8_8_8_REV, image.pixels);
         gl_->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        if (gl_->glGetError() != GL_NO_ERROR) return false;
-        if (level == 0) packed_.texture_updated(texture, x, y, image);
         return gl_->glGetError() == GL_NO_ERROR;
     }
 
@@ -381,6 +383,7 @@ public:
         if (!acquire() || !texture || level < 0 || level > 3) return false;
         while (gl_->glGetError() != GL_NO_ERROR) {
         }
+        packed_.restore(texture);
         gl_->glBindTexture(GL_TEXTURE_2D, texture);
         GLint max_level = 0, w = 0, h = 0;
         gl_->glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &max_level);
@@ -451,6 +454,7 @@ public:
         if (effect_ == GpuEffect::sharpened_bilinear && draw_packed(vertices)) return true;
         // What the packed target holds goes under this draw.
         if (packed_.current() && !unpack_back_buffer()) return false;
+        for (GpuTexture t : bound_) packed_.restore(t);
         cleared_ = false;
         while (gl_->glGetError() != GL_NO_ERROR) {
         }
