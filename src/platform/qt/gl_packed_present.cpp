@@ -36,8 +36,8 @@ void main() {
 
 // Row y of the target is back-buffer row y (the back buffer is drawn top-down), column i its
 // pixels 4i to 4i + 3. A texel is a B, G, R, A word; the frame's copy is read four words at a
-// time, so a row's five texels come from two such reads wherever they start.
-constexpr const char* kFragmentShader = R"(
+// time.
+constexpr const char* kFragmentHead = R"(
 uniform usamplerBuffer u_frame;
 flat in vec2 v_origin;
 flat in vec2 v_step;
@@ -47,10 +47,15 @@ flat in ivec4 v_rect;
 flat in uint v_outside;
 out uvec4 frag;
 vec3 unpack(uint p) { return vec3((uvec3(p) >> uvec3(0u, 8u, 16u)) & 255u); }
+// The target clamps what the effect computes.
 uint pack(vec3 c) {
-    uvec3 u = uvec3(c + 0.5);
+    uvec3 u = uvec3(clamp(c, 0.0, 255.0) + 0.5);
     return 0xFF000000u | u.x | (u.y << 8) | (u.z << 16);
 }
+)";
+
+// Render level 2. A row's five texels come from two reads wherever they start.
+constexpr const char* kSharpenedBody = R"(
 // Texels x0 to x0 + 4 of row y (x0 >= -1), clamped to the texture's edges as the point
 // sampler reads them.
 void row(int y, int x0, out uint v[5]) {
@@ -100,6 +105,67 @@ void main() {
         vec3 upper = mix(unpack(a), unpack(b), wx), lower = mix(unpack(c), unpack(e), wx);
         bool in_quad = row_in && x + k >= v_rect.x && x + k < v_rect.z;
         result[k] = in_quad ? pack(mix(upper, lower, wy)) : v_outside;
+    }
+    frag = result;
+}
+)";
+
+// Render level 3. Coordinate 0 lies a texel up and left of the pixel's: its texel is the first
+// of the four taps on each axis. A row's seven texels come from three reads.
+constexpr const char* kBicubicBody = R"(
+// Texels x0 to x0 + 6 of row y (x0 >= -2), clamped to the texture's edges.
+void row(int y, int x0, out vec3 c[7]) {
+    int n = clamp(y, 0, TEX_H - 1) * ROW_TEXELS + clamp(x0, 0, TEX_W - 1);
+    uvec4 a = texelFetch(u_frame, n >> 2), b = texelFetch(u_frame, (n >> 2) + 1), e = texelFetch(u_frame, (n >> 2) + 2);
+    uint words[12] = uint[12](a.x, a.y, a.z, a.w, b.x, b.y, b.z, b.w, e.x, e.y, e.z, e.w);
+    int o = n & 3;
+    uint w[7];
+    for (int j = 0; j < 7; ++j) w[j] = o == 0 ? words[j] : o == 1 ? words[j + 1] : o == 2 ? words[j + 2] : words[j + 3];
+    // Left of the first column the first texel repeats.
+    int shift = clamp(-x0, 0, 2);
+    uint v[7];
+    for (int j = 0; j < 7; ++j) v[j] = shift == 0 || j == 0 ? w[j] : shift == 1 || j == 1 ? w[j - 1] : w[j - 2];
+    for (int j = 1; j < 7; ++j)
+        if (x0 + j >= TEX_W) v[j] = v[j - 1];
+    for (int j = 0; j < 7; ++j) c[j] = unpack(v[j]);
+}
+vec4 weights(float t) {
+    float t2 = t * t, t3 = t2 * t;
+    return vec4(-t3 + 2.0 * t2 - t, t3 - 2.0 * t2 + 1.0, -t3 + t2 + t, t3 - t2);
+}
+void main() {
+    int x = 4 * int(gl_FragCoord.x), y = int(gl_FragCoord.y);
+    float ty = v_origin.y + float(y) * v_step.y;
+    float fy = floor(ty);
+    vec4 wy = weights(ty - fy);
+    int x0 = int(floor(v_origin.x + float(max(x, v_rect.x)) * v_step.x));
+    // Each pixel's weights over the row's seven texels.
+    float wx[28];
+    for (int k = 0; k < 4; ++k) {
+        float tx = v_origin.x + float(x + k) * v_step.x;
+        float fx = floor(tx);
+        vec4 w = weights(tx - fx);
+        int d = clamp(int(fx) - x0, 0, 3);
+        for (int j = 0; j < 7; ++j) {
+            int i = j - d;
+            wx[k * 7 + j] = i == 0 ? w.x : i == 1 ? w.y : i == 2 ? w.z : i == 3 ? w.w : 0.0;
+        }
+    }
+    vec3 sum[4] = vec3[4](vec3(0.0), vec3(0.0), vec3(0.0), vec3(0.0));
+    for (int r = 0; r < 4; ++r) {
+        vec3 c[7];
+        row(int(fy) + r, x0, c);
+        for (int k = 0; k < 4; ++k) {
+            vec3 h = vec3(0.0);
+            for (int j = 0; j < 7; ++j) h += wx[k * 7 + j] * c[j];
+            sum[k] += wy[r] * h;
+        }
+    }
+    bool row_in = y >= v_rect.y && y < v_rect.w;
+    uvec4 result;
+    for (int k = 0; k < 4; ++k) {
+        bool in_quad = row_in && x + k >= v_rect.x && x + k < v_rect.z;
+        result[k] = in_quad ? pack(sum[k]) : v_outside;
     }
     frag = result;
 }
@@ -249,13 +315,14 @@ void GlPackedPresent::texture_released(GLuint texture) {
     shadows_.erase(found);
 }
 
-GLuint GlPackedPresent::program_for(int32_t tex_w, int32_t tex_h) {
-    auto found = programs_.find({tex_w, tex_h});
+GLuint GlPackedPresent::program_for(GpuEffect effect, int32_t tex_w, int32_t tex_h) {
+    auto key = std::make_tuple(effect, tex_w, tex_h);
+    auto found = programs_.find(key);
     if (found != programs_.end()) return found->second;
-    GLuint& p = programs_[{tex_w, tex_h}];
+    GLuint& p = programs_[key];
     std::string fragment = "#version 330 core\n#define TEX_W " + std::to_string(tex_w) + "\n#define TEX_H " +
                            std::to_string(tex_h) + "\n#define ROW_TEXELS " + std::to_string(row_texels(tex_w)) +
-                           "\n" + kFragmentShader;
+                           "\n" + kFragmentHead + (effect == GpuEffect::bicubic ? kBicubicBody : kSharpenedBody);
     GLuint vs = compile(gl_, GL_VERTEX_SHADER, kVertexShader), fs = compile(gl_, GL_FRAGMENT_SHADER, fragment);
     if (vs && fs) {
         p = gl_->glCreateProgram();
@@ -301,18 +368,20 @@ bool GlPackedPresent::make_target(int32_t width, int32_t height) {
     return true;
 }
 
-bool GlPackedPresent::draw(GLuint texture, const PackedQuad& q, int32_t width, int32_t height, const uint32_t* outside,
+bool GlPackedPresent::draw(GpuEffect effect, GLuint texture, const PackedQuad& q, int32_t width, int32_t height, const uint32_t* outside,
                            std::array<float, 2> sharp_n) {
     if (!gl_ || !texture || width <= 0 || height <= 0) return false;
     // Four pixels of a fragment lie within five texels of a row only while the quad magnifies.
     if (!(q.step_x > 0 && q.step_x <= 1 && q.step_y > 0)) return false;
     bool covers = q.x0 <= 0 && q.y0 <= 0 && q.x1 >= width && q.y1 >= height;
     if (!covers && !outside) return false;
-    // No pixel of the quad reads left of the texture's first column but one.
-    if (std::floor(q.origin_x + std::max(q.x0, 0) * q.step_x) < -1) return false;
+    // No pixel of the quad reads left of the texture's first column but one (two for the
+    // bicubic effect, whose coordinate 0 lies a texel further left).
+    int32_t leftmost = effect == GpuEffect::bicubic ? -2 : -1;
+    if (effect == GpuEffect::none || std::floor(q.origin_x + std::max(q.x0, 0) * q.step_x) < leftmost) return false;
     Shadow* s = shadow_of(texture);
     if (!s) return false;
-    GLuint program = program_for(s->width, s->height);
+    GLuint program = program_for(effect, s->width, s->height);
     if (!program || !make_target(width, height)) return false;
     while (gl_->glGetError() != GL_NO_ERROR) {
     }

@@ -1,18 +1,19 @@
 #pragma once
-// The sharpened bilinear effect drawn four back-buffer pixels to a fragment. On a software
-// renderer the cost of a quad lies in what each fragment pays whatever it computes (a call per
-// block of pixels, the texel fetches, the colour conversions): here a fragment reads two rows of
-// eight texels as whole words from a linear copy of the frame texture and writes four finished
-// pixels into an integer target of a quarter of the back buffer's width, which reads back as
-// the same bytes. It serves quads that magnify across (every fragment's four pixels then lie
-// within five texels of a row) and leave nothing behind them, or only a cleared colour.
+// The filter effects drawn four back-buffer pixels to a fragment. On a software renderer the
+// cost of a quad lies in what each fragment pays whatever it computes (a call per block of
+// pixels, texel fetches gathered lane by lane, colour conversions): here a fragment reads the rows
+// of texels its four pixels share as whole words, four texels a word, from a linear copy of the
+// frame texture, and writes four finished pixels into an integer target of a quarter of the
+// back buffer's width, which reads back as the same bytes. It serves quads that magnify across
+// (a fragment's four pixels then start within four texels of a row) and leave nothing beside
+// them, or only a cleared colour.
 
 #include <QOpenGLFunctions_3_3_Core>
 
 #include <array>
 #include <cstdint>
 #include <map>
-#include <utility>
+#include <tuple>
 #include <vector>
 
 #include "platform/gpu_device.h"
@@ -47,8 +48,8 @@ public:
     // Draws the quad of `texture` through the effect into the packed target of a back buffer
     // of width x height; pixels outside the quad take `outside` (ARGB), which the caller passes
     // only when they hold that colour. false, with nothing drawn, when the quad does not suit.
-    bool draw(GLuint texture, const PackedQuad& quad, int32_t width, int32_t height, const uint32_t* outside,
-              std::array<float, 2> sharp_n);
+    bool draw(GpuEffect effect, GLuint texture, const PackedQuad& quad, int32_t width, int32_t height,
+              const uint32_t* outside, std::array<float, 2> sharp_n);
 
     // True while the packed target holds the whole back buffer (since the last draw).
     bool current() const { return current_; }
@@ -66,12 +67,12 @@ private:
         bool ahead = false;  // the copy holds texels the texture has not
     };
     Shadow* shadow_of(GLuint texture);
-    GLuint program_for(int32_t tex_w, int32_t tex_h);
+    GLuint program_for(GpuEffect effect, int32_t tex_w, int32_t tex_h);
     bool make_target(int32_t width, int32_t height);
 
     QOpenGLFunctions_3_3_Core* gl_ = nullptr;
     std::map<GLuint, Shadow> shadows_;
-    std::map<std::pair<int32_t, int32_t>, GLuint> programs_;  // 0: failed to build
+    std::map<std::tuple<GpuEffect, int32_t, int32_t>, GLuint> programs_;  // 0: failed to build
     GLuint target_ = 0, framebuffer_ = 0;
     int32_t width_ = 0, height_ = 0, packed_width_ = 0;
     bool current_ = false;

@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -451,7 +452,7 @@ public:
         if (!acquire() || !framebuffer_) return false;
         GLuint program = programs_[size_t(effect_)];
         if (!program) return false;
-        if (effect_ == GpuEffect::sharpened_bilinear && draw_packed(vertices)) return true;
+        if (draw_packed(vertices)) return true;
         // What the packed target holds goes under this draw.
         if (packed_.current() && !unpack_back_buffer()) return false;
         for (GpuTexture t : bound_) packed_.restore(t);
@@ -544,12 +545,18 @@ public:
     }
 
 private:
-    // The sharpened effect's quad four pixels to a fragment, where it suits (see
-    // gl_packed_present.h): the quad covers the back buffer, or the rest of it was cleared.
+    // An effect's quad four pixels to a fragment, where it suits (see gl_packed_present.h): the
+    // quad covers the back buffer, or the rest of it was cleared. The bicubic effect's second
+    // pair of columns must lie two texels on, as the frame presentation sets them.
     bool draw_packed(const PresentVertex (&vertices)[4]) {
+        if (effect_ == GpuEffect::none) return false;
+        if (effect_ == GpuEffect::bicubic &&
+            (std::lround(tex_diff_u_[0] * tex_size_[0]) != 2 || std::lround(tex_diff_u_[1] * tex_size_[1]) != 0))
+            return false;
         PackedQuad quad;
         if (!packed_quad_of(vertices, tex_size_[0], tex_size_[1], quad)) return false;
-        bool drawn = packed_.draw(bound_[0], quad, width_, height_, cleared_ ? &cleared_colour_ : nullptr, sharp_n_);
+        bool drawn = packed_.draw(effect_, bound_[0], quad, width_, height_, cleared_ ? &cleared_colour_ : nullptr,
+                                  sharp_n_);
         if (drawn) cleared_ = false;
         return drawn;
     }
