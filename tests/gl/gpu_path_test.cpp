@@ -299,6 +299,20 @@ TEST_F(GpuPath, DrawsAfterAPresentKeepItsPixels) {
         for (int32_t x = 0; x < 40; ++x) ASSERT_EQ(texels[size_t(y) * size_t(w) + size_t(x)], frame_at(x, y)) << x << "," << y;
 }
 
+// Output sizes that enlarge, shrink and enlarge again the frame, which changes between them.
+TEST_F(GpuPath, EachFrameIsRightAcrossOutputSizes) {
+    start(40, 30, 2);
+    REQUIRE_GL();
+    const int32_t sizes[][2] = {{80, 60}, {30, 22}, {70, 51}};
+    for (auto [w, h] : sizes) {
+        for (int32_t y = 0; y < 30; ++y)
+            for (int32_t x = 0; x < 40; ++x) frame->set(x, y, ~frame_at(x, y));
+        set_output(w, h);
+        present();
+        EXPECT_LE(worst_difference(0, 0, w, h), 1) << w << "x" << h;
+    }
+}
+
 TEST_F(GpuPath, ResetThatFailsFallsBackWithItsMessage) {
     start(40, 30, 2);
     REQUIRE_GL();

@@ -43,6 +43,7 @@ public:
     bool texture_updated(GLuint texture, int32_t x, int32_t y, const PixelView& image);
     // Brings the texture's level 0 up to its copy before it is read as a texture.
     void restore(GLuint texture);
+    // Drops the texture's copy (restore() first where the texture lives on).
     void texture_released(GLuint texture);
 
     // Draws the quad of `texture` through the effect into the packed target of a back buffer

@@ -455,7 +455,11 @@ public:
         if (draw_packed(vertices)) return true;
         // What the packed target holds goes under this draw.
         if (packed_.current() && !unpack_back_buffer()) return false;
-        for (GpuTexture t : bound_) packed_.restore(t);
+        // A texture drawn as a texture keeps no linear copy: its uploads go to it again.
+        for (GpuTexture t : bound_) {
+            packed_.restore(t);
+            packed_.texture_released(t);
+        }
         cleared_ = false;
         while (gl_->glGetError() != GL_NO_ERROR) {
         }
