@@ -47,9 +47,9 @@ flat in ivec4 v_rect;
 flat in uint v_outside;
 out uvec4 frag;
 vec3 unpack(uint p) { return vec3((uvec3(p) >> uvec3(0u, 8u, 16u)) & 255u); }
-// The target clamps what the effect computes.
+// Channels of 0 to 255, rounded; alpha opaque.
 uint pack(vec3 c) {
-    uvec3 u = uvec3(clamp(c, 0.0, 255.0) + 0.5);
+    uvec3 u = uvec3(c + 0.5);
     return 0xFF000000u | u.x | (u.y << 8) | (u.z << 16);
 }
 )";
@@ -165,7 +165,8 @@ void main() {
     uvec4 result;
     for (int k = 0; k < 4; ++k) {
         bool in_quad = row_in && x + k >= v_rect.x && x + k < v_rect.z;
-        result[k] = in_quad ? pack(sum[k]) : v_outside;
+        // The target clamps what the effect computes.
+        result[k] = in_quad ? pack(clamp(sum[k], 0.0, 255.0)) : v_outside;
     }
     frag = result;
 }
