@@ -45,7 +45,10 @@ flat in vec2 v_sharp;
 flat in vec2 v_sharp_base;
 flat in ivec4 v_rect;
 flat in uint v_outside;
-out uvec4 frag;
+layout(location = 0) out uvec4 frag;
+#if ROWS == 2
+layout(location = 1) out uvec4 frag2;
+#endif
 vec3 unpack(uint p) { return vec3((uvec3(p) >> uvec3(0u, 8u, 16u)) & 255u); }
 // Channels of 0 to 255, rounded; alpha opaque.
 uint pack(vec3 c) {
@@ -81,6 +84,41 @@ void row(int y, int x0, out uint v[5]) {
     for (int j = 1; j < 5; ++j)
         if (x0 + j >= TEX_W) v[j] = v[j - 1];
 }
+uint tap(uint v[5], int d) { return d == 0 ? v[0] : d == 1 ? v[1] : d == 2 ? v[2] : v[3]; }
+uint next(uint v[5], int d) { return d == 0 ? v[1] : d == 1 ? v[2] : d == 2 ? v[3] : v[4]; }
+#if ROWS == 2
+// Rows 2j and 2j + 1 of the back buffer: where the quad magnifies down the lower row's texels lie
+// within the upper's two rows and the one below, and the three rows' horizontal mixes serve both.
+void main() {
+    int x = 4 * int(gl_FragCoord.x), y = 2 * int(gl_FragCoord.y);
+    float ty = v_origin.y + float(y) * v_step.y, ty2 = v_origin.y + float(y + 1) * v_step.y;
+    float fy = floor(ty), fy2 = floor(ty2);
+    float wy = clamp((ty - fy) * v_sharp.y + v_sharp_base.y, 0.0, 1.0);
+    float wy2 = clamp((ty2 - fy2) * v_sharp.y + v_sharp_base.y, 0.0, 1.0);
+    bool down = fy2 > fy;
+    int x0 = int(floor(v_origin.x + float(max(x, v_rect.x)) * v_step.x));
+    uint r0[5], r1[5], r2[5];
+    row(int(fy), x0, r0);
+    row(int(fy) + 1, x0, r1);
+    row(int(fy) + 2, x0, r2);
+    bool row_in = y >= v_rect.y && y < v_rect.w, row2_in = y + 1 >= v_rect.y && y + 1 < v_rect.w;
+    uvec4 result, result2;
+    for (int k = 0; k < 4; ++k) {
+        float tx = v_origin.x + float(x + k) * v_step.x;
+        float fx = floor(tx);
+        float wx = clamp((tx - fx) * v_sharp.x + v_sharp_base.x, 0.0, 1.0);
+        int d = clamp(int(fx) - x0, 0, 3);
+        vec3 h0 = mix(unpack(tap(r0, d)), unpack(next(r0, d)), wx);
+        vec3 h1 = mix(unpack(tap(r1, d)), unpack(next(r1, d)), wx);
+        vec3 h2 = mix(unpack(tap(r2, d)), unpack(next(r2, d)), wx);
+        bool in_x = x + k >= v_rect.x && x + k < v_rect.z;
+        result[k] = row_in && in_x ? pack(mix(h0, h1, wy)) : v_outside;
+        result2[k] = row2_in && in_x ? pack(down ? mix(h1, h2, wy2) : mix(h0, h1, wy2)) : v_outside;
+    }
+    frag = result;
+    frag2 = result2;
+}
+#else
 void main() {
     int x = 4 * int(gl_FragCoord.x), y = int(gl_FragCoord.y);
     float ty = v_origin.y + float(y) * v_step.y;
@@ -98,16 +136,14 @@ void main() {
         float fx = floor(tx);
         float wx = clamp((tx - fx) * v_sharp.x + v_sharp_base.x, 0.0, 1.0);
         int d = clamp(int(fx) - x0, 0, 3);
-        uint a = d == 0 ? top[0] : d == 1 ? top[1] : d == 2 ? top[2] : top[3];
-        uint b = d == 0 ? top[1] : d == 1 ? top[2] : d == 2 ? top[3] : top[4];
-        uint c = d == 0 ? bottom[0] : d == 1 ? bottom[1] : d == 2 ? bottom[2] : bottom[3];
-        uint e = d == 0 ? bottom[1] : d == 1 ? bottom[2] : d == 2 ? bottom[3] : bottom[4];
-        vec3 upper = mix(unpack(a), unpack(b), wx), lower = mix(unpack(c), unpack(e), wx);
+        vec3 upper = mix(unpack(tap(top, d)), unpack(next(top, d)), wx);
+        vec3 lower = mix(unpack(tap(bottom, d)), unpack(next(bottom, d)), wx);
         bool in_quad = row_in && x + k >= v_rect.x && x + k < v_rect.z;
         result[k] = in_quad ? pack(mix(upper, lower, wy)) : v_outside;
     }
     frag = result;
 }
+#endif
 )";
 
 // Render level 3. Coordinate 0 lies a texel up and left of the pixel's: its texel is the first
@@ -234,10 +270,7 @@ void GlPackedPresent::release() {
     for (auto& [size, p] : programs_)
         if (p) gl_->glDeleteProgram(p);
     programs_.clear();
-    if (framebuffer_) gl_->glDeleteFramebuffers(1, &framebuffer_);
-    if (target_) gl_->glDeleteTextures(1, &target_);
-    framebuffer_ = target_ = 0;
-    width_ = height_ = packed_width_ = 0;
+    release_target();
     current_ = false;
 }
 
@@ -316,14 +349,14 @@ void GlPackedPresent::texture_released(GLuint texture) {
     shadows_.erase(found);
 }
 
-GLuint GlPackedPresent::program_for(GpuEffect effect, int32_t tex_w, int32_t tex_h) {
-    auto key = std::make_tuple(effect, tex_w, tex_h);
+GLuint GlPackedPresent::program_for(GpuEffect effect, int32_t tex_w, int32_t tex_h, int32_t rows) {
+    auto key = std::make_tuple(effect, tex_w, tex_h, rows);
     auto found = programs_.find(key);
     if (found != programs_.end()) return found->second;
     GLuint& p = programs_[key];
     std::string fragment = "#version 330 core\n#define TEX_W " + std::to_string(tex_w) + "\n#define TEX_H " +
                            std::to_string(tex_h) + "\n#define ROW_TEXELS " + std::to_string(row_texels(tex_w)) +
-                           "\n" + kFragmentHead + (effect == GpuEffect::bicubic ? kBicubicBody : kSharpenedBody);
+                           "\n#define ROWS " + std::to_string(rows) + "\n" + kFragmentHead + (effect == GpuEffect::bicubic ? kBicubicBody : kSharpenedBody);
     GLuint vs = compile(gl_, GL_VERTEX_SHADER, kVertexShader), fs = compile(gl_, GL_FRAGMENT_SHADER, fragment);
     if (vs && fs) {
         p = gl_->glCreateProgram();
@@ -342,30 +375,40 @@ GLuint GlPackedPresent::program_for(GpuEffect effect, int32_t tex_w, int32_t tex
     return p;
 }
 
-bool GlPackedPresent::make_target(int32_t width, int32_t height) {
-    if (target_ && width == width_ && height == height_) return true;
+void GlPackedPresent::release_target() {
     if (framebuffer_) gl_->glDeleteFramebuffers(1, &framebuffer_);
-    if (target_) gl_->glDeleteTextures(1, &target_);
-    framebuffer_ = target_ = 0;
-    width_ = height_ = packed_width_ = 0;
-    int32_t packed = (width + 3) / 4;
-    gl_->glGenTextures(1, &target_);
-    gl_->glBindTexture(GL_TEXTURE_2D, target_);
-    gl_->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32UI, packed, height, 0, GL_RGBA_INTEGER, GL_UNSIGNED_INT, nullptr);
-    gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    for (GLuint& t : targets_)
+        if (t) gl_->glDeleteTextures(1, &t);
+    framebuffer_ = 0;
+    targets_ = {};
+    width_ = height_ = packed_width_ = rows_per_fragment_ = 0;
+}
+
+bool GlPackedPresent::make_target(int32_t width, int32_t height, int32_t rows) {
+    if (framebuffer_ && width == width_ && height == height_ && rows == rows_per_fragment_) return true;
+    release_target();
+    int32_t packed = (width + 3) / 4, packed_height = (height + rows - 1) / rows;
     gl_->glGenFramebuffers(1, &framebuffer_);
     gl_->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    gl_->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target_, 0);
+    const GLenum attachments[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+    for (int32_t i = 0; i < rows; ++i) {
+        gl_->glGenTextures(1, &targets_[size_t(i)]);
+        gl_->glBindTexture(GL_TEXTURE_2D, targets_[size_t(i)]);
+        gl_->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32UI, packed, packed_height, 0, GL_RGBA_INTEGER, GL_UNSIGNED_INT,
+                          nullptr);
+        gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl_->glFramebufferTexture2D(GL_FRAMEBUFFER, attachments[i], GL_TEXTURE_2D, targets_[size_t(i)], 0);
+    }
+    gl_->glDrawBuffers(rows, attachments);
     if (gl_->glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        gl_->glDeleteFramebuffers(1, &framebuffer_);
-        gl_->glDeleteTextures(1, &target_);
-        framebuffer_ = target_ = 0;
+        release_target();
         return false;
     }
     width_ = width;
     height_ = height;
     packed_width_ = packed;
+    rows_per_fragment_ = rows;
     return true;
 }
 
@@ -382,12 +425,14 @@ bool GlPackedPresent::draw(GpuEffect effect, GLuint texture, const PackedQuad& q
     if (effect == GpuEffect::none || std::floor(q.origin_x + std::max(q.x0, 0) * q.step_x) < leftmost) return false;
     Shadow* s = shadow_of(texture);
     if (!s) return false;
-    GLuint program = program_for(effect, s->width, s->height);
-    if (!program || !make_target(width, height)) return false;
+    // Two rows a fragment where the quad magnifies down, as the frame presentation does.
+    int32_t rows = effect == GpuEffect::sharpened_bilinear && q.step_y <= 1 ? 2 : 1;
+    GLuint program = program_for(effect, s->width, s->height, rows);
+    if (!program || !make_target(width, height, rows)) return false;
     while (gl_->glGetError() != GL_NO_ERROR) {
     }
     gl_->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    gl_->glViewport(0, 0, packed_width_, height);
+    gl_->glViewport(0, 0, packed_width_, (height + rows - 1) / rows);
     gl_->glDisable(GL_BLEND);
     gl_->glUseProgram(program);
     gl_->glActiveTexture(GL_TEXTURE2);
@@ -411,20 +456,27 @@ bool GlPackedPresent::read(uint8_t* pixels, int32_t width, int32_t height, int64
     while (gl_->glGetError() != GL_NO_ERROR) {
     }
     gl_->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    int32_t words = (width + 3) / 4;
+    int32_t words = (width + 3) / 4, rows = rows_per_fragment_;
     // Whole words per row straight in where the rows allow it, through a row buffer otherwise.
+    // Target i holds the rows i, i + rows, ...
     bool direct = width % 4 == 0 && stride % 16 == 0 && stride >= int64_t(words) * 16;
+    int64_t row_bytes = direct ? stride : int64_t(words) * 16;
     uint8_t* dst = pixels;
     if (!direct) {
-        rows_.resize(size_t(words) * 16 * size_t(height));
+        rows_.resize(size_t(row_bytes) * size_t(height));
         dst = rows_.data();
     }
-    gl_->glPixelStorei(GL_PACK_ROW_LENGTH, direct ? GLint(stride / 16) : 0);
-    gl_->glReadPixels(0, 0, words, height, GL_RGBA_INTEGER, GL_UNSIGNED_INT, dst);
+    gl_->glPixelStorei(GL_PACK_ROW_LENGTH, GLint(row_bytes / 16 * rows));
+    for (int32_t i = 0; i < rows && i < height; ++i) {
+        gl_->glReadBuffer(GLenum(GL_COLOR_ATTACHMENT0 + i));
+        gl_->glReadPixels(0, 0, words, (height - i + rows - 1) / rows, GL_RGBA_INTEGER, GL_UNSIGNED_INT,
+                          dst + i * row_bytes);
+    }
+    gl_->glReadBuffer(GL_COLOR_ATTACHMENT0);
     gl_->glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     if (!direct)
         for (int32_t r = 0; r < height; ++r)
-            std::memcpy(pixels + r * stride, rows_.data() + size_t(r) * words * 16, size_t(width) * 4);
+            std::memcpy(pixels + r * stride, rows_.data() + r * row_bytes, size_t(width) * 4);
     return gl_->glGetError() == GL_NO_ERROR;
 }
 
