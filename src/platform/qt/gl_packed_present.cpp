@@ -55,6 +55,8 @@ uint pack(vec3 c) {
     uvec3 u = uvec3(c + 0.5);
     return 0xFF000000u | u.x | (u.y << 8) | (u.z << 16);
 }
+// Where texel 0 of row y (clamped to the texture's rows) lies in the copy.
+int row_start(int y) { return clamp(y, 0, TEX_H - 1) * ROW_TEXELS + LEFT_PAD; }
 )";
 
 // Render level 2. A row's five texels come from two reads wherever they start.
@@ -62,27 +64,14 @@ constexpr const char* kSharpenedBody = R"(
 // Texels x0 to x0 + 4 of row y (x0 >= -1), clamped to the texture's edges as the point
 // sampler reads them.
 void row(int y, int x0, out uint v[5]) {
-    int n = clamp(y, 0, TEX_H - 1) * ROW_TEXELS + clamp(x0, 0, TEX_W - 1);
+    int n = row_start(y) + clamp(x0, -1, TEX_W - 1);
     uvec4 a = texelFetch(u_frame, n >> 2), b = texelFetch(u_frame, (n >> 2) + 1);
     int o = n & 3;
-    uint w0 = o == 0 ? a.x : o == 1 ? a.y : o == 2 ? a.z : a.w;
-    uint w1 = o == 0 ? a.y : o == 1 ? a.z : o == 2 ? a.w : b.x;
-    uint w2 = o == 0 ? a.z : o == 1 ? a.w : o == 2 ? b.x : b.y;
-    uint w3 = o == 0 ? a.w : o == 1 ? b.x : o == 2 ? b.y : b.z;
-    uint w4 = o == 0 ? b.x : o == 1 ? b.y : o == 2 ? b.z : b.w;
-    if (x0 < 0) {
-        w4 = w3;
-        w3 = w2;
-        w2 = w1;
-        w1 = w0;
-    }
-    v[0] = w0;
-    v[1] = w1;
-    v[2] = w2;
-    v[3] = w3;
-    v[4] = w4;
-    for (int j = 1; j < 5; ++j)
-        if (x0 + j >= TEX_W) v[j] = v[j - 1];
+    v[0] = o == 0 ? a.x : o == 1 ? a.y : o == 2 ? a.z : a.w;
+    v[1] = o == 0 ? a.y : o == 1 ? a.z : o == 2 ? a.w : b.x;
+    v[2] = o == 0 ? a.z : o == 1 ? a.w : o == 2 ? b.x : b.y;
+    v[3] = o == 0 ? a.w : o == 1 ? b.x : o == 2 ? b.y : b.z;
+    v[4] = o == 0 ? b.x : o == 1 ? b.y : o == 2 ? b.z : b.w;
 }
 uint tap(uint v[5], int d) { return d == 0 ? v[0] : d == 1 ? v[1] : d == 2 ? v[2] : v[3]; }
 uint next(uint v[5], int d) { return d == 0 ? v[1] : d == 1 ? v[2] : d == 2 ? v[3] : v[4]; }
@@ -151,19 +140,12 @@ void main() {
 constexpr const char* kBicubicBody = R"(
 // Texels x0 to x0 + 6 of row y (x0 >= -2), clamped to the texture's edges.
 void row(int y, int x0, out vec3 c[7]) {
-    int n = clamp(y, 0, TEX_H - 1) * ROW_TEXELS + clamp(x0, 0, TEX_W - 1);
+    int n = row_start(y) + clamp(x0, -2, TEX_W - 1);
     uvec4 a = texelFetch(u_frame, n >> 2), b = texelFetch(u_frame, (n >> 2) + 1), e = texelFetch(u_frame, (n >> 2) + 2);
     uint words[12] = uint[12](a.x, a.y, a.z, a.w, b.x, b.y, b.z, b.w, e.x, e.y, e.z, e.w);
     int o = n & 3;
-    uint w[7];
-    for (int j = 0; j < 7; ++j) w[j] = o == 0 ? words[j] : o == 1 ? words[j + 1] : o == 2 ? words[j + 2] : words[j + 3];
-    // Left of the first column the first texel repeats.
-    int shift = clamp(-x0, 0, 2);
-    uint v[7];
-    for (int j = 0; j < 7; ++j) v[j] = shift == 0 || j == 0 ? w[j] : shift == 1 || j == 1 ? w[j - 1] : w[j - 2];
-    for (int j = 1; j < 7; ++j)
-        if (x0 + j >= TEX_W) v[j] = v[j - 1];
-    for (int j = 0; j < 7; ++j) c[j] = unpack(v[j]);
+    for (int j = 0; j < 7; ++j)
+        c[j] = unpack(o == 0 ? words[j] : o == 1 ? words[j + 1] : o == 2 ? words[j + 2] : words[j + 3]);
 }
 vec4 weights(float t) {
     float t2 = t * t, t3 = t2 * t;
@@ -208,9 +190,22 @@ void main() {
 }
 )";
 
-// The copy's rows are a little longer than the texture's: rows of a power of two of words
-// fall into the same cache sets, and a fragment's block reads many of them.
+// A row of the copy: the first texel twice more before the row and its last six times more after
+// it, which is what the effects read beyond the edges (the point sampler clamps), so that no
+// fragment treats the edges apart. The rows are a little longer still: rows of a power of two of
+// words fall into the same cache sets, and a fragment's block reads many of them.
+constexpr int32_t kLeftPad = 2, kRightPad = 6;
 int32_t row_texels(int32_t width) { return width + 16; }
+
+// Repeats the edge texels of rows [y, y + h) of the copy at `rows` (row 0 of the range first).
+void fill_pads(uint32_t* rows, int32_t width, int32_t h) {
+    int32_t stride = row_texels(width);
+    for (int32_t r = 0; r < h; ++r) {
+        uint32_t* row = rows + int64_t(r) * stride + kLeftPad;
+        std::fill(row - kLeftPad, row, row[0]);
+        std::fill(row + width, row + width + kRightPad, row[width - 1]);
+    }
+}
 
 GLuint compile(QOpenGLFunctions_3_3_Core* gl, GLenum kind, const std::string& source) {
     GLuint s = gl->glCreateShader(kind);
@@ -287,13 +282,14 @@ GlPackedPresent::Shadow* GlPackedPresent::shadow_of(GLuint texture) {
     int32_t stride = row_texels(w);
     int64_t words = int64_t(stride) * h / 4 + 2;
     if (w < 4 || h < 1 || words > max_texels) return nullptr;
-    std::vector<uint8_t> texels(size_t(words) * 16, 0);
+    std::vector<uint32_t> texels(size_t(words) * 4, 0);
     gl_->glPixelStorei(GL_PACK_ROW_LENGTH, stride);
-    gl_->glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, texels.data());
+    gl_->glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, texels.data() + kLeftPad);
     gl_->glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    fill_pads(texels.data(), w, h);
     gl_->glGenBuffers(1, &s.buffer);
     gl_->glBindBuffer(GL_TEXTURE_BUFFER, s.buffer);
-    gl_->glBufferData(GL_TEXTURE_BUFFER, GLsizeiptr(texels.size()), texels.data(), GL_DYNAMIC_DRAW);
+    gl_->glBufferData(GL_TEXTURE_BUFFER, GLsizeiptr(texels.size() * 4), texels.data(), GL_DYNAMIC_DRAW);
     gl_->glGenTextures(1, &s.view);
     gl_->glBindTexture(GL_TEXTURE_BUFFER, s.view);
     gl_->glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32UI, s.buffer);
@@ -311,13 +307,14 @@ bool GlPackedPresent::texture_updated(GLuint texture, int32_t x, int32_t y, cons
     int32_t w = std::min(image.width, s.width - x), h = std::min(image.height, s.height - y);
     if (x < 0 || y < 0 || w <= 0 || h <= 0) return false;
     gl_->glBindBuffer(GL_COPY_WRITE_BUFFER, s.buffer);
+    // Whole rows, pads and all.
     int64_t stride = row_texels(s.width);
-    GLintptr start = GLintptr((int64_t(y) * stride + x) * 4);
-    GLsizeiptr length = GLsizeiptr((int64_t(h - 1) * stride + w) * 4);
-    auto* dst = static_cast<uint8_t*>(gl_->glMapBufferRange(GL_COPY_WRITE_BUFFER, start, length, GL_MAP_WRITE_BIT));
+    auto* dst = static_cast<uint32_t*>(gl_->glMapBufferRange(GL_COPY_WRITE_BUFFER, GLintptr(int64_t(y) * stride * 4),
+                                                              GLsizeiptr(int64_t(h) * stride * 4), GL_MAP_WRITE_BIT));
     if (dst) {
         for (int32_t r = 0; r < h; ++r)
-            std::memcpy(dst + r * stride * 4, image.pixels + int64_t(r) * image.stride, size_t(w) * 4);
+            std::memcpy(dst + r * stride + kLeftPad + x, image.pixels + int64_t(r) * image.stride, size_t(w) * 4);
+        if (x == 0 || x + w == s.width) fill_pads(dst, s.width, h);
         gl_->glUnmapBuffer(GL_COPY_WRITE_BUFFER);
         s.ahead = true;
     }
@@ -334,7 +331,8 @@ void GlPackedPresent::restore(GLuint texture) {
     gl_->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, s.buffer);
     gl_->glBindTexture(GL_TEXTURE_2D, texture);
     gl_->glPixelStorei(GL_UNPACK_ROW_LENGTH, row_texels(s.width));
-    gl_->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, s.width, s.height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+    gl_->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, s.width, s.height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                         reinterpret_cast<const void*>(uintptr_t(kLeftPad * 4)));
     gl_->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     gl_->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
 }
@@ -356,6 +354,7 @@ GLuint GlPackedPresent::program_for(GpuEffect effect, int32_t tex_w, int32_t tex
     GLuint& p = programs_[key];
     std::string fragment = "#version 330 core\n#define TEX_W " + std::to_string(tex_w) + "\n#define TEX_H " +
                            std::to_string(tex_h) + "\n#define ROW_TEXELS " + std::to_string(row_texels(tex_w)) +
+                           "\n#define LEFT_PAD " + std::to_string(kLeftPad) +
                            "\n#define ROWS " + std::to_string(rows) + "\n" + kFragmentHead + (effect == GpuEffect::bicubic ? kBicubicBody : kSharpenedBody);
     GLuint vs = compile(gl_, GL_VERTEX_SHADER, kVertexShader), fs = compile(gl_, GL_FRAGMENT_SHADER, fragment);
     if (vs && fs) {
