@@ -4,9 +4,10 @@
 // pixels, texel fetches gathered lane by lane, colour conversions): here a fragment reads the rows
 // of texels its four pixels share as whole words, four texels a word, from a linear copy of the
 // frame texture, and writes four finished pixels into an integer target of a quarter of the
-// back buffer's width, which reads back as the same bytes. It serves quads that magnify across
-// (a fragment's four pixels then start within four texels of a row) and leave nothing beside
-// them, or only a cleared colour.
+// back buffer's width, which reads back as the same bytes (the sharpened effect, where the quad
+// magnifies down too, writes two rows of four into two such targets of half the height). It
+// serves quads that magnify across (a fragment's four pixels then start within four texels of a
+// row) and leave nothing beside them, or only a cleared colour.
 
 #include <QOpenGLFunctions_3_3_Core>
 
