@@ -9,8 +9,8 @@
 #include <QThread>
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <string>
