@@ -231,6 +231,88 @@ TEST_F(GpuPath, ResizeAndFullScreenResetTheDevice) {
     EXPECT_EQ(ws.window(0).client[0], 0xFF000000u);
 }
 
+// Full-screen at the game size on a back buffer whose width is no multiple of 4: the quad starts
+// half-way into a pixel, the texture beyond the frame shows black, the bars stay black.
+TEST_F(GpuPath, FullScreenOfAnOddWidthKeepsFrameAndBars) {
+    start(40, 30, 2);
+    REQUIRE_GL();
+    present();
+    DisplayState& d = e.display;
+    d.fullscreen = 1;
+    d.fit_kind = 0;
+    ws.resize_client(0, 157, 99);
+    d.target_width = d.output_width = 157, d.target_height = d.output_height = 99;
+    d.device_reset_request = 1;
+    present();
+    ASSERT_EQ(d.direct3d.device->back_buffer_width(), 157);
+    EXPECT_LE(worst_difference(0, 0, 157, 99), 1);
+    EXPECT_EQ(ws.window(0).client[0], 0xFF000000u);
+    EXPECT_EQ(ws.window(0).client[size_t(98) * 157 + 156], 0xFF000000u);
+}
+
+// What a present leaves stays under a draw that follows it without a clear, reads back at any
+// width, and the frame texture reads back as the frame.
+TEST_F(GpuPath, DrawsAfterAPresentKeepItsPixels) {
+    start(40, 30, 2);
+    REQUIRE_GL();
+    set_output(60, 45);
+    present();
+    // The second frame differs from the first everywhere.
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 40; ++x) frame->set(x, y, ~frame_at(x, y));
+    present();
+    GpuDevice& dev = *e.display.direct3d.device;
+    std::vector<uint32_t> shown(size_t(37) * 5);
+    ASSERT_TRUE(dev.read_back(reinterpret_cast<uint8_t*>(shown.data()), 37, 5, 37 * 4));
+    const HeadlessWindow& win = ws.window(0);
+    for (int32_t y = 0; y < 5; ++y)
+        for (int32_t x = 0; x < 37; ++x)
+            ASSERT_EQ(shown[size_t(y) * 37 + size_t(x)], win.client[size_t(y) * 60 + size_t(x)]) << x << "," << y;
+
+    // A plain quad of the vertex colour over pixels 8 to 11 of rows 4 to 7.
+    PresentVertex v[4];
+    const float xs[4] = {8, 12, 8, 12}, ys[4] = {8, 8, 4, 4};
+    for (int i = 0; i < 4; ++i) {
+        v[i].x = xs[i], v[i].y = ys[i], v[i].colour = 0xFF204060u;
+    }
+    dev.set_effect(GpuEffect::none);
+    dev.set_alpha_blend(false);
+    dev.set_texture(0, 0);
+    dev.set_stage(0, GpuStage{GpuTexOp::select_arg1, GpuTexArg::diffuse, GpuTexArg::current, GpuTexOp::select_arg1,
+                              GpuTexArg::diffuse, GpuTexArg::current});
+    dev.set_stage(1, GpuStage{});
+    ASSERT_TRUE(dev.draw_strip(v));
+    std::vector<uint32_t> after(size_t(60) * 45);
+    ASSERT_TRUE(dev.read_back(reinterpret_cast<uint8_t*>(after.data()), 60, 45, 60 * 4));
+    for (int32_t y = 0; y < 45; ++y)
+        for (int32_t x = 0; x < 60; ++x) {
+            bool in = x >= 8 && x < 12 && y >= 4 && y < 8;
+            ASSERT_EQ(after[size_t(y) * 60 + size_t(x)], in ? 0xFF204060u : win.client[size_t(y) * 60 + size_t(x)])
+                << x << "," << y;
+        }
+
+    std::vector<uint32_t> texels;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(dev.read_texture(e.display.direct3d.frame_texture, 0, texels, w, h));
+    ASSERT_EQ(w, e.display.direct3d.frame_texture_width);
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 40; ++x) ASSERT_EQ(texels[size_t(y) * size_t(w) + size_t(x)], frame_at(x, y)) << x << "," << y;
+}
+
+// Output sizes that enlarge, shrink and enlarge again the frame, which changes between them.
+TEST_F(GpuPath, EachFrameIsRightAcrossOutputSizes) {
+    start(40, 30, 2);
+    REQUIRE_GL();
+    const int32_t sizes[][2] = {{80, 60}, {30, 22}, {70, 51}};
+    for (auto [w, h] : sizes) {
+        for (int32_t y = 0; y < 30; ++y)
+            for (int32_t x = 0; x < 40; ++x) frame->set(x, y, ~frame_at(x, y));
+        set_output(w, h);
+        present();
+        EXPECT_LE(worst_difference(0, 0, w, h), 1) << w << "x" << h;
+    }
+}
+
 TEST_F(GpuPath, ResetThatFailsFallsBackWithItsMessage) {
     start(40, 30, 2);
     REQUIRE_GL();

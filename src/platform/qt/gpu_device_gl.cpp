@@ -10,11 +10,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/qt/gl_packed_present.h"
 #include "platform/qt/window_system_qt.h"
 
 namespace vantox {
@@ -197,6 +199,7 @@ public:
 
     ~GlDevice() override {
         if (acquire()) {
+            packed_.release();
             for (GLuint t : textures_) gl_->glDeleteTextures(1, &t);
             release_back_buffer();
             for (GLuint p : programs_)
@@ -257,6 +260,7 @@ public:
         GLint max_size = 0;
         gl_->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
         facts_.max_texture_size = max_size;
+        packed_.attach(gl_);
         programs_[0] = build_program(kCombinerShader, failure);
         if (!programs_[0]) return false;
         gl_->glGenVertexArrays(1, &vao_);
@@ -291,6 +295,7 @@ public:
             height > facts_.max_texture_size)
             return false;
         release_back_buffer();
+        cleared_ = false;
         gl_->glGenTextures(1, &target_texture_);
         gl_->glBindTexture(GL_TEXTURE_2D, target_texture_);
         // Unsized, so that the driver stores the pixels as they come (B, G, R, A): a sized
@@ -348,7 +353,10 @@ public:
             textures_.pop_back();
             for (GpuTexture& bound : bound_)
                 if (bound == texture) bound = 0;
-            if (acquire()) gl_->glDeleteTextures(1, &texture);
+            if (acquire()) {
+                packed_.texture_released(texture);
+                gl_->glDeleteTextures(1, &texture);
+            }
             return;
         }
     }
@@ -359,6 +367,10 @@ public:
             return false;
         while (gl_->glGetError() != GL_NO_ERROR) {
         }
+        // A texture the packed effect reads takes its texels in its copy alone, until it is
+        // read as a texture.
+        if (level == 0 && packed_.texture_updated(texture, x, y, image)) return gl_->glGetError() == GL_NO_ERROR;
+        packed_.restore(texture);
         gl_->glBindTexture(GL_TEXTURE_2D, texture);
         gl_->glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(image.stride / 4));
         gl_->glTexSubImage2D(GL_TEXTURE_2D, level, x, y, image.width, image.height, GL_BGRA,
@@ -372,6 +384,7 @@ public:
         if (!acquire() || !texture || level < 0 || level > 3) return false;
         while (gl_->glGetError() != GL_NO_ERROR) {
         }
+        packed_.restore(texture);
         gl_->glBindTexture(GL_TEXTURE_2D, texture);
         GLint max_level = 0, w = 0, h = 0;
         gl_->glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &max_level);
@@ -427,6 +440,9 @@ public:
     void clear(uint32_t argb) override {
         if (!acquire() || !framebuffer_) return;
         auto c = rgba_of(argb);
+        packed_.drop();
+        cleared_ = true;
+        cleared_colour_ = argb;
         gl_->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
         gl_->glClearColor(c[0], c[1], c[2], c[3]);
         gl_->glClear(GL_COLOR_BUFFER_BIT);
@@ -436,6 +452,15 @@ public:
         if (!acquire() || !framebuffer_) return false;
         GLuint program = programs_[size_t(effect_)];
         if (!program) return false;
+        if (draw_packed(vertices)) return true;
+        // What the packed target holds goes under this draw.
+        if (packed_.current() && !unpack_back_buffer()) return false;
+        // A texture drawn as a texture keeps no linear copy: its uploads go to it again.
+        for (GpuTexture t : bound_) {
+            packed_.restore(t);
+            packed_.texture_released(t);
+        }
+        cleared_ = false;
         while (gl_->glGetError() != GL_NO_ERROR) {
         }
         gl_->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
@@ -493,6 +518,7 @@ public:
         if (!acquire() || !framebuffer_ || !pixels || width <= 0 || height <= 0 || width > width_ ||
             height > height_ || stride % 4 || stride < int64_t(width) * 4)
             return false;
+        if (packed_.current()) return packed_.read(pixels, width, height, stride);
         while (gl_->glGetError() != GL_NO_ERROR) {
         }
         gl_->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
@@ -506,9 +532,14 @@ public:
         if (!windows_ || src.width <= 0 || src.height <= 0) return;
         int32_t w = std::min(src.x + src.width, width_), h = std::min(src.y + src.height, height_);
         if (w <= 0 || h <= 0) return;
-        frame_.resize(size_t(w) * size_t(h) * 4);
-        if (!read_back(frame_.data(), w, h, int64_t(w) * 4)) return;
-        windows_->blit(window, PixelView{frame_.data(), w, h, int64_t(w) * 4}, src, dst);
+        // The packed target reads back in its own whole rows, without a copy.
+        int32_t read_w = packed_.current() ? std::min((w + 3) / 4, packed_.packed_width()) * 4 : w;
+        int64_t stride = int64_t(read_w) * 4;
+        frame_.resize(size_t(stride) * size_t(h));
+        bool read = packed_.current() ? packed_.read(frame_.data(), read_w, h, stride)
+                                      : read_back(frame_.data(), w, h, stride);
+        if (!read) return;
+        windows_->blit(window, PixelView{frame_.data(), w, h, stride}, src, dst);
     }
 
     void detach_thread() override {
@@ -518,6 +549,37 @@ public:
     }
 
 private:
+    // An effect's quad four pixels to a fragment, where it suits (see gl_packed_present.h): the
+    // quad covers the back buffer, or the rest of it was cleared. The bicubic effect's second
+    // pair of columns must lie two texels on, as the frame presentation sets them.
+    bool draw_packed(const PresentVertex (&vertices)[4]) {
+        if (effect_ == GpuEffect::none) return false;
+        if (effect_ == GpuEffect::bicubic &&
+            (std::lround(tex_diff_u_[0] * tex_size_[0]) != 2 || std::lround(tex_diff_u_[1] * tex_size_[1]) != 0))
+            return false;
+        PackedQuad quad;
+        if (!packed_quad_of(vertices, tex_size_[0], tex_size_[1], quad)) return false;
+        bool drawn = packed_.draw(effect_, bound_[0], quad, width_, height_, cleared_ ? &cleared_colour_ : nullptr,
+                                  sharp_n_);
+        if (drawn) cleared_ = false;
+        return drawn;
+    }
+
+    // Brings what the packed target holds into the back buffer, for draws that go over it.
+    bool unpack_back_buffer() {
+        int32_t words = packed_.packed_width();
+        std::vector<uint8_t> pixels(size_t(words) * 16 * size_t(height_));
+        bool read = packed_.read(pixels.data(), words * 4, height_, int64_t(words) * 16);
+        packed_.drop();
+        if (!read) return false;
+        gl_->glBindTexture(GL_TEXTURE_2D, target_texture_);
+        gl_->glPixelStorei(GL_UNPACK_ROW_LENGTH, words * 4);
+        gl_->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                             pixels.data());
+        gl_->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        return gl_->glGetError() == GL_NO_ERROR;
+    }
+
     // What coordinate 0 changes over one sub-pixel step right and down, from the strip's
     // first triangle: the positions move by that step, the coordinates are taken back.
     std::array<float, 2> sub_pixel_step(const PresentVertex (&v)[4]) const {
@@ -577,6 +639,7 @@ private:
     }
 
     void release_back_buffer() {
+        packed_.drop();
         if (framebuffer_) gl_->glDeleteFramebuffers(1, &framebuffer_);
         if (target_texture_) gl_->glDeleteTextures(1, &target_texture_);
         framebuffer_ = target_texture_ = 0;
@@ -603,6 +666,10 @@ private:
     GpuEffect effect_ = GpuEffect::none;
     std::array<float, 2> tex_size_{0, 0}, tex_diff_u_{0, 0}, sharp_n_{1.25f, 1.25f};
     std::vector<uint8_t> frame_;
+    GlPackedPresent packed_;
+    // The back buffer holds nothing but the colour of the last clear.
+    bool cleared_ = false;
+    uint32_t cleared_colour_ = 0;
     float eps_ = 1.0f / 16;  // one sub-pixel step of the rasteriser
     bool break_effects_ = false;
 };

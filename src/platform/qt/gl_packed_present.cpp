@@ -1,0 +1,482 @@
+#include "platform/qt/gl_packed_present.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace vantox {
+
+namespace {
+
+// One triangle over the whole target. The quad's values reach the fragments as flat inputs:
+// the software renderer loads a uniform lane by lane in every fragment, a flat input once.
+constexpr const char* kVertexShader = R"(#version 330 core
+uniform vec2 u_origin;
+uniform vec2 u_step;
+uniform vec2 SharpN;
+uniform ivec4 u_rect;
+uniform uint u_outside;
+flat out vec2 v_origin;
+flat out vec2 v_step;
+flat out vec2 v_sharp;
+flat out vec2 v_sharp_base;
+flat out ivec4 v_rect;
+flat out uint v_outside;
+void main() {
+    gl_Position = vec4(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1), 0.0, 1.0);
+    v_origin = u_origin;
+    v_step = u_step;
+    v_sharp = SharpN;
+    v_sharp_base = 0.5 - 0.5 * SharpN;
+    v_rect = u_rect;
+    v_outside = u_outside;
+}
+)";
+
+// Row y of the target is back-buffer row y (the back buffer is drawn top-down), column i its
+// pixels 4i to 4i + 3. A texel is a B, G, R, A word; the frame's copy is read four words at a
+// time.
+constexpr const char* kFragmentHead = R"(
+uniform usamplerBuffer u_frame;
+flat in vec2 v_origin;
+flat in vec2 v_step;
+flat in vec2 v_sharp;
+flat in vec2 v_sharp_base;
+flat in ivec4 v_rect;
+flat in uint v_outside;
+layout(location = 0) out uvec4 frag;
+#if ROWS == 2
+layout(location = 1) out uvec4 frag2;
+#endif
+vec3 unpack(uint p) { return vec3((uvec3(p) >> uvec3(0u, 8u, 16u)) & 255u); }
+// Channels of 0 to 255, rounded; alpha opaque.
+uint pack(vec3 c) {
+    uvec3 u = uvec3(c + 0.5);
+    return 0xFF000000u | u.x | (u.y << 8) | (u.z << 16);
+}
+// Where texel 0 of row y (clamped to the texture's rows) lies in the copy.
+int row_start(int y) { return clamp(y, 0, TEX_H - 1) * ROW_TEXELS + LEFT_PAD; }
+)";
+
+// Render level 2. A row's five texels come from two reads wherever they start.
+constexpr const char* kSharpenedBody = R"(
+// Texels x0 to x0 + 4 of row y (x0 >= -1), clamped to the texture's edges as the point
+// sampler reads them.
+void row(int y, int x0, out uint v[5]) {
+    int n = row_start(y) + clamp(x0, -1, TEX_W - 1);
+    uvec4 a = texelFetch(u_frame, n >> 2), b = texelFetch(u_frame, (n >> 2) + 1);
+    int o = n & 3;
+    v[0] = o == 0 ? a.x : o == 1 ? a.y : o == 2 ? a.z : a.w;
+    v[1] = o == 0 ? a.y : o == 1 ? a.z : o == 2 ? a.w : b.x;
+    v[2] = o == 0 ? a.z : o == 1 ? a.w : o == 2 ? b.x : b.y;
+    v[3] = o == 0 ? a.w : o == 1 ? b.x : o == 2 ? b.y : b.z;
+    v[4] = o == 0 ? b.x : o == 1 ? b.y : o == 2 ? b.z : b.w;
+}
+uint tap(uint v[5], int d) { return d == 0 ? v[0] : d == 1 ? v[1] : d == 2 ? v[2] : v[3]; }
+uint next(uint v[5], int d) { return d == 0 ? v[1] : d == 1 ? v[2] : d == 2 ? v[3] : v[4]; }
+#if ROWS == 2
+// Rows 2j and 2j + 1 of the back buffer: where the quad magnifies down the lower row's texels lie
+// within the upper's two rows and the one below, and the three rows' horizontal mixes serve both.
+void main() {
+    int x = 4 * int(gl_FragCoord.x), y = 2 * int(gl_FragCoord.y);
+    float ty = v_origin.y + float(y) * v_step.y, ty2 = v_origin.y + float(y + 1) * v_step.y;
+    float fy = floor(ty), fy2 = floor(ty2);
+    float wy = clamp((ty - fy) * v_sharp.y + v_sharp_base.y, 0.0, 1.0);
+    float wy2 = clamp((ty2 - fy2) * v_sharp.y + v_sharp_base.y, 0.0, 1.0);
+    bool down = fy2 > fy;
+    int x0 = int(floor(v_origin.x + float(max(x, v_rect.x)) * v_step.x));
+    uint r0[5], r1[5], r2[5];
+    row(int(fy), x0, r0);
+    row(int(fy) + 1, x0, r1);
+    row(int(fy) + 2, x0, r2);
+    bool row_in = y >= v_rect.y && y < v_rect.w, row2_in = y + 1 >= v_rect.y && y + 1 < v_rect.w;
+    uvec4 result, result2;
+    for (int k = 0; k < 4; ++k) {
+        float tx = v_origin.x + float(x + k) * v_step.x;
+        float fx = floor(tx);
+        float wx = clamp((tx - fx) * v_sharp.x + v_sharp_base.x, 0.0, 1.0);
+        int d = clamp(int(fx) - x0, 0, 3);
+        vec3 h0 = mix(unpack(tap(r0, d)), unpack(next(r0, d)), wx);
+        vec3 h1 = mix(unpack(tap(r1, d)), unpack(next(r1, d)), wx);
+        vec3 h2 = mix(unpack(tap(r2, d)), unpack(next(r2, d)), wx);
+        bool in_x = x + k >= v_rect.x && x + k < v_rect.z;
+        result[k] = row_in && in_x ? pack(mix(h0, h1, wy)) : v_outside;
+        result2[k] = row2_in && in_x ? pack(down ? mix(h1, h2, wy2) : mix(h0, h1, wy2)) : v_outside;
+    }
+    frag = result;
+    frag2 = result2;
+}
+#else
+void main() {
+    int x = 4 * int(gl_FragCoord.x), y = int(gl_FragCoord.y);
+    float ty = v_origin.y + float(y) * v_step.y;
+    float fy = floor(ty);
+    float wy = clamp((ty - fy) * v_sharp.y + v_sharp_base.y, 0.0, 1.0);
+    // The fragment's first texel is that of its first pixel in the quad.
+    int x0 = int(floor(v_origin.x + float(max(x, v_rect.x)) * v_step.x));
+    uint top[5], bottom[5];
+    row(int(fy), x0, top);
+    row(int(fy) + 1, x0, bottom);
+    bool row_in = y >= v_rect.y && y < v_rect.w;
+    uvec4 result;
+    for (int k = 0; k < 4; ++k) {
+        float tx = v_origin.x + float(x + k) * v_step.x;
+        float fx = floor(tx);
+        float wx = clamp((tx - fx) * v_sharp.x + v_sharp_base.x, 0.0, 1.0);
+        int d = clamp(int(fx) - x0, 0, 3);
+        vec3 upper = mix(unpack(tap(top, d)), unpack(next(top, d)), wx);
+        vec3 lower = mix(unpack(tap(bottom, d)), unpack(next(bottom, d)), wx);
+        bool in_quad = row_in && x + k >= v_rect.x && x + k < v_rect.z;
+        result[k] = in_quad ? pack(mix(upper, lower, wy)) : v_outside;
+    }
+    frag = result;
+}
+#endif
+)";
+
+// Render level 3. Coordinate 0 lies a texel up and left of the pixel's: its texel is the first
+// of the four taps on each axis. A row's seven texels come from three reads.
+constexpr const char* kBicubicBody = R"(
+// Texels x0 to x0 + 6 of row y (x0 >= -2), clamped to the texture's edges.
+void row(int y, int x0, out vec3 c[7]) {
+    int n = row_start(y) + clamp(x0, -2, TEX_W - 1);
+    uvec4 a = texelFetch(u_frame, n >> 2), b = texelFetch(u_frame, (n >> 2) + 1), e = texelFetch(u_frame, (n >> 2) + 2);
+    uint words[12] = uint[12](a.x, a.y, a.z, a.w, b.x, b.y, b.z, b.w, e.x, e.y, e.z, e.w);
+    int o = n & 3;
+    for (int j = 0; j < 7; ++j)
+        c[j] = unpack(o == 0 ? words[j] : o == 1 ? words[j + 1] : o == 2 ? words[j + 2] : words[j + 3]);
+}
+vec4 weights(float t) {
+    float t2 = t * t, t3 = t2 * t;
+    return vec4(-t3 + 2.0 * t2 - t, t3 - 2.0 * t2 + 1.0, -t3 + t2 + t, t3 - t2);
+}
+void main() {
+    int x = 4 * int(gl_FragCoord.x), y = int(gl_FragCoord.y);
+    float ty = v_origin.y + float(y) * v_step.y;
+    float fy = floor(ty);
+    vec4 wy = weights(ty - fy);
+    int x0 = int(floor(v_origin.x + float(max(x, v_rect.x)) * v_step.x));
+    // Each pixel's weights over the row's seven texels.
+    float wx[28];
+    for (int k = 0; k < 4; ++k) {
+        float tx = v_origin.x + float(x + k) * v_step.x;
+        float fx = floor(tx);
+        vec4 w = weights(tx - fx);
+        int d = clamp(int(fx) - x0, 0, 3);
+        for (int j = 0; j < 7; ++j) {
+            int i = j - d;
+            wx[k * 7 + j] = i == 0 ? w.x : i == 1 ? w.y : i == 2 ? w.z : i == 3 ? w.w : 0.0;
+        }
+    }
+    vec3 sum[4] = vec3[4](vec3(0.0), vec3(0.0), vec3(0.0), vec3(0.0));
+    for (int r = 0; r < 4; ++r) {
+        vec3 c[7];
+        row(int(fy) + r, x0, c);
+        for (int k = 0; k < 4; ++k) {
+            vec3 h = vec3(0.0);
+            for (int j = 0; j < 7; ++j) h += wx[k * 7 + j] * c[j];
+            sum[k] += wy[r] * h;
+        }
+    }
+    bool row_in = y >= v_rect.y && y < v_rect.w;
+    uvec4 result;
+    for (int k = 0; k < 4; ++k) {
+        bool in_quad = row_in && x + k >= v_rect.x && x + k < v_rect.z;
+        // The target clamps what the effect computes.
+        result[k] = in_quad ? pack(clamp(sum[k], 0.0, 255.0)) : v_outside;
+    }
+    frag = result;
+}
+)";
+
+// A row of the copy: the first texel twice more before the row and its last six times more after
+// it, which is what the effects read beyond the edges (the point sampler clamps), so that no
+// fragment treats the edges apart. The rows are a little longer still: rows of a power of two of
+// words fall into the same cache sets, and a fragment's block reads many of them.
+constexpr int32_t kLeftPad = 2, kRightPad = 6;
+int32_t row_texels(int32_t width) { return width + 16; }
+
+// Repeats the edge texels of rows [y, y + h) of the copy at `rows` (row 0 of the range first).
+void fill_pads(uint32_t* rows, int32_t width, int32_t h) {
+    int32_t stride = row_texels(width);
+    for (int32_t r = 0; r < h; ++r) {
+        uint32_t* row = rows + int64_t(r) * stride + kLeftPad;
+        std::fill(row - kLeftPad, row, row[0]);
+        std::fill(row + width, row + width + kRightPad, row[width - 1]);
+    }
+}
+
+GLuint compile(QOpenGLFunctions_3_3_Core* gl, GLenum kind, const std::string& source) {
+    GLuint s = gl->glCreateShader(kind);
+    const char* text = source.c_str();
+    gl->glShaderSource(s, 1, &text, nullptr);
+    gl->glCompileShader(s);
+    GLint ok = 0;
+    gl->glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        gl->glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+}  // namespace
+
+bool packed_quad_of(const PresentVertex (&v)[4], float tex_w, float tex_h, PackedQuad& quad) {
+    // The strip's first triangle gives the slopes; the fourth vertex closes the parallelogram.
+    double ax = double(v[1].x) - v[0].x, ay = double(v[1].y) - v[0].y;
+    double bx = double(v[2].x) - v[0].x, by = double(v[2].y) - v[0].y;
+    double det = ax * by - ay * bx;
+    if (det == 0 || ay != 0 || bx != 0) return false;
+    for (int c = 0; c < 2; ++c)
+        if (double(v[3].tex[0][c]) - v[2].tex[0][c] != double(v[1].tex[0][c]) - v[0].tex[0][c]) return false;
+    if (double(v[3].x) != v[1].x || double(v[3].y) != v[2].y) return false;
+    double du_a = double(v[1].tex[0][0]) - v[0].tex[0][0], du_b = double(v[2].tex[0][0]) - v[0].tex[0][0];
+    double dv_a = double(v[1].tex[0][1]) - v[0].tex[0][1], dv_b = double(v[2].tex[0][1]) - v[0].tex[0][1];
+    // Texture coordinate 0 must follow the axes: u along x, v along y.
+    if (du_b != 0 || dv_a != 0) return false;
+    double dudx = du_a / ax, dvdy = dv_b / by;
+    double left = std::min(v[0].x, v[1].x), right = std::max(v[0].x, v[1].x);
+    double top = std::min(v[0].y, v[2].y), bottom = std::max(v[0].y, v[2].y);
+    // Pixel centres on the top and left edges are drawn, on the bottom and right ones not.
+    constexpr double kLimit = 1 << 24;
+    if (!(left > -kLimit && right < kLimit && top > -kLimit && bottom < kLimit)) return false;
+    quad.x0 = int32_t(std::ceil(left));
+    quad.x1 = int32_t(std::ceil(right));
+    quad.y0 = int32_t(std::ceil(top));
+    quad.y1 = int32_t(std::ceil(bottom));
+    quad.step_x = dudx * tex_w;
+    quad.step_y = dvdy * tex_h;
+    quad.origin_x = (v[0].tex[0][0] - v[0].x * dudx) * tex_w;
+    quad.origin_y = (v[0].tex[0][1] - v[0].y * dvdy) * tex_h;
+    return true;
+}
+
+void GlPackedPresent::attach(QOpenGLFunctions_3_3_Core* gl) { gl_ = gl; }
+
+void GlPackedPresent::release() {
+    if (!gl_) return;
+    for (auto& [texture, s] : shadows_) {
+        gl_->glDeleteTextures(1, &s.view);
+        gl_->glDeleteBuffers(1, &s.buffer);
+    }
+    shadows_.clear();
+    for (auto& [size, p] : programs_)
+        if (p) gl_->glDeleteProgram(p);
+    programs_.clear();
+    release_target();
+    current_ = false;
+}
+
+GlPackedPresent::Shadow* GlPackedPresent::shadow_of(GLuint texture) {
+    auto found = shadows_.find(texture);
+    if (found != shadows_.end()) return found->second.buffer ? &found->second : nullptr;
+    Shadow& s = shadows_[texture];
+    GLint w = 0, h = 0, max_texels = 0;
+    gl_->glBindTexture(GL_TEXTURE_2D, texture);
+    gl_->glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    gl_->glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    gl_->glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &max_texels);
+    // Four texels a word of the view, and one word to spare for the last row's second read.
+    int32_t stride = row_texels(w);
+    int64_t words = int64_t(stride) * h / 4 + 2;
+    if (w < 4 || h < 1 || words > max_texels) return nullptr;
+    std::vector<uint32_t> texels(size_t(words) * 4, 0);
+    gl_->glPixelStorei(GL_PACK_ROW_LENGTH, stride);
+    gl_->glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, texels.data() + kLeftPad);
+    gl_->glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    fill_pads(texels.data(), w, h);
+    gl_->glGenBuffers(1, &s.buffer);
+    gl_->glBindBuffer(GL_TEXTURE_BUFFER, s.buffer);
+    gl_->glBufferData(GL_TEXTURE_BUFFER, GLsizeiptr(texels.size() * 4), texels.data(), GL_DYNAMIC_DRAW);
+    gl_->glGenTextures(1, &s.view);
+    gl_->glBindTexture(GL_TEXTURE_BUFFER, s.view);
+    gl_->glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32UI, s.buffer);
+    gl_->glBindTexture(GL_TEXTURE_BUFFER, 0);
+    gl_->glBindBuffer(GL_TEXTURE_BUFFER, 0);
+    s.width = w;
+    s.height = h;
+    return &s;
+}
+
+bool GlPackedPresent::texture_updated(GLuint texture, int32_t x, int32_t y, const PixelView& image) {
+    auto found = shadows_.find(texture);
+    if (!gl_ || found == shadows_.end() || !found->second.buffer) return false;
+    Shadow& s = found->second;
+    int32_t w = std::min(image.width, s.width - x), h = std::min(image.height, s.height - y);
+    if (x < 0 || y < 0 || w <= 0 || h <= 0) return false;
+    gl_->glBindBuffer(GL_COPY_WRITE_BUFFER, s.buffer);
+    // Whole rows, pads and all.
+    int64_t stride = row_texels(s.width);
+    auto* dst = static_cast<uint32_t*>(gl_->glMapBufferRange(GL_COPY_WRITE_BUFFER, GLintptr(int64_t(y) * stride * 4),
+                                                              GLsizeiptr(int64_t(h) * stride * 4), GL_MAP_WRITE_BIT));
+    if (dst) {
+        for (int32_t r = 0; r < h; ++r)
+            std::memcpy(dst + r * stride + kLeftPad + x, image.pixels + int64_t(r) * image.stride, size_t(w) * 4);
+        if (x == 0 || x + w == s.width) fill_pads(dst, s.width, h);
+        gl_->glUnmapBuffer(GL_COPY_WRITE_BUFFER);
+        s.ahead = true;
+    }
+    gl_->glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    return dst != nullptr;
+}
+
+void GlPackedPresent::restore(GLuint texture) {
+    auto found = shadows_.find(texture);
+    if (!gl_ || found == shadows_.end() || !found->second.ahead) return;
+    Shadow& s = found->second;
+    s.ahead = false;
+    // From the copy's buffer straight into the texture.
+    gl_->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, s.buffer);
+    gl_->glBindTexture(GL_TEXTURE_2D, texture);
+    gl_->glPixelStorei(GL_UNPACK_ROW_LENGTH, row_texels(s.width));
+    gl_->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, s.width, s.height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                         reinterpret_cast<const void*>(uintptr_t(kLeftPad * 4)));
+    gl_->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gl_->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+}
+
+void GlPackedPresent::texture_released(GLuint texture) {
+    auto found = shadows_.find(texture);
+    if (found == shadows_.end()) return;
+    if (gl_) {
+        gl_->glDeleteTextures(1, &found->second.view);
+        gl_->glDeleteBuffers(1, &found->second.buffer);
+    }
+    shadows_.erase(found);
+}
+
+GLuint GlPackedPresent::program_for(GpuEffect effect, int32_t tex_w, int32_t tex_h, int32_t rows) {
+    auto key = std::make_tuple(effect, tex_w, tex_h, rows);
+    auto found = programs_.find(key);
+    if (found != programs_.end()) return found->second;
+    GLuint& p = programs_[key];
+    std::string fragment = "#version 330 core\n#define TEX_W " + std::to_string(tex_w) + "\n#define TEX_H " +
+                           std::to_string(tex_h) + "\n#define ROW_TEXELS " + std::to_string(row_texels(tex_w)) +
+                           "\n#define LEFT_PAD " + std::to_string(kLeftPad) +
+                           "\n#define ROWS " + std::to_string(rows) + "\n" + kFragmentHead + (effect == GpuEffect::bicubic ? kBicubicBody : kSharpenedBody);
+    GLuint vs = compile(gl_, GL_VERTEX_SHADER, kVertexShader), fs = compile(gl_, GL_FRAGMENT_SHADER, fragment);
+    if (vs && fs) {
+        p = gl_->glCreateProgram();
+        gl_->glAttachShader(p, vs);
+        gl_->glAttachShader(p, fs);
+        gl_->glLinkProgram(p);
+        GLint ok = 0;
+        gl_->glGetProgramiv(p, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            gl_->glDeleteProgram(p);
+            p = 0;
+        }
+    }
+    if (vs) gl_->glDeleteShader(vs);
+    if (fs) gl_->glDeleteShader(fs);
+    return p;
+}
+
+void GlPackedPresent::release_target() {
+    if (framebuffer_) gl_->glDeleteFramebuffers(1, &framebuffer_);
+    for (GLuint& t : targets_)
+        if (t) gl_->glDeleteTextures(1, &t);
+    framebuffer_ = 0;
+    targets_ = {};
+    width_ = height_ = packed_width_ = rows_per_fragment_ = 0;
+}
+
+bool GlPackedPresent::make_target(int32_t width, int32_t height, int32_t rows) {
+    if (framebuffer_ && width == width_ && height == height_ && rows == rows_per_fragment_) return true;
+    release_target();
+    int32_t packed = (width + 3) / 4, packed_height = (height + rows - 1) / rows;
+    gl_->glGenFramebuffers(1, &framebuffer_);
+    gl_->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    const GLenum attachments[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+    for (int32_t i = 0; i < rows; ++i) {
+        gl_->glGenTextures(1, &targets_[size_t(i)]);
+        gl_->glBindTexture(GL_TEXTURE_2D, targets_[size_t(i)]);
+        gl_->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32UI, packed, packed_height, 0, GL_RGBA_INTEGER, GL_UNSIGNED_INT,
+                          nullptr);
+        gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl_->glFramebufferTexture2D(GL_FRAMEBUFFER, attachments[i], GL_TEXTURE_2D, targets_[size_t(i)], 0);
+    }
+    gl_->glDrawBuffers(rows, attachments);
+    if (gl_->glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        release_target();
+        return false;
+    }
+    width_ = width;
+    height_ = height;
+    packed_width_ = packed;
+    rows_per_fragment_ = rows;
+    return true;
+}
+
+bool GlPackedPresent::draw(GpuEffect effect, GLuint texture, const PackedQuad& q, int32_t width, int32_t height, const uint32_t* outside,
+                           std::array<float, 2> sharp_n) {
+    if (!gl_ || !texture || width <= 0 || height <= 0) return false;
+    // Four pixels of a fragment lie within five texels of a row only while the quad magnifies.
+    if (!(q.step_x > 0 && q.step_x <= 1 && q.step_y > 0)) return false;
+    bool covers = q.x0 <= 0 && q.y0 <= 0 && q.x1 >= width && q.y1 >= height;
+    if (!covers && !outside) return false;
+    // No pixel of the quad reads left of the texture's first column but one (two for the
+    // bicubic effect, whose coordinate 0 lies a texel further left).
+    int32_t leftmost = effect == GpuEffect::bicubic ? -2 : -1;
+    if (effect == GpuEffect::none || std::floor(q.origin_x + std::max(q.x0, 0) * q.step_x) < leftmost) return false;
+    Shadow* s = shadow_of(texture);
+    if (!s) return false;
+    // Two rows a fragment where the quad magnifies down, as the frame presentation does.
+    int32_t rows = effect == GpuEffect::sharpened_bilinear && q.step_y <= 1 ? 2 : 1;
+    GLuint program = program_for(effect, s->width, s->height, rows);
+    if (!program || !make_target(width, height, rows)) return false;
+    while (gl_->glGetError() != GL_NO_ERROR) {
+    }
+    gl_->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    gl_->glViewport(0, 0, packed_width_, (height + rows - 1) / rows);
+    gl_->glDisable(GL_BLEND);
+    gl_->glUseProgram(program);
+    gl_->glActiveTexture(GL_TEXTURE2);
+    gl_->glBindTexture(GL_TEXTURE_BUFFER, s->view);
+    gl_->glUniform1i(gl_->glGetUniformLocation(program, "u_frame"), 2);
+    gl_->glUniform2f(gl_->glGetUniformLocation(program, "u_origin"), float(q.origin_x), float(q.origin_y));
+    gl_->glUniform2f(gl_->glGetUniformLocation(program, "u_step"), float(q.step_x), float(q.step_y));
+    gl_->glUniform2f(gl_->glGetUniformLocation(program, "SharpN"), sharp_n[0], sharp_n[1]);
+    gl_->glUniform4i(gl_->glGetUniformLocation(program, "u_rect"), q.x0, q.y0, q.x1, q.y1);
+    gl_->glUniform1ui(gl_->glGetUniformLocation(program, "u_outside"), outside ? *outside : 0u);
+    gl_->glDrawArrays(GL_TRIANGLES, 0, 3);
+    gl_->glBindTexture(GL_TEXTURE_BUFFER, 0);
+    gl_->glActiveTexture(GL_TEXTURE0);
+    current_ = gl_->glGetError() == GL_NO_ERROR;
+    return current_;
+}
+
+bool GlPackedPresent::read(uint8_t* pixels, int32_t width, int32_t height, int64_t stride) {
+    if (!gl_ || !current_ || !pixels || width <= 0 || height <= 0 || width > packed_width_ * 4 || height > height_)
+        return false;
+    while (gl_->glGetError() != GL_NO_ERROR) {
+    }
+    gl_->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    int32_t words = (width + 3) / 4, rows = rows_per_fragment_;
+    // Whole words per row straight in where the rows allow it, through a row buffer otherwise.
+    // Target i holds the rows i, i + rows, ...
+    bool direct = width % 4 == 0 && stride % 16 == 0 && stride >= int64_t(words) * 16;
+    int64_t row_bytes = direct ? stride : int64_t(words) * 16;
+    uint8_t* dst = pixels;
+    if (!direct) {
+        rows_.resize(size_t(row_bytes) * size_t(height));
+        dst = rows_.data();
+    }
+    gl_->glPixelStorei(GL_PACK_ROW_LENGTH, GLint(row_bytes / 16 * rows));
+    for (int32_t i = 0; i < rows && i < height; ++i) {
+        gl_->glReadBuffer(GLenum(GL_COLOR_ATTACHMENT0 + i));
+        gl_->glReadPixels(0, 0, words, (height - i + rows - 1) / rows, GL_RGBA_INTEGER, GL_UNSIGNED_INT,
+                          dst + i * row_bytes);
+    }
+    gl_->glReadBuffer(GL_COLOR_ATTACHMENT0);
+    gl_->glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    if (!direct)
+        for (int32_t r = 0; r < height; ++r)
+            std::memcpy(pixels + r * stride, rows_.data() + r * row_bytes, size_t(width) * 4);
+    return gl_->glGetError() == GL_NO_ERROR;
+}
+
+}  // namespace vantox
