@@ -6,7 +6,6 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -277,13 +276,7 @@ private:
     // SDL once Qt has started, as beside Qt's start its libraries held up Qt's plugin loads.
     std::unique_ptr<FontSource> fonts_ = make_freetype_font_source();
     std::unique_ptr<QApplication> app_;
-    // The first widget with an icon (the menu bar's extension button, made for the menu host)
-    // has Qt load every image-format plugin. In the program they load on the joysticks' start
-    // thread instead, before SDL, whose libraries would otherwise keep them (and the menu host)
-    // waiting. Qt's plugin loader serialises its users and gives each plugin to the main thread.
-    SdlInputDevices input_{[ours = app_ != nullptr] {
-        if (ours) QImageReader::supportedImageFormats();
-    }};
+    SdlInputDevices input_;
     std::unique_ptr<QtWindowSystem> windows_;
     std::unique_ptr<QtMenuHost> menus_;
     PosixClock clock_;

@@ -4,11 +4,10 @@
 
 namespace vantox {
 
-SdlInputDevices::SdlInputDevices(std::function<void()> first) {
+SdlInputDevices::SdlInputDevices() {
     // Loading SDL and finding the devices (the device manager, the session bus) takes a while:
     // it runs while the program starts its window system, and the first question waits for it.
-    opening_ = std::thread([this, first = std::move(first)] {
-        if (first) first();
+    opening_ = std::thread([this] {
         open_all();
         // SDL's per-thread error text, which SDL frees only for threads of its own.
         if (const SdlLibrary* sdl = sdl_library()) sdl->TLSCleanup();

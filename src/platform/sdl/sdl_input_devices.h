@@ -4,7 +4,6 @@
 // the object, while the program goes on starting; the first question waits for that thread.
 
 #include <array>
-#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -16,9 +15,7 @@ namespace vantox {
 
 class SdlInputDevices final : public InputDevices {
 public:
-    // first runs on the start thread before SDL is loaded: the platform's own library loads,
-    // which would otherwise wait for SDL's.
-    explicit SdlInputDevices(std::function<void()> first = {});
+    SdlInputDevices();
     ~SdlInputDevices() override;
     SdlInputDevices(const SdlInputDevices&) = delete;
     SdlInputDevices& operator=(const SdlInputDevices&) = delete;
