@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/qt/gl_program.h"
+
 namespace vantox {
 
 namespace {
@@ -207,20 +209,6 @@ void fill_pads(uint32_t* rows, int32_t width, int32_t h) {
     }
 }
 
-GLuint compile(QOpenGLFunctions_3_3_Core* gl, GLenum kind, const std::string& source) {
-    GLuint s = gl->glCreateShader(kind);
-    const char* text = source.c_str();
-    gl->glShaderSource(s, 1, &text, nullptr);
-    gl->glCompileShader(s);
-    GLint ok = 0;
-    gl->glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        gl->glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 }  // namespace
 
 bool packed_quad_of(const PresentVertex (&v)[4], float tex_w, float tex_h, PackedQuad& quad) {
@@ -355,22 +343,10 @@ GLuint GlPackedPresent::program_for(GpuEffect effect, int32_t tex_w, int32_t tex
     std::string fragment = "#version 330 core\n#define TEX_W " + std::to_string(tex_w) + "\n#define TEX_H " +
                            std::to_string(tex_h) + "\n#define ROW_TEXELS " + std::to_string(row_texels(tex_w)) +
                            "\n#define LEFT_PAD " + std::to_string(kLeftPad) +
-                           "\n#define ROWS " + std::to_string(rows) + "\n" + kFragmentHead + (effect == GpuEffect::bicubic ? kBicubicBody : kSharpenedBody);
-    GLuint vs = compile(gl_, GL_VERTEX_SHADER, kVertexShader), fs = compile(gl_, GL_FRAGMENT_SHADER, fragment);
-    if (vs && fs) {
-        p = gl_->glCreateProgram();
-        gl_->glAttachShader(p, vs);
-        gl_->glAttachShader(p, fs);
-        gl_->glLinkProgram(p);
-        GLint ok = 0;
-        gl_->glGetProgramiv(p, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            gl_->glDeleteProgram(p);
-            p = 0;
-        }
-    }
-    if (vs) gl_->glDeleteShader(vs);
-    if (fs) gl_->glDeleteShader(fs);
+                           "\n#define ROWS " + std::to_string(rows) + "\n" + kFragmentHead +
+                           (effect == GpuEffect::bicubic ? kBicubicBody : kSharpenedBody);
+    std::string error;  // a program that does not build leaves the quad to the per-pixel effects
+    p = build_gl_program(gl_, kVertexShader, fragment.c_str(), error);
     return p;
 }
 
@@ -411,8 +387,8 @@ bool GlPackedPresent::make_target(int32_t width, int32_t height, int32_t rows) {
     return true;
 }
 
-bool GlPackedPresent::draw(GpuEffect effect, GLuint texture, const PackedQuad& q, int32_t width, int32_t height, const uint32_t* outside,
-                           std::array<float, 2> sharp_n) {
+bool GlPackedPresent::draw(GpuEffect effect, GLuint texture, const PackedQuad& q, int32_t width, int32_t height,
+                           const uint32_t* outside, std::array<float, 2> sharp_n) {
     if (!gl_ || !texture || width <= 0 || height <= 0) return false;
     // Four pixels of a fragment lie within five texels of a row only while the quad magnifies.
     if (!(q.step_x > 0 && q.step_x <= 1 && q.step_y > 0)) return false;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/qt/gl_packed_present.h"
+#include "platform/qt/gl_program.h"
 #include "platform/qt/window_system_qt.h"
 
 namespace vantox {
@@ -596,46 +597,8 @@ private:
         return step;
     }
 
-    GLuint compile(GLenum kind, const char* source, std::string& error) {
-        GLuint s = gl_->glCreateShader(kind);
-        gl_->glShaderSource(s, 1, &source, nullptr);
-        gl_->glCompileShader(s);
-        GLint ok = 0;
-        gl_->glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-        if (!ok) {
-            char log[1024] = {};
-            gl_->glGetShaderInfoLog(s, sizeof(log) - 1, nullptr, log);
-            error = log;
-            gl_->glDeleteShader(s);
-            return 0;
-        }
-        return s;
-    }
-
     GLuint build_program(const std::string& fragment, std::string& error) {
-        GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader, error);
-        if (!vs) return 0;
-        GLuint fs = compile(GL_FRAGMENT_SHADER, fragment.c_str(), error);
-        if (!fs) {
-            gl_->glDeleteShader(vs);
-            return 0;
-        }
-        GLuint p = gl_->glCreateProgram();
-        gl_->glAttachShader(p, vs);
-        gl_->glAttachShader(p, fs);
-        gl_->glLinkProgram(p);
-        gl_->glDeleteShader(vs);
-        gl_->glDeleteShader(fs);
-        GLint ok = 0;
-        gl_->glGetProgramiv(p, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            char log[1024] = {};
-            gl_->glGetProgramInfoLog(p, sizeof(log) - 1, nullptr, log);
-            error = log;
-            gl_->glDeleteProgram(p);
-            return 0;
-        }
-        return p;
+        return build_gl_program(gl_, kVertexShader, fragment.c_str(), error);
     }
 
     void release_back_buffer() {
