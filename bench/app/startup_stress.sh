@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts a game folder's program again and again until its first frame, watching for a start
-# that hangs (the movie module is loaded by the frame thread in tick mode 1 while the GUI thread
-# runs: a lock order fault between the two would show here as a hang now and then).
+# that hangs (the movie module and SDL load on threads of their own while the GUI thread starts
+# the engine: a lock order fault between them would show here as a hang now and then).
 #     xvfb-run -a bench/app/startup_stress.sh <game folder> [runs] [seconds allowed per start]
 # A start that has not shown its first frame in time counts as a hang: every thread's stack is
 # written to hang-<n>.txt in the current folder (gdb), then the program is killed.

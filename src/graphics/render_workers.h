@@ -1,8 +1,8 @@
 #pragma once
 // The render workers: row jobs of the tick thread split into one or two shares. The submitter
 // draws share 0 itself (as worker 0) while a thread of the pool draws share 1, and returns when
-// both are done, so a submission is synchronous for its caller. Jobs 101..104 are the compositor's; other
-// submitters (scalers, texture reductions) pass their own row function.
+// both are done, so a submission is synchronous for its caller. Jobs 101..104 are the
+// compositor's; other submitters (scalers, texture reductions) pass their own row function.
 //
 // The pool owns its threads: stop() ends them on the pool's own flag and joins, whatever the
 // game's closing_flag says, so no thread's end depends on another answering a handshake.

@@ -26,7 +26,6 @@
 #include <mutex>
 #include <thread>
 
-
 #ifndef VANTOX_FLASH_PLAYER_DIR
 #define VANTOX_FLASH_PLAYER_DIR ""
 #endif
