@@ -15,8 +15,8 @@ if [[ "${1:-}" == "--tsan" ]]; then
   cmake --build build/tsan --target test_core test_graphics test_display test_sound test_platform
   export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan-qt.supp"
   # The threaded tests by name: the pool, the frame thread and shutdown, the sound thread, the
-  # Qt backend and the program run as a process.
-  threaded='RenderWorkers|Compositor|Present|EngineMain|Shutdown|Loop|SingleInstance|Restart|Startup|QtPlatform|QtWindow|Program|QuitSignals|Posix|Sound|AudioMixer'
+  # Qt backend, the program run as a process, and movies (the decode thread beside the mixer).
+  threaded='RenderWorkers|Compositor|Present|EngineMain|Shutdown|Loop|SingleInstance|Restart|Startup|QtPlatform|QtWindow|Program|QuitSignals|Posix|Sound|AudioMixer|Movie'
   cd build/tsan && exec ctest --output-on-failure -j"$(nproc)" -R "$threaded" "$@"
 fi
 

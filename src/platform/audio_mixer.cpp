@@ -20,8 +20,11 @@ struct AudioMixer::Voice {
     uint32_t frames = 0;
     std::unique_ptr<uint8_t[]> data;
     uint32_t slot = 0;
-    // Read position in frames, 32.32 fixed point; only the mix moves it.
+    // Read position in frames, 32.32 fixed point; only the mix moves it. Stored with release
+    // after the mix read the frames behind it, so an owner that loads it may overwrite them.
     std::atomic<uint64_t> position{0};
+    // Bumped with release after every write, so a mix that loads it sees the bytes written.
+    std::atomic<uint32_t> writes{0};
     std::atomic<int32_t> gain_left{65536}, gain_right{65536};
     std::atomic<uint32_t> frequency{44100};
     std::atomic<bool> playing{false};
@@ -52,10 +55,11 @@ void mix_voice(AudioMixer::Voice& v, int32_t* acc, uint32_t n, uint64_t step) {
     uint64_t pos = v.position.load(std::memory_order_relaxed);
     if (gl == 0 && gr == 0) {
         pos = (pos + step * n) % wrap;  // below 2^56 + 2^53: no overflow
-        v.position.store(pos, std::memory_order_relaxed);
+        v.position.store(pos, std::memory_order_release);
         return;
     }
     constexpr uint32_t bytes_per_sample = Bits / 8;
+    (void)v.writes.load(std::memory_order_acquire);
     for (uint32_t f = 0; f < n; ++f) {
         uint32_t i = uint32_t(pos >> 32);
         uint32_t j = i + 1 == frames ? 0 : i + 1;
@@ -74,7 +78,7 @@ void mix_voice(AudioMixer::Voice& v, int32_t* acc, uint32_t n, uint64_t step) {
         pos += step;
         if (pos >= wrap) pos -= wrap;
     }
-    v.position.store(pos, std::memory_order_relaxed);
+    v.position.store(pos, std::memory_order_release);
 }
 
 }  // namespace
@@ -91,12 +95,13 @@ public:
         uint32_t first = std::min(size, v_->bytes - offset);
         std::memcpy(v_->data.get() + offset, data, first);
         std::memcpy(v_->data.get(), data + first, size - first);
+        v_->writes.fetch_add(1, std::memory_order_release);
         return true;
     }
 
     // Everything past the play cursor is read only by later mixes, so writing may start there.
     bool position(uint32_t& play, uint32_t& write) override {
-        uint32_t frame = uint32_t(v_->position.load(std::memory_order_relaxed) >> 32);
+        uint32_t frame = uint32_t(v_->position.load(std::memory_order_acquire) >> 32);
         play = write = frame * v_->format.block_align;
         return true;
     }
