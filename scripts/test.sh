@@ -2,9 +2,9 @@
 # Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
 # and runs the whole test suite.
 #
-# scripts/test.sh --tsan builds in build/tsan with ThreadSanitizer instead and runs the tests
-# that start threads (render workers, the frame thread, the sound thread, calls to the GUI
-# thread, the program as a process), with Qt's libraries suppressed as scripts/tsan-qt.supp explains.
+# scripts/test.sh --tsan builds in build/tsan with ThreadSanitizer instead and runs the whole
+# suite under it, with the uninstrumented libraries around the engine (Qt, Mesa) suppressed as
+# scripts/tsan-qt.supp explains.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -12,12 +12,9 @@ scripts/deps.sh
 if [[ "${1:-}" == "--tsan" ]]; then
   shift
   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTOX_TSAN=ON -DVANTOX_BENCH=OFF
-  cmake --build build/tsan --target test_core test_graphics test_display test_sound test_platform
+  cmake --build build/tsan
   export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan-qt.supp"
-  # The threaded tests by name: the pool, the frame thread and shutdown, the sound thread, the
-  # Qt backend, the program run as a process, and movies (the decode thread beside the mixer).
-  threaded='RenderWorkers|Compositor|Present|EngineMain|Shutdown|Loop|SingleInstance|Restart|Startup|QtPlatform|QtWindow|Program|QuitSignals|Posix|Sound|AudioMixer|Movie'
-  cd build/tsan && exec ctest --output-on-failure -j"$(nproc)" -R "$threaded" "$@"
+  cd build/tsan && exec ctest --output-on-failure -j"$(nproc)" "$@"
 fi
 
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTOX_SANITIZE=ON -DVANTOX_BENCH=OFF

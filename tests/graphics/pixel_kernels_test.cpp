@@ -338,7 +338,7 @@ TEST(PixelKernels, OpaqueSourceAlphaByteFollowsTheLevel) {
         uint8_t bulk_alpha;
     };
     for (Case c : {Case{KernelLevel::level1, 100 + ((255 * (155 >> 1)) >> 7)}, Case{KernelLevel::level3, 254}}) {
-        uint8_t out[12];
+        alignas(8) uint8_t out[12];  // where the run splits depends on the target's alignment
         std::memcpy(out, d, 12);
         scalar_pixel_kernels(c.level).blend_over(out, s, 12);
         const uint8_t want[12] = {200, 10, 30, c.bulk_alpha, 200, 10, 30, c.bulk_alpha, 200, 10, 30, 100};
