@@ -422,6 +422,7 @@ bool GlPackedPresent::draw(GpuEffect effect, GLuint texture, const PackedQuad& q
     gl_->glBindTexture(GL_TEXTURE_BUFFER, 0);
     gl_->glActiveTexture(GL_TEXTURE0);
     current_ = gl_->glGetError() == GL_NO_ERROR;
+    opaque_ = covers || *outside >> 24 == 0xFFu;
     return current_;
 }
 
