@@ -10,6 +10,7 @@
 // Calls naming a window that does not exist do nothing.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,6 +98,16 @@ struct PixelView {
     int64_t stride = 0;  // bytes per row
 };
 
+// A 32-bit B, G, R, A image written in place.
+struct PixelTarget {
+    uint8_t* pixels = nullptr;
+    int32_t width = 0, height = 0;
+    int64_t stride = 0;  // bytes per row
+};
+
+// Draws into a window's client image in place (see WindowSystem::write_client); true when it drew.
+using ClientWriter = std::function<bool(const PixelTarget& client)>;
+
 class WindowSystem {
 public:
     virtual ~WindowSystem() = default;
@@ -151,6 +162,11 @@ public:
     // Draws src_rect of the image into dst_rect of the client area, stretched by nearest
     // neighbour when the sizes differ (see stretch_blit); the window shows it at once.
     virtual void blit(int32_t window, const PixelView& src, const ScreenRect& src_rect, const ScreenRect& dst_rect) = 0;
+    // Lets `write` draw the client image itself, on the caller's thread, where a blit would copy
+    // a finished frame once more: it gets the image at the client area's size, leaves what it does
+    // not draw as it was and draws opaque pixels only. When it returns true the window shows the
+    // image at once, as after a blit. False, with nothing called, when the window does not exist.
+    virtual bool write_client(int32_t window, const ClientWriter& write) = 0;
     // The window's client image as last drawn, opaque B, G, R, A rows (tests, screenshots).
     virtual bool read_client(int32_t window, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height) = 0;
 

@@ -137,6 +137,23 @@ TEST_F(GpuPath, SharpenedOneToOneIsTheFrameExactly) {
     EXPECT_EQ(worst_difference(0, 0, 40, 30), 0);
     for (int32_t y = 0; y < 30; ++y)
         for (int32_t x = 0; x < 40; ++x) ASSERT_EQ(ws.window(0).client[size_t(y) * 40 + size_t(x)], frame_at(x, y) | 0xFF000000u);
+    // Read straight into the window, without a copy to blit.
+    EXPECT_EQ(ws.window(0).client_writes, 1);
+}
+
+// A window smaller than the output (its size not yet followed) shows the part of the frame it
+// covers, with rows of no whole number of words, and keeps nothing of an earlier frame.
+TEST_F(GpuPath, WindowSmallerThanTheOutputShowsItsPart) {
+    start(40, 30, 2);
+    REQUIRE_GL();
+    set_output(80, 60);
+    present();
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 40; ++x) frame->set(x, y, ~frame_at(x, y));
+    ws.resize_client(0, 51, 37);
+    present();
+    EXPECT_EQ(ws.window(0).client_writes, 2);
+    EXPECT_LE(worst_difference(0, 0, 51, 37), 1);
 }
 
 // Each filter scaled up, down and by uneven factors stays within 1 of its reference.

@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QWidget>
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include "platform/qt/window_system_qt.h"
@@ -57,6 +58,7 @@ TEST_F(QtWindows, FourWindowsWithSizesFlagsAndConvertedTitles) {
     ws.set_title(2, "x");  // a missing window is a no-op
 }
 
+// A frame reaches the widget by a blit, or drawn in place by the GUI thread or another one.
 TEST_F(QtWindows, PresentedFrameIsWhatTheWidgetPaints) {
     WindowParams p;
     p.number = 0;
@@ -65,23 +67,57 @@ TEST_F(QtWindows, PresentedFrameIsWhatTheWidgetPaints) {
     ASSERT_TRUE(ws.create_window(p));
     ws.set_visible(0, true);
     pump();
-    std::vector<uint8_t> frame(size_t(64) * 4 * 49 + 4);
-    for (size_t i = 0; i < frame.size(); ++i) frame[i] = uint8_t(i * 7 + 3);
-    ws.blit(0, PixelView{frame.data(), 64, 48, 64 * 4}, {0, 0, 64, 48}, {0, 0, 64, 48});
-    pump();
-    QImage shown = ws.widget(0)->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(shown.width(), 64);
-    ASSERT_EQ(shown.height(), 48);
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x) {
-            const uint8_t* px = &frame[(size_t(y) * 64 + size_t(x)) * 4];
-            uint32_t want = 0xFF000000u | uint32_t(px[2]) << 16 | uint32_t(px[1]) << 8 | px[0];
-            ASSERT_EQ(shown.pixel(x, y), want) << x << "," << y;
+    enum class Way { blit, in_place, in_place_from_another_thread };
+    for (Way way : {Way::blit, Way::in_place, Way::in_place_from_another_thread}) {
+        std::vector<uint8_t> frame(size_t(64) * 4 * 49 + 4);
+        for (size_t i = 0; i < frame.size(); ++i) frame[i] = uint8_t(i * 7 + 3 + int(way) * 11);
+        const PixelView view{frame.data(), 64, 48, 64 * 4};
+        if (way == Way::blit) {
+            ws.blit(0, view, {0, 0, 64, 48}, {0, 0, 64, 48});
+        } else {
+            auto draw = [&](const PixelTarget& client) {
+                if (client.width != 64 || client.height != 48) return false;
+                for (int32_t y = 0; y < 48; ++y)
+                    for (int32_t x = 0; x < 64; ++x) {
+                        uint32_t v;
+                        std::memcpy(&v, &frame[(size_t(y) * 64 + size_t(x)) * 4], 4);
+                        v |= 0xFF000000u;
+                        std::memcpy(client.pixels + y * client.stride + x * 4, &v, 4);
+                    }
+                return true;
+            };
+            std::atomic<bool> drawn{false}, finished{false};
+            if (way == Way::in_place) {
+                drawn = ws.write_client(0, draw);
+            } else {
+                std::thread t([&] {
+                    drawn = ws.write_client(0, draw);
+                    finished = true;
+                });
+                while (!finished) QCoreApplication::processEvents();
+                t.join();
+            }
+            ASSERT_TRUE(drawn);
         }
-    std::vector<uint32_t> client;
-    int32_t w = 0, h = 0;
-    ASSERT_TRUE(ws.read_client(0, client, w, h));
-    EXPECT_EQ(client[0], shown.pixel(0, 0));
+        pump();
+        QImage shown = ws.widget(0)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.width(), 64);
+        ASSERT_EQ(shown.height(), 48);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const uint8_t* px = &frame[(size_t(y) * 64 + size_t(x)) * 4];
+                uint32_t want = 0xFF000000u | uint32_t(px[2]) << 16 | uint32_t(px[1]) << 8 | px[0];
+                ASSERT_EQ(shown.pixel(x, y), want) << int(way) << ": " << x << "," << y;
+            }
+        std::vector<uint32_t> client;
+        int32_t w = 0, h = 0;
+        ASSERT_TRUE(ws.read_client(0, client, w, h));
+        EXPECT_EQ(client[0], shown.pixel(0, 0));
+    }
+    // No window: the writer is not called.
+    bool called = false;
+    EXPECT_FALSE(ws.write_client(2, [&](const PixelTarget&) { return called = true; }));
+    EXPECT_FALSE(called);
 }
 
 TEST_F(QtWindows, PlayerActionsArriveAsEventRecords) {

@@ -105,6 +105,15 @@ void HeadlessWindowSystem::blit(int32_t window, const PixelView& src, const Scre
     stretch_blit(w->client.data(), w->client_width, w->client_height, src, src_rect, dst_rect);
 }
 
+bool HeadlessWindowSystem::write_client(int32_t window, const ClientWriter& write) {
+    HeadlessWindow* w = find(window);
+    if (!w) return false;
+    bool wrote = write(PixelTarget{reinterpret_cast<uint8_t*>(w->client.data()), w->client_width, w->client_height,
+                                   int64_t(w->client_width) * 4});
+    if (wrote) ++w->client_writes;
+    return wrote;
+}
+
 bool HeadlessWindowSystem::read_client(int32_t window, std::vector<uint32_t>& pixels, int32_t& width,
                                        int32_t& height) {
     HeadlessWindow* w = find(window);

@@ -75,6 +75,9 @@ void row(int y, int x0, out uint v[5]) {
     v[3] = o == 0 ? a.w : o == 1 ? b.x : o == 2 ? b.y : b.z;
     v[4] = o == 0 ? b.x : o == 1 ? b.y : o == 2 ? b.z : b.w;
 }
+// Pixel k's first texel lies at most k on from the fragment's (the quad magnifies, and a pixel
+// left of the quad is not kept), so its d is clamped to k: the driver then picks among k + 1
+// texels, not four.
 uint tap(uint v[5], int d) { return d == 0 ? v[0] : d == 1 ? v[1] : d == 2 ? v[2] : v[3]; }
 uint next(uint v[5], int d) { return d == 0 ? v[1] : d == 1 ? v[2] : d == 2 ? v[3] : v[4]; }
 #if ROWS == 2
@@ -98,7 +101,7 @@ void main() {
         float tx = v_origin.x + float(x + k) * v_step.x;
         float fx = floor(tx);
         float wx = clamp((tx - fx) * v_sharp.x + v_sharp_base.x, 0.0, 1.0);
-        int d = clamp(int(fx) - x0, 0, 3);
+        int d = clamp(int(fx) - x0, 0, k);
         vec3 h0 = mix(unpack(tap(r0, d)), unpack(next(r0, d)), wx);
         vec3 h1 = mix(unpack(tap(r1, d)), unpack(next(r1, d)), wx);
         vec3 h2 = mix(unpack(tap(r2, d)), unpack(next(r2, d)), wx);
@@ -126,7 +129,7 @@ void main() {
         float tx = v_origin.x + float(x + k) * v_step.x;
         float fx = floor(tx);
         float wx = clamp((tx - fx) * v_sharp.x + v_sharp_base.x, 0.0, 1.0);
-        int d = clamp(int(fx) - x0, 0, 3);
+        int d = clamp(int(fx) - x0, 0, k);
         vec3 upper = mix(unpack(tap(top, d)), unpack(next(top, d)), wx);
         vec3 lower = mix(unpack(tap(bottom, d)), unpack(next(bottom, d)), wx);
         bool in_quad = row_in && x + k >= v_rect.x && x + k < v_rect.z;
@@ -422,6 +425,7 @@ bool GlPackedPresent::draw(GpuEffect effect, GLuint texture, const PackedQuad& q
     gl_->glBindTexture(GL_TEXTURE_BUFFER, 0);
     gl_->glActiveTexture(GL_TEXTURE0);
     current_ = gl_->glGetError() == GL_NO_ERROR;
+    opaque_ = covers || *outside >> 24 == 0xFFu;
     return current_;
 }
 

@@ -56,6 +56,8 @@ public:
     // True while the packed target holds the whole back buffer (since the last draw).
     bool current() const { return current_; }
     void drop() { current_ = false; }
+    // Every pixel of the packed target is opaque (the effects write alpha 1; `outside` may not).
+    bool opaque() const { return opaque_; }
     // The top-left width x height pixels (B, G, R, A) at `pixels`, rows `stride` bytes apart;
     // width may run up to the target's last whole word. Straight in when width is a multiple of
     // 4 and the rows hold whole words, through a row buffer otherwise.
@@ -80,7 +82,7 @@ private:
     std::array<GLuint, 2> targets_{};
     GLuint framebuffer_ = 0;
     int32_t width_ = 0, height_ = 0, packed_width_ = 0, rows_per_fragment_ = 0;
-    bool current_ = false;
+    bool current_ = false, opaque_ = false;
     std::vector<uint8_t> rows_;
 };
 

@@ -533,6 +533,15 @@ public:
         if (!windows_ || src.width <= 0 || src.height <= 0) return;
         int32_t w = std::min(src.x + src.width, width_), h = std::min(src.y + src.height, height_);
         if (w <= 0 || h <= 0) return;
+        // A packed frame shown one to one is read straight into the window's image: it is opaque.
+        if (packed_.current() && packed_.opaque() && src.x == 0 && src.y == 0 && src.x == dst.x &&
+            src.y == dst.y && src.width == dst.width && src.height == dst.height) {
+            bool shown = windows_->write_client(window, [&](const PixelTarget& client) {
+                int32_t cw = std::min(w, client.width), ch = std::min(h, client.height);
+                return cw > 0 && ch > 0 && packed_.read(client.pixels, cw, ch, client.stride);
+            });
+            if (shown) return;
+        }
         // The packed target reads back in its own whole rows, without a copy.
         int32_t read_w = packed_.current() ? std::min((w + 3) / 4, packed_.packed_width()) * 4 : w;
         int64_t stride = int64_t(read_w) * 4;

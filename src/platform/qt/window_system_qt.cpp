@@ -17,6 +17,8 @@
 #include <QWidget>
 #include <QWindow>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 #include "base/sjis.h"
 #include "platform/memory.h"
@@ -200,7 +202,7 @@ public:
         setAcceptDrops(true);
         setFocusPolicy(Qt::StrongFocus);
         setWindowTitle(from_sjis(p.title));
-        canvas_ = black_image(std::max(p.client_width, 1), std::max(p.client_height, 1));
+        canvas_->image = black_image(std::max(p.client_width, 1), std::max(p.client_height, 1));
         resize_client(p.client_width, p.client_height);
         move(p.x, p.y);
     }
@@ -217,21 +219,30 @@ public:
     // Keeps the canvas the size of the client area; what was drawn stays, new parts are black.
     void fit_canvas() {
         int w = std::max(width(), 1), h = std::max(height(), 1);
-        if (canvas_.width() == w && canvas_.height() == h) return;
+        std::lock_guard lock(canvas_->mutex);
+        QImage& image = canvas_->image;
+        if (image.width() == w && image.height() == h) return;
         QImage next = black_image(w, h);
         QPainter p(&next);
-        p.drawImage(0, 0, canvas_);
+        p.drawImage(0, 0, image);
         p.end();
-        canvas_ = next;
+        image = next;
     }
 
-    QImage& canvas() { return canvas_; }
+    // The client image, which a thread that draws a frame in place writes outside the GUI thread
+    // under its lock; it outlives the widget for such a thread.
+    struct Canvas {
+        std::mutex mutex;
+        QImage image;
+    };
+    std::shared_ptr<Canvas> canvas() { return canvas_; }
     void expect_state(Qt::WindowStates s) { requested_state_ = s; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.drawImage(0, 0, canvas_);
+        std::lock_guard lock(canvas_->mutex);
+        p.drawImage(0, 0, canvas_->image);
     }
     void resizeEvent(QResizeEvent*) override {
         fit_canvas();
@@ -322,7 +333,7 @@ private:
     QtWindowSystem& owner_;
     int32_t number_;
     bool resizable_ = false;
-    QImage canvas_;
+    std::shared_ptr<Canvas> canvas_ = std::make_shared<Canvas>();
     Qt::WindowStates requested_state_ = Qt::WindowNoState;
 };
 
@@ -499,10 +510,33 @@ void QtWindowSystem::blit(int32_t window, const PixelView& src, const ScreenRect
     on_gui([&] {
         GameWindow* w = find(window);
         if (!w) return;
-        QImage& c = w->canvas();
-        stretch_blit(reinterpret_cast<uint32_t*>(c.bits()), c.width(), c.height(), src, src_rect, dst_rect);
+        auto canvas = w->canvas();
+        {
+            std::lock_guard lock(canvas->mutex);
+            QImage& c = canvas->image;
+            stretch_blit(reinterpret_cast<uint32_t*>(c.bits()), c.width(), c.height(), src, src_rect, dst_rect);
+        }
         w->update(QRect(dst_rect.x, dst_rect.y, dst_rect.width, dst_rect.height));
     });
+}
+
+bool QtWindowSystem::write_client(int32_t window, const ClientWriter& write) {
+    std::shared_ptr<GameWindow::Canvas> canvas;
+    on_gui([&] {
+        if (GameWindow* w = find(window)) canvas = w->canvas();
+    });
+    if (!canvas) return false;
+    bool wrote = false;
+    {
+        std::lock_guard lock(canvas->mutex);
+        QImage& c = canvas->image;
+        wrote = write(PixelTarget{c.bits(), c.width(), c.height(), int64_t(c.bytesPerLine())});
+    }
+    if (wrote)
+        on_gui([&] {
+            if (GameWindow* w = find(window)) w->update();
+        });
+    return wrote;
 }
 
 bool QtWindowSystem::read_client(int32_t window, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height) {
@@ -510,7 +544,9 @@ bool QtWindowSystem::read_client(int32_t window, std::vector<uint32_t>& pixels, 
     on_gui([&] {
         GameWindow* w = find(window);
         if (!w) return;
-        const QImage& c = w->canvas();
+        auto canvas = w->canvas();
+        std::lock_guard lock(canvas->mutex);
+        const QImage& c = canvas->image;
         width = std::min(w->width(), c.width());
         height = std::min(w->height(), c.height());
         pixels.resize(size_t(width) * size_t(height));
