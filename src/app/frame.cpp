@@ -45,7 +45,7 @@ uint8_t pace_frame(Engine& e) {
     uint32_t elapsed = now - fc.last_frame_time;
     if (elapsed < budget) {
         fc.frame_time = now;
-        clock.sleep_ms(budget - elapsed);
+        sleep_for_pacing(e, budget - elapsed);
         fc.last_frame_time += budget;
         fc.frame_time = clock.now_ms();
         return 0;

@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "files/loader.h"
+#include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"
 #include "script/args.h"
@@ -195,18 +196,26 @@ int cmd_movie_info(Engine& e) {
     return 0;
 }
 
+namespace {
+
+void show_due_picture(Engine& e) {
+    MovieState& m = e.sound.movie;
+    const MovieFrame* f = m.player->take_due_frame();
+    WindowSystem* ws = e.platform.windows;
+    if (!f || !ws) return;
+    PixelView view{f->pixels.data(), f->width, f->height, int64_t(f->width) * 4};
+    ws->blit(0, view, ScreenRect{0, 0, f->width, f->height},
+             ScreenRect{m.shown_x, m.shown_y, m.shown_width, m.shown_height});
+    log_first_frame_presented(e);
+}
+
+}  // namespace
+
 bool update_movie(Engine& e) {
     MovieState& m = e.sound.movie;
     if (!m.player) return false;
     if (m.playing) {
-        if (const MovieFrame* f = m.player->take_due_frame()) {
-            if (WindowSystem* ws = e.platform.windows) {
-                PixelView view{f->pixels.data(), f->width, f->height, int64_t(f->width) * 4};
-                ws->blit(0, view, ScreenRect{0, 0, f->width, f->height},
-                         ScreenRect{m.shown_x, m.shown_y, m.shown_width, m.shown_height});
-                log_first_frame_presented(e);
-            }
-        }
+        show_due_picture(e);
         if (!m.end_posted && m.player->finished()) {
             std::string fault = m.player->fault();
             if (!fault.empty()) report_error_fmt(e, 101520, 0, {m.file_name, fault});
@@ -215,6 +224,26 @@ bool update_movie(Engine& e) {
         }
     }
     return directshow(e) ? m.playing != 0 : m.mci_open != 0;
+}
+
+void sleep_showing_movie(Engine& e, uint32_t ms) {
+    Clock& clock = *e.platform.clock;
+    MovieState& m = e.sound.movie;
+    if (!m.player || !m.playing) {
+        clock.sleep_ms(ms);
+        return;
+    }
+    // Only this thread releases the player, so it outlives the sleep.
+    ThreadSignal& pictures = m.player->pictures();
+    const uint32_t start = clock.now_ms();
+    for (;;) {
+        // Read before looking at the queue: a picture queued after the look beats past it.
+        const uint64_t seen = pictures.beats();
+        show_due_picture(e);
+        const uint32_t spent = clock.now_ms() - start;
+        if (spent >= ms) return;
+        if (clock.sleep_ms_until_beat(ms - spent, pictures, seen) <= seen) return;
+    }
 }
 
 void on_movie_notify(Engine& e, int32_t code) {

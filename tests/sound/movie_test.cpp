@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "app/frame.h"
 #include "app/tick_steps.h"
 #include "files/pack.h"
 #include "script/variables.h"
@@ -320,6 +321,49 @@ TEST(MoviePlayback, TheFirstPictureShowsAsSoonAsItIsDecoded) {
     EXPECT_EQ(p->stats().frames_dropped, 0);
     ASSERT_TRUE(game.play_to_end());
     EXPECT_EQ(game.m().last_stats.frames_shown + game.m().last_stats.frames_dropped, 25);
+}
+
+// A picture that comes due while the tick sleeps out its period is shown then, not at the next
+// tick, and the tick keeps its schedule. Silent, the movie runs on the engine clock: its second
+// picture is due 40 ms in, and the tick sleeps from 35 to 51.
+TEST(MoviePlayback, APictureDueMidPeriodIsShownBeforeThePeriodEnds) {
+    if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
+    auto clip = make_clip("32x24", 25, 0, 0.3, "-c:v mpeg1video -f mpeg", "mpg");
+    ASSERT_FALSE(clip.empty());
+    MovieGame game("movie 0 = \"op.mpg\"; 1 = 1\n");
+    game.g().write_file("op.mpg", clip);
+    const uint32_t t0 = game.g().clock().now_ms();
+    ASSERT_TRUE(game.start());
+    MoviePlayer* p = game.m().player.get();
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 5000 && p->stats().frames_decoded < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(p->stats().frames_decoded, 2);
+    movie_playing(game.e());
+    ASSERT_EQ(p->stats().frames_shown, 1);
+
+    FrameClock& fc = game.e().core.frame_clock;
+    fc.period_accumulator = 0;  // a 16 ms period at 60 frames per second
+    fc.last_frame_time = t0 + 35;
+    game.g().clock().set_now(t0 + 35);
+    game.g().clock().sleeps.clear();
+    std::vector<int64_t> shown_at_sleep;
+    game.g().clock().during_wakeable_sleep = [&](uint32_t) {
+        shown_at_sleep.push_back(p->stats().frames_shown);
+        if (shown_at_sleep.size() > 1) return;
+        const uint64_t beats = p->pictures().beats();
+        game.g().clock().advance(5);
+        for (int i = 0; i < 5000 && p->pictures().beats() == beats; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    EXPECT_EQ(run_frame_tick(game.e()), 0);
+    game.g().clock().during_wakeable_sleep = nullptr;
+    // Shown at 40, before the rest of the period was slept; the period still ends at 51.
+    EXPECT_EQ(shown_at_sleep, (std::vector<int64_t>{1, 2}));
+    EXPECT_EQ(game.g().clock().sleeps, std::vector<uint32_t>{11});
+    EXPECT_EQ(fc.last_frame_time, t0 + 51);
+    EXPECT_EQ(fc.frame_time, t0 + 51);
+    EXPECT_EQ(p->stats().frames_dropped, 0);
 }
 
 // Faults: every case is reported, and the movie ends with its notification.
