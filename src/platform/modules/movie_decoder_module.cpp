@@ -65,13 +65,19 @@ struct EarlyLoad {
 
 // FFmpeg's hundred libraries take about as long to load as the rest of the start-up: loaded
 // meanwhile, they are ready when a game opens its first movie on its first frames. The code
-// page converters are opened first, for the reason given at the top.
+// page converters are opened first, for the reason given at the top. The thread then does
+// FFmpeg's first-time work, which would otherwise fall on the first movie's open and picture.
 void MovieDecoder::load_early() {
     open_code_page_converters();
     static EarlyLoad early{std::thread([] {
         std::string error;
-        module_api(error);
+        if (const MovieModuleApi* api = module_api(error)) api->warm_up();
     })};
+}
+
+void MovieDecoder::warm_up() {
+    std::string error;
+    if (const MovieModuleApi* api = module_api(error)) api->warm_up();
 }
 
 struct MovieDecoder::Impl {
