@@ -14,7 +14,8 @@ struct Engine;
 // result is ORed into closing_flag.
 uint8_t run_scheduler_pass(Engine& e);
 bool movie_playing(Engine& e);
-// The frame limiter's sleep of ms; a movie shows its pictures meanwhile as they come due.
+// The frame limiter's sleep of ms (0: none); a movie shows its pictures meanwhile as they come
+// due, and one due already at once.
 void sleep_for_pacing(Engine& e, uint32_t ms);
 void update_fullscreen_menu_window(Engine& e);
 void show_pending_popup(Engine& e);

@@ -230,7 +230,7 @@ void sleep_showing_movie(Engine& e, uint32_t ms) {
     Clock& clock = *e.platform.clock;
     MovieState& m = e.sound.movie;
     if (!m.player || !m.playing) {
-        clock.sleep_ms(ms);
+        if (ms > 0) clock.sleep_ms(ms);
         return;
     }
     // Only this thread releases the player, so it outlives the sleep.

@@ -364,6 +364,15 @@ TEST(MoviePlayback, APictureDueMidPeriodIsShownBeforeThePeriodEnds) {
     EXPECT_EQ(fc.last_frame_time, t0 + 51);
     EXPECT_EQ(fc.frame_time, t0 + 51);
     EXPECT_EQ(p->stats().frames_dropped, 0);
+
+    // A tick too late to sleep still shows the picture that came due while it ran.
+    for (int i = 0; i < 5000 && p->stats().frames_decoded < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    game.g().clock().set_now(t0 + 85);
+    fc.last_frame_time = t0 + 51 - 30;
+    EXPECT_EQ(pace_frame(game.e()), 0);
+    EXPECT_EQ(p->stats().frames_shown, 3);
+    EXPECT_EQ(game.g().clock().sleeps, std::vector<uint32_t>{11});
 }
 
 // Faults: every case is reported, and the movie ends with its notification.
@@ -464,6 +473,31 @@ TEST(MoviePlayback, CuttingPlaybackShortReleasesEverything) {
         game.device().render(4410);
         EXPECT_EQ(sounding_frames(game.device().take()), 0);
     }
+}
+
+// The start-up's warm-up runs beside the first movie's open and decode: nothing it touches is
+// shared with a decoder, and the movie decodes whole.
+TEST(MovieDecoder, WarmingUpBesideADecoderChangesNothing) {
+    if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
+    auto clip = make_clip("32x24", 25, 44100, 0.4, "-c:v mpeg1video -c:a mp2 -f mpeg", "mpg");
+    ASSERT_FALSE(clip.empty());
+    std::thread warm([] { MovieDecoder::warm_up(); });
+    MovieDecoder d;
+    std::string error;
+    bool opened = d.open(clip, MovieDecoderOptions{64, 48, 1, nullptr}, error);
+    int pictures = 0;
+    MovieFrame f;
+    std::vector<int16_t> s;
+    for (MovieDecoder::Result r; opened && (r = d.next(f, s)) != MovieDecoder::end;) {
+        ASSERT_NE(r, MovieDecoder::fault) << d.fault_text();
+        pictures += r == MovieDecoder::video;
+    }
+    warm.join();
+    MovieDecoder::warm_up();
+    ASSERT_TRUE(opened) << error;
+    EXPECT_EQ(pictures, 10);
+    EXPECT_GT(s.size(), 0u);
+    EXPECT_EQ(d.fault_text(), "");
 }
 
 TEST(MovieDecoder, DecodesEveryFrameAtItsTime) {
