@@ -25,6 +25,8 @@ void show_pending_popup(Engine& e);
 void detach_input_method(Engine& e);
 // The full-screen colour depth starts as the desktop's (display modes).
 void init_fullscreen_depth(Engine& e);
+// Before the sound device: memory the first movie picture will need, while the decoder loads.
+void prepare_movie_start(Engine& e);
 // The sound device, when the project has sound; sound stays off without one.
 void init_sound_output(Engine& e);
 

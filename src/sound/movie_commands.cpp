@@ -73,6 +73,8 @@ int play_movie(Engine& e) {
     } else {
         auto player = std::unique_ptr<MoviePlayer, MoviePlayerDeleter>(
             new MoviePlayer(e.sound.device_open ? e.platform.audio : nullptr, *e.platform.clock));
+        player->give_first_pixels(std::move(m.first_pixels));
+        m.first_pixels = {};
         if (player->open(std::move(file.data), r.width, r.height, error)) {
             player->set_volume(movie_volume_millibels(ds, m.volume));
             player->play();
@@ -224,6 +226,16 @@ bool update_movie(Engine& e) {
         }
     }
     return directshow(e) ? m.playing != 0 : m.mci_open != 0;
+}
+
+void prepare_first_movie_pixels(Engine& e) {
+    // Only while this thread would wait for the decoder's load at its next step anyway.
+    if (!MovieDecoder::loading_early()) return;
+    const DisplayState& d = e.display;
+    if (d.output_width <= 0 || d.output_height <= 0 || d.output_width > kMaxMovieSide ||
+        d.output_height > kMaxMovieSide)
+        return;
+    e.sound.movie.first_pixels.resize(size_t(d.output_width) * size_t(d.output_height) * 4);
 }
 
 void sleep_showing_movie(Engine& e, uint32_t ms) {

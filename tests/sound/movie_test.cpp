@@ -375,6 +375,29 @@ TEST(MoviePlayback, APictureDueMidPeriodIsShownBeforeThePeriodEnds) {
     EXPECT_EQ(game.g().clock().sleeps, std::vector<uint32_t>{11});
 }
 
+// Pixels backed at start-up carry the first movie's first picture, in place; later movies make
+// their own.
+TEST(MoviePlayback, TheFirstPictureTakesThePixelsBackedAtStartUp) {
+    if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
+    auto clip = make_clip("32x24", 25, 0, 0.3, "-c:v mpeg1video -f mpeg", "mpg");
+    ASSERT_FALSE(clip.empty());
+    MovieGame game("movie 0 = \"op.mpg\"; 1 = 1\n");
+    game.g().write_file("op.mpg", clip);
+    game.m().first_pixels.assign(size_t(320) * 240 * 4, 0xEE);
+    const uint8_t* backed = game.m().first_pixels.data();
+    ASSERT_TRUE(game.start());
+    EXPECT_TRUE(game.m().first_pixels.empty());
+    MoviePlayer* p = game.m().player.get();
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 5000 && p->stats().frames_decoded < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const MovieFrame* f = p->take_due_frame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->pixels.data(), backed);
+    ASSERT_EQ(f->pixels.size(), size_t(320) * 240 * 4);
+    EXPECT_EQ(f->pixels[3], 0xFF);  // the picture (opaque), not what was there
+}
+
 // Faults: every case is reported, and the movie ends with its notification.
 TEST(MoviePlayback, BrokenMoviesAreReportedAndEnd) {
     if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
