@@ -45,7 +45,7 @@ uint8_t pace_frame(Engine& e) {
     uint32_t elapsed = now - fc.last_frame_time;
     if (elapsed < budget) {
         fc.frame_time = now;
-        clock.sleep_ms(budget - elapsed);
+        sleep_for_pacing(e, budget - elapsed);
         fc.last_frame_time += budget;
         fc.frame_time = clock.now_ms();
         return 0;
@@ -55,6 +55,9 @@ uint8_t pace_frame(Engine& e) {
     uint8_t skip = late >= 3 * budget && (fc.skip_enabled & 1) ? 1 : 0;
     fc.last_frame_time = now - late;
     fc.frame_time = now - late;
+    // No time to sleep, but a movie picture that came due during a long tick (the first one
+    // shows the window) is still shown now rather than a tick later.
+    sleep_for_pacing(e, 0);
     return skip;
 }
 

@@ -21,12 +21,14 @@ uint8_t run_scheduler_pass(Engine& e) {
     return 0;
 }
 bool movie_playing(Engine& e) { return update_movie(e); }
+void sleep_for_pacing(Engine& e, uint32_t ms) { sleep_showing_movie(e, ms); }
 
 void update_fullscreen_menu_window(Engine& e) { update_menu_host_window(e); }
 
 void show_pending_popup(Engine& e) { show_popup_menu(e); }
 
 void start_render_workers(Engine& e) { start_render_workers(e, e.core.worker_count); }
+void prepare_movie_start(Engine& e) { prepare_first_movie_pixels(e); }
 void init_sound_output(Engine& e) { create_sound_device(e); }
 int start_sound_thread(Engine& e) { return start_sound_system(e); }
 void detach_input_method(Engine&) {}

@@ -14,6 +14,9 @@ struct Engine;
 // result is ORed into closing_flag.
 uint8_t run_scheduler_pass(Engine& e);
 bool movie_playing(Engine& e);
+// The frame limiter's sleep of ms (0: none); a movie shows its pictures meanwhile as they come
+// due, and one due already at once.
+void sleep_for_pacing(Engine& e, uint32_t ms);
 void update_fullscreen_menu_window(Engine& e);
 void show_pending_popup(Engine& e);
 
@@ -22,6 +25,8 @@ void show_pending_popup(Engine& e);
 void detach_input_method(Engine& e);
 // The full-screen colour depth starts as the desktop's (display modes).
 void init_fullscreen_depth(Engine& e);
+// Before the sound device: memory the first movie picture will need, while the decoder loads.
+void prepare_movie_start(Engine& e);
 // The sound device, when the project has sound; sound stays off without one.
 void init_sound_output(Engine& e);
 

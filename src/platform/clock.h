@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/thread_signal.h"
+
 namespace vantox {
 
 struct LocalTime {
@@ -17,6 +19,12 @@ public:
     // Milliseconds of a monotonic clock, wrapping at 2^32 like the system tick counter.
     virtual uint32_t now_ms() = 0;
     virtual void sleep_ms(uint32_t ms) = 0;
+    // Sleeps like sleep_ms, but ends as soon as wake's beat count passes seen; the beat count
+    // then. Here the whole time is slept; a clock that can wait on the signal ends early.
+    virtual uint64_t sleep_ms_until_beat(uint32_t ms, ThreadSignal& wake, uint64_t /*seen*/) {
+        sleep_ms(ms);
+        return wake.beats();
+    }
     virtual LocalTime local_time() = 0;
     // The timer period asked for at start and given back at shutdown; a no-op where sleeps are
     // accurate anyway.

@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "files/loader.h"
+#include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"
 #include "script/args.h"
@@ -72,6 +73,8 @@ int play_movie(Engine& e) {
     } else {
         auto player = std::unique_ptr<MoviePlayer, MoviePlayerDeleter>(
             new MoviePlayer(e.sound.device_open ? e.platform.audio : nullptr, *e.platform.clock));
+        player->give_first_pixels(std::move(m.first_pixels));
+        m.first_pixels = {};
         if (player->open(std::move(file.data), r.width, r.height, error)) {
             player->set_volume(movie_volume_millibels(ds, m.volume));
             player->play();
@@ -195,18 +198,26 @@ int cmd_movie_info(Engine& e) {
     return 0;
 }
 
+namespace {
+
+void show_due_picture(Engine& e) {
+    MovieState& m = e.sound.movie;
+    const MovieFrame* f = m.player->take_due_frame();
+    WindowSystem* ws = e.platform.windows;
+    if (!f || !ws) return;
+    PixelView view{f->pixels.data(), f->width, f->height, int64_t(f->width) * 4};
+    ws->blit(0, view, ScreenRect{0, 0, f->width, f->height},
+             ScreenRect{m.shown_x, m.shown_y, m.shown_width, m.shown_height});
+    log_first_frame_presented(e);
+}
+
+}  // namespace
+
 bool update_movie(Engine& e) {
     MovieState& m = e.sound.movie;
     if (!m.player) return false;
     if (m.playing) {
-        if (const MovieFrame* f = m.player->take_due_frame()) {
-            if (WindowSystem* ws = e.platform.windows) {
-                PixelView view{f->pixels.data(), f->width, f->height, int64_t(f->width) * 4};
-                ws->blit(0, view, ScreenRect{0, 0, f->width, f->height},
-                         ScreenRect{m.shown_x, m.shown_y, m.shown_width, m.shown_height});
-                log_first_frame_presented(e);
-            }
-        }
+        show_due_picture(e);
         if (!m.end_posted && m.player->finished()) {
             std::string fault = m.player->fault();
             if (!fault.empty()) report_error_fmt(e, 101520, 0, {m.file_name, fault});
@@ -215,6 +226,36 @@ bool update_movie(Engine& e) {
         }
     }
     return directshow(e) ? m.playing != 0 : m.mci_open != 0;
+}
+
+void prepare_first_movie_pixels(Engine& e) {
+    // Only while this thread would wait for the decoder's load at its next step anyway.
+    if (!MovieDecoder::loading_early()) return;
+    const DisplayState& d = e.display;
+    if (d.output_width <= 0 || d.output_height <= 0 || d.output_width > kMaxMovieSide ||
+        d.output_height > kMaxMovieSide)
+        return;
+    e.sound.movie.first_pixels.resize(size_t(d.output_width) * size_t(d.output_height) * 4);
+}
+
+void sleep_showing_movie(Engine& e, uint32_t ms) {
+    Clock& clock = *e.platform.clock;
+    MovieState& m = e.sound.movie;
+    if (!m.player || !m.playing) {
+        if (ms > 0) clock.sleep_ms(ms);
+        return;
+    }
+    // Only this thread releases the player, so it outlives the sleep.
+    ThreadSignal& pictures = m.player->pictures();
+    const uint32_t start = clock.now_ms();
+    for (;;) {
+        // Read before looking at the queue: a picture queued after the look beats past it.
+        const uint64_t seen = pictures.beats();
+        show_due_picture(e);
+        const uint32_t spent = clock.now_ms() - start;
+        if (spent >= ms) return;
+        if (clock.sleep_ms_until_beat(ms - spent, pictures, seen) <= seen) return;
+    }
 }
 
 void on_movie_notify(Engine& e, int32_t code) {

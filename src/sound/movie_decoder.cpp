@@ -223,6 +223,23 @@ MovieDecoder::~MovieDecoder() = default;
 
 // Linked into the program that uses it, FFmpeg is already loaded.
 void MovieDecoder::load_early() {}
+bool MovieDecoder::loading_early() { return false; }
+
+void MovieDecoder::warm_up() {
+    // A probe runs every demuxer's probe function; zeros match none of them.
+    std::vector<uint8_t> zeros(2048 + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    AVProbeData probe{"", zeros.data(), 2048, nullptr};
+    av_probe_input_format(&probe, 1);
+    // A decoder builds its static tables when it is first opened.
+    for (AVCodecID id : {AV_CODEC_ID_MPEG1VIDEO, AV_CODEC_ID_MP2}) {
+        const AVCodec* codec = avcodec_find_decoder(id);
+        AVCodecContext* ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
+        if (ctx) avcodec_open2(ctx, codec, nullptr);
+        avcodec_free_context(&ctx);
+    }
+    sws_freeContext(sws_getContext(32, 24, AV_PIX_FMT_YUV420P, 64, 48, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
+                                   nullptr));
+}
 
 bool MovieDecoder::open(std::vector<uint8_t> data, const MovieDecoderOptions& options, std::string& error) {
     // FFmpeg's own messages would go to the terminal; what matters is reported by the engine.

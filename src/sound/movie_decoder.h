@@ -41,6 +41,12 @@ public:
     // Where the decoder is a module of its own, starts loading it on a thread of its own, so
     // that the first movie opened does not wait for it; elsewhere nothing. Called once, early.
     static void load_early();
+    // The early load is still in progress: a thread that starts another thread waits for it.
+    static bool loading_early();
+    // Does once what the first movie's open and first picture would otherwise do the first
+    // time: every demuxer's probe, the tables of the MPEG-1 picture and MPEG audio decoders
+    // (the movies games ship), the picture converter's set-up. Safe beside other decoders.
+    static void warm_up();
 
     // Opens the file: true, or false with a description of what is wrong (damaged, no
     // decodable stream, unknown codec, zero frame rate, frame too large).

@@ -13,7 +13,7 @@ namespace vantox {
 
 struct MovieModuleApi {
     // Changes whenever this table or the types it passes change.
-    static constexpr int32_t kVersion = 1;
+    static constexpr int32_t kVersion = 2;
     int32_t version = kVersion;
     void* (*create)();
     void (*destroy)(void* decoder);
@@ -27,6 +27,7 @@ struct MovieModuleApi {
     int32_t (*source_width)(const void* decoder);
     int32_t (*source_height)(const void* decoder);
     const std::string* (*fault_text)(const void* decoder);
+    void (*warm_up)();
 };
 
 using MovieModuleEntryFn = const MovieModuleApi* (*)();

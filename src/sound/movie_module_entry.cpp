@@ -23,6 +23,7 @@ const MovieModuleApi kApi = {
     [](const void* d) { return of(d).source_width(); },
     [](const void* d) { return of(d).source_height(); },
     [](const void* d) { return &of(d).fault_text(); },
+    [] { MovieDecoder::warm_up(); },
 };
 
 }  // namespace

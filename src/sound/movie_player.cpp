@@ -43,8 +43,8 @@ bool MoviePlayer::open(std::vector<uint8_t> data, int32_t out_width, int32_t out
 
 void MoviePlayer::play() {
     if (playing_) return;
-    playing_ = true;
     start_ms_ = clock_.now_ms() - uint32_t(paused_at_us_ / 1000);
+    playing_ = true;
     if (ring_) ring_->play_looping();
 }
 
@@ -91,6 +91,7 @@ const MovieFrame* MoviePlayer::take_due_frame() {
         got = true;
     }
     if (!got) return nullptr;
+    front_signalled_ = false;
     ++stats_.frames_shown;
     return &current_;
 }
@@ -164,13 +165,28 @@ bool MoviePlayer::write_audio(std::vector<int16_t>& pending, size_t& offset) {
     return offset >= total;
 }
 
+// Once per picture: a spurious beat would only cost the ticking thread a look at the queue.
+void MoviePlayer::signal_due_picture() {
+    const int64_t now = clock_us();
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        if (queue_.empty() || front_signalled_) return;
+        const bool first = stats_.frames_shown == 0 && stats_.frames_dropped == 0;
+        if (!first && queue_.front().pts_us > now) return;
+        front_signalled_ = true;
+    }
+    pictures_.beat();
+}
+
 void MoviePlayer::decode_main() {
     MovieFrame frame;
+    frame.pixels = std::move(first_pixels_);
     std::vector<int16_t> samples;
     size_t sample_offset = 0;  // in stereo frames
     bool have_frame = false, done = false;
     while (!thread_.stop_requested() && !wake_.stop_requested()) {
         if (ring_) poll_audio_clock();
+        signal_due_picture();
         bool blocked = false;
         if (sample_offset < samples.size() / 2) {
             if (!ring_)
@@ -182,6 +198,7 @@ void MoviePlayer::decode_main() {
             samples.clear();
             sample_offset = 0;
         }
+        bool pushed = false;
         if (have_frame) {
             std::lock_guard<std::mutex> g(mutex_);
             if (queue_.size() < kQueueFrames) {
@@ -194,10 +211,12 @@ void MoviePlayer::decode_main() {
                 } else {
                     frame = MovieFrame{};
                 }
+                pushed = true;
             } else {
                 blocked = true;
             }
         }
+        if (pushed) signal_due_picture();
         if (!blocked && !done && !have_frame && samples.empty()) {
             size_t before = samples.size();
             MovieDecoder::Result r = decoder_.next(frame, samples);

@@ -38,6 +38,9 @@ public:
     // Opens the movie for frames of out_width x out_height (0: the movie's own size): true,
     // or false with the reason.
     bool open(std::vector<uint8_t> data, int32_t out_width, int32_t out_height, std::string& error);
+    // Pixels for the first picture, given before open(): memory already backed spares the
+    // first picture the page faults of a fresh buffer.
+    void give_first_pixels(std::vector<uint8_t> pixels) { first_pixels_ = std::move(pixels); }
     // Starts (or, after pause(), resumes) playing.
     void play();
     // Holds the picture and the sound where they are; play() goes on from there.
@@ -49,6 +52,9 @@ public:
     // The frame due now, when it is one not returned before; null otherwise. Frames that came
     // due before it are dropped. The frame stays valid until the next call.
     const MovieFrame* take_due_frame();
+    // Beats once for each picture as it comes due (the first as soon as it is decoded), so the
+    // ticking thread can show it without waiting for its next tick.
+    ThreadSignal& pictures() { return pictures_; }
     // Everything decoded has been shown or dropped, and the sound has played out.
     bool finished();
     // The time played, in microseconds.
@@ -68,11 +74,13 @@ private:
     void poll_audio_clock();
     bool write_audio(std::vector<int16_t>& pending, size_t& offset);
     void pad_audio_end();
+    void signal_due_picture();
 
     AudioDevice* device_;
     Clock& clock_;
     MovieDecoder decoder_;
     std::atomic<bool> interrupt_{false};
+    std::vector<uint8_t> first_pixels_;  // the decode thread's from its start
 
     std::mutex mutex_;  // guards the fields below
     std::deque<MovieFrame> queue_;
@@ -82,6 +90,7 @@ private:
     int64_t last_end_us_ = 0;  // when the last decoded frame stops being shown
     std::string fault_;
     MovieStats stats_;
+    bool front_signalled_ = false;  // the queue's first picture has had its beat
 
     // Sound: the ring, written by the decode thread only; the time played is published.
     std::unique_ptr<AudioBuffer> ring_;
@@ -95,12 +104,13 @@ private:
     std::atomic<bool> audio_drained_{false};
 
     // The engine clock, for movies without sound: milliseconds at the start, and held while
-    // paused.
+    // paused. Set by the owner's thread, read by the decode thread too.
     bool use_audio_clock_ = false;
-    bool playing_ = false;
-    uint32_t start_ms_ = 0;
-    int64_t paused_at_us_ = 0;
+    std::atomic<bool> playing_{false};
+    std::atomic<uint32_t> start_ms_{0};
+    std::atomic<int64_t> paused_at_us_{0};
 
+    ThreadSignal pictures_;
     ThreadSignal wake_;
     OwnedThread thread_;
 };

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "app/frame.h"
 #include "app/tick_steps.h"
 #include "files/pack.h"
 #include "script/variables.h"
@@ -322,6 +323,81 @@ TEST(MoviePlayback, TheFirstPictureShowsAsSoonAsItIsDecoded) {
     EXPECT_EQ(game.m().last_stats.frames_shown + game.m().last_stats.frames_dropped, 25);
 }
 
+// A picture that comes due while the tick sleeps out its period is shown then, not at the next
+// tick, and the tick keeps its schedule. Silent, the movie runs on the engine clock: its second
+// picture is due 40 ms in, and the tick sleeps from 35 to 51.
+TEST(MoviePlayback, APictureDueMidPeriodIsShownBeforeThePeriodEnds) {
+    if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
+    auto clip = make_clip("32x24", 25, 0, 0.3, "-c:v mpeg1video -f mpeg", "mpg");
+    ASSERT_FALSE(clip.empty());
+    MovieGame game("movie 0 = \"op.mpg\"; 1 = 1\n");
+    game.g().write_file("op.mpg", clip);
+    const uint32_t t0 = game.g().clock().now_ms();
+    ASSERT_TRUE(game.start());
+    MoviePlayer* p = game.m().player.get();
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 5000 && p->stats().frames_decoded < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(p->stats().frames_decoded, 2);
+    movie_playing(game.e());
+    ASSERT_EQ(p->stats().frames_shown, 1);
+
+    FrameClock& fc = game.e().core.frame_clock;
+    fc.period_accumulator = 0;  // a 16 ms period at 60 frames per second
+    fc.last_frame_time = t0 + 35;
+    game.g().clock().set_now(t0 + 35);
+    game.g().clock().sleeps.clear();
+    std::vector<int64_t> shown_at_sleep;
+    game.g().clock().during_wakeable_sleep = [&](uint32_t) {
+        shown_at_sleep.push_back(p->stats().frames_shown);
+        if (shown_at_sleep.size() > 1) return;
+        const uint64_t beats = p->pictures().beats();
+        game.g().clock().advance(5);
+        for (int i = 0; i < 5000 && p->pictures().beats() == beats; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    EXPECT_EQ(run_frame_tick(game.e()), 0);
+    game.g().clock().during_wakeable_sleep = nullptr;
+    // Shown at 40, before the rest of the period was slept; the period still ends at 51.
+    EXPECT_EQ(shown_at_sleep, (std::vector<int64_t>{1, 2}));
+    EXPECT_EQ(game.g().clock().sleeps, std::vector<uint32_t>{11});
+    EXPECT_EQ(fc.last_frame_time, t0 + 51);
+    EXPECT_EQ(fc.frame_time, t0 + 51);
+    EXPECT_EQ(p->stats().frames_dropped, 0);
+
+    // A tick too late to sleep still shows the picture that came due while it ran.
+    for (int i = 0; i < 5000 && p->stats().frames_decoded < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    game.g().clock().set_now(t0 + 85);
+    fc.last_frame_time = t0 + 51 - 30;
+    EXPECT_EQ(pace_frame(game.e()), 0);
+    EXPECT_EQ(p->stats().frames_shown, 3);
+    EXPECT_EQ(game.g().clock().sleeps, std::vector<uint32_t>{11});
+}
+
+// Pixels backed at start-up carry the first movie's first picture, in place; later movies make
+// their own.
+TEST(MoviePlayback, TheFirstPictureTakesThePixelsBackedAtStartUp) {
+    if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
+    auto clip = make_clip("32x24", 25, 0, 0.3, "-c:v mpeg1video -f mpeg", "mpg");
+    ASSERT_FALSE(clip.empty());
+    MovieGame game("movie 0 = \"op.mpg\"; 1 = 1\n");
+    game.g().write_file("op.mpg", clip);
+    game.m().first_pixels.assign(size_t(320) * 240 * 4, 0xEE);
+    const uint8_t* backed = game.m().first_pixels.data();
+    ASSERT_TRUE(game.start());
+    EXPECT_TRUE(game.m().first_pixels.empty());
+    MoviePlayer* p = game.m().player.get();
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 5000 && p->stats().frames_decoded < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const MovieFrame* f = p->take_due_frame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->pixels.data(), backed);
+    ASSERT_EQ(f->pixels.size(), size_t(320) * 240 * 4);
+    EXPECT_EQ(f->pixels[3], 0xFF);  // the picture (opaque), not what was there
+}
+
 // Faults: every case is reported, and the movie ends with its notification.
 TEST(MoviePlayback, BrokenMoviesAreReportedAndEnd) {
     if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
@@ -420,6 +496,31 @@ TEST(MoviePlayback, CuttingPlaybackShortReleasesEverything) {
         game.device().render(4410);
         EXPECT_EQ(sounding_frames(game.device().take()), 0);
     }
+}
+
+// The start-up's warm-up runs beside the first movie's open and decode: nothing it touches is
+// shared with a decoder, and the movie decodes whole.
+TEST(MovieDecoder, WarmingUpBesideADecoderChangesNothing) {
+    if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
+    auto clip = make_clip("32x24", 25, 44100, 0.4, "-c:v mpeg1video -c:a mp2 -f mpeg", "mpg");
+    ASSERT_FALSE(clip.empty());
+    std::thread warm([] { MovieDecoder::warm_up(); });
+    MovieDecoder d;
+    std::string error;
+    bool opened = d.open(clip, MovieDecoderOptions{64, 48, 1, nullptr}, error);
+    int pictures = 0;
+    MovieFrame f;
+    std::vector<int16_t> s;
+    for (MovieDecoder::Result r; opened && (r = d.next(f, s)) != MovieDecoder::end;) {
+        ASSERT_NE(r, MovieDecoder::fault) << d.fault_text();
+        pictures += r == MovieDecoder::video;
+    }
+    warm.join();
+    MovieDecoder::warm_up();
+    ASSERT_TRUE(opened) << error;
+    EXPECT_EQ(pictures, 10);
+    EXPECT_GT(s.size(), 0u);
+    EXPECT_EQ(d.fault_text(), "");
 }
 
 TEST(MovieDecoder, DecodesEveryFrameAtItsTime) {

@@ -11,6 +11,13 @@ void HeadlessClock::sleep_ms(uint32_t ms) {
     sleeps.push_back(ms);
     now_ += ms;
 }
+uint64_t HeadlessClock::sleep_ms_until_beat(uint32_t ms, ThreadSignal& wake, uint64_t seen) {
+    if (during_wakeable_sleep) during_wakeable_sleep(ms);
+    uint64_t beats = wake.beats();
+    if (beats > seen) return beats;
+    sleep_ms(ms);
+    return wake.beats();
+}
 LocalTime HeadlessClock::local_time() { return time_of_day; }
 void HeadlessClock::set_now(uint32_t ms) {
     std::lock_guard<std::mutex> g(mutex_);

@@ -36,6 +36,11 @@ public:
     uint32_t now_ms() override;
     // Sleeping advances the clock by the time asked for, and records it.
     void sleep_ms(uint32_t ms) override;
+    // during_wakeable_sleep runs first (where a test lets time pass and something happen
+    // mid-sleep); a beat past seen then ends the sleep with the clock where it stands,
+    // otherwise the whole time passes as in sleep_ms.
+    uint64_t sleep_ms_until_beat(uint32_t ms, ThreadSignal& wake, uint64_t seen) override;
+    std::function<void(uint32_t ms)> during_wakeable_sleep;
     LocalTime local_time() override;
     void set_now(uint32_t ms);
     void advance(uint32_t ms);

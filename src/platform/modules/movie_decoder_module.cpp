@@ -9,6 +9,7 @@
 // conversion module under its conversion lock: the code page converters (base/sjis.cpp) are
 // opened before the load starts and kept, so no thread loads a conversion module during it.
 // Qt's plugins and SDL's libraries are loaded with no such lock held: they only wait.
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -53,6 +54,8 @@ const MovieModuleApi* module_api(std::string& error) {
     return loaded.api;
 }
 
+std::atomic<bool> early_load_running{false};
+
 // The early load's thread, joined at exit: a dlopen cannot be cut short, and it ends by itself.
 struct EarlyLoad {
     std::thread thread;
@@ -65,13 +68,24 @@ struct EarlyLoad {
 
 // FFmpeg's hundred libraries take about as long to load as the rest of the start-up: loaded
 // meanwhile, they are ready when a game opens its first movie on its first frames. The code
-// page converters are opened first, for the reason given at the top.
+// page converters are opened first, for the reason given at the top. The thread then does
+// FFmpeg's first-time work, which would otherwise fall on the first movie's open and picture.
 void MovieDecoder::load_early() {
     open_code_page_converters();
+    early_load_running = true;
     static EarlyLoad early{std::thread([] {
         std::string error;
-        module_api(error);
+        const MovieModuleApi* api = module_api(error);
+        early_load_running = false;
+        if (api) api->warm_up();
     })};
+}
+
+bool MovieDecoder::loading_early() { return early_load_running; }
+
+void MovieDecoder::warm_up() {
+    std::string error;
+    if (const MovieModuleApi* api = module_api(error)) api->warm_up();
 }
 
 struct MovieDecoder::Impl {

@@ -19,6 +19,11 @@ void PosixClock::sleep_ms(uint32_t ms) {
     }
 }
 
+// The signal waits on CLOCK_MONOTONIC too, so the time slept is the time now_ms() sees pass.
+uint64_t PosixClock::sleep_ms_until_beat(uint32_t ms, ThreadSignal& wake, uint64_t seen) {
+    return wake.wait_beat(seen, ms);
+}
+
 LocalTime PosixClock::local_time() {
     timeval tv{};
     gettimeofday(&tv, nullptr);

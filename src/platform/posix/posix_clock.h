@@ -8,6 +8,7 @@ class PosixClock : public Clock {
 public:
     uint32_t now_ms() override;
     void sleep_ms(uint32_t ms) override;
+    uint64_t sleep_ms_until_beat(uint32_t ms, ThreadSignal& wake, uint64_t seen) override;
     LocalTime local_time() override;
 };
 
