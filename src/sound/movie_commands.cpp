@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <vector>
 
 #include "base/sjis.h"
 #include "core/engine.h"
@@ -74,7 +76,6 @@ int play_movie(Engine& e) {
         auto player = std::unique_ptr<MoviePlayer, MoviePlayerDeleter>(
             new MoviePlayer(e.sound.device_open ? e.platform.audio : nullptr, *e.platform.clock));
         player->give_first_pixels(std::move(m.first_pixels));
-        m.first_pixels = {};
         if (player->open(std::move(file.data), r.width, r.height, error)) {
             player->set_volume(movie_volume_millibels(ds, m.volume));
             player->play();
@@ -215,7 +216,11 @@ void show_due_picture(Engine& e) {
 
 bool update_movie(Engine& e) {
     MovieState& m = e.sound.movie;
-    if (!m.player) return false;
+    if (!m.player) {
+        // Backed for a movie of the first tick: a game that starts without one gives them back.
+        if (!m.first_pixels.empty()) std::vector<uint8_t>().swap(m.first_pixels);
+        return false;
+    }
     if (m.playing) {
         show_due_picture(e);
         if (!m.end_posted && m.player->finished()) {
@@ -235,7 +240,11 @@ void prepare_first_movie_pixels(Engine& e) {
     if (d.output_width <= 0 || d.output_height <= 0 || d.output_width > kMaxMovieSide ||
         d.output_height > kMaxMovieSide)
         return;
-    e.sound.movie.first_pixels.resize(size_t(d.output_width) * size_t(d.output_height) * 4);
+    try {
+        e.sound.movie.first_pixels.resize(size_t(d.output_width) * size_t(d.output_height) * 4);
+    } catch (const std::bad_alloc&) {
+        std::vector<uint8_t>().swap(e.sound.movie.first_pixels);  // only a head start is lost
+    }
 }
 
 void sleep_showing_movie(Engine& e, uint32_t ms) {

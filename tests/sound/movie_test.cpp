@@ -396,6 +396,13 @@ TEST(MoviePlayback, TheFirstPictureTakesThePixelsBackedAtStartUp) {
     EXPECT_EQ(f->pixels.data(), backed);
     ASSERT_EQ(f->pixels.size(), size_t(320) * 240 * 4);
     EXPECT_EQ(f->pixels[3], 0xFF);  // the picture (opaque), not what was there
+
+    // A game whose first tick plays no movie gives them back.
+    MovieGame none("");
+    none.m().first_pixels.assign(size_t(320) * 240 * 4, 0);
+    ASSERT_TRUE(none.start());
+    movie_playing(none.e());
+    EXPECT_EQ(none.m().first_pixels.capacity(), 0u);
 }
 
 // Faults: every case is reported, and the movie ends with its notification.
