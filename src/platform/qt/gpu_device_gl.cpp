@@ -534,8 +534,8 @@ public:
         int32_t w = std::min(src.x + src.width, width_), h = std::min(src.y + src.height, height_);
         if (w <= 0 || h <= 0) return;
         // A packed frame shown one to one is read straight into the window's image: it is opaque.
-        if (packed_.current() && packed_.opaque() && src.x == 0 && src.y == 0 && src.x == dst.x &&
-            src.y == dst.y && src.width == dst.width && src.height == dst.height) {
+        if (packed_.current() && packed_.opaque() && src.x == 0 && src.y == 0 && dst.x == 0 && dst.y == 0 &&
+            src.width == dst.width && src.height == dst.height) {
             bool shown = windows_->write_client(window, [&](const PixelTarget& client) {
                 int32_t cw = std::min(w, client.width), ch = std::min(h, client.height);
                 return cw > 0 && ch > 0 && packed_.read(client.pixels, cw, ch, client.stride);
