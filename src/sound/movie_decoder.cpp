@@ -24,6 +24,9 @@ constexpr int64_t kMaxLeadUs = 10'000'000;
 // Times are kept within a day and a half past the origin, so that sums of them cannot overflow
 // whatever a damaged file stamps.
 constexpr int64_t kMaxTimeUs = int64_t(1) << 37;
+// No sound is recorded faster; a stated rate beyond it is damage, and would have the resampler
+// build a filter for minutes (its length grows with the ratio of the rates).
+constexpr int kMaxSampleRate = 768'000;
 
 // A stream time as microseconds from the movie's origin, clamped to 0..kMaxTimeUs.
 int64_t micros_from(int64_t ts, AVRational tb, int64_t origin_us) {
@@ -164,7 +167,7 @@ struct MovieDecoder::Impl {
 
     bool convert_audio(const AVFrame* f, std::vector<int16_t>& out) {
         int channels = f->ch_layout.nb_channels;
-        if (f->sample_rate <= 0 || channels <= 0 || f->nb_samples < 0) {
+        if (f->sample_rate <= 0 || f->sample_rate > kMaxSampleRate || channels <= 0 || f->nb_samples < 0) {
             fault = "damaged sound frame";
             return false;
         }
@@ -315,6 +318,10 @@ bool MovieDecoder::open(std::vector<uint8_t> data, const MovieDecoderOptions& op
         int rate = d.actx->sample_rate;
         if (rate <= 0) {
             error = "zero sample rate";
+            return false;
+        }
+        if (rate > kMaxSampleRate) {
+            error = "sample rate beyond any sound";
             return false;
         }
         d.out_rate = rate >= 8000 && rate <= 192'000 ? uint32_t(rate) : 44100;

@@ -419,6 +419,13 @@ TEST(MoviePlayback, BrokenMoviesAreReportedAndEnd) {
     std::vector<uint8_t> unknown = mjpeg;
     for (size_t i = 0; i + 4 <= unknown.size(); ++i)
         if (std::memcmp(&unknown[i], "MJPG", 4) == 0) std::memcpy(&unknown[i], "QQQQ", 4);
+    // A sound stream stating a rate no sound has (the resampler would work on it for minutes).
+    auto pcm = make_clip("32x24", 25, 22050, 0.3, "-c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le -f avi", "avi");
+    ASSERT_FALSE(pcm.empty());
+    std::vector<uint8_t> fast = pcm;
+    const uint8_t rate[4] = {0x22, 0x56, 0, 0}, huge[4] = {0xFF, 0xFF, 0xFF, 0x7F};  // 22050, 2^31 - 1
+    for (size_t i = 0; i + 4 <= fast.size(); ++i)
+        if (std::memcmp(&fast[i], rate, 4) == 0) std::memcpy(&fast[i], huge, 4);
     std::vector<uint8_t> smashed = mpg;
     for (size_t i = smashed.size() / 3; i < smashed.size() / 3 + 6000; ++i) smashed[i] = uint8_t(i * 77);
     struct Case {
@@ -429,6 +436,7 @@ TEST(MoviePlayback, BrokenMoviesAreReportedAndEnd) {
         {"garbage", garbage, true},
         {"unknown codec", unknown, true},
         {"huge frame", wide, true},
+        {"sample rate beyond any sound", fast, true},
         {"empty", {}, true},
         {"damaged in the middle", smashed, false},
     };
