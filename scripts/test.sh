@@ -14,7 +14,9 @@ if [[ "${1:-}" == "--tsan" ]]; then
   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTOX_TSAN=ON -DVANTOX_BENCH=OFF
   cmake --build build/tsan
   export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan-qt.supp"
-  cd build/tsan && exec ctest --output-on-failure -j"$(nproc)" "$@"
+  # Not the Flash player's test: Chromium, inside Qt WebEngine, is uninstrumented through and
+  # through (its own locks, threads and their storage).
+  cd build/tsan && exec ctest --output-on-failure -j"$(nproc)" -E 'Flash\.PlayerInWebEngine' "$@"
 fi
 
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTOX_SANITIZE=ON -DVANTOX_BENCH=OFF
