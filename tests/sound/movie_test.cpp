@@ -87,6 +87,13 @@ private:
     int64_t elapsed_us_ = 0;
 };
 
+// Waits, up to five seconds, until the decode thread has decoded n pictures.
+bool wait_decoded(MoviePlayer* p, int64_t n) {
+    for (int i = 0; i < 5000 && p->stats().frames_decoded < n; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return p->stats().frames_decoded >= n;
+}
+
 // The span between the first and the last sample that is not silence, in output frames.
 int64_t sounding_frames(const std::vector<int16_t>& rec) {
     int64_t first = -1, last = -1;
@@ -312,9 +319,7 @@ TEST(MoviePlayback, TheFirstPictureShowsAsSoonAsItIsDecoded) {
     ASSERT_TRUE(game.start());
     MoviePlayer* p = game.m().player.get();
     ASSERT_NE(p, nullptr);
-    for (int i = 0; i < 5000 && p->stats().frames_decoded < 2; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_GE(p->stats().frames_decoded, 2);
+    ASSERT_TRUE(wait_decoded(p, 2));
     for (int i = 0; i < 3; ++i) movie_playing(game.e());
     EXPECT_EQ(p->clock_us(), 0);
     EXPECT_EQ(p->stats().frames_shown, 1);
@@ -336,9 +341,7 @@ TEST(MoviePlayback, APictureDueMidPeriodIsShownBeforeThePeriodEnds) {
     ASSERT_TRUE(game.start());
     MoviePlayer* p = game.m().player.get();
     ASSERT_NE(p, nullptr);
-    for (int i = 0; i < 5000 && p->stats().frames_decoded < 2; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_GE(p->stats().frames_decoded, 2);
+    ASSERT_TRUE(wait_decoded(p, 2));
     movie_playing(game.e());
     ASSERT_EQ(p->stats().frames_shown, 1);
 
@@ -366,8 +369,7 @@ TEST(MoviePlayback, APictureDueMidPeriodIsShownBeforeThePeriodEnds) {
     EXPECT_EQ(p->stats().frames_dropped, 0);
 
     // A tick too late to sleep still shows the picture that came due while it ran.
-    for (int i = 0; i < 5000 && p->stats().frames_decoded < 3; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(wait_decoded(p, 3));
     game.g().clock().set_now(t0 + 85);
     fc.last_frame_time = t0 + 51 - 30;
     EXPECT_EQ(pace_frame(game.e()), 0);
@@ -389,8 +391,7 @@ TEST(MoviePlayback, TheFirstPictureTakesThePixelsBackedAtStartUp) {
     EXPECT_TRUE(game.m().first_pixels.empty());
     MoviePlayer* p = game.m().player.get();
     ASSERT_NE(p, nullptr);
-    for (int i = 0; i < 5000 && p->stats().frames_decoded < 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(wait_decoded(p, 1));
     const MovieFrame* f = p->take_due_frame();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->pixels.data(), backed);
