@@ -80,6 +80,14 @@ void row(int y, int x0, out uint v[5]) {
 // texels, not four.
 uint tap(uint v[5], int d) { return d == 0 ? v[0] : d == 1 ? v[1] : d == 2 ? v[2] : v[3]; }
 uint next(uint v[5], int d) { return d == 0 ? v[1] : d == 1 ? v[2] : d == 2 ? v[3] : v[4]; }
+// Pixel x + k's horizontal weight and where its first texel lies among the row's five.
+void column(int x, int k, int x0, out float wx, out int d) {
+    float tx = v_origin.x + float(x + k) * v_step.x;
+    float fx = floor(tx);
+    wx = clamp((tx - fx) * v_sharp.x + v_sharp_base.x, 0.0, 1.0);
+    d = clamp(int(fx) - x0, 0, k);
+}
+vec3 across(uint v[5], int d, float wx) { return mix(unpack(tap(v, d)), unpack(next(v, d)), wx); }
 #if ROWS == 2
 // Rows 2j and 2j + 1 of the back buffer: where the quad magnifies down the lower row's texels lie
 // within the upper's two rows and the one below, and the three rows' horizontal mixes serve both.
@@ -98,13 +106,10 @@ void main() {
     bool row_in = y >= v_rect.y && y < v_rect.w, row2_in = y + 1 >= v_rect.y && y + 1 < v_rect.w;
     uvec4 result, result2;
     for (int k = 0; k < 4; ++k) {
-        float tx = v_origin.x + float(x + k) * v_step.x;
-        float fx = floor(tx);
-        float wx = clamp((tx - fx) * v_sharp.x + v_sharp_base.x, 0.0, 1.0);
-        int d = clamp(int(fx) - x0, 0, k);
-        vec3 h0 = mix(unpack(tap(r0, d)), unpack(next(r0, d)), wx);
-        vec3 h1 = mix(unpack(tap(r1, d)), unpack(next(r1, d)), wx);
-        vec3 h2 = mix(unpack(tap(r2, d)), unpack(next(r2, d)), wx);
+        float wx;
+        int d;
+        column(x, k, x0, wx, d);
+        vec3 h0 = across(r0, d, wx), h1 = across(r1, d, wx), h2 = across(r2, d, wx);
         bool in_x = x + k >= v_rect.x && x + k < v_rect.z;
         result[k] = row_in && in_x ? pack(mix(h0, h1, wy)) : v_outside;
         result2[k] = row2_in && in_x ? pack(down ? mix(h1, h2, wy2) : mix(h0, h1, wy2)) : v_outside;
@@ -126,12 +131,10 @@ void main() {
     bool row_in = y >= v_rect.y && y < v_rect.w;
     uvec4 result;
     for (int k = 0; k < 4; ++k) {
-        float tx = v_origin.x + float(x + k) * v_step.x;
-        float fx = floor(tx);
-        float wx = clamp((tx - fx) * v_sharp.x + v_sharp_base.x, 0.0, 1.0);
-        int d = clamp(int(fx) - x0, 0, k);
-        vec3 upper = mix(unpack(tap(top, d)), unpack(next(top, d)), wx);
-        vec3 lower = mix(unpack(tap(bottom, d)), unpack(next(bottom, d)), wx);
+        float wx;
+        int d;
+        column(x, k, x0, wx, d);
+        vec3 upper = across(top, d, wx), lower = across(bottom, d, wx);
         bool in_quad = row_in && x + k >= v_rect.x && x + k < v_rect.z;
         result[k] = in_quad ? pack(mix(upper, lower, wy)) : v_outside;
     }
