@@ -19,20 +19,26 @@ uniform vec2 u_step;
 uniform vec2 SharpN;
 uniform ivec4 u_rect;
 uniform uint u_outside;
+uniform float u_rows;
 flat out vec2 v_origin;
 flat out vec2 v_step;
 flat out vec2 v_sharp;
 flat out vec2 v_sharp_base;
 flat out ivec4 v_rect;
 flat out uint v_outside;
+// The target's row plus a half: the driver finds the row from gl_FragCoord.y only through a
+// transform it loads for each block of fragments.
+noperspective out float v_row;
 void main() {
     gl_Position = vec4(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1), 0.0, 1.0);
     v_origin = u_origin;
     v_step = u_step;
-    v_sharp = SharpN;
-    v_sharp_base = 0.5 - 0.5 * SharpN;
+    // The sharpened effect's weights in 256ths across and 65536ths down, a half added for rounding.
+    v_sharp = SharpN * vec2(256.0, 65536.0);
+    v_sharp_base = (0.5 - 0.5 * SharpN) * vec2(256.0, 65536.0) + 0.5;
     v_rect = u_rect;
     v_outside = u_outside;
+    v_row = float(gl_VertexID & 2) * u_rows;
 }
 )";
 
@@ -47,96 +53,114 @@ flat in vec2 v_sharp;
 flat in vec2 v_sharp_base;
 flat in ivec4 v_rect;
 flat in uint v_outside;
+noperspective in float v_row;
 layout(location = 0) out uvec4 frag;
 #if ROWS == 2
 layout(location = 1) out uvec4 frag2;
 #endif
-vec3 unpack(uint p) { return vec3((uvec3(p) >> uvec3(0u, 8u, 16u)) & 255u); }
-// Channels of 0 to 255, rounded; alpha opaque.
-uint pack(vec3 c) {
-    uvec3 u = uvec3(c + 0.5);
-    return 0xFF000000u | u.x | (u.y << 8) | (u.z << 16);
-}
-// Where texel 0 of row y (clamped to the texture's rows) lies in the copy.
-int row_start(int y) { return clamp(y, 0, TEX_H - 1) * ROW_TEXELS + LEFT_PAD; }
 )";
 
-// Render level 2. A row's five texels come from two reads wherever they start.
+// Render level 2. A row's texels come from two reads wherever they start. The arithmetic is in
+// integers: a texel's channels are mixed across as they lie in the word (blue and red in fields of
+// 16 bits, green apart) by weights in 256ths, then down channel by channel by weights in 65536ths,
+// which keeps every pixel within half a step of the exact mix and needs no conversions.
 constexpr const char* kSharpenedBody = R"(
-// Texels x0 to x0 + 4 of row y (x0 >= -1), clamped to the texture's edges as the point
-// sampler reads them.
-void row(int y, int x0, out uint v[5]) {
-    int n = row_start(y) + clamp(x0, -1, TEX_W - 1);
-    uvec4 a = texelFetch(u_frame, n >> 2), b = texelFetch(u_frame, (n >> 2) + 1);
-    int o = n & 3;
-    v[0] = o == 0 ? a.x : o == 1 ? a.y : o == 2 ? a.z : a.w;
-    v[1] = o == 0 ? a.y : o == 1 ? a.z : o == 2 ? a.w : b.x;
-    v[2] = o == 0 ? a.z : o == 1 ? a.w : o == 2 ? b.x : b.y;
-    v[3] = o == 0 ? a.w : o == 1 ? b.x : o == 2 ? b.y : b.z;
-    v[4] = o == 0 ? b.x : o == 1 ? b.y : o == 2 ? b.z : b.w;
+// Texels o to o + 4 of row y, o = 2 * o2 + o1 on from the first texel of word w (the last unread
+// where TAPS is 4): the rows are whole words long, so all rows share o, and a select on each bit
+// of o picks them.
+void row(int y, int w, bool o1, bool o2, out uint v[5]) {
+    int n = clamp(y, 0, TEX_H - 1) * (ROW_TEXELS / 4) + w;
+    uvec4 a = texelFetch(u_frame, n), b = texelFetch(u_frame, n + 1);
+    uint h[6] = uint[6](o2 ? a.z : a.x, o2 ? a.w : a.y, o2 ? b.x : a.z, o2 ? b.y : a.w, o2 ? b.z : b.x, o2 ? b.w : b.y);
+    for (int j = 0; j < 5; ++j) v[j] = o1 ? h[j + 1] : h[j];
 }
-// Pixel k's first texel lies at most k on from the fragment's (the quad magnifies, and a pixel
-// left of the quad is not kept), so its d is clamped to k: the driver then picks among k + 1
-// texels, not four.
-uint tap(uint v[5], int d) { return d == 0 ? v[0] : d == 1 ? v[1] : d == 2 ? v[2] : v[3]; }
-uint next(uint v[5], int d) { return d == 0 ? v[1] : d == 1 ? v[2] : d == 2 ? v[3] : v[4]; }
-// Pixel x + k's horizontal weight and where its first texel lies among the row's five.
-void column(int x, int k, int x0, out float wx, out int d) {
-    float tx = v_origin.x + float(x + k) * v_step.x;
-    float fx = floor(tx);
-    wx = clamp((tx - fx) * v_sharp.x + v_sharp_base.x, 0.0, 1.0);
-    d = clamp(int(fx) - x0, 0, k);
+// Pixel k of the fragment, rel texels right of the fragment's first texel: its first texel lies
+// d on (d <= k, as the quad magnifies; d <= TAPS - 2, which rounding may otherwise pass by a hair,
+// and then the weight of the next texel saturates to 1 in its place), given as the masks d >= 1,
+// 2, 3; and the weight of the texel after it in 256ths.
+void column(float rel, int k, out bvec3 m, out uint w) {
+    float d = k == 0 ? 0.0 : k <= TAPS - 2 ? floor(rel) : min(floor(rel), float(TAPS - 2));
+    m = bvec3(k >= 1 && d >= 1.0, k >= 2 && d >= 2.0, k >= 3 && TAPS == 5 && d >= 3.0);
+    w = uint(clamp((rel - d) * v_sharp.x + v_sharp_base.x, 0.5, 256.5));
 }
-vec3 across(uint v[5], int d, float wx) { return mix(unpack(tap(v, d)), unpack(next(v, d)), wx); }
+// The weight of the row below t's in 65536ths.
+uint down_weight(float t) { return uint(clamp((t - floor(t)) * v_sharp.y + v_sharp_base.y, 0.5, 65536.5)); }
+// The texels at the pixel's first texel (e = 0) or the one after it (e = 1).
+uint tap(uint v[5], int e, bvec3 m) { return m.z ? v[e + 3] : m.y ? v[e + 2] : m.x ? v[e + 1] : v[e]; }
+// The pixel's texels of a row mixed across: blue, green, red, each 256 times the mix plus a half.
+uvec3 across(uint v[5], bvec3 m, uint w) {
+    uint p = tap(v, 0, m), q = tap(v, 1, m);
+    uint rb = (p & 0xFF00FFu) * (256u - w) + (q & 0xFF00FFu) * w + 0x800080u;
+    uint g = (p & 0xFF00u) * (256u - w) + (q & 0xFF00u) * w + 0x8000u;
+    return uvec3(rb & 0xFFFFu, g >> 8, rb >> 16);
+}
+// Two rows' mixes across mixed down: each channel 2^24 times the mix plus a half, which fits.
+uvec3 mix_down(uvec3 a, uvec3 b, uint w) { return a * (65536u - w) + b * w; }
+uint pack(uvec3 c) { return 0xFF000000u | c.x >> 24 | (c.y >> 16 & 0xFF00u) | (c.z >> 8 & 0xFF0000u); }
+// What each fragment shares among its pixels: x, the texel right of pixel x and its whole
+// part, and where that texel lies in the copy.
+void head(out int x, out float tx, out float x0, out int w, out bool o1, out bool o2) {
+    x = 4 * int(gl_FragCoord.x);
+    tx = v_origin.x + float(x) * v_step.x;
+    // The fragment's first texel is that of its first pixel in the quad.
+    x0 = floor(v_origin.x + float(max(x, v_rect.x)) * v_step.x);
+    int c = clamp(int(x0), -1, TEX_W - 1) + LEFT_PAD;
+    w = c >> 2;
+    o1 = (c & 1) != 0;
+    o2 = (c & 2) != 0;
+}
+bool in_rows(int y) { return y >= v_rect.y && y < v_rect.w; }
+bool in_columns(int x) { return x >= v_rect.x && x < v_rect.z; }
 #if ROWS == 2
 // Rows 2j and 2j + 1 of the back buffer: where the quad magnifies down the lower row's texels lie
-// within the upper's two rows and the one below, and the three rows' horizontal mixes serve both.
+// within the upper's two rows and the one below, and the three rows' mixes across serve both.
 void main() {
-    int x = 4 * int(gl_FragCoord.x), y = 2 * int(gl_FragCoord.y);
-    float ty = v_origin.y + float(y) * v_step.y, ty2 = v_origin.y + float(y + 1) * v_step.y;
-    float fy = floor(ty), fy2 = floor(ty2);
-    float wy = clamp((ty - fy) * v_sharp.y + v_sharp_base.y, 0.0, 1.0);
-    float wy2 = clamp((ty2 - fy2) * v_sharp.y + v_sharp_base.y, 0.0, 1.0);
-    bool down = fy2 > fy;
-    int x0 = int(floor(v_origin.x + float(max(x, v_rect.x)) * v_step.x));
+    int x, w, y = 2 * int(v_row);
+    float tx, x0;
+    bool o1, o2;
+    head(x, tx, x0, w, o1, o2);
+    float ty = v_origin.y + float(y) * v_step.y, ty2 = ty + v_step.y;
+    int fy = int(floor(ty));
+    bool down = floor(ty2) > float(fy);
+    uint wy = down_weight(ty), wy2 = down_weight(ty2);
     uint r0[5], r1[5], r2[5];
-    row(int(fy), x0, r0);
-    row(int(fy) + 1, x0, r1);
-    row(int(fy) + 2, x0, r2);
-    bool row_in = y >= v_rect.y && y < v_rect.w, row2_in = y + 1 >= v_rect.y && y + 1 < v_rect.w;
+    row(fy, w, o1, o2, r0);
+    row(fy + 1, w, o1, o2, r1);
+    row(fy + 2, w, o1, o2, r2);
+    bool row_in = in_rows(y), row2_in = in_rows(y + 1);
     uvec4 result, result2;
     for (int k = 0; k < 4; ++k) {
-        float wx;
-        int d;
-        column(x, k, x0, wx, d);
-        vec3 h0 = across(r0, d, wx), h1 = across(r1, d, wx), h2 = across(r2, d, wx);
-        bool in_x = x + k >= v_rect.x && x + k < v_rect.z;
-        result[k] = row_in && in_x ? pack(mix(h0, h1, wy)) : v_outside;
-        result2[k] = row2_in && in_x ? pack(down ? mix(h1, h2, wy2) : mix(h0, h1, wy2)) : v_outside;
+        bvec3 m;
+        uint wx;
+        column(tx - x0 + float(k) * v_step.x, k, m, wx);
+        uvec3 h0 = across(r0, m, wx), h1 = across(r1, m, wx), h2 = across(r2, m, wx);
+        bool in_x = in_columns(x + k);
+        result[k] = row_in && in_x ? pack(mix_down(h0, h1, wy)) : v_outside;
+        result2[k] = row2_in && in_x ? pack(mix_down(down ? h1 : h0, down ? h2 : h1, wy2)) : v_outside;
     }
     frag = result;
     frag2 = result2;
 }
 #else
 void main() {
-    int x = 4 * int(gl_FragCoord.x), y = int(gl_FragCoord.y);
+    int x, w, y = int(v_row);
+    float tx, x0;
+    bool o1, o2;
+    head(x, tx, x0, w, o1, o2);
     float ty = v_origin.y + float(y) * v_step.y;
-    float fy = floor(ty);
-    float wy = clamp((ty - fy) * v_sharp.y + v_sharp_base.y, 0.0, 1.0);
-    // The fragment's first texel is that of its first pixel in the quad.
-    int x0 = int(floor(v_origin.x + float(max(x, v_rect.x)) * v_step.x));
+    int fy = int(floor(ty));
+    uint wy = down_weight(ty);
     uint top[5], bottom[5];
-    row(int(fy), x0, top);
-    row(int(fy) + 1, x0, bottom);
-    bool row_in = y >= v_rect.y && y < v_rect.w;
+    row(fy, w, o1, o2, top);
+    row(fy + 1, w, o1, o2, bottom);
+    bool row_in = in_rows(y);
     uvec4 result;
     for (int k = 0; k < 4; ++k) {
-        float wx;
-        int d;
-        column(x, k, x0, wx, d);
-        vec3 upper = across(top, d, wx), lower = across(bottom, d, wx);
-        bool in_quad = row_in && x + k >= v_rect.x && x + k < v_rect.z;
-        result[k] = in_quad ? pack(mix(upper, lower, wy)) : v_outside;
+        bvec3 m;
+        uint wx;
+        column(tx - x0 + float(k) * v_step.x, k, m, wx);
+        bool in_quad = row_in && in_columns(x + k);
+        result[k] = in_quad ? pack(mix_down(across(top, m, wx), across(bottom, m, wx), wy)) : v_outside;
     }
     frag = result;
 }
@@ -146,6 +170,14 @@ void main() {
 // Render level 3. Coordinate 0 lies a texel up and left of the pixel's: its texel is the first
 // of the four taps on each axis. A row's seven texels come from three reads.
 constexpr const char* kBicubicBody = R"(
+vec3 unpack(uint p) { return vec3((uvec3(p) >> uvec3(0u, 8u, 16u)) & 255u); }
+// Channels of 0 to 255, rounded; alpha opaque.
+uint pack(vec3 c) {
+    uvec3 u = uvec3(c + 0.5);
+    return 0xFF000000u | u.x | (u.y << 8) | (u.z << 16);
+}
+// Where texel 0 of row y (clamped to the texture's rows) lies in the copy.
+int row_start(int y) { return clamp(y, 0, TEX_H - 1) * ROW_TEXELS + LEFT_PAD; }
 // Texels x0 to x0 + 6 of row y (x0 >= -2), clamped to the texture's edges.
 void row(int y, int x0, out vec3 c[7]) {
     int n = row_start(y) + clamp(x0, -2, TEX_W - 1);
@@ -201,9 +233,10 @@ void main() {
 // A row of the copy: the first texel twice more before the row and its last six times more after
 // it, which is what the effects read beyond the edges (the point sampler clamps), so that no
 // fragment treats the edges apart. The rows are a little longer still: rows of a power of two of
-// words fall into the same cache sets, and a fragment's block reads many of them.
+// words fall into the same cache sets, and a fragment's block reads many of them. They hold
+// whole words, so that a texel lies at the same place in its word on every row.
 constexpr int32_t kLeftPad = 2, kRightPad = 6;
-int32_t row_texels(int32_t width) { return width + 16; }
+int32_t row_texels(int32_t width) { return (width + 3) / 4 * 4 + 16; }
 
 // Repeats the edge texels of rows [y, y + h) of the copy at `rows` (row 0 of the range first).
 void fill_pads(uint32_t* rows, int32_t width, int32_t h) {
@@ -341,15 +374,16 @@ void GlPackedPresent::texture_released(GLuint texture) {
     shadows_.erase(found);
 }
 
-GLuint GlPackedPresent::program_for(GpuEffect effect, int32_t tex_w, int32_t tex_h, int32_t rows) {
-    auto key = std::make_tuple(effect, tex_w, tex_h, rows);
+GLuint GlPackedPresent::program_for(GpuEffect effect, int32_t tex_w, int32_t tex_h, int32_t rows, int32_t taps) {
+    auto key = std::make_tuple(effect, tex_w, tex_h, rows, taps);
     auto found = programs_.find(key);
     if (found != programs_.end()) return found->second;
     GLuint& p = programs_[key];
     std::string fragment = "#version 330 core\n#define TEX_W " + std::to_string(tex_w) + "\n#define TEX_H " +
                            std::to_string(tex_h) + "\n#define ROW_TEXELS " + std::to_string(row_texels(tex_w)) +
                            "\n#define LEFT_PAD " + std::to_string(kLeftPad) +
-                           "\n#define ROWS " + std::to_string(rows) + "\n" + kFragmentHead +
+                           "\n#define ROWS " + std::to_string(rows) + "\n#define TAPS " + std::to_string(taps) + "\n" +
+                           kFragmentHead +
                            (effect == GpuEffect::bicubic ? kBicubicBody : kSharpenedBody);
     std::string error;  // a program that does not build leaves the quad to the per-pixel effects
     p = build_gl_program(gl_, kVertexShader, fragment.c_str(), error);
@@ -408,7 +442,11 @@ bool GlPackedPresent::draw(GpuEffect effect, GLuint texture, const PackedQuad& q
     if (!s) return false;
     // Two rows a fragment where the quad magnifies down, as the frame presentation does.
     int32_t rows = effect == GpuEffect::sharpened_bilinear && q.step_y <= 1 ? 2 : 1;
-    GLuint program = program_for(effect, s->width, s->height, rows);
+    // A sharpened fragment's four pixels need four texels of a row, not five, while they span two
+    // texels at most; a pixel whose first texel rounding moves past them reads the last with the
+    // weight of 1 that a sharpening of at least 1 gives near its edge.
+    int32_t taps = 3 * q.step_x <= 2 && sharp_n[0] >= 1 ? 4 : 5;
+    GLuint program = program_for(effect, s->width, s->height, rows, taps);
     if (!program || !make_target(width, height, rows)) return false;
     while (gl_->glGetError() != GL_NO_ERROR) {
     }
@@ -424,6 +462,7 @@ bool GlPackedPresent::draw(GpuEffect effect, GLuint texture, const PackedQuad& q
     gl_->glUniform2f(gl_->glGetUniformLocation(program, "SharpN"), sharp_n[0], sharp_n[1]);
     gl_->glUniform4i(gl_->glGetUniformLocation(program, "u_rect"), q.x0, q.y0, q.x1, q.y1);
     gl_->glUniform1ui(gl_->glGetUniformLocation(program, "u_outside"), outside ? *outside : 0u);
+    gl_->glUniform1f(gl_->glGetUniformLocation(program, "u_rows"), float((height + rows - 1) / rows));
     gl_->glDrawArrays(GL_TRIANGLES, 0, 3);
     gl_->glBindTexture(GL_TEXTURE_BUFFER, 0);
     gl_->glActiveTexture(GL_TEXTURE0);
