@@ -94,8 +94,8 @@ uvec3 across(uint v[5], bvec3 m, uint w) {
     uint g = (p & 0xFF00u) * (256u - w) + (q & 0xFF00u) * w + 0x8000u;
     return uvec3(rb & 0xFFFFu, g >> 8, rb >> 16);
 }
-// Two rows' mixes across mixed down: each channel 2^24 times the mix plus a half, which fits.
-uvec3 mix_down(uvec3 a, uvec3 b, uint w) { return a * (65536u - w) + b * w; }
+// Rows' mixes across mixed down by weights summing to 65536: each channel 2^24 times the mix plus
+// a half, which fits.
 uint pack(uvec3 c) { return 0xFF000000u | c.x >> 24 | (c.y >> 16 & 0xFF00u) | (c.z >> 8 & 0xFF0000u); }
 // What each fragment shares among its pixels: x, the texel right of pixel x and its whole
 // part, and where that texel lies in the copy.
@@ -127,6 +127,10 @@ void main() {
     row(fy, w, o1, o2, r0);
     row(fy + 1, w, o1, o2, r1);
     row(fy + 2, w, o1, o2, r2);
+    // The lower row mixes the middle row with the one below where its texels lie a row further
+    // down, with the one above else.
+    for (int j = 0; j < 5; ++j) r2[j] = down ? r2[j] : r0[j];
+    uint w1 = down ? 65536u - wy2 : wy2;
     bool row_in = in_rows(y), row2_in = in_rows(y + 1);
     uvec4 result, result2;
     for (int k = 0; k < 4; ++k) {
@@ -135,8 +139,8 @@ void main() {
         column(tx - x0 + float(k) * v_step.x, k, m, wx);
         uvec3 h0 = across(r0, m, wx), h1 = across(r1, m, wx), h2 = across(r2, m, wx);
         bool in_x = in_columns(x + k);
-        result[k] = row_in && in_x ? pack(mix_down(h0, h1, wy)) : v_outside;
-        result2[k] = row2_in && in_x ? pack(mix_down(down ? h1 : h0, down ? h2 : h1, wy2)) : v_outside;
+        result[k] = row_in && in_x ? pack(h0 * (65536u - wy) + h1 * wy) : v_outside;
+        result2[k] = row2_in && in_x ? pack(h1 * w1 + h2 * (65536u - w1)) : v_outside;
     }
     frag = result;
     frag2 = result2;
@@ -160,7 +164,7 @@ void main() {
         uint wx;
         column(tx - x0 + float(k) * v_step.x, k, m, wx);
         bool in_quad = row_in && in_columns(x + k);
-        result[k] = in_quad ? pack(mix_down(across(top, m, wx), across(bottom, m, wx), wy)) : v_outside;
+        result[k] = in_quad ? pack(across(top, m, wx) * (65536u - wy) + across(bottom, m, wx) * wy) : v_outside;
     }
     frag = result;
 }
