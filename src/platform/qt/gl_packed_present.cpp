@@ -103,14 +103,15 @@ void head(out int x, out float tx, out float x0, out int w, out bool o1, out boo
     x = 4 * int(gl_FragCoord.x);
     tx = v_origin.x + float(x) * v_step.x;
     // The fragment's first texel is that of its first pixel in the quad.
-    x0 = floor(v_origin.x + float(max(x, v_rect.x)) * v_step.x);
+    x0 = floor(COVERS == 1 ? tx : v_origin.x + float(max(x, v_rect.x)) * v_step.x);
     int c = clamp(int(x0), -1, TEX_W - 1) + LEFT_PAD;
     w = c >> 2;
     o1 = (c & 1) != 0;
     o2 = (c & 2) != 0;
 }
-bool in_rows(int y) { return y >= v_rect.y && y < v_rect.w; }
-bool in_columns(int x) { return x >= v_rect.x && x < v_rect.z; }
+// Where the quad covers the target (COVERS) every pixel lies in it.
+bool in_rows(int y) { return COVERS == 1 || y >= v_rect.y && y < v_rect.w; }
+bool in_columns(int x) { return COVERS == 1 || x >= v_rect.x && x < v_rect.z; }
 #if ROWS == 2
 // Rows 2j and 2j + 1 of the back buffer: where the quad magnifies down the lower row's texels lie
 // within the upper's two rows and the one below, and the three rows' mixes across serve both.
@@ -378,16 +379,17 @@ void GlPackedPresent::texture_released(GLuint texture) {
     shadows_.erase(found);
 }
 
-GLuint GlPackedPresent::program_for(GpuEffect effect, int32_t tex_w, int32_t tex_h, int32_t rows, int32_t taps) {
-    auto key = std::make_tuple(effect, tex_w, tex_h, rows, taps);
+GLuint GlPackedPresent::program_for(GpuEffect effect, int32_t tex_w, int32_t tex_h, int32_t rows, int32_t taps,
+                                    bool covers) {
+    auto key = std::make_tuple(effect, tex_w, tex_h, rows, taps, covers);
     auto found = programs_.find(key);
     if (found != programs_.end()) return found->second;
     GLuint& p = programs_[key];
     std::string fragment = "#version 330 core\n#define TEX_W " + std::to_string(tex_w) + "\n#define TEX_H " +
                            std::to_string(tex_h) + "\n#define ROW_TEXELS " + std::to_string(row_texels(tex_w)) +
                            "\n#define LEFT_PAD " + std::to_string(kLeftPad) +
-                           "\n#define ROWS " + std::to_string(rows) + "\n#define TAPS " + std::to_string(taps) + "\n" +
-                           kFragmentHead +
+                           "\n#define ROWS " + std::to_string(rows) + "\n#define TAPS " + std::to_string(taps) +
+                           "\n#define COVERS " + std::to_string(int(covers)) + "\n" + kFragmentHead +
                            (effect == GpuEffect::bicubic ? kBicubicBody : kSharpenedBody);
     std::string error;  // a program that does not build leaves the quad to the per-pixel effects
     p = build_gl_program(gl_, kVertexShader, fragment.c_str(), error);
@@ -450,7 +452,7 @@ bool GlPackedPresent::draw(GpuEffect effect, GLuint texture, const PackedQuad& q
     // texels at most; a pixel whose first texel rounding moves past them reads the last with the
     // weight of 1 that a sharpening of at least 1 gives near its edge.
     int32_t taps = 3 * q.step_x <= 2 && sharp_n[0] >= 1 ? 4 : 5;
-    GLuint program = program_for(effect, s->width, s->height, rows, taps);
+    GLuint program = program_for(effect, s->width, s->height, rows, taps, covers);
     if (!program || !make_target(width, height, rows)) return false;
     while (gl_->glGetError() != GL_NO_ERROR) {
     }

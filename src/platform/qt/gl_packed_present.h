@@ -71,14 +71,14 @@ private:
         bool ahead = false;  // the copy holds texels the texture has not
     };
     Shadow* shadow_of(GLuint texture);
-    GLuint program_for(GpuEffect effect, int32_t tex_w, int32_t tex_h, int32_t rows, int32_t taps);
+    GLuint program_for(GpuEffect effect, int32_t tex_w, int32_t tex_h, int32_t rows, int32_t taps, bool covers);
     // Targets of a quarter of width and 1 / rows of height: target i holds rows i, i + rows, ...
     bool make_target(int32_t width, int32_t height, int32_t rows);
     void release_target();
 
     QOpenGLFunctions_3_3_Core* gl_ = nullptr;
     std::map<GLuint, Shadow> shadows_;
-    std::map<std::tuple<GpuEffect, int32_t, int32_t, int32_t, int32_t>, GLuint> programs_;  // 0: failed to build
+    std::map<std::tuple<GpuEffect, int32_t, int32_t, int32_t, int32_t, bool>, GLuint> programs_;  // 0: failed to build
     std::array<GLuint, 2> targets_{};
     GLuint framebuffer_ = 0;
     int32_t width_ = 0, height_ = 0, packed_width_ = 0, rows_per_fragment_ = 0;
