@@ -58,6 +58,9 @@ layout(location = 0) out uvec4 frag;
 #if ROWS == 2
 layout(location = 1) out uvec4 frag2;
 #endif
+// Where the quad covers the target (COVERS) every pixel lies in it.
+bool in_rows(int y) { return COVERS == 1 || y >= v_rect.y && y < v_rect.w; }
+bool in_columns(int x) { return COVERS == 1 || x >= v_rect.x && x < v_rect.z; }
 )";
 
 // Render level 2. A row's texels come from two reads wherever they start. The arithmetic is in
@@ -94,11 +97,11 @@ uvec3 across(uint v[5], bvec3 m, uint w) {
     uint g = (p & 0xFF00u) * (256u - w) + (q & 0xFF00u) * w + 0x8000u;
     return uvec3(rb & 0xFFFFu, g >> 8, rb >> 16);
 }
-// Rows' mixes across mixed down by weights summing to 65536: each channel 2^24 times the mix plus
-// a half, which fits.
+// Channels 2^24 times their value plus a half (mixes across mixed down by weights summing to
+// 65536, which fits in 32 bits); alpha opaque.
 uint pack(uvec3 c) { return 0xFF000000u | c.x >> 24 | (c.y >> 16 & 0xFF00u) | (c.z >> 8 & 0xFF0000u); }
-// What each fragment shares among its pixels: x, the texel right of pixel x and its whole
-// part, and where that texel lies in the copy.
+// What the fragment's pixels share: x, the first pixel; tx, its texel coordinate; x0, the
+// fragment's first texel, which lies in word w of a row of the copy at 2 * o2 + o1.
 void head(out int x, out float tx, out float x0, out int w, out bool o1, out bool o2) {
     x = 4 * int(gl_FragCoord.x);
     tx = v_origin.x + float(x) * v_step.x;
@@ -109,9 +112,6 @@ void head(out int x, out float tx, out float x0, out int w, out bool o1, out boo
     o1 = (c & 1) != 0;
     o2 = (c & 2) != 0;
 }
-// Where the quad covers the target (COVERS) every pixel lies in it.
-bool in_rows(int y) { return COVERS == 1 || y >= v_rect.y && y < v_rect.w; }
-bool in_columns(int x) { return COVERS == 1 || x >= v_rect.x && x < v_rect.z; }
 #if ROWS == 2
 // Rows 2j and 2j + 1 of the back buffer: where the quad magnifies down the lower row's texels lie
 // within the upper's two rows and the one below, and the three rows' mixes across serve both.
@@ -197,11 +197,11 @@ vec4 weights(float t) {
     return vec4(-t3 + 2.0 * t2 - t, t3 - 2.0 * t2 + 1.0, -t3 + t2 + t, t3 - t2);
 }
 void main() {
-    int x = 4 * int(gl_FragCoord.x), y = int(gl_FragCoord.y);
+    int x = 4 * int(gl_FragCoord.x), y = int(v_row);
     float ty = v_origin.y + float(y) * v_step.y;
     float fy = floor(ty);
     vec4 wy = weights(ty - fy);
-    int x0 = int(floor(v_origin.x + float(max(x, v_rect.x)) * v_step.x));
+    int x0 = int(floor(v_origin.x + float(COVERS == 1 ? x : max(x, v_rect.x)) * v_step.x));
     // Each pixel's weights over the row's seven texels.
     float wx[28];
     for (int k = 0; k < 4; ++k) {
@@ -224,10 +224,10 @@ void main() {
             sum[k] += wy[r] * h;
         }
     }
-    bool row_in = y >= v_rect.y && y < v_rect.w;
+    bool row_in = in_rows(y);
     uvec4 result;
     for (int k = 0; k < 4; ++k) {
-        bool in_quad = row_in && x + k >= v_rect.x && x + k < v_rect.z;
+        bool in_quad = row_in && in_columns(x + k);
         // The target clamps what the effect computes.
         result[k] = in_quad ? pack(clamp(sum[k], 0.0, 255.0)) : v_outside;
     }
