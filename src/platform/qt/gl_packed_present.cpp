@@ -33,9 +33,9 @@ void main() {
     gl_Position = vec4(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1), 0.0, 1.0);
     v_origin = u_origin;
     v_step = u_step;
-    // The sharpened effect's weights in 256ths across and 65536ths down, a half added for rounding.
-    v_sharp = SharpN * vec2(256.0, 65536.0);
-    v_sharp_base = (0.5 - 0.5 * SharpN) * vec2(256.0, 65536.0) + 0.5;
+    // The sharpened effect's weights in 65536ths across and 256ths down, a half added for rounding.
+    v_sharp = SharpN * vec2(65536.0, 256.0);
+    v_sharp_base = (0.5 - 0.5 * SharpN) * vec2(65536.0, 256.0) + 0.5;
     v_rect = u_rect;
     v_outside = u_outside;
     v_row = float(gl_VertexID & 2) * u_rows;
@@ -64,9 +64,10 @@ bool in_columns(int x) { return COVERS == 1 || x >= v_rect.x && x < v_rect.z; }
 )";
 
 // Render level 2. A row's texels come from two reads wherever they start. The arithmetic is in
-// integers: a texel's channels are mixed across as they lie in the word (blue and red in fields of
-// 16 bits, green apart) by weights in 256ths, then down channel by channel by weights in 65536ths,
-// which keeps every pixel within half a step of the exact mix and needs no conversions.
+// integers: texels are mixed down as they lie in the word (blue and red in fields of 16 bits, green
+// apart) by weights in 256ths, once for the fragment's four pixels, then across channel by channel
+// by weights in 65536ths, which keeps every pixel within half a step of the exact mix and needs no
+// conversions.
 constexpr const char* kSharpenedBody = R"(
 // Texels o to o + 4 of row y, o = 2 * o2 + o1 on from the first texel of word w (the last unread
 // where TAPS is 4): the rows are whole words long, so all rows share o, and a select on each bit
@@ -84,22 +85,29 @@ void row(int y, int w, bool o1, bool o2, out uint v[5]) {
 void column(float rel, int k, out bvec3 m, out uint w) {
     float d = k == 0 ? 0.0 : k <= TAPS - 2 ? floor(rel) : min(floor(rel), float(TAPS - 2));
     m = bvec3(k >= 1 && d >= 1.0, k >= 2 && d >= 2.0, k >= 3 && TAPS == 5 && d >= 3.0);
-    w = uint(clamp((rel - d) * v_sharp.x + v_sharp_base.x, 0.5, 256.5));
+    w = uint(clamp((rel - d) * v_sharp.x + v_sharp_base.x, 0.5, 65536.5));
 }
-// The weight of the row below t's in 65536ths.
-uint down_weight(float t) { return uint(clamp((t - floor(t)) * v_sharp.y + v_sharp_base.y, 0.5, 65536.5)); }
+// The weight of the row below t's in 256ths.
+uint down_weight(float t) { return uint(clamp((t - floor(t)) * v_sharp.y + v_sharp_base.y, 0.5, 256.5)); }
 // The texels at the pixel's first texel (e = 0) or the one after it (e = 1).
 uint tap(uint v[5], int e, bvec3 m) { return m.z ? v[e + 3] : m.y ? v[e + 2] : m.x ? v[e + 1] : v[e]; }
-// The pixel's texels of a row mixed across: blue, green, red, each 256 times the mix plus a half.
-uvec3 across(uint v[5], bvec3 m, uint w) {
-    uint p = tap(v, 0, m), q = tap(v, 1, m);
-    uint rb = (p & 0xFF00FFu) * (256u - w) + (q & 0xFF00FFu) * w + 0x800080u;
-    uint g = (p & 0xFF00u) * (256u - w) + (q & 0xFF00u) * w + 0x8000u;
-    return uvec3(rb & 0xFFFFu, g >> 8, rb >> 16);
-}
-// Channels 2^24 times their value plus a half (mixes across mixed down by weights summing to
+// Channels 2^24 times their value plus a half (mixes down mixed across by weights summing to
 // 65536, which fits in 32 bits); alpha opaque.
 uint pack(uvec3 c) { return 0xFF000000u | c.x >> 24 | (c.y >> 16 & 0xFF00u) | (c.z >> 8 & 0xFF0000u); }
+// Rows a and b mixed down, b weighing w / 256: blue and red, and green, each 256 times the mix
+// plus a half.
+void mix_down(uint a[5], uint b[5], uint w, out uint rb[5], out uint g[5]) {
+    for (int j = 0; j < 5; ++j) {
+        rb[j] = (a[j] & 0xFF00FFu) * (256u - w) + (b[j] & 0xFF00FFu) * w + 0x800080u;
+        g[j] = (a[j] & 0xFF00u) * (256u - w) + (b[j] & 0xFF00u) * w + 0x8000u;
+    }
+}
+// The pixel's texels of a row mixed down, mixed across by w / 65536 as blue, green and red.
+uint across(uint rb[5], uint g[5], bvec3 m, uint w) {
+    uint p = tap(rb, 0, m), q = tap(rb, 1, m);
+    uvec3 a = uvec3(p & 0xFFFFu, tap(g, 0, m) >> 8, p >> 16), b = uvec3(q & 0xFFFFu, tap(g, 1, m) >> 8, q >> 16);
+    return pack(a * (65536u - w) + b * w);
+}
 // What the fragment's pixels share: x, the first pixel; tx, its texel coordinate; x0, the
 // fragment's first texel, which lies in word w of a row of the copy at 2 * o2 + o1.
 void head(out int x, out float tx, out float x0, out int w, out bool o1, out bool o2) {
@@ -114,7 +122,7 @@ void head(out int x, out float tx, out float x0, out int w, out bool o1, out boo
 }
 #if ROWS == 2
 // Rows 2j and 2j + 1 of the back buffer: where the quad magnifies down the lower row's texels lie
-// within the upper's two rows and the one below, and the three rows' mixes across serve both.
+// within the upper's two rows and the one below.
 void main() {
     int x, w, y = 2 * int(v_row);
     float tx, x0;
@@ -131,17 +139,18 @@ void main() {
     // The lower row mixes the middle row with the one below where its texels lie a row further
     // down, with the one above else.
     for (int j = 0; j < 5; ++j) r2[j] = down ? r2[j] : r0[j];
-    uint w1 = down ? 65536u - wy2 : wy2;
+    uint rb[5], g[5], rb2[5], g2[5];
+    mix_down(r0, r1, wy, rb, g);
+    mix_down(r1, r2, down ? wy2 : 256u - wy2, rb2, g2);
     bool row_in = in_rows(y), row2_in = in_rows(y + 1);
     uvec4 result, result2;
     for (int k = 0; k < 4; ++k) {
         bvec3 m;
         uint wx;
         column(tx - x0 + float(k) * v_step.x, k, m, wx);
-        uvec3 h0 = across(r0, m, wx), h1 = across(r1, m, wx), h2 = across(r2, m, wx);
         bool in_x = in_columns(x + k);
-        result[k] = row_in && in_x ? pack(h0 * (65536u - wy) + h1 * wy) : v_outside;
-        result2[k] = row2_in && in_x ? pack(h1 * w1 + h2 * (65536u - w1)) : v_outside;
+        result[k] = row_in && in_x ? across(rb, g, m, wx) : v_outside;
+        result2[k] = row2_in && in_x ? across(rb2, g2, m, wx) : v_outside;
     }
     frag = result;
     frag2 = result2;
@@ -155,9 +164,10 @@ void main() {
     float ty = v_origin.y + float(y) * v_step.y;
     int fy = int(floor(ty));
     uint wy = down_weight(ty);
-    uint top[5], bottom[5];
+    uint top[5], bottom[5], rb[5], g[5];
     row(fy, w, o1, o2, top);
     row(fy + 1, w, o1, o2, bottom);
+    mix_down(top, bottom, wy, rb, g);
     bool row_in = in_rows(y);
     uvec4 result;
     for (int k = 0; k < 4; ++k) {
@@ -165,7 +175,7 @@ void main() {
         uint wx;
         column(tx - x0 + float(k) * v_step.x, k, m, wx);
         bool in_quad = row_in && in_columns(x + k);
-        result[k] = in_quad ? pack(across(top, m, wx) * (65536u - wy) + across(bottom, m, wx) * wy) : v_outside;
+        result[k] = in_quad ? across(rb, g, m, wx) : v_outside;
     }
     frag = result;
 }
