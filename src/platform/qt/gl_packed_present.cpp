@@ -94,18 +94,18 @@ uint tap(uint v[5], int e, bvec3 m) { return m.z ? v[e + 3] : m.y ? v[e + 2] : m
 // Channels 2^24 times their value plus a half (mixes down mixed across by weights summing to
 // 65536, which fits in 32 bits); alpha opaque.
 uint pack(uvec3 c) { return 0xFF000000u | c.x >> 24 | (c.y >> 16 & 0xFF00u) | (c.z >> 8 & 0xFF0000u); }
-// Rows a and b mixed down, b weighing w / 256: blue and red, and green, each 256 times the mix
-// plus a half.
+// Rows a and b mixed down, b weighing w / 256: blue and red (fields of 16 bits), and green, each
+// 256 times the mix plus a half.
 void mix_down(uint a[5], uint b[5], uint w, out uint rb[5], out uint g[5]) {
     for (int j = 0; j < 5; ++j) {
         rb[j] = (a[j] & 0xFF00FFu) * (256u - w) + (b[j] & 0xFF00FFu) * w + 0x800080u;
-        g[j] = (a[j] & 0xFF00u) * (256u - w) + (b[j] & 0xFF00u) * w + 0x8000u;
+        g[j] = (a[j] >> 8 & 0xFFu) * (256u - w) + (b[j] >> 8 & 0xFFu) * w + 0x80u;
     }
 }
 // The pixel's texels of a row mixed down, mixed across by w / 65536 as blue, green and red.
 uint across(uint rb[5], uint g[5], bvec3 m, uint w) {
     uint p = tap(rb, 0, m), q = tap(rb, 1, m);
-    uvec3 a = uvec3(p & 0xFFFFu, tap(g, 0, m) >> 8, p >> 16), b = uvec3(q & 0xFFFFu, tap(g, 1, m) >> 8, q >> 16);
+    uvec3 a = uvec3(p & 0xFFFFu, tap(g, 0, m), p >> 16), b = uvec3(q & 0xFFFFu, tap(g, 1, m), q >> 16);
     return pack(a * (65536u - w) + b * w);
 }
 // What the fragment's pixels share: x, the first pixel; tx, its texel coordinate; x0, the
