@@ -69,7 +69,7 @@ bool in_columns(int x) { return COVERS == 1 || x >= v_rect.x && x < v_rect.z; }
 // by weights in 65536ths, which keeps every pixel within half a step of the exact mix and needs no
 // conversions.
 constexpr const char* kSharpenedBody = R"(
-// Texels o to o + 4 of row y, o = 2 * o2 + o1 on from the first texel of word w (the last unread
+// Texels o to o + 4 of row y, o = 2 * o2 + o1 on from the first texel of word w (the last unused
 // where TAPS is 4): the rows are whole words long, so all rows share o, and a select on each bit
 // of o picks them.
 void row(int y, int w, bool o1, bool o2, out uint v[5]) {
@@ -81,7 +81,7 @@ void row(int y, int w, bool o1, bool o2, out uint v[5]) {
 // Pixel k of the fragment, rel texels right of the fragment's first texel: its first texel lies
 // d on (d <= k, as the quad magnifies; d <= TAPS - 2, which rounding may otherwise pass by a hair,
 // and then the weight of the next texel saturates to 1 in its place), given as the masks d >= 1,
-// 2, 3; and the weight of the texel after it in 256ths.
+// 2, 3; and the weight of the texel after it in 65536ths.
 void column(float rel, int k, out bvec3 m, out uint w) {
     float d = k == 0 ? 0.0 : k <= TAPS - 2 ? floor(rel) : min(floor(rel), float(TAPS - 2));
     m = bvec3(k >= 1 && d >= 1.0, k >= 2 && d >= 2.0, k >= 3 && TAPS == 5 && d >= 3.0);
@@ -137,7 +137,7 @@ void main() {
     row(fy + 1, w, o1, o2, r1);
     row(fy + 2, w, o1, o2, r2);
     // The lower row mixes the middle row with the one below where its texels lie a row further
-    // down, with the one above else.
+    // down, with the one above (then weighing 256 - wy2) else.
     for (int j = 0; j < 5; ++j) r2[j] = down ? r2[j] : r0[j];
     uint rb[5], g[5], rb2[5], g2[5];
     mix_down(r0, r1, wy, rb, g);
