@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <utility>
 
 #include "app/tick_steps.h"
 #include "base/sjis.h"
@@ -176,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(Scales, GpuFilter,
                                          FilterCase{2, 40, 30, 100, 77}, FilterCase{3, 40, 30, 100, 77},
                                          FilterCase{2, 80, 60, 50, 41}, FilterCase{3, 80, 60, 50, 41},
                                          FilterCase{3, 40, 30, 40, 30}, FilterCase{2, 300, 20, 450, 30},
-                                         FilterCase{2, 1280, 720, 1920, 1080}));
+                                         FilterCase{2, 1280, 720, 1920, 1080}, FilterCase{2, 40, 30, 100, 30},
+                                         FilterCase{2, 40, 30, 80, 60}));
 
 // Start-up falls back to the CPU path with the box of what failed: a context that cannot be
 // made, or a filter effect that does not compile (its compiler's words go to the log).
@@ -249,7 +251,8 @@ TEST_F(GpuPath, ResizeAndFullScreenResetTheDevice) {
 }
 
 // Full-screen at the game size on a back buffer whose width is no multiple of 4: the quad starts
-// half-way into a pixel, the texture beyond the frame shows black, the bars stay black.
+// half-way into a pixel, the texture beyond the frame shows black, the bars stay black. Bars
+// above and below leave the quad starting and ending within blocks of rows.
 TEST_F(GpuPath, FullScreenOfAnOddWidthKeepsFrameAndBars) {
     start(40, 30, 2);
     REQUIRE_GL();
@@ -257,14 +260,16 @@ TEST_F(GpuPath, FullScreenOfAnOddWidthKeepsFrameAndBars) {
     DisplayState& d = e.display;
     d.fullscreen = 1;
     d.fit_kind = 0;
-    ws.resize_client(0, 157, 99);
-    d.target_width = d.output_width = 157, d.target_height = d.output_height = 99;
-    d.device_reset_request = 1;
-    present();
-    ASSERT_EQ(d.direct3d.device->back_buffer_width(), 157);
-    EXPECT_LE(worst_difference(0, 0, 157, 99), 1);
-    EXPECT_EQ(ws.window(0).client[0], 0xFF000000u);
-    EXPECT_EQ(ws.window(0).client[size_t(98) * 157 + 156], 0xFF000000u);
+    for (auto [w, h] : {std::pair{157, 99}, std::pair{101, 157}}) {
+        ws.resize_client(0, w, h);
+        d.target_width = d.output_width = w, d.target_height = d.output_height = h;
+        d.device_reset_request = 1;
+        present();
+        ASSERT_EQ(d.direct3d.device->back_buffer_width(), w);
+        EXPECT_LE(worst_difference(0, 0, w, h), 1) << w << "x" << h;
+        EXPECT_EQ(ws.window(0).client[0], 0xFF000000u);
+        EXPECT_EQ(ws.window(0).client[size_t(h - 1) * size_t(w) + size_t(w - 1)], 0xFF000000u);
+    }
 }
 
 // What a present leaves stays under a draw that follows it without a clear, reads back at any
