@@ -54,10 +54,7 @@ flat in vec2 v_sharp_base;
 flat in ivec4 v_rect;
 flat in uint v_outside;
 noperspective in float v_row;
-layout(location = 0) out uvec4 frag;
-#if ROWS == 2
-layout(location = 1) out uvec4 frag2;
-#endif
+layout(location = 0) out uvec4 frag[ROWS];
 // Where the quad covers the target (COVERS) every pixel lies in it.
 bool in_rows(int y) { return COVERS == 1 || y >= v_rect.y && y < v_rect.w; }
 bool in_columns(int x) { return COVERS == 1 || x >= v_rect.x && x < v_rect.z; }
@@ -120,66 +117,60 @@ void head(out int x, out float tx, out float x0, out int w, out bool o1, out boo
     o1 = (c & 1) != 0;
     o2 = (c & 2) != 0;
 }
-#if ROWS == 2
-// Rows 2j and 2j + 1 of the back buffer: where the quad magnifies down the lower row's texels lie
-// within the upper's two rows and the one below.
-void main() {
-    int x, w, y = 2 * int(v_row);
-    float tx, x0;
-    bool o1, o2;
-    head(x, tx, x0, w, o1, o2);
-    float ty = v_origin.y + float(y) * v_step.y, ty2 = ty + v_step.y;
-    int fy = int(floor(ty));
-    bool down = floor(ty2) > float(fy);
-    uint wy = down_weight(ty), wy2 = down_weight(ty2);
-    uint r0[5], r1[5], r2[5];
-    row(fy, w, o1, o2, r0);
-    row(fy + 1, w, o1, o2, r1);
-    row(fy + 2, w, o1, o2, r2);
-    // The lower row mixes the middle row with the one below where its texels lie a row further
-    // down, with the one above (then weighing 256 - wy2) else.
-    for (int j = 0; j < 5; ++j) r2[j] = down ? r2[j] : r0[j];
-    uint rb[5], g[5], rb2[5], g2[5];
-    mix_down(r0, r1, wy, rb, g);
-    mix_down(r1, r2, down ? wy2 : 256u - wy2, rb2, g2);
-    bool row_in = in_rows(y), row2_in = in_rows(y + 1);
-    uvec4 result, result2;
-    for (int k = 0; k < 4; ++k) {
-        bvec3 m;
-        uint wx;
-        column(tx - x0 + float(k) * v_step.x, k, m, wx);
-        bool in_x = in_columns(x + k);
-        result[k] = row_in && in_x ? across(rb, g, m, wx) : v_outside;
-        result2[k] = row2_in && in_x ? across(rb2, g2, m, wx) : v_outside;
-    }
-    frag = result;
-    frag2 = result2;
-}
-#else
-void main() {
-    int x, w, y = int(v_row);
-    float tx, x0;
-    bool o1, o2;
-    head(x, tx, x0, w, o1, o2);
-    float ty = v_origin.y + float(y) * v_step.y;
-    int fy = int(floor(ty));
-    uint wy = down_weight(ty);
-    uint top[5], bottom[5], rb[5], g[5];
-    row(fy, w, o1, o2, top);
-    row(fy + 1, w, o1, o2, bottom);
-    mix_down(top, bottom, wy, rb, g);
-    bool row_in = in_rows(y);
+// Row r of a fragment takes its pair of texel rows FIRST[r] to LAST[r] rows on from the first
+// row's, whichever its position gives.
+const int FIRST[ROWS] = int[ROWS](FIRST_OFFSETS), LAST[ROWS] = int[ROWS](LAST_OFFSETS);
+struct Row {
+    uint v[5];
+};
+// Back-buffer row y + r: its pair of texel rows picked by selects over the offsets it may take,
+// mixed down, then across for each pixel.
+uvec4 out_row(int r, int y, int fy, Row rows[SPAN], bvec3 m[4], uint wx[4], bool in_x[4]) {
+    float ty = v_origin.y + float(y + r) * v_step.y;
+    int o = clamp(int(floor(ty)) - fy, FIRST[r], LAST[r]);
+    uint a[5] = rows[FIRST[r]].v, b[5] = rows[FIRST[r] + 1].v;
+    for (int i = FIRST[r] + 1; i <= LAST[r]; ++i)
+        for (int j = 0; j < 5; ++j) {
+            a[j] = o == i ? rows[i].v[j] : a[j];
+            b[j] = o == i ? rows[i + 1].v[j] : b[j];
+        }
+    uint rb[5], g[5];
+    mix_down(a, b, down_weight(ty), rb, g);
+    bool row_in = in_rows(y + r);
     uvec4 result;
-    for (int k = 0; k < 4; ++k) {
-        bvec3 m;
-        uint wx;
-        column(tx - x0 + float(k) * v_step.x, k, m, wx);
-        bool in_quad = row_in && in_columns(x + k);
-        result[k] = in_quad ? across(rb, g, m, wx) : v_outside;
-    }
-    frag = result;
+    for (int k = 0; k < 4; ++k) result[k] = row_in && in_x[k] ? across(rb, g, m[k], wx[k]) : v_outside;
+    return result;
 }
+// Back-buffer rows y to y + ROWS - 1 (y = ROWS j), target r holding row y + r. Their texels lie
+// in the SPAN rows from fy, the first row's (where a fragment has more than one row the quad
+// magnifies down): each texel row is read once, and each pixel's column found once, for all.
+void main() {
+    int x, w, y = ROWS * int(v_row);
+    float tx, x0;
+    bool o1, o2;
+    head(x, tx, x0, w, o1, o2);
+    int fy = int(floor(v_origin.y + float(y) * v_step.y));
+    Row rows[SPAN];
+    for (int i = 0; i < SPAN; ++i) row(fy + i, w, o1, o2, rows[i].v);
+    bvec3 m[4];
+    uint wx[4];
+    bool in_x[4];
+    for (int k = 0; k < 4; ++k) {
+        column(tx - x0 + float(k) * v_step.x, k, m[k], wx[k]);
+        in_x[k] = in_columns(x + k);
+    }
+    // A call a row, not a loop: the compiler may leave a long loop rolled.
+    frag[0] = out_row(0, y, fy, rows, m, wx, in_x);
+#if ROWS > 1
+    frag[1] = out_row(1, y, fy, rows, m, wx, in_x);
 #endif
+#if ROWS > 2
+    frag[2] = out_row(2, y, fy, rows, m, wx, in_x);
+#endif
+#if ROWS > 3
+    frag[3] = out_row(3, y, fy, rows, m, wx, in_x);
+#endif
+}
 )";
 
 // Render level 3. Coordinate 0 lies a texel up and left of the pixel's: its texel is the first
@@ -241,7 +232,7 @@ void main() {
         // The target clamps what the effect computes.
         result[k] = in_quad ? pack(clamp(sum[k], 0.0, 255.0)) : v_outside;
     }
-    frag = result;
+    frag[0] = result;
 }
 )";
 
@@ -261,6 +252,32 @@ void fill_pads(uint32_t* rows, int32_t width, int32_t h) {
         std::fill(row - kLeftPad, row, row[0]);
         std::fill(row + width, row + width + kRightPad, row[width - 1]);
     }
+}
+
+// The defines of fragments of `rows` back-buffer rows (the quad magnifying down where rows is
+// more than one): how many rows on from its first row's each row's pair of texel rows may start,
+// over the quad's rows (which the device places in single precision, hence the margin), and so
+// how many texel rows a fragment reads.
+std::string row_defines(const PackedQuad& q, int32_t height, int32_t rows) {
+    std::vector<int32_t> first(size_t(rows), rows), last(size_t(rows), 0);
+    double margin = (std::abs(q.origin_y) + std::abs(q.step_y) * height + 1) * 0x1p-20;
+    for (int32_t y = std::max(q.y0, 0); rows > 1 && y < std::min(q.y1, height); ++y) {
+        size_t r = size_t(y % rows);
+        double ty = q.origin_y + y * q.step_y, t0 = q.origin_y + (y - int32_t(r)) * q.step_y;
+        first[r] = std::min(first[r], int32_t(std::floor(ty - margin) - std::floor(t0 + margin)));
+        last[r] = std::max(last[r], int32_t(std::floor(ty + margin) - std::floor(t0 - margin)));
+    }
+    std::string firsts, lasts;
+    int32_t span = 2;
+    for (int32_t r = 0; r < rows; ++r) {
+        // Row 0 starts at the first row; no row starts more rows on than it lies.
+        int32_t to = std::clamp(last[size_t(r)], 0, r), from = std::clamp(first[size_t(r)], 0, to);
+        firsts += (r ? ", " : "") + std::to_string(from);
+        lasts += (r ? ", " : "") + std::to_string(to);
+        span = std::max(span, to + 2);
+    }
+    return "#define ROWS " + std::to_string(rows) + "\n#define FIRST_OFFSETS " + firsts + "\n#define LAST_OFFSETS " +
+           lasts + "\n#define SPAN " + std::to_string(span) + "\n";
 }
 
 }  // namespace
@@ -389,17 +406,17 @@ void GlPackedPresent::texture_released(GLuint texture) {
     shadows_.erase(found);
 }
 
-GLuint GlPackedPresent::program_for(GpuEffect effect, int32_t tex_w, int32_t tex_h, int32_t rows, int32_t taps,
-                                    bool covers) {
+GLuint GlPackedPresent::program_for(GpuEffect effect, int32_t tex_w, int32_t tex_h, const std::string& rows,
+                                    int32_t taps, bool covers) {
     auto key = std::make_tuple(effect, tex_w, tex_h, rows, taps, covers);
     auto found = programs_.find(key);
     if (found != programs_.end()) return found->second;
     GLuint& p = programs_[key];
     std::string fragment = "#version 330 core\n#define TEX_W " + std::to_string(tex_w) + "\n#define TEX_H " +
                            std::to_string(tex_h) + "\n#define ROW_TEXELS " + std::to_string(row_texels(tex_w)) +
-                           "\n#define LEFT_PAD " + std::to_string(kLeftPad) +
-                           "\n#define ROWS " + std::to_string(rows) + "\n#define TAPS " + std::to_string(taps) +
-                           "\n#define COVERS " + std::to_string(int(covers)) + "\n" + kFragmentHead +
+                           "\n#define LEFT_PAD " + std::to_string(kLeftPad) + "\n#define TAPS " +
+                           std::to_string(taps) + "\n#define COVERS " + std::to_string(int(covers)) + "\n" + rows +
+                           kFragmentHead +
                            (effect == GpuEffect::bicubic ? kBicubicBody : kSharpenedBody);
     std::string error;  // a program that does not build leaves the quad to the per-pixel effects
     p = build_gl_program(gl_, kVertexShader, fragment.c_str(), error);
@@ -421,8 +438,9 @@ bool GlPackedPresent::make_target(int32_t width, int32_t height, int32_t rows) {
     int32_t packed = (width + 3) / 4, packed_height = (height + rows - 1) / rows;
     gl_->glGenFramebuffers(1, &framebuffer_);
     gl_->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    const GLenum attachments[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+    std::array<GLenum, kSharpenedRows> attachments{};
     for (int32_t i = 0; i < rows; ++i) {
+        attachments[size_t(i)] = GLenum(GL_COLOR_ATTACHMENT0 + i);
         gl_->glGenTextures(1, &targets_[size_t(i)]);
         gl_->glBindTexture(GL_TEXTURE_2D, targets_[size_t(i)]);
         gl_->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32UI, packed, packed_height, 0, GL_RGBA_INTEGER, GL_UNSIGNED_INT,
@@ -431,7 +449,7 @@ bool GlPackedPresent::make_target(int32_t width, int32_t height, int32_t rows) {
         gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         gl_->glFramebufferTexture2D(GL_FRAMEBUFFER, attachments[i], GL_TEXTURE_2D, targets_[size_t(i)], 0);
     }
-    gl_->glDrawBuffers(rows, attachments);
+    gl_->glDrawBuffers(rows, attachments.data());
     if (gl_->glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         release_target();
         return false;
@@ -456,13 +474,13 @@ bool GlPackedPresent::draw(GpuEffect effect, GLuint texture, const PackedQuad& q
     if (effect == GpuEffect::none || std::floor(q.origin_x + std::max(q.x0, 0) * q.step_x) < leftmost) return false;
     Shadow* s = shadow_of(texture);
     if (!s) return false;
-    // Two rows a fragment where the quad magnifies down, as the frame presentation does.
-    int32_t rows = effect == GpuEffect::sharpened_bilinear && q.step_y <= 1 ? 2 : 1;
+    // Several rows a fragment where the quad magnifies down, as the frame presentation does.
+    int32_t rows = effect == GpuEffect::sharpened_bilinear && q.step_y <= 1 ? kSharpenedRows : 1;
     // A sharpened fragment's four pixels need four texels of a row, not five, while they span two
     // texels at most; a pixel whose first texel rounding moves past them reads the last with the
     // weight of 1 that a sharpening of at least 1 gives near its edge.
     int32_t taps = 3 * q.step_x <= 2 && sharp_n[0] >= 1 ? 4 : 5;
-    GLuint program = program_for(effect, s->width, s->height, rows, taps, covers);
+    GLuint program = program_for(effect, s->width, s->height, row_defines(q, height, rows), taps, covers);
     if (!program || !make_target(width, height, rows)) return false;
     while (gl_->glGetError() != GL_NO_ERROR) {
     }

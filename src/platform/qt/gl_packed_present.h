@@ -5,15 +5,17 @@
 // of texels its four pixels share as whole words, four texels a word, from a linear copy of the
 // frame texture, and writes four finished pixels into an integer target of a quarter of the
 // back buffer's width, which reads back as the same bytes (the sharpened effect, where the quad
-// magnifies down too, writes two rows of four into two such targets of half the height). It
-// serves quads that magnify across (a fragment's four pixels then start within four texels of a
-// row) and leave nothing beside them, or only a cleared colour.
+// magnifies down too, writes several rows of four into as many such targets, which share their
+// texel rows and each pixel's column). It serves quads that magnify across (a fragment's four
+// pixels then start within four texels of a row) and leave nothing beside them, or only a cleared
+// colour.
 
 #include <QOpenGLFunctions_3_3_Core>
 
 #include <array>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -71,15 +73,20 @@ private:
         bool ahead = false;  // the copy holds texels the texture has not
     };
     Shadow* shadow_of(GLuint texture);
-    GLuint program_for(GpuEffect effect, int32_t tex_w, int32_t tex_h, int32_t rows, int32_t taps, bool covers);
+    // `rows`: the defines of the rows a fragment draws.
+    GLuint program_for(GpuEffect effect, int32_t tex_w, int32_t tex_h, const std::string& rows, int32_t taps,
+                       bool covers);
     // Targets of a quarter of width and 1 / rows of height: target i holds rows i, i + rows, ...
     bool make_target(int32_t width, int32_t height, int32_t rows);
     void release_target();
 
     QOpenGLFunctions_3_3_Core* gl_ = nullptr;
     std::map<GLuint, Shadow> shadows_;
-    std::map<std::tuple<GpuEffect, int32_t, int32_t, int32_t, int32_t, bool>, GLuint> programs_;  // 0: failed to build
-    std::array<GLuint, 2> targets_{};
+    std::map<std::tuple<GpuEffect, int32_t, int32_t, std::string, int32_t, bool>, GLuint> programs_;  // 0: failed to build
+    // Back-buffer rows a fragment of the sharpened effect draws where the quad magnifies down
+    // (one otherwise), each into its own target.
+    static constexpr int32_t kSharpenedRows = 4;
+    std::array<GLuint, kSharpenedRows> targets_{};
     GLuint framebuffer_ = 0;
     int32_t width_ = 0, height_ = 0, packed_width_ = 0, rows_per_fragment_ = 0;
     bool current_ = false, opaque_ = false;
