@@ -159,7 +159,7 @@ void main() {
         column(tx - x0 + float(k) * v_step.x, k, m[k], wx[k]);
         in_x[k] = in_columns(x + k);
     }
-    // A call a row, not a loop: the compiler may leave a long loop rolled.
+    // A call a row (up to six), not a loop: the compiler may leave a long loop rolled.
     frag[0] = out_row(0, y, fy, rows, m, wx, in_x);
 #if ROWS > 1
     frag[1] = out_row(1, y, fy, rows, m, wx, in_x);
@@ -169,6 +169,12 @@ void main() {
 #endif
 #if ROWS > 3
     frag[3] = out_row(3, y, fy, rows, m, wx, in_x);
+#endif
+#if ROWS > 4
+    frag[4] = out_row(4, y, fy, rows, m, wx, in_x);
+#endif
+#if ROWS > 5
+    frag[5] = out_row(5, y, fy, rows, m, wx, in_x);
 #endif
 }
 )";

@@ -84,8 +84,9 @@ private:
     std::map<GLuint, Shadow> shadows_;
     std::map<std::tuple<GpuEffect, int32_t, int32_t, std::string, int32_t, bool>, GLuint> programs_;  // 0: failed to build
     // Back-buffer rows a fragment of the sharpened effect draws where the quad magnifies down
-    // (one otherwise), each into its own target.
-    static constexpr int32_t kSharpenedRows = 4;
+    // (one otherwise), each into its own target: six, which at a scale of 1.5 span four texel
+    // rows, each row then taking the same pair in every fragment.
+    static constexpr int32_t kSharpenedRows = 6;
     std::array<GLuint, kSharpenedRows> targets_{};
     GLuint framebuffer_ = 0;
     int32_t width_ = 0, height_ = 0, packed_width_ = 0, rows_per_fragment_ = 0;
