@@ -37,6 +37,73 @@ TEST(BmpDecoder, TrueColourIsReadBottomUpPixelExact) {
     EXPECT_EQ(image_pixels(out), s.pixels);
 }
 
+// 32-bit pixels through their colour masks, in the newer headers and after the 40-byte one. The
+// pixels of 8-bit fields are what ImageMagick shows for the same files.
+TEST(BmpDecoder, ColourMasksPlaceEveryChannel) {
+    struct Case {
+        const char* what;
+        uint32_t info_size;
+        uint32_t compression;
+        std::vector<uint32_t> masks;
+        uint32_t word;      // the pixel as stored, little-endian
+        uint32_t expected;  // 0xAARRGGBB
+        uint8_t has_alpha;
+    };
+    const std::vector<uint32_t> rgba = {0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF};
+    const std::vector<uint32_t> bgra = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+    const std::vector<uint32_t> ten_bits = {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000};
+    const Case cases[] = {
+        // A yellow, half-transparent pixel stored R, G, B, A from the high byte down.
+        {"124-byte header, RGBA masks", 124, 3, rgba, 0xFFFF0080, 0x80FFFF00, 1},
+        {"108-byte header, RGBA masks", 108, 3, rgba, 0x12345678, 0x78123456, 1},
+        {"124-byte header, BGRA masks", 124, 3, bgra, 0x80FFFF00, 0x80FFFF00, 1},
+        {"124-byte header without an alpha mask", 124, 3, {0x00FF0000, 0x0000FF00, 0x000000FF, 0}, 0x00102030,
+         0xFF102030, 0},
+        {"40-byte header, masks after it, no alpha", 40, 3, {0x000000FF, 0x0000FF00, 0x00FF0000}, 0x00102030,
+         0xFF302010, 0},
+        // Wider fields give their top 8 bits, narrower ones repeat their bits.
+        {"10-bit colours, 2-bit alpha", 124, 3, ten_bits, 0x80000000 | 0x3FF << 20 | 0x200 << 10 | 0x001, 0xAAFF8000, 1},
+        {"5-bit fields", 124, 3, {0x7C00, 0x03E0, 0x001F, 0x8000}, 0x8000 | 31 << 10 | 16 << 5 | 1, 0xFFFF8408, 1},
+        // Without the masks' compression the bytes stand as blue, green, red, alpha.
+        {"124-byte header, plain", 124, 0, rgba, 0x11223344, 0x11223344, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BmpShape s;
+        s.bits = 32;
+        s.width = 2;
+        s.height = 2;
+        s.info_size = c.info_size;
+        s.compression = c.compression;
+        s.masks = c.masks;
+        s.pixels = {c.word, 0, 0, c.word};
+        DecodedImage out;
+        ASSERT_EQ(decode_bmp_bytes(make_bmp(s), out), 0);
+        EXPECT_EQ(out.has_alpha, c.has_alpha);
+        EXPECT_EQ(out.pixels[0], c.expected);
+        EXPECT_EQ(out.pixels[3], c.expected);
+        EXPECT_EQ(out.pixels[1], c.has_alpha || c.compression == 0 ? 0u : 0xFF000000u);
+    }
+}
+
+// The colour table follows the info header, whatever its size.
+TEST(BmpDecoder, ColourTableFollowsTheInfoHeader) {
+    for (uint32_t info_size : {40u, 108u, 124u}) {
+        SCOPED_TRACE(testing::Message() << "header " << info_size);
+        BmpShape s;
+        s.bits = 8;
+        s.width = 3;
+        s.height = 1;
+        s.info_size = info_size;
+        s.palette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+        s.colours_used = 4;
+        s.pixels = {1, 2, 3};
+        DecodedImage out;
+        ASSERT_EQ(decode_bmp_bytes(make_bmp(s), out), 0);
+        EXPECT_EQ(image_pixels(out), (std::vector<uint32_t>{0xFFFF0000, 0xFF00FF00, 0xFF0000FF}));
+    }
+}
+
 TEST(BmpDecoder, PalettedDepthsAreAlwaysOpaque) {
     struct Case {
         uint16_t bits;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <array>
 #include <csetjmp>
 #include <cstdlib>
@@ -41,6 +42,8 @@ struct BmpShape {
     // Per pixel, top row first: palette indices for 1..8 bits, 0xAARRGGBB for 24 and 32 bits.
     std::vector<uint32_t> pixels;
     int64_t data_offset = -1;  // -1: right after the colour table
+    uint32_t info_size = 40;   // 108 and 124: the newer headers, which hold the masks
+    std::vector<uint32_t> masks;  // red, green, blue and alpha: inside a newer header, else after it
 };
 
 inline uint64_t bmp_stride(int32_t width, uint16_t bits) {
@@ -56,7 +59,9 @@ inline uint64_t bmp_stride(int32_t width, uint16_t bits) {
 
 inline std::vector<uint8_t> make_bmp(const BmpShape& s) {
     std::vector<uint8_t> out;
-    uint32_t offset = s.data_offset >= 0 ? uint32_t(s.data_offset) : uint32_t(54 + 4 * s.palette.size());
+    const uint32_t masks_after = s.info_size > 40 ? 0 : uint32_t(4 * s.masks.size());
+    const uint32_t headers = 14 + std::max<uint32_t>(s.info_size, 40) + masks_after;
+    uint32_t offset = s.data_offset >= 0 ? uint32_t(s.data_offset) : uint32_t(headers + 4 * s.palette.size());
     int32_t rows = s.height < 0 ? -s.height : s.height;
     uint64_t stride = bmp_stride(s.width, s.bits);
     out.push_back('B');
@@ -64,7 +69,7 @@ inline std::vector<uint8_t> make_bmp(const BmpShape& s) {
     append_u32(out, uint32_t(offset + stride * rows));
     append_u32(out, 0);
     append_u32(out, offset);
-    append_u32(out, 40);
+    append_u32(out, s.info_size);
     append_u32(out, uint32_t(s.width));
     append_u32(out, uint32_t(s.height));
     append_u16(out, 1);
@@ -75,6 +80,8 @@ inline std::vector<uint8_t> make_bmp(const BmpShape& s) {
     append_u32(out, 2835);
     append_u32(out, s.colours_used);
     append_u32(out, 0);
+    for (uint32_t m : s.masks) append_u32(out, m);
+    out.resize(std::max<size_t>(out.size(), headers), 0);  // the rest of a newer header
     for (uint32_t c : s.palette) append_u32(out, c);
     if (out.size() < offset) out.resize(offset, 0);  // a smaller offset overlaps the headers
     for (int32_t fy = 0; fy < rows; ++fy) {
@@ -221,6 +228,14 @@ public:
         out_.insert(out_.end(), {3, 1});
         append_u16(out_, uint32_t(count));
         out_.push_back(0);
+        return *this;
+    }
+    // An application block: the 11-byte identifier, then data as the file has it (sub-blocks,
+    // or the raw bytes and the closing pattern that XMP writers use).
+    GifWriter& application(const char* identifier, const std::vector<uint8_t>& data) {
+        out_.insert(out_.end(), {0x21, 0xFF, 11});
+        out_.insert(out_.end(), identifier, identifier + 11);
+        out_.insert(out_.end(), data.begin(), data.end());
         return *this;
     }
     GifWriter& image(const GifImageSpec& s) {
