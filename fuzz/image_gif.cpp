@@ -1,6 +1,7 @@
-// GIF files of any content, and each image that decodes once more with its pixels out of memory
-// (image_memory.h). The index cap is lowered so that each input stays quick; the engine's own
-// cap only scales the same bound.
+// GIF files of any content at the engine's own limits, and each image that decodes once more
+// with its pixels out of memory (image_memory.h). A frame costs only what its data fills, so no
+// lowered cap is needed to keep inputs quick; scripts/fuzz.sh bounds each input's time and
+// memory instead, and an input that takes longer is a finding.
 #include <cstddef>
 #include <cstdint>
 
@@ -8,11 +9,8 @@
 #include "image_memory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    vantox::GifLimits limits;
-    limits.max_total_indices = uint64_t(1) << 20;
-    limits.max_frames = 64;
     auto decode = [&](vantox::DecodedImage& image) {
-        return vantox::decode_gif_bytes(std::span<const uint8_t>(data, size), image, limits);
+        return vantox::decode_gif_bytes(std::span<const uint8_t>(data, size), image);
     };
     vantox::DecodedImage image;
     // A frame's indices as large as the screen's pixels fail first, and leave no size.

@@ -2,6 +2,7 @@
 // into a buffer of the logical screen's size. Its LZW decoder keeps the engine's particular
 // limits (a line stops at a bad code, 12-bit codes without a clear add no entries), bounded so
 // that no input indexes its tables or the output past their ends.
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -86,13 +87,18 @@ int32_t read_lzw_code(LzwDecoder& d) {
     return code;
 }
 
+// Passes over sub-blocks up to the zero length that ends them; n is the first length, read
+// already.
+void skip_sub_blocks(GifInput& in, uint8_t n) {
+    while (n != 0) {
+        in.pos += n <= in.size - in.pos ? n : in.size - in.pos;
+        n = in.byte();
+    }
+}
+
 void skip_lzw_blocks(LzwDecoder& d) {
     if (d.block_length == 0) return;
-    for (;;) {
-        uint8_t n = d.in->byte();
-        if (n == 0) break;
-        d.in->pos += n <= d.in->size - d.in->pos ? n : d.in->size - d.in->pos;
-    }
+    skip_sub_blocks(*d.in, d.in->byte());
     d.end_of_data = true;
 }
 
@@ -169,9 +175,17 @@ void read_colour_table(GifInput& in, std::array<uint8_t, 768>& table, uint8_t pa
     in.bytes(table.data(), size_t(3) << ((packed & 7) + 1));
 }
 
-// Decodes one image's indices into frame (sized already); false for a code size the 12-bit
-// tables cannot hold.
-bool decode_image_data(GifInput& in, GifFrame& frame, bool interlaced, LzwDecoder& d) {
+// Once the image data has ended and nothing of it is left on the stack or in the accumulator,
+// every further code reads as 0, a literal: every further index is 0.
+bool only_zeros_left(const LzwDecoder& d) { return d.end_of_data && d.stack_depth == 0 && d.accumulator == 0; }
+
+// Decodes one image's indices into frame (its size set, no indices yet). Rows are stored only as
+// far as the data reaches: the stored rows are a prefix of the frame and the rest are 0, so a
+// frame that declares a large size but brings no data costs nothing. budget: the indices this
+// frame may still store. Fails for a code size the 12-bit tables cannot hold, for a frame beyond
+// the budget, and when memory runs out (out_of_memory set).
+bool decode_image_data(GifInput& in, GifFrame& frame, bool interlaced, LzwDecoder& d, uint64_t budget,
+                       bool& out_of_memory) {
     int32_t code_size = in.byte();
     if (code_size > 11) return false;
     d = LzwDecoder();
@@ -184,15 +198,34 @@ bool decode_image_data(GifInput& in, GifFrame& frame, bool interlaced, LzwDecode
     d.code_limit = 1 << d.code_width;
     d.previous_code = kNoCode;
     d.reset_table();
-    uint8_t* rows = frame.indices.data();
-    size_t w = size_t(frame.width);
+    const size_t w = size_t(frame.width);
+    const size_t whole = w * size_t(frame.height);
+    std::vector<uint8_t>& rows = frame.indices;
+    rows.clear();
+    auto decode_row = [&](int32_t y) {
+        size_t end = (size_t(y) + 1) * w;
+        if (end > rows.size()) {
+            if (end > budget) return false;
+            try {
+                // Grows by doubling, but never past the whole frame.
+                if (end > rows.capacity()) rows.reserve(std::min(whole, std::max(end, 2 * rows.capacity())));
+                rows.resize(end, 0);
+            } catch (const std::bad_alloc&) {
+                out_of_memory = true;
+                return false;
+            }
+        }
+        decode_lzw_line(d, rows.data() + size_t(y) * w, frame.width);
+        return true;
+    };
     if (!interlaced) {
-        for (int32_t y = 0; y < frame.height; ++y) decode_lzw_line(d, rows + size_t(y) * w, frame.width);
+        for (int32_t y = 0; y < frame.height && !only_zeros_left(d); ++y)
+            if (!decode_row(y)) return false;
     } else {
         static constexpr int32_t kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
         for (int pass = 0; pass < 4; ++pass)
-            for (int32_t y = kStart[pass]; y < frame.height; y += kStep[pass])
-                decode_lzw_line(d, rows + size_t(y) * w, frame.width);
+            for (int32_t y = kStart[pass]; y < frame.height && !only_zeros_left(d); y += kStep[pass])
+                if (!decode_row(y)) return false;
     }
     skip_lzw_blocks(d);
     return true;
@@ -200,7 +233,7 @@ bool decode_image_data(GifInput& in, GifFrame& frame, bool interlaced, LzwDecode
 
 }  // namespace
 
-int decode_gif_bytes(std::span<const uint8_t> file, DecodedImage& out, const GifLimits& limits) {
+int decode_gif_frames(std::span<const uint8_t> file, DecodedImage& out, const GifLimits& limits) {
     GifInput in{file.data(), file.size()};
     in.pos = 6;  // signature and version are not checked
     int32_t screen_width = in.u16();
@@ -238,20 +271,16 @@ int decode_gif_bytes(std::span<const uint8_t> file, DecodedImage& out, const Gif
             frame.transparent_index = control.transparent_index;
             frame.loop_count = control.loop_count;
             if (frame.width > kMaxImageSide || frame.height > kMaxImageSide) return kDecodeFailedQuietly;
-            uint64_t count = uint64_t(frame.width) * uint64_t(frame.height);
-            total_indices += count;
-            if (total_indices > limits.max_total_indices) return kDecodeFailedQuietly;
             GifFrame& target = frames.size() < limits.max_frames ? frame : dropped;
             if (&target == &dropped) {
                 dropped.width = frame.width;
                 dropped.height = frame.height;
             }
-            try {
-                target.indices.assign(size_t(count), 0);
-            } catch (const std::bad_alloc&) {
-                return kErrOutOfMemory;
-            }
-            if (!decode_image_data(in, target, image_packed & 0x40, *lzw)) return kDecodeFailedQuietly;
+            bool out_of_memory = false;
+            uint64_t budget = limits.max_total_indices - total_indices;
+            if (!decode_image_data(in, target, image_packed & 0x40, *lzw, budget, out_of_memory))
+                return out_of_memory ? kErrOutOfMemory : kDecodeFailedQuietly;
+            total_indices += target.indices.size();
             if (&target == &frame) frames.push_back(std::move(frame));
         } else if (block == 0x21) {
             uint8_t label = in.byte();
@@ -272,10 +301,18 @@ int decode_gif_bytes(std::span<const uint8_t> file, DecodedImage& out, const Gif
                     for (int i = 0; i <= n; ++i) in.byte();
                 }
             } else if (label == 0xFF) {
-                in.byte();
-                for (int i = 0; i < 13; ++i) in.byte();
-                control.loop_count = in.u16();
-                in.byte();
+                // The looping block (an 11-byte identifier and one 3-byte sub-block: an id and the
+                // count) sets the loop count; any other application block (XMP, a colour
+                // profile, an editor's notes) is passed over by its sub-block lengths.
+                uint8_t identifier = in.byte();
+                for (int i = 0; i < identifier; ++i) in.byte();
+                uint8_t n = in.byte();
+                if (identifier == 11 && n == 3) {
+                    in.byte();
+                    control.loop_count = in.u16();
+                    n = in.byte();
+                }
+                skip_sub_blocks(in, n);
             } else {
                 return kDecodeFailedQuietly;
             }
@@ -285,22 +322,35 @@ int decode_gif_bytes(std::span<const uint8_t> file, DecodedImage& out, const Gif
     }
     // A trailer before any image leaves nothing to draw.
     if (frames.empty()) return kDecodeFailedQuietly;
+    out = DecodedImage();
+    out.width = screen_width;
+    out.height = screen_height;
+    out.has_alpha = frames[0].transparent_flag ? 1 : 0;
+    out.gif_frames = std::move(frames);
+    return 0;
+}
 
-    DecodedImage image;
-    if (!alloc_image(image, screen_width, screen_height)) return out_of_memory(out, screen_width, screen_height);
-    const GifFrame& f = frames[0];
-    image.has_alpha = f.transparent_flag ? 1 : 0;
-    for (int32_t y = 0; y < f.height && f.top + y < screen_height; ++y) {
-        uint32_t* dst = image.pixels.data() + size_t(f.top + y) * size_t(screen_width);
-        const uint8_t* src = f.indices.data() + size_t(y) * size_t(f.width);
-        for (int32_t x = 0; x < f.width && f.left + x < screen_width; ++x) {
-            uint8_t i = src[x];
+void draw_gif_frame(const GifFrame& f, uint32_t* pixels, int32_t width, int32_t height) {
+    // Rows the data did not reach are index 0.
+    const size_t stored_rows = f.width ? f.indices.size() / size_t(f.width) : 0;
+    for (int32_t y = 0; y < f.height && f.top + y < height; ++y) {
+        uint32_t* dst = pixels + size_t(f.top + y) * size_t(width);
+        const uint8_t* src = size_t(y) < stored_rows ? f.indices.data() + size_t(y) * size_t(f.width) : nullptr;
+        for (int32_t x = 0; x < f.width && f.left + x < width; ++x) {
+            uint8_t i = src ? src[x] : 0;
             const uint8_t* rgb = &f.colour_table[size_t(i) * 3];
             uint32_t alpha = f.transparent_flag && i == f.transparent_index ? 0 : 0xFF000000u;
             dst[f.left + x] = alpha | uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
         }
     }
-    image.gif_frames = std::move(frames);
+}
+
+int decode_gif_bytes(std::span<const uint8_t> file, DecodedImage& out, const GifLimits& limits) {
+    DecodedImage image;
+    int result = decode_gif_frames(file, image, limits);
+    if (result != 0) return result;
+    if (!alloc_image(image, image.width, image.height)) return out_of_memory(out, image.width, image.height);
+    draw_gif_frame(image.gif_frames[0], image.pixels.data(), image.width, image.height);
     out = std::move(image);
     return 0;
 }

@@ -37,7 +37,9 @@ struct GifFrame {
     int32_t transparent_index = 0;
     int32_t loop_count = 1;
     std::array<uint8_t, 768> colour_table{};  // red, green, blue per entry
-    std::vector<uint8_t> indices;              // width x height, rows top-down
+    // Palette indices, rows of width top-down, as many rows as the image data reached (a
+    // frame whose data ends early stores fewer than height); the rows not stored are 0.
+    std::vector<uint8_t> indices;
 };
 
 // A decoder writes every pixel, so the buffer is not filled before it.
@@ -72,11 +74,16 @@ int decode_jpeg_bytes(std::span<const uint8_t> file, DecodedImage& out);
 struct GifLimits {
     // Frames after this many are decoded and dropped.
     size_t max_frames = 8192;
-    // Cap on the palette indices of all frames together, so that a small file cannot ask for
-    // thousands of full-size frames.
+    // Cap on the palette indices all frames store together. A frame stores only the rows its
+    // data reaches, so this bounds what the data of a file can make, not what it declares.
     uint64_t max_total_indices = uint64_t(1) << 28;
 };
 // kDecodeFailedQuietly for a malformed file (the caller reports its own code).
 int decode_gif_bytes(std::span<const uint8_t> file, DecodedImage& out, const GifLimits& limits = {});
+// The same without the pixels: the logical screen's size, has_alpha and the frames, for a caller
+// that draws frame 0 into a buffer of its own (draw_gif_frame) instead of copying a drawn one.
+int decode_gif_frames(std::span<const uint8_t> file, DecodedImage& out, const GifLimits& limits = {});
+// Draws a frame at its place into pixels of width x height; pixels it does not cover stay.
+void draw_gif_frame(const GifFrame& frame, uint32_t* pixels, int32_t width, int32_t height);
 
 }  // namespace vantox

@@ -54,7 +54,9 @@ int run_decoder(Engine& e, FileLoadRecord& record, DecodedImage& out, std::strin
     return 0;
 }
 
-int decode_gif_default(std::span<const uint8_t> file, DecodedImage& out) { return decode_gif_bytes(file, out); }
+// Frames only: frame 0 is drawn straight into the layer's new buffer, the size of the logical
+// screen, so that a large screen costs one buffer and not two.
+int decode_gif_default(std::span<const uint8_t> file, DecodedImage& out) { return decode_gif_frames(file, out); }
 
 // Decodes into the layer's own pixels when they have the picture's size, otherwise into a new
 // layer buffer that replaces them once the decode has succeeded. Every pixel comes out opaque;
@@ -148,7 +150,13 @@ int install_layer_image(Engine& e, LayerState& body, DecodedImage&& image, std::
     std::string name_z(name);
     uint8_t* pixels = alloc_pixel_buffer(e, nullptr, image.width, image.height, name_z.c_str());
     if (!pixels) return -1;
-    std::memcpy(pixels, image.pixels.data(), size_t(image.width) * size_t(image.height) * 4);
+    const size_t bytes = size_t(image.width) * size_t(image.height) * 4;
+    if (image.pixels.empty() && !image.gif_frames.empty()) {
+        std::memset(pixels, 0, bytes);
+        draw_gif_frame(image.gif_frames[0], reinterpret_cast<uint32_t*>(pixels), image.width, image.height);
+    } else {
+        std::memcpy(pixels, image.pixels.data(), bytes);
+    }
     std::free(body.pixels);
     body.pixels = pixels;
     body.width = image.width;
@@ -187,9 +195,11 @@ int load_layer_image(Engine& e, LayerState& body, std::string_view name) {
                 if (result) report_error(e, kErrJpegFailed, 1);
                 return result;
             case kFileGif:
+                // The layer's buffer is the decoder's: failing to make it is the decoder's failure.
                 result = decode_gif(e, record, image, resolved);
+                if (result == 0) result = install_layer_image(e, body, std::move(image), resolved);
                 if (result) report_error(e, kErrGifFailed, 1);
-                break;
+                return result;
             case kFilePsd: return reject_psd(e, record, resolved);
             default:
                 // The text names the command that loads images and the name as the script gave it.

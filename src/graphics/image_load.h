@@ -21,13 +21,15 @@ struct LayerState;
 int load_layer_image(Engine& e, LayerState& body, std::string_view name);
 
 // The layer takes the decoded image: size, pixels (its transparent pixels then carry the fill
-// value), transparency and GIF frames. 0, or -1 after the memory report.
+// value), transparency and GIF frames; an image of GIF frames without pixels has frame 0 drawn
+// into the layer's new buffer. 0, or -1 after the memory report.
 int install_layer_image(Engine& e, LayerState& body, DecodedImage&& image, std::string_view name);
 
 // Each decoder loads `record`'s file under its resolved name itself and reports what it found
 // wrong; 0 or -1.
 int decode_bmp(Engine& e, FileLoadRecord& record, DecodedImage& out, std::string_view resolved);
 int decode_png(Engine& e, FileLoadRecord& record, DecodedImage& out, std::string_view resolved);
+// Only the frames and the screen's size (decode_gif_frames); install_layer_image draws.
 int decode_gif(Engine& e, FileLoadRecord& record, DecodedImage& out, std::string_view resolved);
 int reject_psd(Engine& e, FileLoadRecord& record, std::string_view resolved);
 

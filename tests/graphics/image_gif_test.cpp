@@ -2,6 +2,8 @@
 // pixels of frame 0, the extension rules, and malformed files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "graphics/image_decode.h"
 #include "image_fixtures.h"
 
@@ -165,6 +167,20 @@ TEST(GifDecoder, FileStructureRules) {
         {"screen 8193 high", GifWriter(3, 8193, table).image(s).finish(), kErrImageTooLarge},
         {"empty file", {}, kDecodeFailedQuietly},
     };
+    // Application blocks other than the looping one are passed over by their sub-block lengths.
+    std::string xmp = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'/>"
+                      "<?xpacket end='w'?>";
+    std::vector<uint8_t> xmp_data(xmp.begin(), xmp.end());
+    xmp_data.push_back(1);  // the closing pattern: 1, 255 down to 0, and the terminator
+    for (int b = 255; b >= 0; --b) xmp_data.push_back(uint8_t(b));
+    xmp_data.push_back(0);
+    cases.push_back({"XMP block", GifWriter(3, 3, table).application("XMP DataXMP", xmp_data).image(s).finish(), 0});
+    std::vector<uint8_t> profile;
+    test::append_sub_blocks(profile, test::pattern_bytes(600, 3));
+    cases.push_back({"colour profile", GifWriter(3, 3, table).application("ICCRGBG1012", profile).image(s).finish(), 0});
+    cases.push_back({"editor's gamma note",
+                     GifWriter(3, 3, table).application("ImageMagick", {7, 'g', 'a', 'm', 'm', 'a', '=', '1', 0})
+                         .image(s).finish(), 0});
     // A plain-text extension with one sub-block is skipped.
     std::vector<uint8_t> text = GifWriter(3, 3, table).raw({0x21, 0x01, 12, 0, 0, 0, 0, 8, 0, 8, 0, 8, 8, 1, 0,
                                                             2, 'h', 'i', 0}).image(s).finish();
@@ -199,6 +215,92 @@ TEST(GifDecoder, FrameAndSizeLimitsBoundWhatIsKept) {
     EXPECT_EQ(out.gif_frames.size(), 3u);
     limits.max_total_indices = 5 * 9 - 1;
     EXPECT_EQ(decode_gif_bytes(file, out, limits), kDecodeFailedQuietly);
+}
+
+TEST(GifDecoder, LoopCountComesOnlyFromTheLoopingBlock) {
+    GifImageSpec s = random_image(3, 3, 2, 1);
+    std::vector<uint8_t> note;
+    test::append_sub_blocks(note, {3, 1, 9, 9});  // four bytes, not the looping layout
+    DecodedImage out;
+    ASSERT_EQ(decode_gif_bytes(GifWriter(3, 3, grey_table(4)).looping(7).application("XMP DataXMP", note).image(s)
+                                   .finish(), out), 0);
+    EXPECT_EQ(out.gif_frames.at(0).loop_count, 7);
+    EXPECT_EQ(out.gif_frames[0].indices, s.indices);
+}
+
+// Frames keep only the rows their data reaches: four frames that declare 8192 x 8192 and bring
+// a few codes store a few rows, within a cap far below their declared size.
+TEST(GifDecoder, FramesStoreOnlyTheRowsTheirDataReaches) {
+    std::vector<uint8_t> table = grey_table(4);
+    GifWriter w(16, 16, table);
+    GifImageSpec part = random_image(8192, 1, 2, 4);
+    std::vector<uint8_t> file = w.finish(false);
+    for (int f = 0; f < 4; ++f) {
+        file.insert(file.end(), {0x2C, 0, 0, 0, 0, 0, 0x20, 0, 0x20, 0, 2});
+        test::append_sub_blocks(file, test::lzw_encode(part.indices, 2));
+    }
+    file.push_back(0x3B);
+    GifLimits limits;
+    limits.max_total_indices = uint64_t(1) << 20;
+    DecodedImage out;
+    ASSERT_EQ(decode_gif_bytes(file, out, limits), 0);
+    ASSERT_EQ(out.gif_frames.size(), 4u);
+    for (const GifFrame& f : out.gif_frames) {
+        EXPECT_EQ(f.width, 8192);
+        EXPECT_EQ(f.height, 8192);
+        ASSERT_GE(f.indices.size(), part.indices.size());
+        EXPECT_LE(f.indices.size(), 4 * part.indices.size());
+        EXPECT_TRUE(std::equal(part.indices.begin(), part.indices.end(), f.indices.begin()));
+        for (size_t i = part.indices.size(); i < f.indices.size(); ++i) ASSERT_EQ(f.indices[i], 0) << i;
+    }
+    // Frame 0's first row is drawn from its data, the rows after it as index 0.
+    for (int x = 0; x < 16; ++x) {
+        EXPECT_EQ(out.pixels[size_t(x)], table_pixel(table, part.indices[size_t(x)], false));
+        EXPECT_EQ(out.pixels[size_t(15 * 16 + x)], table_pixel(table, 0, false));
+    }
+    // What a file's data makes still counts against the cap.
+    limits.max_total_indices = 3 * part.indices.size();
+    EXPECT_EQ(decode_gif_bytes(file, out, limits), kDecodeFailedQuietly);
+}
+
+// A frame cut short, plain or interlaced: the rows it stores are those a full decode gives.
+TEST(GifDecoder, ShortFramesDecodeAsIfStoredWhole) {
+    std::vector<uint8_t> table = grey_table(16);
+    for (bool interlaced : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "interlaced " << interlaced);
+        GifImageSpec s = random_image(5, 40, 4, 21);
+        s.interlaced = interlaced;
+        // The image's data stops after its first 7 rows in stream order.
+        std::vector<uint8_t> stream;
+        if (!interlaced) {
+            stream.assign(s.indices.begin(), s.indices.begin() + 35);
+        } else {
+            for (int y = 0; y < 40 && stream.size() < 35; y += 8)
+                stream.insert(stream.end(), s.indices.begin() + y * 5, s.indices.begin() + y * 5 + 5);
+            for (int y = 4; stream.size() < 35; y += 8)
+                stream.insert(stream.end(), s.indices.begin() + y * 5, s.indices.begin() + y * 5 + 5);
+        }
+        std::vector<uint8_t> file = GifWriter(5, 40, table).finish(false);
+        file.insert(file.end(), {0x2C, 0, 0, 0, 0, 5, 0, 40, 0, uint8_t(interlaced ? 0x40 : 0), 4});
+        test::append_sub_blocks(file, test::lzw_encode(stream, 4));
+        file.push_back(0x3B);
+        // Every row the data wrote, at its place; every other row 0.
+        std::vector<uint8_t> expected(200, 0);
+        static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+        size_t taken = 0;
+        for (int pass = 0; pass < (interlaced ? 4 : 1); ++pass)
+            for (int y = interlaced ? kStart[pass] : 0; y < 40 && taken < stream.size(); y += interlaced ? kStep[pass] : 1) {
+                std::copy(stream.begin() + long(taken), stream.begin() + long(taken + 5), expected.begin() + y * 5);
+                taken += 5;
+            }
+        DecodedImage out;
+        ASSERT_EQ(decode_gif_bytes(file, out), 0);
+        std::vector<uint8_t> got = out.gif_frames.at(0).indices;
+        EXPECT_LT(got.size(), expected.size());
+        got.resize(expected.size(), 0);
+        EXPECT_EQ(got, expected);
+        for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(out.pixels[i], table_pixel(table, expected[i], false)) << i;
+    }
 }
 
 // Codes written by hand.
