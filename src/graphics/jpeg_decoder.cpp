@@ -22,6 +22,7 @@ void jpeg_mem_init_source(j_decompress_ptr) {}
 
 boolean jpeg_mem_fill_input(j_decompress_ptr cinfo) {
     static const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+    reinterpret_cast<JpegMemorySource*>(cinfo->src)->ran_out = true;
     WARNMS(cinfo, JWRN_JPEG_EOF);
     cinfo->src->next_input_byte = kEndOfImage;
     cinfo->src->bytes_in_buffer = 2;
@@ -49,6 +50,7 @@ void jpeg_install_error_exit(jpeg_decompress_struct& cinfo, JpegErrorManager& er
 void jpeg_point_source(jpeg_decompress_struct& cinfo, JpegMemorySource& source, const uint8_t* data, size_t size) {
     source.data = data;
     source.size = size;
+    source.ran_out = false;
     source.pub.init_source = jpeg_mem_init_source;
     source.pub.fill_input_buffer = jpeg_mem_fill_input;
     source.pub.skip_input_data = jpeg_mem_skip_input;
@@ -98,18 +100,30 @@ int jpeg_decode_rows(jpeg_decompress_struct& cinfo, JpegErrorManager& errors, Jp
     }
     jpeg_start_decompress(&cinfo);
     JpegRows rows = output_rows(cinfo);
+    // The first rows go into a buffer of their own, so that nothing of the image's size is made
+    // before they show that the stream holds more than a header. A multi-scan stream has read
+    // all its data by now; a single scan has read the first rows' data.
+    JSAMPARRAY buffer = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                   cinfo.output_width * cinfo.output_components, kRowsPerCall);
+    JDIMENSION first = jpeg_read_scanlines(&cinfo, buffer, kRowsPerCall);
+    if (reinterpret_cast<const JpegMemorySource*>(cinfo.src)->ran_out && cinfo.output_scanline < cinfo.output_height) {
+        jpeg_abort_decompress(&cinfo);
+        return kDecodeFailedQuietly;
+    }
     int result = sink.begin(int32_t(cinfo.output_width), int32_t(cinfo.output_height), cinfo.output_components, rows);
     if (result != 0) {
         jpeg_abort_decompress(&cinfo);
         return result;
     }
     const bool direct = rows == JpegRows::bgra && sink.target_row(0) != nullptr;
-    JSAMPARRAY buffer = nullptr;
-    if (!direct)
-        buffer = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                            cinfo.output_width * cinfo.output_components, kRowsPerCall);
+    for (JDIMENSION i = 0; i < first; ++i) {
+        if (direct)
+            std::memcpy(sink.target_row(int32_t(i)), buffer[i], size_t(cinfo.output_width) * 4);
+        else
+            sink.row(int32_t(i), buffer[i]);
+    }
     JSAMPROW targets[kRowsPerCall];
-    while (cinfo.output_scanline < cinfo.output_height) {
+    while (first > 0 && cinfo.output_scanline < cinfo.output_height) {
         int32_t y = int32_t(cinfo.output_scanline);
         int32_t want = std::min<int32_t>(kRowsPerCall, int32_t(cinfo.output_height) - y);
         if (direct)

@@ -25,10 +25,12 @@ void jpeg_install_error_exit(jpeg_decompress_struct& cinfo, JpegErrorManager& er
 
 // Reads (data, size); data that ends early gets an end-of-image marker, as libjpeg's own memory
 // source does, so a truncated file decodes with a grey tail instead of re-reading its start.
+// ran_out records that it did.
 struct JpegMemorySource {
     jpeg_source_mgr pub;
     const uint8_t* data = nullptr;
     size_t size = 0;
+    bool ran_out = false;
 };
 void jpeg_point_source(jpeg_decompress_struct& cinfo, JpegMemorySource& source, const uint8_t* data, size_t size);
 
@@ -56,10 +58,12 @@ protected:
     ~JpegRowSink() = default;
 };
 
-// Decodes the stream the source points at on a created object, several rows per call. Returns
-// 0, the sink's result, kErrImageTooLarge for an image beyond the size limit, or
-// kDecodeFailedQuietly after a libjpeg error (the object must then be destroyed). On success and
-// on a sink's refusal the object is left idle (aborted) for the next stream.
+// Decodes the stream the source (a JpegMemorySource) points at on a created object, several rows
+// per call. Returns 0, the sink's result, kErrImageTooLarge for an image beyond the size limit,
+// or kDecodeFailedQuietly after a libjpeg error (the object must then be destroyed) and for a
+// stream whose data ends before the first rows are complete: such a stream holds no picture, and
+// decoding the size its header declares would cost what a whole image costs. On success and on
+// every other failure the object is left idle (aborted) for the next stream.
 int jpeg_decode_rows(jpeg_decompress_struct& cinfo, JpegErrorManager& errors, JpegRowSink& sink);
 
 // A whole file through a decompressor of its own: jpeg_decode_rows' results.

@@ -333,6 +333,35 @@ TEST(JpegDecoder, SizeLimitAndDamagedStreams) {
     std::vector<uint8_t> cut(file.begin(), file.begin() + long(file.size() / 2));
     EXPECT_EQ(decode_jpeg_bytes(cut, out), 0);
     EXPECT_EQ(out.width, 64);
+    // Cut where the first scan's data starts, or inside its first rows: no picture, refused
+    // before anything of the declared size is made, and at every size the header may declare. A
+    // progressive stream has its first rows only once every scan is read.
+    std::vector<uint8_t> progressive = builder::encode_archive_jpeg(pixels.data(), 64, 64, 3, 90, true);
+    auto first_scan = [](const std::vector<uint8_t>& f) {
+        for (size_t i = 0; i + 3 < f.size(); ++i)
+            if (f[i] == 0xFF && f[i + 1] == 0xDA) return i + 2 + size_t(f[i + 2] << 8 | f[i + 3]);
+        return size_t(0);
+    };
+    ASSERT_GT(first_scan(file), 0u);
+    ASSERT_GT(first_scan(progressive), 0u);
+    std::vector<std::vector<uint8_t>> bombs;
+    for (size_t keep : {first_scan(file), first_scan(file) + 20})
+        bombs.emplace_back(file.begin(), file.begin() + long(keep));
+    for (size_t keep : {first_scan(progressive), progressive.size() * 2 / 3})
+        bombs.emplace_back(progressive.begin(), progressive.begin() + long(keep));
+    for (std::vector<uint8_t>& bomb : bombs) {
+        SCOPED_TRACE(testing::Message() << bomb.size() << " bytes");
+        EXPECT_EQ(decode_jpeg_bytes(bomb, out), kDecodeFailedQuietly);
+        for (size_t i = 0; i + 8 < bomb.size(); ++i)
+            if (bomb[i] == 0xFF && (bomb[i + 1] == 0xC0 || bomb[i + 1] == 0xC2)) {
+                bomb[i + 5] = 0x04;  // 2048 x 1024
+                bomb[i + 6] = 0x00;
+                bomb[i + 7] = 0x08;
+                bomb[i + 8] = 0x00;
+            }
+        EXPECT_EQ(decode_jpeg_bytes(bomb, out), kDecodeFailedQuietly);
+    }
+    EXPECT_EQ(decode_jpeg_bytes(progressive, out), 0);
     std::vector<uint8_t> header_only(file.begin(), file.begin() + 20);
     EXPECT_EQ(decode_jpeg_bytes(header_only, out), kDecodeFailedQuietly);
     EXPECT_EQ(decode_jpeg_bytes(std::vector<uint8_t>(50, 0x42), out), kDecodeFailedQuietly);
