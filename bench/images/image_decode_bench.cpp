@@ -498,6 +498,61 @@ void BM_ArchiveLibjpegDirect(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * kW * kH);
 }
 
+// Two small files that declare large pictures and bring almost no data, into a layer as the
+// engine loads them: an 80-byte GIF with an 8192 x 8192 screen and four 8192 x 8192 frames of a
+// few codes each, and a JPEG declaring 8192 x 4096 that ends after its scan header. The GIF
+// costs its screen (the layer's size) and no more; the JPEG is refused after its first rows.
+// Run alone under /usr/bin/time -v (--benchmark_filter=Bomb) for the peak memory.
+std::vector<uint8_t> gif_bomb() {
+    std::vector<uint8_t> f = {'G', 'I', 'F', '8', '9', 'a', 0, 0x20, 0, 0x20, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
+    for (int i = 0; i < 4; ++i) f.insert(f.end(), {0x2C, 0, 0, 0, 0, 0, 0x20, 0, 0x20, 0, 2, 2, 0x4C, 0x01, 0});
+    f.push_back(0x3B);
+    return f;
+}
+
+std::vector<uint8_t> jpeg_bomb() {
+    std::vector<uint8_t> pixels(size_t(16) * 16 * 3, 200);
+    std::vector<uint8_t> f = builder::encode_archive_jpeg(pixels.data(), 16, 16, 3, 50);
+    for (size_t i = 0; i + 8 < f.size(); ++i) {
+        if (f[i] == 0xFF && f[i + 1] == 0xC0) {
+            f[i + 5] = 0x10;  // 4096 rows of 8192
+            f[i + 6] = 0;
+            f[i + 7] = 0x20;
+            f[i + 8] = 0;
+        }
+        if (f[i] == 0xFF && f[i + 1] == 0xDA) {
+            f.resize(i + 2 + size_t(f[i + 2] << 8 | f[i + 3]));
+            break;
+        }
+    }
+    return f;
+}
+
+void BM_BombGifIntoLayer(benchmark::State& state) {
+    Platform platform;
+    auto engine = std::make_unique<Engine>(platform);
+    LayerState body;
+    const std::vector<uint8_t> f = gif_bomb();
+    size_t kept = 0;
+    for (auto _ : state) {
+        DecodedImage image;
+        if (decode_gif_frames(f, image) != 0) return state.SkipWithError("the GIF does not decode");
+        kept = 0;
+        for (const GifFrame& frame : image.gif_frames) kept += frame.indices.size();
+        benchmark::DoNotOptimize(install_layer_image(*engine, body, std::move(image), "bomb"));
+    }
+    state.counters["frame_bytes"] = double(kept);
+}
+
+void BM_BombJpegIntoLayer(benchmark::State& state) {
+    Platform platform;
+    auto engine = std::make_unique<Engine>(platform);
+    LayerState body;
+    const std::vector<uint8_t> f = jpeg_bomb();
+    for (auto _ : state) benchmark::DoNotOptimize(decode_jpeg_into_layer(*engine, f, body, "bomb"));
+    state.counters["file_bytes"] = double(f.size());
+}
+
 BENCHMARK(BM_Bmp24)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngRgb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibpngDirect)->Unit(benchmark::kMillisecond);
@@ -510,6 +565,8 @@ BENCHMARK(BM_Gif)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GifPlainLzw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArchivePicture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArchiveLibjpegDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BombGifIntoLayer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BombJpegIntoLayer)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
