@@ -331,17 +331,22 @@ int decode_gif_frames(std::span<const uint8_t> file, DecodedImage& out, const Gi
 }
 
 void draw_gif_frame(const GifFrame& f, uint32_t* pixels, int32_t width, int32_t height) {
-    // Rows the data did not reach are index 0.
+    auto colour = [&f](uint8_t i) {
+        const uint8_t* rgb = &f.colour_table[size_t(i) * 3];
+        uint32_t alpha = f.transparent_flag && i == f.transparent_index ? 0 : 0xFF000000u;
+        return alpha | uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
+    };
     const size_t stored_rows = f.width ? f.indices.size() / size_t(f.width) : 0;
+    const int32_t columns = f.left < width ? std::min(f.width, width - f.left) : 0;
     for (int32_t y = 0; y < f.height && f.top + y < height; ++y) {
-        uint32_t* dst = pixels + size_t(f.top + y) * size_t(width);
-        const uint8_t* src = size_t(y) < stored_rows ? f.indices.data() + size_t(y) * size_t(f.width) : nullptr;
-        for (int32_t x = 0; x < f.width && f.left + x < width; ++x) {
-            uint8_t i = src ? src[x] : 0;
-            const uint8_t* rgb = &f.colour_table[size_t(i) * 3];
-            uint32_t alpha = f.transparent_flag && i == f.transparent_index ? 0 : 0xFF000000u;
-            dst[f.left + x] = alpha | uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
+        uint32_t* dst = pixels + size_t(f.top + y) * size_t(width) + f.left;
+        if (size_t(y) >= stored_rows) {
+            // Rows the data did not reach are index 0.
+            std::fill(dst, dst + columns, colour(0));
+            continue;
         }
+        const uint8_t* src = f.indices.data() + size_t(y) * size_t(f.width);
+        for (int32_t x = 0; x < columns; ++x) dst[x] = colour(src[x]);
     }
 }
 
