@@ -21,6 +21,7 @@
 #include "platform/posix/posix_process.h"
 #include "platform/posix/shared_memory_posix.h"
 #include "script/variables.h"
+#include "base/format.h"
 #include "support/test_game.h"
 
 namespace vantox {
@@ -56,14 +57,17 @@ std::vector<std::string> blocks_left() {
     return out;
 }
 
-// Shared memory of the system, with the sizes asked for.
+// Shared memory of the system, with the sizes asked for; capacity_bytes, when set, stands for
+// the room the system has.
 struct RecordingMemory : SharedMemory {
     std::unique_ptr<SharedBlock> create(std::string_view name, size_t size) override {
         sizes.push_back(size);
         return real.create(name, size);
     }
+    uint64_t capacity() override { return capacity_bytes ? capacity_bytes : real.capacity(); }
     PosixSharedMemory real;
     std::vector<size_t> sizes;
+    uint64_t capacity_bytes = 0;
 };
 
 // A development folder: the source, and the compiler linked in as system/ZEVid/ZEVid (in other
@@ -87,13 +91,21 @@ public:
     }
     // Starts the engine with its standard error (and the compiler's) kept.
     int start() {
+        return keeping_error_output([this] { return game.start(); });
+    }
+    // The whole run of the process, to its exit status.
+    int run() {
+        return keeping_error_output([this] { return engine_main(game.engine(), {game.folder() + "vantox"}); });
+    }
+    template <typename Run>
+    int keeping_error_output(Run run) {
         std::string path = game.folder() + "stderr.txt";
         int saved = ::dup(2);
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(fd, 2);
         ::close(fd);
         auto t0 = std::chrono::steady_clock::now();
-        int rc = game.start();
+        int rc = run();
         elapsed_ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
         ::dup2(saved, 2);
         ::close(saved);
@@ -144,52 +156,61 @@ TEST(CompilerLink, TheGameRunsFromItsSource) {
     shutdown_engine(e);
 }
 
-// A compile error is the compiler's to show, with its file and line; the engine stops without
-// a message of its own.
-TEST(CompilerLink, ACompileErrorNamesFileAndLineAndStopsQuietly) {
+// The text of an engine message with its one argument filled in.
+std::string message_of(const char* text, std::initializer_list<FormatArg> args = {}) {
+    return format_text(text, args);
+}
+
+// A compile error is shown with the compiler's message (file, line and text), and the process
+// fails.
+TEST(CompilerLink, ACompileErrorIsShownAndTheProcessFails) {
     std::string source = kSource;
     source.replace(source.find("let 0 = n"), 3, "lett");  // line 13
     DevGame dev(VANTOX_VTBUILD, source.c_str());
-    EXPECT_NE(dev.start(), 0);
+    EXPECT_EQ(dev.run(), 1);
     EXPECT_NE(dev.error_output.find("game.vts: line 13"), std::string::npos) << dev.error_output;
-    EXPECT_TRUE(dev.boxes().empty());
+    std::vector<std::string> boxes = dev.boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind(message_of(texts::kCompilerErrorText, {""}), 0), 0u) << boxes[0];
+    EXPECT_NE(boxes[0].find("game.vts: line 13: "), std::string::npos) << boxes[0];
     EXPECT_TRUE(dev.game.dialogs().error_dialogs.empty());
     EXPECT_EQ(dev.game.engine().core.startup_steps.back(), "failed: script compiler");
     EXPECT_TRUE(dev.game.engine().files.compiler_files.empty());
     EXPECT_TRUE(blocks_left().empty());
 }
 
+// Every way the compiler can fail the engine says what happened at once, and the process fails.
 TEST(CompilerLink, MisbehavingCompilers) {
+    constexpr uint32_t kLimitMs = 1500, kGraceMs = 1000;
+    constexpr uint64_t kRoom = 64u << 20;
     struct Case {
         const char* faults;
-        int result;          // of the start: 0 runs, else it stops
-        const char* box;     // the engine's message, or none
-        size_t files;        // handed over
+        std::string box;  // the engine's message
     };
     const Case cases[] = {
-        {"exit\n", 1, nullptr, 0},                               // ends before signalling
-        {"result=0\n", 1, nullptr, 0},                           // reports a failed compile
-        {"count=9\n", 1, texts::kCompilerDataBrokenText, 0},     // more files than the block holds
-        {"size=20\n", 1, texts::kCompilerDataBrokenText, 0},     // a block that cuts a record
-        {"hang\n", 1, texts::kCompilerTimeoutText, 0},           // never signals
-        {"hang-after\n", 1, texts::kCompilerTimeoutText, 0},     // signals, never ends
+        {"exit\n", message_of(texts::kCompilerEndedText, {3})},                // ends before signalling
+        {"signal\n", message_of(texts::kCompilerSignalText, {9})},             // killed before signalling
+        {"result=0\n", texts::kCompilerFailedText},                            // a failed compile, no message
+        {"count=9\n", texts::kCompilerDataBrokenText},                         // more files than the block holds
+        {"size=20\n", texts::kCompilerDataBrokenText},                         // a block that cuts a record
+        {"hang\n", message_of(texts::kCompilerTimeoutText, {2})},              // never signals
+        {"hang-after\n", message_of(texts::kCompilerNoExitText, {1})},         // signals, never ends
+        {"size=4294967295\n", message_of(texts::kCompilerBlockTooLargeText,    // more than the system has
+                                         {int64_t(4294967295), int64_t(kRoom)})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.faults);
         DevGame dev(VANTOX_FAKE_COMPILER);
         dev.write("fault.txt", c.faults);
-        // A short limit for the compilers that hang; the others get the whole default.
-        if (std::string(c.faults).rfind("hang", 0) == 0) dev.game.engine().core.compiler_time_limit_ms = 1500;
-        int rc = dev.start();
-        EXPECT_EQ(rc != 0, c.result != 0);
-        std::vector<std::string> boxes = dev.boxes();
-        if (c.box) {
-            ASSERT_EQ(boxes.size(), 1u);
-            EXPECT_EQ(boxes[0].substr(0, 18), std::string(c.box).substr(0, 18));
-        } else {
-            EXPECT_TRUE(boxes.empty()) << boxes[0];
-        }
-        EXPECT_EQ(dev.game.engine().files.compiler_files.size(), c.files);
+        dev.game.engine().core.compiler_time_limit_ms = kLimitMs;
+        dev.game.engine().core.compiler_grace_ms = kGraceMs;
+        dev.memory.capacity_bytes = kRoom;
+        EXPECT_EQ(dev.run(), 1);
+        EXPECT_EQ(dev.boxes(), std::vector<std::string>{c.box});
+        EXPECT_EQ(dev.game.engine().core.startup_steps.back(), "failed: script compiler");
+        EXPECT_TRUE(dev.game.engine().files.compiler_files.empty());
+        // Nothing the size of the claim was made.
+        for (size_t size : dev.memory.sizes) EXPECT_LE(size, kRoom);
         EXPECT_LT(dev.elapsed_ms, 10000);
         EXPECT_TRUE(blocks_left().empty());
     }

@@ -120,9 +120,13 @@ int hand_over_to_engine(const LinkHandOver& h) {
     b[link::kResult] = uint8_t(h.result);
     write_u32(b + link::kFileCount, h.file_count);
     write_u32(b + link::kSecondBlockSize, h.block_size);
+    // The working folder of a compile that succeeded, else the compiler's message, cut to the
+    // room there is at a character's end.
+    std::string text = h.result == 1 ? h.working_folder : h.message;
+    size_t length = std::min(text.size(), link::kFirstBlockSize - link::kFolderText - 1);
+    while (length < text.size() && length > 0 && (uint8_t(text[length]) & 0xC0) == 0x80) --length;
     std::memset(b + link::kFolderText, 0, link::kFirstBlockSize - link::kFolderText);
-    std::memcpy(b + link::kFolderText, h.working_folder.data(),
-                std::min(h.working_folder.size(), link::kFirstBlockSize - link::kFolderText - 1));
+    std::memcpy(b + link::kFolderText, text.data(), length);
     flag(b, link::kCompilerDone).store(1, std::memory_order_release);
     // The engine makes the second block at once; it may also end (its own limit) or die.
     for (int waited = 0; flag(b, link::kEngineReady).load(std::memory_order_acquire) != 1; waited += 10) {
@@ -138,28 +142,25 @@ int hand_over_to_engine(const LinkHandOver& h) {
 int run_compiler_side() {
     char cwd[4096];
     std::string folder = ::getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string(".");
+    // Printed for whoever started the engine from a terminal, and handed to the engine to show.
+    auto failed = [](const std::string& message) {
+        std::fprintf(stderr, "vtbuild: %s\n", message.c_str());
+        LinkHandOver h;
+        h.message = message;
+        return hand_over_to_engine(h);
+    };
     BuildOutput out;
     std::string error;
-    LinkHandOver h;
-    if (!compile_project_folder(folder, out, error)) {
-        std::fprintf(stderr, "vtbuild: %s\n", error.c_str());
-    } else if (folder.size() + 1 > link::kFirstBlockSize - link::kFolderText) {
-        std::fprintf(stderr, "vtbuild: the game folder's path is too long for the engine: %s\n", folder.c_str());
-    } else {
-        // The compiled project goes over in memory; files the source generates (sounds) are
-        // game files like any other, found by their type in the folder.
-        BuildOutput project, generated;
-        for (auto& [name, data] : out) (name.rfind("vtbin\\", 0) == 0 ? project : generated).emplace(name, data);
-        if (!write_build_output(generated, folder, error)) {
-            std::fprintf(stderr, "vtbuild: %s\n", error.c_str());
-            return hand_over_to_engine(h);
-        }
-        h = hand_over_of(project, folder);
-        if (h.block.size() > UINT32_MAX) {
-            std::fputs("vtbuild: the compiled project is larger than 4 GB\n", stderr);
-            h = LinkHandOver{};
-        }
-    }
+    if (!compile_project_folder(folder, out, error)) return failed(error);
+    if (folder.size() + 1 > link::kFirstBlockSize - link::kFolderText)
+        return failed("the game folder's path is too long for the engine: " + folder);
+    // The compiled project goes over in memory; files the source generates (sounds) are
+    // game files like any other, found by their type in the folder.
+    BuildOutput project, generated;
+    for (auto& [name, data] : out) (name.rfind("vtbin\\", 0) == 0 ? project : generated).emplace(name, data);
+    if (!write_build_output(generated, folder, error)) return failed(error);
+    LinkHandOver h = hand_over_of(project, folder);
+    if (h.block.size() > UINT32_MAX) return failed("the compiled project is larger than 4 GB");
     return hand_over_to_engine(h);
 }
 

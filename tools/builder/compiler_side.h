@@ -22,6 +22,7 @@ struct LinkHandOver {
     uint32_t block_size = 0;  // as announced; block may be shorter or longer
     std::vector<uint8_t> block;
     std::string working_folder;  // host path
+    std::string message;         // a failed compile's, e.g. "game.vts: line 13: ..."
 };
 
 // The hand-over of a successful compile: every file as name length, name, size, data.
