@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "app/compiler_link.h"
@@ -20,8 +21,10 @@
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_process.h"
 #include "platform/posix/shared_memory_posix.h"
+#include "script/data_files.h"
 #include "script/variables.h"
 #include "base/format.h"
+#include "builder/compiler_side.h"
 #include "support/test_game.h"
 
 namespace vantox {
@@ -153,6 +156,8 @@ TEST(CompilerLink, TheGameRunsFromItsSource) {
     EXPECT_EQ(get_int_element(e, n, 0), 7);
     EXPECT_EQ(e.windows.window_records[0]->title, "dev");
     EXPECT_TRUE(dev.game.report_codes().empty());
+    // Reports name the file the lines are in, which the editor then opens.
+    EXPECT_EQ(e.script.script_names, std::vector<std::string>{"game.vts"});
     shutdown_engine(e);
 }
 
@@ -213,6 +218,68 @@ TEST(CompilerLink, MisbehavingCompilers) {
         for (size_t size : dev.memory.sizes) EXPECT_LE(size, kRoom);
         EXPECT_LT(dev.elapsed_ms, 10000);
         EXPECT_TRUE(blocks_left().empty());
+    }
+}
+
+// The only script of a source is named by the source file; several keep their own names, which
+// tell them apart in saved task states.
+TEST(CompilerLink, AScriptIsNamedByItsSourceFileWhenItIsTheOnlyOne) {
+    struct Case {
+        const char* scripts;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"script 0 main.txt\nlabel SYSTEM_START\nwait 0 = 1\n", {"game.vts"}},
+        {"script 0 main.txt\nlabel SYSTEM_START\nwait 0 = 1\nscript 1 sub.txt\nlabel SUB\nwait 0 = 1\n",
+         {"main.txt", "sub.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scripts);
+        TestGame game;
+        std::string source = std::string("[error_texts]\n101000 = x\n[scripts]\n") + c.scripts;
+        game.write_host_file("game.vts", std::vector<uint8_t>(source.begin(), source.end()));
+        builder::BuildOutput out;
+        std::string error;
+        ASSERT_TRUE(builder::compile_project_folder(game.folder(), out, error)) << error;
+        Engine& e = game.engine();
+        const std::vector<uint8_t>& list = out.at("vtbin\\vtt_list.vbn");
+        ASSERT_EQ(parse_script_list(e, std::string_view(reinterpret_cast<const char*>(list.data()), list.size())), 0);
+        EXPECT_EQ(e.script.script_names, c.names);
+    }
+}
+
+// Generated sounds and movies are made again only when their line changed or the file is no
+// longer as it was made; the compiler is run alone here (it finds no engine, after writing them).
+TEST(CompilerLink, GeneratedFilesAreKeptWhileTheirLinesStand) {
+    const std::string kLine = "tune.wav = wav16 8000 1 20 440\n";
+    struct Case {
+        const char* what;
+        std::function<void(DevGame&)> change;
+        bool made_again;
+    };
+    const Case cases[] = {
+        {"nothing changed", nullptr, false},
+        {"the line changed", [](DevGame& d) { d.write("game.vts", std::string(kSource) + "[sounds]\ntune.wav = wav16 8000 1 20 880\n"); }, true},
+        {"the file is gone", [](DevGame& d) { fs::remove(d.game.folder() + "tune.wav"); }, true},
+        {"the file was cut", [](DevGame& d) { fs::resize_file(d.game.folder() + "tune.wav", 10); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DevGame dev;
+        dev.write("game.vts", std::string(kSource) + "[sounds]\n" + kLine);
+        const std::string compile = "cd '" + dev.game.folder() + "' && '" VANTOX_VTBUILD "' vt 2>/dev/null";
+        ASSERT_NE(std::system(compile.c_str()), -1);
+        const std::string wav = dev.game.folder() + "tune.wav";
+        ASSERT_TRUE(fs::exists(wav));
+        // A mark of the same size: a file made again loses it.
+        uintmax_t size = fs::file_size(wav);
+        std::ofstream(wav, std::ios::binary | std::ios::trunc) << std::string(size, 'm');
+        if (c.change) c.change(dev);
+        ASSERT_NE(std::system(compile.c_str()), -1);
+        std::ifstream in(wav, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes.rfind("RIFF", 0) == 0, c.made_again);
+        EXPECT_EQ(bytes == std::string(size, 'm'), !c.made_again);
     }
 }
 
