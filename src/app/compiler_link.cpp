@@ -36,22 +36,42 @@ void write_u32(uint8_t* p, uint32_t v) {
 
 enum class Wait { Done, Ended, TimedOut };
 
-// Polls until done() holds, the compiler ends, or the time allowed for the whole compile runs out.
+// Polls until done() holds, the compiler ends, or limit_ms from started runs out.
 template <typename Done>
-Wait wait_for(Engine& e, ChildProcess& child, uint32_t started, Done done) {
+Wait wait_for(Engine& e, ChildProcess& child, uint32_t started, uint32_t limit_ms, Done done) {
     Clock& clock = *e.platform.clock;
     for (;;) {
         if (!child.running()) return Wait::Ended;
         if (done()) return Wait::Done;
-        if (clock.now_ms() - started >= e.core.compiler_time_limit_ms) return Wait::TimedOut;
+        if (clock.now_ms() - started >= limit_ms) return Wait::TimedOut;
         clock.sleep_ms(kPollMs);
     }
 }
 
-int compiler_timed_out(Engine& e, ChildProcess& child) {
-    child.kill();
-    show_message_box(e, std::string(), texts::kCompilerTimeoutText, {int64_t((e.core.compiler_time_limit_ms + 999) / 1000)});
-    return -1;
+// Ends the compiler, says why the start stops and makes the process end with a failure: a game
+// maker started the game and must see what went wrong.
+int link_failed(Engine& e, ChildProcess* child, int result, std::string_view format,
+                std::initializer_list<FormatArg> args = {}) {
+    if (child) child->kill();
+    e.core.failure_exit_code = 1;
+    show_message_box(e, std::string(), format, args);
+    return result;
+}
+
+// A compile the compiler reported as failed. Its message, when it left one, is where the
+// working folder would be; what the engine wrote there is no message.
+int compile_failed(Engine& e, SharedBlock& first, const std::string& engine_folder) {
+    std::string message;
+    if (!read_working_folder({first.data(), first.size()}, message) || message == engine_folder)
+        return link_failed(e, nullptr, 1, texts::kCompilerFailedText);
+    const std::string text = utf8_to_sjis(message);
+    return link_failed(e, nullptr, 1, texts::kCompilerErrorText, {text});
+}
+
+int compiler_ended(Engine& e, const ChildProcess& child) {
+    ChildEnd end = child.end();
+    if (end.signal != 0) return link_failed(e, nullptr, 1, texts::kCompilerSignalText, {end.signal});
+    return link_failed(e, nullptr, 1, texts::kCompilerEndedText, {end.exit_code});
 }
 
 }  // namespace
@@ -95,60 +115,64 @@ int run_script_compiler(Engine& e) {
     }
     SharedMemory* memory = e.platform.shared_memory;
     std::unique_ptr<SharedBlock> first = memory ? memory->create(link::kFirstBlockName, link::kFirstBlockSize) : nullptr;
-    if (!first) {
-        show_message_box(e, std::string(), texts::kCompilerLinkText);
-        return -1;
-    }
+    if (!first) return link_failed(e, nullptr, -1, texts::kCompilerLinkText);
     std::memset(first->data(), 0, first->size());
     write_u32(first->data() + link::kVersion, link::kProtocolVersion);
     // The engine's folder as the host spells it; a path too long for the block is left out (the
     // compiler starts in that folder anyway).
-    const std::string& folder = c.paths.host_current_folder;
+    const std::string folder = c.paths.host_current_folder;
     if (folder.size() < link::kFirstBlockSize - link::kFolderText)
         std::memcpy(first->data() + link::kFolderText, folder.data(), folder.size());
 
     std::unique_ptr<ChildProcess> child = e.platform.process->start_child(compiler, {link::kCompilerArgument}, folder);
     if (!child) {
         first.reset();
-        show_message_box(e, std::string(), texts::kCompilerStartText);
-        return 1;
+        return link_failed(e, nullptr, 1, texts::kCompilerStartText);
     }
-    e.platform.clock->sleep_ms(kPollMs);
+    Clock& clock = *e.platform.clock;
+    clock.sleep_ms(kPollMs);
     init_globals(e);  // while the compiler works
 
-    const uint32_t started = e.platform.clock->now_ms();
-    Wait w = wait_for(e, *child, started, [&] { return load_flag(*first, link::kCompilerDone) == 1; });
-    if (w == Wait::TimedOut) return compiler_timed_out(e, *child);
-    // Ended without handing anything over: its own messages said why.
-    if (w == Wait::Ended) return 1;
+    auto compiler_done = [&] { return load_flag(*first, link::kCompilerDone) == 1; };
+    auto reported_failure = [&] { return int8_t(first->data()[link::kResult]) != 1; };
+    Wait w = wait_for(e, *child, clock.now_ms(), c.compiler_time_limit_ms, compiler_done);
+    if (w == Wait::TimedOut)
+        return link_failed(e, child.get(), -1, texts::kCompilerTimeoutText,
+                           {int64_t((c.compiler_time_limit_ms + 999) / 1000)});
+    if (w == Wait::Ended) {
+        // A compiler that gave its result and did not wait for the engine still said why.
+        if (compiler_done() && reported_failure()) return compile_failed(e, *first, folder);
+        return compiler_ended(e, *child);
+    }
 
     const uint32_t count = read_u32(first->data() + link::kFileCount);
     const uint32_t size = read_u32(first->data() + link::kSecondBlockSize);
-    std::unique_ptr<SharedBlock> second = memory->create(link::kSecondBlockName, size ? size : link::kEmptySecondBlockSize);
-    if (!second) {
-        child->kill();
-        show_message_box(e, std::string(), texts::kCompilerLinkText);
-        return -1;
-    }
-    std::memset(second->data(), 0, second->size());
+    const size_t block_size = size ? size : link::kEmptySecondBlockSize;
+    // Checked before anything is made or read: a claim the block cannot hold, or one larger than
+    // the shared memory can give, fails now rather than after the memory has been touched.
+    if (count > 0 && size > 0 && uint64_t(count) * link::kSmallestFileRecord > size)
+        return link_failed(e, child.get(), -1, texts::kCompilerDataBrokenText);
+    const uint64_t room = memory->capacity();
+    if (block_size > room)
+        return link_failed(e, child.get(), -1, texts::kCompilerBlockTooLargeText,
+                           {int64_t(block_size), int64_t(room)});
+    // Made zero-filled: the clearing the compiler expects, without touching every page.
+    std::unique_ptr<SharedBlock> second = memory->create(link::kSecondBlockName, block_size);
+    if (!second) return link_failed(e, child.get(), -1, texts::kCompilerLinkText);
     store_flag(*first, link::kEngineReady, 1);
-    if (wait_for(e, *child, started, [] { return false; }) == Wait::TimedOut) return compiler_timed_out(e, *child);
+    // Filling the block is a copy: a compiler that does not end soon after has hung.
+    if (wait_for(e, *child, clock.now_ms(), c.compiler_grace_ms, [] { return false; }) == Wait::TimedOut)
+        return link_failed(e, child.get(), -1, texts::kCompilerNoExitText, {int64_t((c.compiler_grace_ms + 999) / 1000)});
     child.reset();
 
+    if (reported_failure()) return compile_failed(e, *first, folder);
     std::vector<CompilerFile> compiled;
-    const int8_t result = int8_t(first->data()[link::kResult]);
     std::string working;
-    if (result != 1) return 1;
     if ((count > 0 && size > 0 && !read_compiler_files({second->data(), second->size()}, count, compiled)) ||
-        !read_working_folder({first->data(), first->size()}, working)) {
-        show_message_box(e, std::string(), texts::kCompilerDataBrokenText);
-        return -1;
-    }
+        !read_working_folder({first->data(), first->size()}, working))
+        return link_failed(e, nullptr, -1, texts::kCompilerDataBrokenText);
     if (working.back() != '/') working.push_back('/');
-    if (!e.platform.process->change_directory(working)) {
-        show_message_box(e, std::string(), texts::kCompilerLinkText);
-        return -1;
-    }
+    if (!e.platform.process->change_directory(working)) return link_failed(e, nullptr, -1, texts::kCompilerLinkText);
     c.paths.host_current_folder = working;
     c.paths.working_folder = game_folder_path(working);
     e.files.compiler_files = std::move(compiled);

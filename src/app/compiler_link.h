@@ -15,9 +15,11 @@ namespace vantox {
 struct Engine;
 
 // 0 compiled, go on; 1 stop (compiler missing, not started, ended early, reported a failed
-// compile, or did not end in time); -1 stop after a communication failure (a block could not
-// be made, or what came back is malformed). The compiler has ended and both blocks are gone
-// whatever the result.
+// compile); -1 stop after a communication failure (a block could not be made, the compiler did
+// not end in time, or what came back is malformed or too large). Every stop but the missing
+// compiler's licence notice says why in a message box (with the compiler's own message for a
+// failed compile) and makes the process exit with a failure. The compiler has ended and both
+// blocks are gone whatever the result.
 int run_script_compiler(Engine& e);
 
 // The second block's records, count of them; false when one runs past the block or a name is

@@ -405,6 +405,7 @@ int engine_main(Engine& e, const std::vector<std::string>& args) {
     shutdown_engine(e);
     int exit_code = e.platform.app ? e.platform.app->exit_code() : 0;
     if (ended_on_fatal_report(e)) exit_code = 1;
+    if (e.core.failure_exit_code != 0) exit_code = e.core.failure_exit_code;
     e.core.installation_mutex.reset();
     // Started only now that every lock is released, so its instance check passes.
     if (e.core.restart_requested) process.start_detached(e.core.paths.host_exe_path, {});

@@ -10,7 +10,8 @@
 //     20  u32  compiler: size of the second block (0 is made as 16)
 //     128 u32  engine: protocol version 450
 //     132 text engine: its folder; the compiler replaces it with the project's working folder,
-//              NUL-terminated within the block (host path, UTF-8)
+//              NUL-terminated within the block (host path, UTF-8), or, when its result is not
+//              success, with its message (UTF-8, e.g. "game.vts: line 13: ...")
 // The second block holds the compiled files back to back, each as u32 name length (with the
 // terminating NUL), the name (Shift-JIS game name), u32 data size and the data.
 
@@ -31,6 +32,9 @@ inline constexpr size_t kVersion = 128;
 inline constexpr size_t kFolderText = 132;
 inline constexpr uint32_t kProtocolVersion = 450;
 inline constexpr uint32_t kEmptySecondBlockSize = 16;
+// The fewest bytes a file record of the second block takes: both lengths and a one-letter name
+// with its terminator.
+inline constexpr uint32_t kSmallestFileRecord = 10;
 // The compiler's path in a game folder and the argument it is started with.
 inline constexpr const char* kCompilerPath = "system\\ZEVid\\ZEVid";
 inline constexpr const char* kCompilerArgument = "vt";

@@ -152,8 +152,13 @@ struct CoreState {
     ErrorState errors;
     LogState log;
 
-    // How long development mode waits for the script compiler, from its start to its end.
+    // How long development mode waits for the script compiler to finish compiling, and then,
+    // once it has the second block, to fill it and end.
     uint32_t compiler_time_limit_ms = 5 * 60 * 1000;
+    uint32_t compiler_grace_ms = 5000;
+    // The process exit status of a run whose start failed with a message outside the error
+    // reports (development mode's compiler faults); 0 leaves the status to the run.
+    int failure_exit_code = 0;
     // The start-up steps done, in order (the log names them when asked to).
     std::vector<std::string> startup_steps;
     uint8_t startup_log = 0, first_frame_logged = 0;

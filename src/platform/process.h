@@ -47,6 +47,12 @@ struct MachineFacts {
     std::vector<DisplayModeFact> display_modes;
 };
 
+// How a started program ended: its exit code, or the signal that ended it.
+struct ChildEnd {
+    int exit_code = 0;
+    int signal = 0;  // non-zero: ended by this signal, exit_code unused
+};
+
 // A program started by the engine that it waits for. Destroying a child that still runs ends
 // it, so no child outlives the wait that gave up on it.
 class ChildProcess {
@@ -56,6 +62,8 @@ public:
     virtual bool running() = 0;
     // Ends the program at once and reaps it.
     virtual void kill() = 0;
+    // How it ended, once running() has said it did.
+    virtual ChildEnd end() const { return {}; }
 };
 
 class ProcessHost {

@@ -23,6 +23,9 @@ public:
     // A new zero-filled block of that name and size, replacing a stale one a killed run left;
     // null when it cannot be made.
     virtual std::unique_ptr<SharedBlock> create(std::string_view name, size_t size) = 0;
+    // The most bytes a new block can hold now. A block is backed by memory only as it is
+    // written, so one larger than this may still be made but fails when filled.
+    virtual uint64_t capacity() = 0;
 };
 
 }  // namespace vantox

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "app/compiler_link.h"
@@ -20,7 +21,10 @@
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_process.h"
 #include "platform/posix/shared_memory_posix.h"
+#include "script/data_files.h"
 #include "script/variables.h"
+#include "base/format.h"
+#include "builder/compiler_side.h"
 #include "support/test_game.h"
 
 namespace vantox {
@@ -56,14 +60,17 @@ std::vector<std::string> blocks_left() {
     return out;
 }
 
-// Shared memory of the system, with the sizes asked for.
+// Shared memory of the system, with the sizes asked for; capacity_bytes, when set, stands for
+// the room the system has.
 struct RecordingMemory : SharedMemory {
     std::unique_ptr<SharedBlock> create(std::string_view name, size_t size) override {
         sizes.push_back(size);
         return real.create(name, size);
     }
+    uint64_t capacity() override { return capacity_bytes ? capacity_bytes : real.capacity(); }
     PosixSharedMemory real;
     std::vector<size_t> sizes;
+    uint64_t capacity_bytes = 0;
 };
 
 // A development folder: the source, and the compiler linked in as system/ZEVid/ZEVid (in other
@@ -87,13 +94,21 @@ public:
     }
     // Starts the engine with its standard error (and the compiler's) kept.
     int start() {
+        return keeping_error_output([this] { return game.start(); });
+    }
+    // The whole run of the process, to its exit status.
+    int run() {
+        return keeping_error_output([this] { return engine_main(game.engine(), {game.folder() + "vantox"}); });
+    }
+    template <typename Run>
+    int keeping_error_output(Run run) {
         std::string path = game.folder() + "stderr.txt";
         int saved = ::dup(2);
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(fd, 2);
         ::close(fd);
         auto t0 = std::chrono::steady_clock::now();
-        int rc = game.start();
+        int rc = run();
         elapsed_ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
         ::dup2(saved, 2);
         ::close(saved);
@@ -141,57 +156,130 @@ TEST(CompilerLink, TheGameRunsFromItsSource) {
     EXPECT_EQ(get_int_element(e, n, 0), 7);
     EXPECT_EQ(e.windows.window_records[0]->title, "dev");
     EXPECT_TRUE(dev.game.report_codes().empty());
+    // Reports name the file the lines are in, which the editor then opens.
+    EXPECT_EQ(e.script.script_names, std::vector<std::string>{"game.vts"});
     shutdown_engine(e);
 }
 
-// A compile error is the compiler's to show, with its file and line; the engine stops without
-// a message of its own.
-TEST(CompilerLink, ACompileErrorNamesFileAndLineAndStopsQuietly) {
+// The text of an engine message with its one argument filled in.
+std::string message_of(const char* text, std::initializer_list<FormatArg> args = {}) {
+    return format_text(text, args);
+}
+
+// A compile error is shown with the compiler's message (file, line and text), and the process
+// fails.
+TEST(CompilerLink, ACompileErrorIsShownAndTheProcessFails) {
     std::string source = kSource;
     source.replace(source.find("let 0 = n"), 3, "lett");  // line 13
     DevGame dev(VANTOX_VTBUILD, source.c_str());
-    EXPECT_NE(dev.start(), 0);
+    EXPECT_EQ(dev.run(), 1);
     EXPECT_NE(dev.error_output.find("game.vts: line 13"), std::string::npos) << dev.error_output;
-    EXPECT_TRUE(dev.boxes().empty());
+    std::vector<std::string> boxes = dev.boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind(message_of(texts::kCompilerErrorText, {""}), 0), 0u) << boxes[0];
+    EXPECT_NE(boxes[0].find("game.vts: line 13: "), std::string::npos) << boxes[0];
     EXPECT_TRUE(dev.game.dialogs().error_dialogs.empty());
     EXPECT_EQ(dev.game.engine().core.startup_steps.back(), "failed: script compiler");
     EXPECT_TRUE(dev.game.engine().files.compiler_files.empty());
     EXPECT_TRUE(blocks_left().empty());
 }
 
+// Every way the compiler can fail the engine says what happened at once, and the process fails.
 TEST(CompilerLink, MisbehavingCompilers) {
+    constexpr uint32_t kLimitMs = 1500, kGraceMs = 1000;
+    constexpr uint64_t kRoom = 64u << 20;
     struct Case {
         const char* faults;
-        int result;          // of the start: 0 runs, else it stops
-        const char* box;     // the engine's message, or none
-        size_t files;        // handed over
+        std::string box;  // the engine's message
     };
     const Case cases[] = {
-        {"exit\n", 1, nullptr, 0},                               // ends before signalling
-        {"result=0\n", 1, nullptr, 0},                           // reports a failed compile
-        {"count=9\n", 1, texts::kCompilerDataBrokenText, 0},     // more files than the block holds
-        {"size=20\n", 1, texts::kCompilerDataBrokenText, 0},     // a block that cuts a record
-        {"hang\n", 1, texts::kCompilerTimeoutText, 0},           // never signals
-        {"hang-after\n", 1, texts::kCompilerTimeoutText, 0},     // signals, never ends
+        {"exit\n", message_of(texts::kCompilerEndedText, {3})},                // ends before signalling
+        {"signal\n", message_of(texts::kCompilerSignalText, {9})},             // killed before signalling
+        {"result=0\n", texts::kCompilerFailedText},                            // a failed compile, no message
+        {"count=9\n", texts::kCompilerDataBrokenText},                         // more files than the block holds
+        {"size=20\n", texts::kCompilerDataBrokenText},                         // a block that cuts a record
+        {"hang\n", message_of(texts::kCompilerTimeoutText, {2})},              // never signals
+        {"hang-after\n", message_of(texts::kCompilerNoExitText, {1})},         // signals, never ends
+        {"size=4294967295\n", message_of(texts::kCompilerBlockTooLargeText,    // more than the system has
+                                         {int64_t(4294967295), int64_t(kRoom)})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.faults);
         DevGame dev(VANTOX_FAKE_COMPILER);
         dev.write("fault.txt", c.faults);
-        // A short limit for the compilers that hang; the others get the whole default.
-        if (std::string(c.faults).rfind("hang", 0) == 0) dev.game.engine().core.compiler_time_limit_ms = 1500;
-        int rc = dev.start();
-        EXPECT_EQ(rc != 0, c.result != 0);
-        std::vector<std::string> boxes = dev.boxes();
-        if (c.box) {
-            ASSERT_EQ(boxes.size(), 1u);
-            EXPECT_EQ(boxes[0].substr(0, 18), std::string(c.box).substr(0, 18));
-        } else {
-            EXPECT_TRUE(boxes.empty()) << boxes[0];
-        }
-        EXPECT_EQ(dev.game.engine().files.compiler_files.size(), c.files);
+        dev.game.engine().core.compiler_time_limit_ms = kLimitMs;
+        dev.game.engine().core.compiler_grace_ms = kGraceMs;
+        dev.memory.capacity_bytes = kRoom;
+        EXPECT_EQ(dev.run(), 1);
+        EXPECT_EQ(dev.boxes(), std::vector<std::string>{c.box});
+        EXPECT_EQ(dev.game.engine().core.startup_steps.back(), "failed: script compiler");
+        EXPECT_TRUE(dev.game.engine().files.compiler_files.empty());
+        // Nothing the size of the claim was made.
+        for (size_t size : dev.memory.sizes) EXPECT_LE(size, kRoom);
         EXPECT_LT(dev.elapsed_ms, 10000);
         EXPECT_TRUE(blocks_left().empty());
+    }
+}
+
+// The only script of a source is named by the source file; several keep their own names, which
+// tell them apart in saved task states.
+TEST(CompilerLink, AScriptIsNamedByItsSourceFileWhenItIsTheOnlyOne) {
+    struct Case {
+        const char* scripts;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"script 0 main.txt\nlabel SYSTEM_START\nwait 0 = 1\n", {"game.vts"}},
+        {"script 0 main.txt\nlabel SYSTEM_START\nwait 0 = 1\nscript 1 sub.txt\nlabel SUB\nwait 0 = 1\n",
+         {"main.txt", "sub.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scripts);
+        TestGame game;
+        std::string source = std::string("[error_texts]\n101000 = x\n[scripts]\n") + c.scripts;
+        game.write_host_file("game.vts", std::vector<uint8_t>(source.begin(), source.end()));
+        builder::BuildOutput out;
+        std::string error;
+        ASSERT_TRUE(builder::compile_project_folder(game.folder(), out, error)) << error;
+        Engine& e = game.engine();
+        const std::vector<uint8_t>& list = out.at("vtbin\\vtt_list.vbn");
+        ASSERT_EQ(parse_script_list(e, std::string_view(reinterpret_cast<const char*>(list.data()), list.size())), 0);
+        EXPECT_EQ(e.script.script_names, c.names);
+    }
+}
+
+// Generated sounds and movies are made again only when their line changed or the file is no
+// longer as it was made; the compiler is run alone here (it finds no engine, after writing them).
+TEST(CompilerLink, GeneratedFilesAreKeptWhileTheirLinesStand) {
+    const std::string kLine = "tune.wav = wav16 8000 1 20 440\n";
+    struct Case {
+        const char* what;
+        std::function<void(DevGame&)> change;
+        bool made_again;
+    };
+    const Case cases[] = {
+        {"nothing changed", nullptr, false},
+        {"the line changed", [](DevGame& d) { d.write("game.vts", std::string(kSource) + "[sounds]\ntune.wav = wav16 8000 1 20 880\n"); }, true},
+        {"the file is gone", [](DevGame& d) { fs::remove(d.game.folder() + "tune.wav"); }, true},
+        {"the file was cut", [](DevGame& d) { fs::resize_file(d.game.folder() + "tune.wav", 10); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DevGame dev;
+        dev.write("game.vts", std::string(kSource) + "[sounds]\n" + kLine);
+        const std::string compile = "cd '" + dev.game.folder() + "' && '" VANTOX_VTBUILD "' vt 2>/dev/null";
+        ASSERT_NE(std::system(compile.c_str()), -1);
+        const std::string wav = dev.game.folder() + "tune.wav";
+        ASSERT_TRUE(fs::exists(wav));
+        // A mark of the same size: a file made again loses it.
+        uintmax_t size = fs::file_size(wav);
+        std::ofstream(wav, std::ios::binary | std::ios::trunc) << std::string(size, 'm');
+        if (c.change) c.change(dev);
+        ASSERT_NE(std::system(compile.c_str()), -1);
+        std::ifstream in(wav, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes.rfind("RIFF", 0) == 0, c.made_again);
+        EXPECT_EQ(bytes == std::string(size, 'm'), !c.made_again);
     }
 }
 

@@ -2,11 +2,13 @@
 // compiles the folder as the builder does, then follows fault.txt in that folder, one word or
 // KEY=VALUE per line:
 //     exit        ends before compiling is signalled
+//     signal      is killed by a signal before compiling is signalled
 //     hang        never ends and never signals
 //     hang-after  signals, then never ends
 //     count=N     announces N files
 //     size=N      announces a second block of N bytes
 //     result=N    reports result N
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -33,6 +35,7 @@ int main() {
         std::string key = line.substr(0, eq);
         long value = eq == std::string::npos ? 0 : std::strtol(line.c_str() + eq + 1, nullptr, 10);
         if (key == "exit") return 3;
+        if (key == "signal") ::raise(SIGKILL);
         if (key == "hang")
             for (;;) ::pause();
         if (key == "hang-after") hang_after = true;

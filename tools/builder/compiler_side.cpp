@@ -16,11 +16,15 @@
 #include <thread>
 
 #include "base/compiler_link_format.h"
+#include "base/format_constants.h"
+#include "base/sjis.h"
 #include "platform/posix/shared_memory_posix.h"
 
 namespace vantox::builder {
 
 namespace {
+
+namespace f = formats;
 
 void put_u32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
@@ -59,6 +63,73 @@ std::atomic_ref<uint32_t> flag(uint8_t* block, size_t offset) {
 // The sections that make the compiled project; the others are the player's files and release
 // packaging.
 bool is_project_section(const std::string& name) { return name != "packs" && name != "saves" && name != "settings"; }
+bool is_generating_section(const std::string& name) { return name == "sounds" || name == "movies"; }
+
+// Where write_build_output puts a file of that game name.
+std::filesystem::path host_path_in(const std::string& folder, std::string name) {
+    sjis_replace(name, '\\', '/');
+    return std::filesystem::path(folder) / sjis_to_utf8(name);
+}
+
+// What a generated file's stamp says without its size: the section and the line it came from.
+std::string stamp_source(const SourceSection& s, const SourceEntry& e) { return s.name + "\t" + e.key + " = " + e.value; }
+
+std::map<std::string, std::string> read_stamps(const std::string& folder) {
+    std::map<std::string, std::string> stamps;
+    std::ifstream in(std::filesystem::path(folder) / kGeneratedStampFile);
+    for (std::string line; std::getline(in, line);) {
+        size_t tab = line.find('\t');
+        if (tab != std::string::npos) stamps[line.substr(0, tab)] = line.substr(tab + 1);
+    }
+    return stamps;
+}
+
+// Drops the entries whose files are there as an earlier start made them from the same line;
+// stamps gets the record of each kept file, to_make what each remaining one's will say.
+void keep_generated_files(const std::string& folder, GameSource& source, std::map<std::string, std::string>& stamps,
+                          std::map<std::string, std::string>& to_make) {
+    const std::map<std::string, std::string> old = read_stamps(folder);
+    for (SourceSection& s : source.sections) {
+        if (!is_generating_section(s.name)) continue;
+        std::erase_if(s.entries, [&](const SourceEntry& e) {
+            std::string name = output_file_name(e.key);
+            auto it = old.find(name);
+            std::error_code ec;
+            uintmax_t size = std::filesystem::file_size(host_path_in(folder, name), ec);
+            if (it == old.end() || ec || it->second != stamp_source(s, e) + "\t" + std::to_string(size)) {
+                to_make[name] = stamp_source(s, e);
+                return false;
+            }
+            stamps[name] = it->second;
+            return true;
+        });
+    }
+}
+
+// Written only when it changes, and not at all for a game that generates nothing. One that
+// cannot be written only costs the next start the time to make the files again.
+void write_stamps(const std::string& folder, const std::map<std::string, std::string>& stamps) {
+    if (stamps == read_stamps(folder)) return;
+    std::string text;
+    for (const auto& [name, stamp] : stamps) text += name + "\t" + stamp + "\n";
+    std::ofstream out(std::filesystem::path(folder) / kGeneratedStampFile, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+// The source's one script takes the source file's name.
+void name_script_by_source(BuildOutput& out, const std::string& source_file) {
+    auto it = out.find(f::kScriptListFile);
+    if (it == out.end()) return;
+    std::vector<uint8_t>& list = it->second;
+    // Header of 8 bytes, the count, then number, name length, name and 16 bytes.
+    if (list.size() < 20 || read_u32(list.data() + 8) != 1) return;
+    const size_t length = read_u32(list.data() + 16);
+    if (list.size() != 20 + length + 16) return;
+    const std::string name = utf8_to_sjis(source_file);
+    list.erase(list.begin() + 20, list.begin() + 20 + long(length));
+    list.insert(list.begin() + 20, name.begin(), name.end());
+    write_u32(list.data() + 16, uint32_t(name.size()));
+}
 
 }  // namespace
 
@@ -78,7 +149,8 @@ LinkHandOver hand_over_of(const BuildOutput& files, const std::string& working_f
     return h;
 }
 
-bool compile_project_folder(const std::string& folder, BuildOutput& out, std::string& error) {
+bool compile_project_folder(const std::string& folder, BuildOutput& out, std::string& error,
+                            std::map<std::string, std::string>* stamps) {
     namespace fs = std::filesystem;
     std::vector<fs::path> sources;
     std::error_code ec;
@@ -99,7 +171,16 @@ bool compile_project_folder(const std::string& folder, BuildOutput& out, std::st
         if (ok) ok = parse_game_source(text.str(), source, what, file.parent_path().string());
         if (ok) {
             std::erase_if(source.sections, [](const SourceSection& s) { return !is_project_section(s.name); });
-            ok = build_game(source, out, what);
+            std::map<std::string, std::string> to_make;
+            if (stamps) keep_generated_files(folder, source, *stamps, to_make);
+            BuildOutput built;
+            ok = build_game(source, built, what);
+            if (ok) name_script_by_source(built, file.filename().string());
+            for (auto& [name, data] : built) {
+                auto made = to_make.find(name);
+                if (stamps && made != to_make.end()) (*stamps)[name] = made->second + "\t" + std::to_string(data.size());
+                out[name] = std::move(data);
+            }
         }
         if (!ok) {
             error = file.filename().string() + ": " + (what.empty() ? std::string("cannot be read") : what);
@@ -120,9 +201,13 @@ int hand_over_to_engine(const LinkHandOver& h) {
     b[link::kResult] = uint8_t(h.result);
     write_u32(b + link::kFileCount, h.file_count);
     write_u32(b + link::kSecondBlockSize, h.block_size);
+    // The working folder of a compile that succeeded, else the compiler's message, cut to the
+    // room there is at a character's end.
+    std::string text = h.result == 1 ? h.working_folder : h.message;
+    size_t length = std::min(text.size(), link::kFirstBlockSize - link::kFolderText - 1);
+    while (length < text.size() && length > 0 && (uint8_t(text[length]) & 0xC0) == 0x80) --length;
     std::memset(b + link::kFolderText, 0, link::kFirstBlockSize - link::kFolderText);
-    std::memcpy(b + link::kFolderText, h.working_folder.data(),
-                std::min(h.working_folder.size(), link::kFirstBlockSize - link::kFolderText - 1));
+    std::memcpy(b + link::kFolderText, text.data(), length);
     flag(b, link::kCompilerDone).store(1, std::memory_order_release);
     // The engine makes the second block at once; it may also end (its own limit) or die.
     for (int waited = 0; flag(b, link::kEngineReady).load(std::memory_order_acquire) != 1; waited += 10) {
@@ -138,28 +223,27 @@ int hand_over_to_engine(const LinkHandOver& h) {
 int run_compiler_side() {
     char cwd[4096];
     std::string folder = ::getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string(".");
+    // Printed for whoever started the engine from a terminal, and handed to the engine to show.
+    auto failed = [](const std::string& message) {
+        std::fprintf(stderr, "vtbuild: %s\n", message.c_str());
+        LinkHandOver h;
+        h.message = message;
+        return hand_over_to_engine(h);
+    };
     BuildOutput out;
     std::string error;
-    LinkHandOver h;
-    if (!compile_project_folder(folder, out, error)) {
-        std::fprintf(stderr, "vtbuild: %s\n", error.c_str());
-    } else if (folder.size() + 1 > link::kFirstBlockSize - link::kFolderText) {
-        std::fprintf(stderr, "vtbuild: the game folder's path is too long for the engine: %s\n", folder.c_str());
-    } else {
-        // The compiled project goes over in memory; files the source generates (sounds) are
-        // game files like any other, found by their type in the folder.
-        BuildOutput project, generated;
-        for (auto& [name, data] : out) (name.rfind("vtbin\\", 0) == 0 ? project : generated).emplace(name, data);
-        if (!write_build_output(generated, folder, error)) {
-            std::fprintf(stderr, "vtbuild: %s\n", error.c_str());
-            return hand_over_to_engine(h);
-        }
-        h = hand_over_of(project, folder);
-        if (h.block.size() > UINT32_MAX) {
-            std::fputs("vtbuild: the compiled project is larger than 4 GB\n", stderr);
-            h = LinkHandOver{};
-        }
-    }
+    std::map<std::string, std::string> stamps;
+    if (!compile_project_folder(folder, out, error, &stamps)) return failed(error);
+    if (folder.size() + 1 > link::kFirstBlockSize - link::kFolderText)
+        return failed("the game folder's path is too long for the engine: " + folder);
+    // The compiled project goes over in memory; files the source generates (sounds, movies) are
+    // game files like any other, found by their type in the folder.
+    BuildOutput project, generated;
+    for (auto& [name, data] : out) (name.rfind("vtbin\\", 0) == 0 ? project : generated).emplace(name, data);
+    if (!write_build_output(generated, folder, error)) return failed(error);
+    write_stamps(folder, stamps);
+    LinkHandOver h = hand_over_of(project, folder);
+    if (h.block.size() > UINT32_MAX) return failed("the compiled project is larger than 4 GB");
     return hand_over_to_engine(h);
 }
 

@@ -166,7 +166,7 @@ private:
 
 std::unique_ptr<SharedBlock> HeadlessSharedMemory::create(std::string_view name, size_t size) {
     created.push_back({std::string(name), size});
-    if (fail_create || size == 0) return nullptr;
+    if (fail_create || size == 0 || size > capacity_bytes) return nullptr;
     return std::make_unique<HeadlessSharedBlock>(live, std::string(name), size);
 }
 

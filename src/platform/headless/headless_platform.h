@@ -177,12 +177,14 @@ public:
     std::vector<Call> calls;
 };
 
-// Blocks in memory, by name; create fails while fail_create is set. Blocks still held are
-// listed in `live` (names), so a test sees that none is left behind.
+// Blocks in memory, by name; create fails while fail_create is set or beyond capacity_bytes.
+// Blocks still held are listed in `live` (names), so a test sees that none is left behind.
 class HeadlessSharedMemory : public SharedMemory {
 public:
     std::unique_ptr<SharedBlock> create(std::string_view name, size_t size) override;
+    uint64_t capacity() override { return capacity_bytes; }
     bool fail_create = false;
+    uint64_t capacity_bytes = uint64_t(1) << 30;
     std::shared_ptr<std::multiset<std::string>> live = std::make_shared<std::multiset<std::string>>();
     std::vector<std::pair<std::string, size_t>> created;
 };

@@ -130,19 +130,28 @@ public:
     ~PosixChild() override { kill(); }
     bool running() override {
         if (pid_ <= 0) return false;
-        if (::waitpid(pid_, nullptr, WNOHANG) == 0) return true;
-        pid_ = -1;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == 0) return true;
+        record(status);
         return false;
     }
     void kill() override {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        record(status);
     }
+    ChildEnd end() const override { return end_; }
 
 private:
+    void record(int status) {
+        pid_ = -1;
+        if (WIFSIGNALED(status)) end_.signal = WTERMSIG(status);
+        else if (WIFEXITED(status)) end_.exit_code = WEXITSTATUS(status);
+    }
     pid_t pid_;
+    ChildEnd end_;
 };
 
 }  // namespace

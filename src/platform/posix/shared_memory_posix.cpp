@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -64,6 +65,13 @@ std::unique_ptr<SharedBlock> PosixSharedMemory::create(std::string_view name, si
         return nullptr;
     }
     return std::make_unique<PosixSharedBlock>(full, static_cast<uint8_t*>(p), size);
+}
+
+uint64_t PosixSharedMemory::capacity() {
+    struct statvfs st {};
+    // Where the system does not say, the block's own creation is the only check.
+    if (::statvfs("/dev/shm", &st) != 0) return UINT64_MAX;
+    return uint64_t(st.f_bavail) * uint64_t(st.f_frsize);
 }
 
 }  // namespace vantox

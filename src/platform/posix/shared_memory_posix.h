@@ -20,6 +20,8 @@ inline std::string posix_block_name(std::string_view name, pid_t creator) {
 class PosixSharedMemory final : public SharedMemory {
 public:
     std::unique_ptr<SharedBlock> create(std::string_view name, size_t size) override;
+    // The free space of the file system that holds the blocks (/dev/shm on Linux).
+    uint64_t capacity() override;
 };
 
 // Removes the blocks of that name whose creating process no longer runs.
