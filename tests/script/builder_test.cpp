@@ -77,14 +77,18 @@ TEST(ScriptBuilder, RefusesBlocksThatAreNotClosed) {
         {"script 0 a\nendif\n", "line 2: endif without if"},
         {"script 0 a\nendloop\n", "line 2: endloop without loop"},
         {"script 0 a\nelse\n", "line 2: else without if"},
-        {"script 0 a\nif 0 = 1; 1 @ 0; 2 -> E\nloop 0 = 1; 1 -> L\nlabel E\nendif\n",
+        {"script 0 a\nif 0 = 1; 1 @ 0; 2 -> E\nloop 0 = 1; 1 -> L\nlabel E\nendif\nlabel L\nendloop\n",
          "line 5: endif inside the loop of line 3, which needs its endloop first"},
     };
-    for (const Refusal& c : cases) EXPECT_EQ(builder::compile_script_source(c.source).error, c.error) << c.source;
+    for (const Refusal& c : cases) {
+        EXPECT_EQ(builder::compile_script_source(c.source, true).error, c.error) << c.source;
+        // Unchecked, for the engine's tests of its own block errors.
+        EXPECT_EQ(builder::compile_script_source(c.source).error, "") << c.source;
+    }
     const char* balanced =
         "script 0 a\nloop 0 = 3; 1 -> E\nif 0 = 1; 1 @ 0; 2 -> F\nbreak\nlabel F\nelse\nendif\nlabel E\n"
         "endloop\n";
-    EXPECT_EQ(builder::compile_script_source(balanced).error, "");
+    EXPECT_EQ(builder::compile_script_source(balanced, true).error, "");
     // In a game source the message names the source's own line.
     EXPECT_EQ(build_error("[scripts]\n# a comment\nscript 0 a\nlabel SYSTEM_START\nif 0 = 1; 1 @ 0; 2 -> E\n"),
               "line 5: if without endif");

@@ -160,6 +160,8 @@ uint8_t type_of(const std::string& w) {
 
 class Compiler {
 public:
+    explicit Compiler(bool check_blocks) : check_blocks_(check_blocks) {}
+
     CompileOutput run(std::string_view source) {
         std::istringstream in{std::string(source)};
         std::string raw;
@@ -180,6 +182,7 @@ public:
     uint32_t line() const { return line_; }
 
 private:
+    bool check_blocks_ = true;
     CompileOutput out_;
     std::vector<CommandDef> commands_ = default_commands();
     std::vector<Variable> vars_;
@@ -205,13 +208,14 @@ private:
     // A block left open would let the game run past its end without a word: each if needs its
     // endif and each loop its endloop, in the script that opens it.
     bool close_script() {
-        if (blocks_.empty()) return true;
+        if (!check_blocks_ || blocks_.empty()) return true;
         const OpenBlock& b = blocks_.back();
         line_ = b.line;
         return fail(name_of(b.code) + " without " + name_of(b.code == kIf ? kEndIf : kEndLoop));
     }
 
     bool track_block(int code) {
+        if (!check_blocks_) return true;
         if (code == kIf || code == kLoop) {
             blocks_.push_back({code, line_});
             return true;
@@ -602,8 +606,8 @@ void scramble_sections(std::vector<uint8_t>& file) {
     }
 }
 
-CompileOutput compile_script_source(std::string_view source) {
-    Compiler compiler;
+CompileOutput compile_script_source(std::string_view source, bool check_blocks) {
+    Compiler compiler(check_blocks);
     try {
         return compiler.run(source);
     } catch (const std::exception& x) {
@@ -624,7 +628,7 @@ bool build_scripts_section(const SourceSection& section, FileSet& out, std::stri
         text += '\n';
         ++at;
     }
-    CompileOutput compiled = compile_script_source(text);
+    CompileOutput compiled = compile_script_source(text, true);
     if (!compiled.ok()) {
         error = sjis_to_utf8(compiled.error);  // it quotes the source's text
         return false;
