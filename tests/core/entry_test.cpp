@@ -271,16 +271,20 @@ TEST(Startup, AGameWithoutItsScriptDataReportsAndStops) {
     struct Case {
         std::string source;
         int32_t code;  // the report
+        bool without_error_texts = false;  // the built game's vtbin\vte.vbn taken away
     };
     const Case cases[] = {
-        {project + "[error_texts]\n101000 = x\n", 0},  // the loader's report of vtc.vbn
-        {project + TestGame::kIdleScripts, 0},       // nor of vte.vbn
+        {project + "[error_texts]\n101000 = x\n", 0},         // the loader's report of vtc.vbn
+        {project + TestGame::kIdleScripts, 0, true},         // nor of vte.vbn
         {project + "[error_texts]\n[scripts]\nscript 0 a.txt\nlabel ELSEWHERE\nwait 0 = 1\n", 108180},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
         TestGame game;
         ASSERT_TRUE(game.build(c.source));
+        if (c.without_error_texts) {
+            ASSERT_TRUE(std::filesystem::remove(game.folder() + "vtbin/vte.vbn"));
+        }
         EXPECT_EQ(game.start(), 1);
         Engine& e = game.engine();
         EXPECT_EQ(e.core.closing_flag, 1);

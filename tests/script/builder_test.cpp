@@ -1,8 +1,13 @@
 // The builder's script source: refusals with their line, and the [scripts] section of a game.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "base/format_constants.h"
 #include "builder/game_source.h"
 #include "builder/script_compiler.h"
+#include "support/test_game.h"
 
 namespace vantox {
 namespace {
@@ -17,7 +22,8 @@ TEST(ScriptBuilder, RefusesBadSourceNamingTheLine) {
         {"script 0 a\nfly 0=1\n", "line 2: unknown command fly"},
         {"script 0 a\nnop9 0=y\n", "line 2: unknown variable y at column 2"},
         {"script 0 a\nnop9 0 1\n", "line 2: argument needs an operator: 0 1"},
-        {"script 0 a\nnop9 x=1\n", "line 2: argument needs an id: x=1"},
+        {"script 0 a\nnop9 x=1\n", "line 2: nop9 has no argument named x"},
+        {"script 0 a\nnop9 -1\n", "line 2: argument needs an id: -1"},
         {"script 0 a\nnop9 0=\"open\n", "line 2: unterminated text at column 6"},
         {"script 0 a\nnop9 0=(1\n", "line 2: expected ) at column 3"},
         {"script 0 a\nnop9 0->nowhere\n", "line 2: no label nowhere in this script"},
@@ -25,7 +31,7 @@ TEST(ScriptBuilder, RefusesBadSourceNamingTheLine) {
         {"var v float\n", "line 1: unknown type float"},
         {"nop9\n", "line 1: statement outside a script"},
         {"script 0 a\nscript 0 b\n", "line 2: script 0 twice"},
-        {"script x a\n", "bad number: stoul"},
+        {"script x a\n", "line 1: bad number: stoul"},
     };
     for (const Refusal& c : cases) EXPECT_EQ(builder::compile_script_source(c.source).error, c.error) << c.source;
 }
@@ -48,6 +54,135 @@ TEST(ScriptBuilder, ScriptsSectionOfAGameSource) {
     ASSERT_TRUE(builder::parse_game_source("[scripts]\nscript 0 a\nfly\n", source, error));
     EXPECT_FALSE(builder::build_game(source, out, error));
     EXPECT_EQ(error, "line 3: unknown command fly");
+}
+
+// Builds a game source; the error, empty when it builds.
+std::string build_error(const std::string& text, builder::BuildOutput* out = nullptr, const std::string& folder = "") {
+    builder::GameSource source;
+    builder::BuildOutput local;
+    std::string error;
+    if (builder::parse_game_source(text, source, error, folder)) builder::build_game(source, out ? *out : local, error);
+    return error;
+}
+
+// Blocks left open let the game run past their end silently; each is refused at the line that
+// opens it, and a close of the wrong kind at its own line.
+TEST(ScriptBuilder, RefusesBlocksThatAreNotClosed) {
+    const Refusal cases[] = {
+        {"script 0 a\nif 0 = 1; 1 @ 0; 2 -> E\nlabel E\n", "line 2: if without endif"},
+        {"script 0 a\nloop 0 = 3; 1 -> E\nwait 0 = 1\nlabel E\n", "line 2: loop without endloop"},
+        {"script 0 a\nloop 0 = 3; 1 -> E\nif 0 = 1; 1 @ 0; 2 -> F\nlabel F\nendif\nlabel E\n"
+         "script 1 b\nnop9\n",
+         "line 2: loop without endloop"},
+        {"script 0 a\nendif\n", "line 2: endif without if"},
+        {"script 0 a\nendloop\n", "line 2: endloop without loop"},
+        {"script 0 a\nelse\n", "line 2: else without if"},
+        {"script 0 a\nif 0 = 1; 1 @ 0; 2 -> E\nloop 0 = 1; 1 -> L\nlabel E\nendif\nlabel L\nendloop\n",
+         "line 5: endif inside the loop of line 3, which needs its endloop first"},
+    };
+    for (const Refusal& c : cases) {
+        EXPECT_EQ(builder::compile_script_source(c.source, true).error, c.error) << c.source;
+        // Unchecked, for the engine's tests of its own block errors.
+        EXPECT_EQ(builder::compile_script_source(c.source).error, "") << c.source;
+    }
+    const char* balanced =
+        "script 0 a\nloop 0 = 3; 1 -> E\nif 0 = 1; 1 @ 0; 2 -> F\nbreak\nlabel F\nelse\nendif\nlabel E\n"
+        "endloop\n";
+    EXPECT_EQ(builder::compile_script_source(balanced, true).error, "");
+    // In a game source the message names the source's own line.
+    EXPECT_EQ(build_error("[scripts]\n# a comment\nscript 0 a\nlabel SYSTEM_START\nif 0 = 1; 1 @ 0; 2 -> E\n"),
+              "line 5: if without endif");
+}
+
+// A comment may follow a statement; "#name" stays a reference and a '#' in a text stays text.
+TEST(ScriptBuilder, CommentsAfterAStatement) {
+    const char* source =
+        "var v int\nvar t text\n"
+        "script 0 a   # the only script\n"
+        "let 0 = v; 1 = 2 # two\n"
+        "let 0 = t; 1 = \"a # b\"\t# a text with a hash\n"
+        "let 0 = v; 1 = #v\n";
+    builder::CompileOutput with = builder::compile_script_source(source);
+    ASSERT_EQ(with.error, "");
+    builder::CompileOutput without = builder::compile_script_source(
+        "var v int\nvar t text\nscript 0 a\nlet 0 = v; 1 = 2\nlet 0 = t; 1 = \"a # b\"\nlet 0 = v; 1 = #v\n");
+    ASSERT_EQ(without.error, "");
+    // The same code; only the line table could differ, and the lines are the same.
+    EXPECT_EQ(with.files.at("vtbin\\vtt00000.vbn"), without.files.at("vtbin\\vtt00000.vbn"));
+    EXPECT_EQ(builder::compile_script_source("script 0 a\nnop9 0 = 1 #\n").error, "");
+}
+
+// Game text is Shift-JIS: a character it cannot hold is refused with its line and column, not
+// turned into '?'. Comments may hold any character.
+TEST(ScriptBuilder, RefusesCharactersShiftJisCannotHold) {
+    const Refusal cases[] = {
+        {"[project]\ncaption = Caf\u00e9\n",
+         "line 2: column 14: the character \u00e9 (U+00E9) cannot be stored: game text is Shift-JIS (CP932), which "
+         "has no such character"},
+        {"[scripts]\nscript 0 a\nprint 0 \"\u00bd\"\n", "line 3: column 10: the character \u00bd (U+00BD)"},
+        {"[scripts]\nscript 0 a\nprint 0 \"\u3042\U0001F600\"\n", "line 3: column 11: the character \U0001F600 (U+1F600)"},
+        {"[error_texts]\n101000 = \ud55c\n", "line 2: column 10: the character \ud55c (U+D55C)"},
+        {"[project]\ncaption = \xff\n", "line 2: column 11: the text is not UTF-8"},
+    };
+    for (const Refusal& c : cases) EXPECT_EQ(build_error(c.source).rfind(c.error, 0), 0u) << build_error(c.source);
+    EXPECT_EQ(build_error("# \u00e9 \U0001F600\n[scripts]\nscript 0 a   # caf\u00e9\nprint 0 \"\u3042\uff5e\"\n"), "");
+}
+
+// Messages quote the source's text in UTF-8, as it was written.
+TEST(ScriptBuilder, MessagesQuoteTheSourceInUtf8) {
+    EXPECT_EQ(build_error("[scripts]\nscript 0 a\n\u98db\u3076 0 = 1\n"), "line 3: unknown command \u98db\u3076");
+    EXPECT_EQ(build_error("[scripts]\nscript 0 a\nnop9 0 = \u5909\u6570\n"), "line 3: unknown variable \u5909\u6570 at column 5");
+}
+
+// Arguments by their reference names give the same code as by their ids.
+TEST(ScriptBuilder, ArgumentsByName) {
+    builder::CompileOutput named = builder::compile_script_source(
+        "var x int\nscript 0 a\nlabel SYSTEM_START\nlayer path = \"bg\"; image = \"bg\"; order = 1; x += x\n"
+        "sound path = \"m\"; file = \"m\"; play = 1; fade = 2000\nloop count = -1; end -> E\nlabel E\nendloop\n");
+    builder::CompileOutput numbered = builder::compile_script_source(
+        "var x int\nscript 0 a\nlabel SYSTEM_START\nlayer 0 = \"bg\"; 29 = \"bg\"; 7 = 1; 3 += x\n"
+        "sound 0 = \"m\"; 2 = \"m\"; 3 = 1; 5 = 2000\nloop 0 = -1; 1 -> E\nlabel E\nendloop\n");
+    ASSERT_EQ(named.error, "");
+    ASSERT_EQ(numbered.error, "");
+    EXPECT_EQ(named.files, numbered.files);
+    EXPECT_EQ(builder::compile_script_source("script 0 a\nlayer colour_of = 1\n").error,
+              "line 2: layer has no argument named colour_of");
+    EXPECT_EQ(builder::compile_script_source("script 0 a\n200 x = 1\n").error,
+              "line 2: command 200 has no argument names");
+}
+
+// A game whose source gives no error texts gets the standard ones and starts.
+TEST(ScriptBuilder, ASourceWithoutErrorTextsGetsTheStandardOnes) {
+    std::string source = "[project]\nwidth = 640\nheight = 480\ncaption = t\n[scripts]\nscript 0 main.txt\n"
+                         "label SYSTEM_START\nloop 0 = -1; 1 -> E\nwait 0 = 1\nlabel E\nendloop\n";
+    builder::BuildOutput out;
+    ASSERT_EQ(build_error(source, &out), "");
+    ASSERT_EQ(out.count(formats::kErrorTextsFile), 1u);
+    test::TestGame game;
+    ASSERT_TRUE(game.build(source));
+    EXPECT_EQ(game.start(), 0);
+    EXPECT_TRUE(game.engine().core.errors.reports.empty());
+    // Packed with the rest when the source packs it; the game's own texts are not replaced.
+    out.clear();
+    ASSERT_EQ(build_error(source + "[packs]\ndata.vpf = vtbin/vtc.vbn vtbin/vte.vbn\n", &out), "");
+    EXPECT_EQ(out.count(formats::kErrorTextsFile), 0u);
+    out.clear();
+    ASSERT_EQ(build_error(source + "[error_texts]\n101000 = mine\n", &out), "");
+    const std::vector<uint8_t>& texts = out.at(formats::kErrorTextsFile);
+    EXPECT_EQ(std::string(texts.begin() + formats::kErrorTextEntriesOffset + 4,
+                          texts.begin() + formats::kErrorTextEntriesOffset + 8),
+              "mine");
+}
+
+// A file a pack names must be there: a missing one is refused with its line.
+TEST(ScriptBuilder, RefusesAPackOfAMissingFile) {
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / "vantox-builder-pack-test";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "here.png", std::ios::binary) << "x";
+    EXPECT_EQ(build_error("[packs]\nimages.vpf = here.png\n", nullptr, folder.string()), "");
+    EXPECT_EQ(build_error("[packs]\n\nimages.vpf = here.png gone.png\n", nullptr, folder.string()),
+              "line 3: no built file or source file gone.png");
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The top level of the build: one writer per section kind. A new kind of game data adds its
 // row here and its writer in a file of its own.
+#include "base/format_constants.h"
 #include "builder/game_source.h"
 #include "builder/movie_files.h"
 #include "builder/pack_writer.h"
@@ -33,6 +34,15 @@ constexpr SectionKind kSectionKinds[] = {
 }  // namespace
 
 bool build_game(const GameSource& source, BuildOutput& out, std::string& error) {
+    // A game whose source gives no error texts still needs the file of them to start: it gets
+    // the standard ones, before any pack is made so that a pack may hold them.
+    bool error_texts_done = false;
+    for (const SourceSection& s : source.sections) error_texts_done |= s.name == "error_texts";
+    auto standard_error_texts = [&] {
+        if (error_texts_done || !out.count(formats::kCommandListFile) || out.count(formats::kErrorTextsFile)) return;
+        error_texts_done = true;
+        build_error_texts_section(SourceSection{}, out, error);
+    };
     for (const SourceSection& s : source.sections) {
         const SectionKind* kind = nullptr;
         for (const SectionKind& k : kSectionKinds)
@@ -41,8 +51,10 @@ bool build_game(const GameSource& source, BuildOutput& out, std::string& error) 
             error = "line " + std::to_string(s.line) + ": unknown section [" + s.name + "]";
             return false;
         }
+        if (s.name == "packs") standard_error_texts();
         if (!kind->write(s, out, error)) return false;
     }
+    standard_error_texts();
     return true;
 }
 

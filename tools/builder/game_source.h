@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantox::builder {
@@ -61,6 +62,11 @@ bool parse_game_source(const std::string& text, GameSource& out, std::string& er
 bool build_game(const GameSource& source, BuildOutput& out, std::string& error);
 // Writes the files under a host folder, making the folders they need.
 bool write_build_output(const BuildOutput& out, const std::string& folder, std::string& error);
+
+// Where a comment after a statement starts: a '#' outside quotes with a blank (or the line's
+// start) before it and a blank or the line's end after it ("#name" is a reference, not a
+// comment); the line's length when there is none. sjis: the text is Shift-JIS, not UTF-8.
+size_t comment_start(std::string_view line, bool sjis);
 
 // Texts of the source are UTF-8 with "\n" and "\\" escapes; game data holds Shift-JIS.
 std::string source_text_to_sjis(const std::string& value);

@@ -8,6 +8,7 @@
 
 #include "builder/compiler_side.h"
 #include "builder/game_source.h"
+#include "builder/reference_doc.h"
 #include "builder/save_writer.h"
 
 namespace {
@@ -26,15 +27,27 @@ int dump_save(const char* path) {
     return intact ? 0 : 1;
 }
 
+int write_reference(const char* path) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << vantox::builder::reference_markdown();
+    if (!out) {
+        std::fprintf(stderr, "vtbuild: cannot write %s\n", path);
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--dump-save") return dump_save(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "--reference") return write_reference(argv[2]);
     // Started by the engine of a development folder (as system/ZEVid/ZEVid).
     if (argc == 2 && std::string(argv[1]) == "vt") return vantox::builder::run_compiler_side();
     if (argc != 3) {
         std::fprintf(stderr, "usage: vtbuild SOURCE OUTPUT-FOLDER\n"
                              "       vtbuild --dump-save FILE   prints a save file as text\n"
+                             "       vtbuild --reference FILE   writes the command reference (docs/commands.md)\n"
                              "       vtbuild vt                 the engine's script compiler (development mode)\n"
                              "SOURCE is a source file, or a folder whose *.vts files are read in name order.\n");
         return 2;

@@ -13,6 +13,7 @@
 #include "base/crc32.h"
 #include "base/format_constants.h"
 #include "base/sjis.h"
+#include "builder/command_reference.h"
 #include "builder/expr_encoder.h"
 #include "builder/game_source.h"
 
@@ -32,70 +33,16 @@ struct CommandDef {
     std::vector<ArgDef> args;
 };
 
-// Argument shapes of the script machine's commands, as the compiler gives them; the other
-// codes get a name and no argument definitions (their ids decode as plain numbers).
+// The commands with their argument names and kinds, from the builder's reference table.
 std::vector<CommandDef> default_commands() {
     std::vector<CommandDef> c(f::kCommandCodes);
-    const char* names[f::kCommandCodes] = {
-        "args0", "layer", "layerop", "layerdel", "layerinfo", "clipset", "clipget", "csvload", "csvcount",
-        "nop9", "msgbox", "elseif", "end", "option", "args14", "file", "fileinfo", "flash", "flashclose",
-        "flashinfo", "double", "font", "fontinfo", "framerate", "code24", "code25", "code26", "code27",
-        "goto", "gosub", "if", "else", "ifleave", "ifretest", "endif", "input", "int", "nop37", "labelexists",
-        "let", "load", "loop", "break", "continue", "endloop", "code45", "math", "code47", "menu", "menuopen",
-        "menudel", "menuinfo", "args52", "args53", "args54", "cursor", "movie", "moviestop", "movieinfo",
-        "args59", "nop60", "registry", "return", "nop63", "msgend", "nop65", "nop66", "nop67", "code68",
-        "save", "savedel", "args71", "sound", "sounddel", "soundinfo", "text", "timer", "task", "taskend",
-        "taskinfo", "textset", "textinfo", "tray", "args83", "varop", "varinfo", "printvalue", "wait",
-        "window", "windowhide", "windowinfo", "print", "archive", "archivefree", "archiveinfo", "code95",
-        "code96", "code97", "code98", "code99", "code100"};
-    for (int k = 0; k < f::kCommandCodes; ++k) c[size_t(k)].name = names[k];
-    auto args = [&](int code, std::initializer_list<uint8_t> kinds) {
-        int id = 0;
-        for (uint8_t k : kinds) c[size_t(code)].args.push_back({"a" + std::to_string(id++), k, 0});
-    };
-    auto repeat = [&](int code, int from, int to, uint8_t kind) {
-        for (int id = from; id <= to; ++id) c[size_t(code)].args.push_back({"a" + std::to_string(id), kind, 0});
-    };
-    for (int code : {20, 36, 75}) args(code, {2, 2});
-    args(39, {2, 2});
-    args(28, {1});
-    args(41, {0, 2});
-    for (int code : {32, 33, 42, 43}) args(code, {0});
-    repeat(29, 0, 0, 1), repeat(29, 1, 10, 0), repeat(29, 11, 20, 2), repeat(29, 21, 30, 1);
-    repeat(62, 0, 9, 0), repeat(62, 10, 19, 2), repeat(62, 20, 29, 1);
-    args(38, {1, 0, 0});
-    repeat(76, 0, 5, 0);
-    repeat(77, 0, 0, 1), repeat(77, 1, 23, 0), repeat(77, 24, 35, 1), repeat(77, 36, 37, 0);
-    args(78, {1});
-    repeat(79, 0, 0, 1), repeat(79, 1, 16, 0);
-    args(87, {0, 0});
-    for (int code : {40, 69}) args(code, {1, 0, 0, 1});  // file, slot, variable, layer
-    args(46, {0, 2, 2, 1}), repeat(46, 4, 21, 0);
-    repeat(84, 0, 13, 0);
-    repeat(85, 0, 16, 0), repeat(85, 17, 17, 1), repeat(85, 18, 18, 0);
-    repeat(13, 0, 95, 0);
-    // Message text: font set and query, text settings and info, and the two print commands,
-    // whose argument is evaluated by the command (86) or is the literal's bytes (91).
-    repeat(21, 0, 1, 0), repeat(21, 2, 2, 1), repeat(21, 3, 9, 0);
-    repeat(22, 0, 14, 0), repeat(22, 15, 15, 1), repeat(22, 16, 16, 0);
-    repeat(80, 0, 0, 1), repeat(80, 1, 19, 0);
-    repeat(81, 0, 8, 0);
-    args(86, {2});
-    args(91, {2});
-    // System commands: clipboard, CSV, message box, program end, files, registry.
-    args(5, {0, 1});
-    args(6, {0, 0});
-    args(7, {1, 0});
-    args(8, {1, 0, 0});
-    repeat(10, 0, 1, 1), repeat(10, 2, 8, 0), repeat(10, 9, 9, 1), repeat(10, 10, 19, 0);
-    args(12, {0});
-    repeat(15, 0, 2, 1), repeat(15, 3, 7, 0), repeat(15, 8, 8, 1), repeat(15, 9, 9, 0), repeat(15, 10, 10, 1),
-        repeat(15, 11, 15, 0);
-    repeat(16, 0, 3, 1), repeat(16, 4, 7, 0);
-    args(61, {1, 1, 0});
-    // Menus and the tray icon: paths, item texts and the tooltip are texts.
-    args(48, {1, 1, 0, 0, 0, 0, 0}), args(49, {1, 0}), args(50, {1});
-    args(51, {0, 1, 0, 0, 0, 0, 0, 0, 0}), args(82, {0, 1, 1, 1});
+    for (const CommandReference& r : command_reference()) {
+        CommandDef& d = c[size_t(r.code)];
+        d.name = r.name;
+        for (const ArgumentReference& a : r.arguments)
+            for (int id = a.id; id <= a.last_id; ++id)
+                d.args.push_back({argument_row_name(a, id), uint8_t(a.kind == 't' ? 1 : a.kind == 'r' ? 2 : 0), 0});
+    }
     return c;
 }
 
@@ -213,6 +160,8 @@ uint8_t type_of(const std::string& w) {
 
 class Compiler {
 public:
+    explicit Compiler(bool check_blocks) : check_blocks_(check_blocks) {}
+
     CompileOutput run(std::string_view source) {
         std::istringstream in{std::string(source)};
         std::string raw;
@@ -222,13 +171,18 @@ public:
             line_ = line_no;
             std::string line = trim(raw);
             if (line.empty() || line[0] == '#') continue;
+            line = trim(std::string_view(line).substr(0, comment_start(line, true)));
             if (!statement(line)) return fail_output();
         }
+        if (!close_script()) return fail_output();
         if (!emit_all()) return fail_output();
         return std::move(out_);
     }
 
+    uint32_t line() const { return line_; }
+
 private:
+    bool check_blocks_ = true;
     CompileOutput out_;
     std::vector<CommandDef> commands_ = default_commands();
     std::vector<Variable> vars_;
@@ -241,6 +195,41 @@ private:
     uint32_t project_ = 0;
     uint32_t line_ = 0;
     std::vector<std::pair<std::string, int>> pending_labels_;  // name, if/loop depth packed
+    struct OpenBlock {
+        int code;  // kIf or kLoop
+        uint32_t line;
+    };
+    std::vector<OpenBlock> blocks_;  // the current script's open if and loop blocks
+
+    static constexpr int kElseIf = 11, kIf = 30, kElse = 31, kEndIf = 34, kLoop = 41, kEndLoop = 44;
+
+    std::string name_of(int code) const { return commands_[size_t(code)].name; }
+
+    // A block left open would let the game run past its end without a word: each if needs its
+    // endif and each loop its endloop, in the script that opens it.
+    bool close_script() {
+        if (!check_blocks_ || blocks_.empty()) return true;
+        const OpenBlock& b = blocks_.back();
+        line_ = b.line;
+        return fail(name_of(b.code) + " without " + name_of(b.code == kIf ? kEndIf : kEndLoop));
+    }
+
+    bool track_block(int code) {
+        if (!check_blocks_) return true;
+        if (code == kIf || code == kLoop) {
+            blocks_.push_back({code, line_});
+            return true;
+        }
+        int opener = code == kEndIf || code == kElse || code == kElseIf ? kIf : code == kEndLoop ? kLoop : -1;
+        if (opener < 0) return true;
+        if (blocks_.empty()) return fail(name_of(code) + " without " + name_of(opener));
+        const OpenBlock& b = blocks_.back();
+        if (b.code != opener)
+            return fail(name_of(code) + " inside the " + name_of(b.code) + " of line " + std::to_string(b.line) +
+                        ", which needs its " + name_of(b.code == kIf ? kEndIf : kEndLoop) + " first");
+        if (code == kEndIf || code == kEndLoop) blocks_.pop_back();
+        return true;
+    }
 
     CompileOutput fail_output() {
         CompileOutput o;
@@ -263,6 +252,7 @@ private:
         if (head == "script") {
             if (w.size() < 3) return fail("script needs a number and a name");
             uint16_t n = uint16_t(std::stoul(w[1]));
+            if (!close_script()) return false;
             for (const Script& s : scripts_)
                 if (s.number == n) return fail("script " + w[1] + " twice");
             scripts_.push_back({n, w[2], {}, {}});
@@ -384,13 +374,26 @@ private:
         for (int k = 0; k < f::kCommandCodes && code < 0; ++k)
             if (commands_[size_t(k)].name == head) code = k;
         if (code < 0 || code > 255) return fail("unknown command " + head);
+        if (code < f::kCommandCodes && !track_block(code)) return false;
         ins.code = uint8_t(code);
         for (const std::string& a : split_args(rest)) {
             Arg arg;
             size_t i = 0;
-            while (i < a.size() && std::isdigit(uint8_t(a[i]))) ++i;
-            if (i == 0) return fail("argument needs an id: " + a);
-            int id = std::stoi(a.substr(0, i));
+            int id = -1;
+            if (!a.empty() && (std::isalpha(uint8_t(a[0])) || a[0] == '_')) {
+                // An argument by its reference name.
+                while (i < a.size() && (std::isalnum(uint8_t(a[i])) || a[i] == '_')) ++i;
+                std::string name = a.substr(0, i);
+                if (code >= f::kCommandCodes) return fail("command " + head + " has no argument names");
+                const std::vector<ArgDef>& defs = commands_[size_t(code)].args;
+                for (size_t k = 0; k < defs.size() && id < 0; ++k)
+                    if (defs[k].name == name) id = int(k);
+                if (id < 0) return fail(commands_[size_t(code)].name + " has no argument named " + name);
+            } else {
+                while (i < a.size() && std::isdigit(uint8_t(a[i]))) ++i;
+                if (i == 0) return fail("argument needs an id: " + a);
+                id = std::stoi(a.substr(0, i));
+            }
             if (id > 255) return fail("argument id out of range");
             arg.id = uint8_t(id);
             if (i < a.size() && a[i] == ':') {
@@ -603,13 +606,14 @@ void scramble_sections(std::vector<uint8_t>& file) {
     }
 }
 
-CompileOutput compile_script_source(std::string_view source) {
+CompileOutput compile_script_source(std::string_view source, bool check_blocks) {
+    Compiler compiler(check_blocks);
     try {
-        return Compiler().run(source);
+        return compiler.run(source);
     } catch (const std::exception& x) {
         // A number that does not parse (std::stoi and friends) refuses the source.
         CompileOutput o;
-        o.error = std::string("bad number: ") + x.what();
+        o.error = "line " + std::to_string(compiler.line()) + ": bad number: " + x.what();
         return o;
     }
 }
@@ -624,9 +628,9 @@ bool build_scripts_section(const SourceSection& section, FileSet& out, std::stri
         text += '\n';
         ++at;
     }
-    CompileOutput compiled = compile_script_source(text);
+    CompileOutput compiled = compile_script_source(text, true);
     if (!compiled.ok()) {
-        error = compiled.error;
+        error = sjis_to_utf8(compiled.error);  // it quotes the source's text
         return false;
     }
     for (auto& [name, bytes] : compiled.files) out[name] = std::move(bytes);

@@ -2,7 +2,8 @@
 // Compiles the readable source form of a game's scripts into the compiled data the engine
 // reads: vtbin\vtc.vbn, vtt.vbn, vtt_list.vbn, vtv.vbn, vtl.vbn and one vtt%05d.vbn per script.
 //
-// Source form, one statement per line; '#' at the start of a line begins a comment:
+// Source form, one statement per line; '#' at the start of a line, or after a blank and
+// followed by one, begins a comment:
 //   command 87 wait n:0 n:0          define or redefine a command: code, name, then per argument
 //                                    id its evaluation kind (n number, t text, r raw) and an
 //                                    optional check kind (n:3); the built-in list covers the rest
@@ -16,7 +17,8 @@
 //   local NAME TYPE [DIMS...] [= V]  a variable of the current script
 //   label NAME [if=D] [loop=D]       a label at the next instruction
 //   CMD [ARG; ARG; ...]              an instruction; CMD is a command name or code. ARG is
-//                                    ID[:T] OP EXPR, with T the evaluator type (i int, d double,
+//                                    ID[:T] OP EXPR (ID a number or the argument's name in
+//                                    command_reference.h), with T the evaluator type (i int, d double,
 //                                    s text, S text with double arithmetic; inferred when left
 //                                    out) and OP one of = += -= *= /= %= &= |= ^=; or
 //                                    ID -> LABEL (the record holds the label's instruction
@@ -47,7 +49,10 @@ struct CompileOutput {
     bool ok() const { return error.empty(); }
 };
 
-CompileOutput compile_script_source(std::string_view source);
+// check_blocks: each if needs its endif and each loop its endloop in the script that opens it.
+// Game sources are always checked ([scripts] below); tests of the engine's own block errors
+// compile scripts that are not.
+CompileOutput compile_script_source(std::string_view source, bool check_blocks = false);
 
 // Scrambles the sections of a script file the way the engine unscrambles them.
 void scramble_sections(std::vector<uint8_t>& script_file);

@@ -1,0 +1,136 @@
+// The game maker's reference (docs/commands.md): written from the builder's tables, and those
+// tables checked against the engine's own.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <iterator>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "base/format_constants.h"
+#include "builder/command_reference.h"
+#include "builder/error_texts.h"
+#include "builder/expr_encoder.h"
+#include "builder/reference_doc.h"
+#include "core/errors.h"
+#include "core/texts.h"
+#include "script/commands.h"
+#include "script/data_files.h"
+#include "support/test_game.h"
+
+namespace vantox::test {
+namespace {
+
+TEST(ReferenceDoc, TheCheckedInFileMatchesTheTables) {
+    std::ifstream in(std::string(VANTOX_SOURCE_ROOT) + "/docs/commands.md", std::ios::binary);
+    ASSERT_TRUE(in) << "docs/commands.md is missing";
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_TRUE(text.str() == builder::reference_markdown())
+        << "docs/commands.md differs from the builder's tables: run `cmake --build build/test --target "
+           "reference_doc` and check the file in";
+}
+
+// Every code once and in order; every argument id of a command once, from 0 up without a gap
+// (the compiled command list numbers them by position); names a source can write.
+TEST(ReferenceDoc, TheCommandTableIsWhole) {
+    const auto& commands = builder::command_reference();
+    ASSERT_EQ(commands.size(), size_t(formats::kCommandCodes));
+    std::set<std::string> command_names;
+    auto is_name = [](const std::string& n) {
+        if (n.empty() || !(std::isalpha(uint8_t(n[0])) || n[0] == '_')) return false;
+        for (char c : n)
+            if (!(std::isalnum(uint8_t(c)) || c == '_')) return false;
+        return true;
+    };
+    for (size_t k = 0; k < commands.size(); ++k) {
+        const builder::CommandReference& c = commands[k];
+        EXPECT_EQ(c.code, int(k));
+        EXPECT_TRUE(is_name(c.name)) << c.code;
+        EXPECT_TRUE(command_names.insert(c.name).second) << c.name << " twice";
+        EXPECT_NE(std::string(c.meaning), "") << c.name;
+        int next = 0;
+        std::set<std::string> names;
+        for (const builder::ArgumentReference& a : c.arguments) {
+            EXPECT_EQ(a.id, next) << c.name << ": a gap or overlap before id " << a.id;
+            EXPECT_GE(a.last_id, a.id) << c.name;
+            EXPECT_LT(a.last_id, 96) << c.name << ": the engine decodes ids 0 to 95";
+            EXPECT_TRUE(a.kind == 'n' || a.kind == 't' || a.kind == 'r') << c.name << " " << a.id;
+            EXPECT_NE(std::string(a.meaning), "") << c.name << " " << a.id;
+            for (int id = a.id; id <= a.last_id; ++id) {
+                std::string name = builder::argument_row_name(a, id);
+                EXPECT_TRUE(is_name(name)) << c.name << " " << id;
+                EXPECT_TRUE(names.insert(name).second) << c.name << ": " << name << " twice";
+            }
+            next = a.last_id + 1;
+        }
+    }
+}
+
+// The commands the reference calls not available are exactly those the engine leaves unbound.
+TEST(ReferenceDoc, UnavailableCommandsAreTheEnginesUnboundCodes) {
+    TestGame game;
+    init_command_table(game.engine());
+    for (const builder::CommandReference& c : builder::command_reference()) {
+        bool unbound = game.engine().script.command_table[size_t(c.code)] == cmd_unassigned;
+        EXPECT_EQ(std::string(c.meaning).rfind("Not available", 0) == 0, unbound) << c.code << " " << c.name;
+    }
+}
+
+// The types of the system variables are those the builder declares them with, and every number
+// the reference lists runs in order without overlap.
+TEST(ReferenceDoc, SystemVariablesAgreeWithTheBuilder) {
+    int next = 0;
+    for (const builder::SystemVariableReference& v : builder::system_variable_reference()) {
+        EXPECT_GE(v.number, next) << v.name;
+        EXPECT_GE(v.last_number, v.number) << v.name;
+        next = v.last_number + 1;
+        std::string type = v.type;
+        for (int n = v.number; n <= v.last_number; ++n) {
+            uint8_t t = builder::system_variable_type(n);
+            std::string expected = t == 2 ? "double" : t == 3 ? "text" : "int";
+            EXPECT_EQ(type.substr(0, type.find('[')), expected) << n;
+            std::vector<uint32_t> dims = builder::system_variable_dims(n);
+            std::string shape = dims.empty() ? "" : "[" + std::to_string(dims[0]) + "]";
+            EXPECT_EQ(type.substr(type.find('[') == std::string::npos ? type.size() : type.find('[')), shape) << n;
+        }
+    }
+}
+
+// The texts the reference gives as the engine's are the engine's, and every code the engine
+// reports with a text of its own is listed (the licence notice is no error).
+TEST(ReferenceDoc, EngineErrorTextsAreTheEngines) {
+    TestGame game;
+    std::set<uint32_t> listed;
+    for (const builder::EngineErrorText& t : builder::engine_error_texts()) {
+        listed.insert(t.code);
+        EXPECT_EQ(get_error_text(game.engine(), int32_t(t.code)), t.text) << t.code;
+    }
+    // The codes the engine reports: the six-digit numbers of its code.
+    std::set<int32_t> codes;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(VANTOX_SOURCE_ROOT) + "/src")) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto word = [&](size_t i) { return i < text.size() && (std::isalnum(uint8_t(text[i])) || text[i] == '_'); };
+        for (size_t i = 0; i < text.size();) {
+            size_t j = i;
+            while (j < text.size() && std::isdigit(uint8_t(text[j]))) ++j;
+            if (j - i == 6 && text[i] != '0' && (i == 0 || !word(i - 1)) && !word(j)) codes.insert(std::stoi(text.substr(i, 6)));
+            i = j > i ? j : i + 1;
+        }
+    }
+    EXPECT_GT(codes.size(), 50u);
+    for (int32_t code : codes) {
+        if (code == 100000 || get_error_text(game.engine(), code) == texts::kFallbackErrorText) continue;
+        EXPECT_TRUE(listed.count(uint32_t(code))) << code << " has an engine text the reference does not list";
+    }
+    std::string md = builder::reference_markdown();
+    for (const builder::DefaultErrorText& d : builder::default_error_texts())
+        EXPECT_NE(md.find("| " + std::to_string(d.code) + " | "), std::string::npos) << d.code;
+}
+
+}  // namespace
+}  // namespace vantox::test

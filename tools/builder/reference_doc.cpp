@@ -1,0 +1,198 @@
+#include "builder/reference_doc.h"
+
+#include <algorithm>
+#include <map>
+
+#include "base/sjis.h"
+#include "builder/command_reference.h"
+#include "builder/error_texts.h"
+#include "core/texts.h"
+
+namespace vantox::builder {
+
+namespace {
+
+constexpr EngineErrorText kEngineErrorTexts[] = {
+    {100010, texts::kText100010}, {104010, texts::kText104010}, {104030, texts::kText104030},
+    {104060, texts::kText104060}, {104100, texts::kText104100}, {104110, texts::kText104110},
+    {104111, texts::kText104111}, {104120, texts::kText104120}, {104130, texts::kText104130},
+    {104140, texts::kText104140}, {104150, texts::kText104150}, {106010, texts::kText106010},
+    {900040, texts::kText900040}, {901040, texts::kText901040},
+};
+
+// A table cell: one line, with '|' escaped and line breaks written as \n, as [error_texts] takes them.
+std::string cell(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += "\\n";
+        else if (c == '|') out += "\\|";
+        else out += c;
+    }
+    return out.empty() ? "—" : out;
+}
+
+const char* kind_name(char kind) { return kind == 't' ? "text" : kind == 'r' ? "expression" : "number"; }
+
+constexpr const char* kIntroduction = R"(# vantox command reference
+
+Generated from the builder's command table (`tools/builder/command_reference.cpp`) and the
+engine's own texts; do not edit by hand. `cmake --build build/test --target reference_doc`
+writes it again, and a test fails when it differs from the tables.
+
+## Writing scripts
+
+A game source (`*.vts`, UTF-8) is built by `vtbuild SOURCE OUTPUT-FOLDER` (see the README). Its
+`[scripts]` section holds the scripts, one statement a line; `#` starts a comment, at the start
+of a line or after a blank:
+
+    [scripts]
+    var score int = 0                 # a global variable: int, double or text
+    script 0 main.txt                 # the lines below belong to script 0
+    label SYSTEM_START                # the game starts here
+    layer path = "bg"; image = "bg"; order = 1
+    let 0 = score; 1 += 10
+    end
+
+An instruction is a command name (or code) and its arguments, separated by `;`. Each argument
+is `ID = EXPRESSION`, where ID is the argument's name from the tables below or its number
+(`layer 0 = "bg"` is `layer path = "bg"`). In place of `=` an argument may take `+= -= *= /= %=
+&= |= ^=` where the command combines it with the current value (`layer path = "ball"; x += 4`).
+Expressions: numbers (`42`, `0xFF0000`, `1.5`), texts in quotes, variables, `$N` system
+variables (below), `x[i]` elements, and the operators `|| && | ^ & == != < > <= >= + - * / %`.
+Texts in the source are stored as Shift-JIS: a character Shift-JIS cannot hold is an error.
+
+Blocks are written with jump targets: `ID -> LABEL` gives an argument the place of a label of the
+same script, `ID @ 0` gives none. An `if` names where its next branch starts (`next`) and a
+label just before its `endif` (`end`); a `loop` names a label just before its `endloop` (`end`):
+
+    if condition = x >= 576; next @ 0; end -> RIGHT
+    let 0 = dx; 1 = 0 - 4
+    label RIGHT
+    endif
+    loop count = -1; end -> FOREVER
+    wait frames = 1
+    label FOREVER
+    endloop
+
+Every `if` needs its `endif` and every `loop` its `endloop` in the same script; the builder
+refuses a source where one is missing. Message text: `print 0 "text"` adds text to the message
+block and `msgend` shows it and waits for a click or a key (see `textset` and `font`).
+
+Kinds: *number* arguments are evaluated as numbers, *text* arguments as texts, *expression*
+arguments are kept for the command (a target variable, a value of any type). An argument an
+instruction leaves out has the default shown; "—" means that it does nothing when left out.
+"Selector" arguments of the info commands pick what is read: give one, with any value (`1`).
+)";
+
+void commands(std::string& md) {
+    md += "\n## Commands\n\n| code | name | what it does |\n|---|---|---|\n";
+    for (const CommandReference& c : command_reference())
+        md += "| " + std::to_string(c.code) + " | [" + c.name + "](#" + std::to_string(c.code) + "-" + c.name +
+              ") | " + cell(c.meaning) + " |\n";
+    for (const CommandReference& c : command_reference()) {
+        md += "\n### " + std::to_string(c.code) + " " + c.name + "\n\n" + c.meaning + "\n";
+        if (c.arguments.empty()) {
+            md += "\nNo arguments.\n";
+            continue;
+        }
+        md += "\n| id | name | kind | default | meaning |\n|---|---|---|---|---|\n";
+        for (const ArgumentReference& a : c.arguments) {
+            std::string ids = std::to_string(a.id), names = argument_row_name(a, a.id);
+            if (a.last_id != a.id) {
+                ids += "–" + std::to_string(a.last_id);
+                names += " … " + argument_row_name(a, a.last_id);
+            }
+            md += "| " + ids + " | " + names + " | " + kind_name(a.kind) + " | " + cell(a.default_value) + " | " +
+                  cell(a.meaning) + " |\n";
+        }
+    }
+}
+
+void system_variables(std::string& md) {
+    md += R"(
+## System variables
+
+Read as `$N` in expressions (`$80`, `$92[13]`); the writable ones are set with `let 0 = $N; 1 = value`.
+
+| number | name | type | access | meaning |
+|---|---|---|---|---|
+)";
+    for (const SystemVariableReference& v : system_variable_reference()) {
+        std::string n = std::to_string(v.number);
+        if (v.last_number != v.number) n += "–" + std::to_string(v.last_number);
+        md += "| " + n + " | " + v.name + " | " + v.type + " | " + v.access + " | " + cell(v.meaning) + " |\n";
+    }
+    md += R"(
+Keys are numbered as on a PC keyboard: 1 left mouse button, 2 right button, 4 middle button,
+8 Backspace, 9 Tab, 13 Enter, 16 Shift, 17 Ctrl, 18 Alt, 27 Esc, 32 space, 33 Page Up, 34 Page
+Down, 35 End, 36 Home, 37 left, 38 up, 39 right, 40 down, 45 Insert, 46 Delete, 48–57 the digits
+0–9, 65–90 the letters A–Z, 112–123 F1–F12. `$92[13]` (or `$108`, that is 95 + 13) is the number
+of frames Enter has been held: 1 on the frame it was pressed.
+)";
+}
+
+void labels(std::string& md) {
+    md += R"(
+## Labels the engine looks for
+
+| label | meaning |
+|---|---|
+| SYSTEM_START | Where the game starts: the task "SYSTEM" runs from this label. A source without it does not start. |
+
+There are no other labels the engine looks for: no error label and no end label. A script error
+shows the error box with the script's file and line, and a fatal one ends the game. The game
+ends when the `end` command runs or the player closes window 0 (`window` close_mode can hand the
+close to the script instead, through `$67`).
+)";
+}
+
+void settings(std::string& md) {
+    md += R"(
+## Project and player settings
+
+`[project]` builds `vtbin\vtcfg.vbn`, the game's own settings; `[settings]` builds `vtcfg.dat`, the
+player's settings beside the engine. Each is a `key = value` line.
+
+| section | key | default | meaning |
+|---|---|---|---|
+)";
+    for (const SettingReference& s : setting_reference())
+        md += std::string("| [") + s.section + "] | " + s.key + " | " + cell(s.default_value) + " | " + cell(s.meaning) +
+              " |\n";
+}
+
+void error_texts(std::string& md) {
+    md += R"(
+## Error codes
+
+The texts a game shows for the errors it can meet. Codes marked *engine* have texts built into
+the engine; the others are the standard texts the builder writes into `vtbin\vte.vbn`, and a
+game's `[error_texts]` section may give its own (`101000 = text`, `\n` for a new line; `%s` and
+`%d` take the values the engine passes, in order). A source without `[error_texts]` gets the
+standard texts.
+
+| code | text | from |
+|---|---|---|
+)";
+    std::map<uint32_t, std::pair<std::string, const char*>> rows;
+    for (const DefaultErrorText& d : default_error_texts()) rows[d.code] = {d.text, "builder"};
+    for (const EngineErrorText& t : engine_error_texts()) rows[t.code] = {sjis_to_utf8(t.text), "engine"};
+    for (const auto& [code, row] : rows)
+        md += "| " + std::to_string(code) + " | " + cell(row.first) + " | " + row.second + " |\n";
+}
+
+}  // namespace
+
+std::span<const EngineErrorText> engine_error_texts() { return kEngineErrorTexts; }
+
+std::string reference_markdown() {
+    std::string md = kIntroduction;
+    commands(md);
+    system_variables(md);
+    labels(md);
+    settings(md);
+    error_texts(md);
+    return md;
+}
+
+}  // namespace vantox::builder
