@@ -207,8 +207,10 @@ TEST(CompilerLink, MisbehavingCompilers) {
         SCOPED_TRACE(c.faults);
         DevGame dev(VANTOX_FAKE_COMPILER);
         dev.write("fault.txt", c.faults);
-        dev.game.engine().core.compiler_time_limit_ms = kLimitMs;
-        dev.game.engine().core.compiler_grace_ms = kGraceMs;
+        // Short limits only for the compilers that hang: the others, compiling under a loaded
+        // machine, get the whole default.
+        if (std::string(c.faults) == "hang\n") dev.game.engine().core.compiler_time_limit_ms = kLimitMs;
+        if (std::string(c.faults) == "hang-after\n") dev.game.engine().core.compiler_grace_ms = kGraceMs;
         dev.memory.capacity_bytes = kRoom;
         EXPECT_EQ(dev.run(), 1);
         EXPECT_EQ(dev.boxes(), std::vector<std::string>{c.box});

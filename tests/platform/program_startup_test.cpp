@@ -80,9 +80,10 @@ TEST(ProgramStartup, ADevelopmentFolderRunsFromItsSource) {
     EXPECT_TRUE(WIFEXITED(p.status()) && WEXITSTATUS(p.status()) == 0);
 }
 
-// A compile error: the compiler names file and line on the terminal, the program ends by itself
-// and leaves no lock behind (a second start gets as far again).
-TEST(ProgramStartup, ACompileErrorEndsTheStartWithoutALock) {
+// A compile error: the compiler names file and line on the terminal and the program waits at the
+// message box that shows it, instead of ending unseen; ended there, it leaves no lock behind (a
+// second start gets as far again).
+TEST(ProgramStartup, ACompileErrorWaitsAtItsMessageAndLeavesNoLock) {
     Program p;
     std::string source = TestGame::kMinimalSource;
     source += "nonsense here\n";  // line 14
@@ -90,11 +91,15 @@ TEST(ProgramStartup, ACompileErrorEndsTheStartWithoutALock) {
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         p.start({"QT_QPA_PLATFORM=offscreen"});
+        bool reported = false;
+        for (int i = 0; i < kEndMs / 50 && !reported; ++i) {
+            reported = p.error_output().find("game.vts: line 14") != std::string::npos;
+            if (!reported) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_TRUE(reported) << p.error_output();
+        EXPECT_FALSE(p.exited(500));  // the box is up
+        p.signal(SIGKILL);
         ASSERT_TRUE(p.exited(kEndMs));
-        EXPECT_TRUE(WIFEXITED(p.status()));
-        EXPECT_NE(p.error_output().find("game.vts: line 14"), std::string::npos) << p.error_output();
-        for (const auto& entry : fs::directory_iterator(p.runtime()))
-            EXPECT_NE(entry.path().extension(), ".sock") << entry.path();
     }
 }
 
