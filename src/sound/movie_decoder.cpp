@@ -25,9 +25,6 @@ constexpr int64_t kMaxLeadUs = 10'000'000;
 // Times are kept within a day and a half past the origin, so that sums of them cannot overflow
 // whatever a damaged file stamps.
 constexpr int64_t kMaxTimeUs = int64_t(1) << 37;
-// Packets of one stream held while the other is wanted: far more than any real file's
-// interleaving needs, and a bound on what a file that never interleaves can make us hold.
-constexpr int64_t kMaxHeldBytes = 32 << 20;
 // No sound is recorded faster; a stated rate beyond it is damage, and would have the resampler
 // build a filter for minutes (its length grows with the ratio of the rates).
 constexpr int kMaxSampleRate = 768'000;
@@ -46,6 +43,7 @@ struct MovieDecoder::Impl {
     std::vector<uint8_t> data;
     int64_t read_pos = 0;
     const std::atomic<bool>* interrupt = nullptr;
+    int64_t max_held_bytes = 0;
 
     AVIOContext* io = nullptr;
     AVFormatContext* fmt = nullptr;
@@ -321,6 +319,7 @@ bool MovieDecoder::open(std::vector<uint8_t> data, const MovieDecoderOptions& op
     Impl& d = *impl_;
     d.data = std::move(data);
     d.interrupt = options.interrupt;
+    d.max_held_bytes = options.max_held_bytes;
     if (d.data.empty()) {
         error = "the file is empty";
         return false;
@@ -433,6 +432,8 @@ MovieDecoder::Result MovieDecoder::next(MovieFrame& frame, std::vector<int16_t>&
             if (fed) continue;
             return end;  // every stream wanted has ended
         }
+        for (int k = 0; k < 2; ++k)
+            if (!(want & (k == 0 ? want_video : want_audio)) && d.streams[k].held_bytes > d.max_held_bytes) return wait;
         int r = av_read_frame(d.fmt, d.packet);
         if (r < 0) {
             if (r != AVERROR_EOF && !Impl::interrupted(&d)) d.note_fault("the movie file is damaged");
@@ -455,7 +456,6 @@ MovieDecoder::Result MovieDecoder::next(MovieFrame& frame, std::vector<int16_t>&
         av_packet_move_ref(held, d.packet);
         st.held.push_back(held);
         st.held_bytes += Impl::held_size(held);
-        if (!(want & (k == 0 ? want_video : want_audio)) && st.held_bytes > kMaxHeldBytes) return wait;
     }
 }
 

@@ -29,6 +29,9 @@ struct MovieDecoderOptions {
     int threads = 1;
     // When set and true, reading gives up (the decoder then reports the end).
     const std::atomic<bool>* interrupt = nullptr;
+    // Packets of one kind held while the other is wanted: far more than any real file's
+    // interleaving needs, and a bound on what a file that never interleaves makes us hold.
+    int64_t max_held_bytes = 32 << 20;
 };
 
 class MovieDecoder {

@@ -599,6 +599,47 @@ TEST(MovieDecoder, WarmingUpBesideADecoderChangesNothing) {
     EXPECT_EQ(d.fault_text(), "");
 }
 
+// Asked for one kind only, the decoder holds the other kind's packets up to its bound, then
+// asks for that kind to be taken first; whatever order the kinds are asked in, every picture
+// and the same sound come out.
+TEST(MovieDecoder, AKindNotWantedIsHeldUpToItsBoundAndNothingIsLost) {
+    if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
+    auto clip = make_clip("64x48", 25, 44100, 1.0, "-c:v mpeg1video -c:a mp2 -f mpeg", "mpg");
+    ASSERT_FALSE(clip.empty());
+    std::string error;
+    MovieFrame f;
+    MovieDecoder whole;
+    ASSERT_TRUE(whole.open(clip, MovieDecoderOptions{64, 48, 1, nullptr}, error)) << error;
+    std::vector<int16_t> sound;
+    int pictures = 0;
+    for (MovieDecoder::Result r; (r = whole.next(f, sound)) != MovieDecoder::end;) pictures += r == MovieDecoder::video;
+    ASSERT_EQ(pictures, 25);
+
+    MovieDecoderOptions options{64, 48, 1, nullptr};
+    options.max_held_bytes = 4096;
+    MovieDecoder d;
+    ASSERT_TRUE(d.open(clip, options, error)) << error;
+    std::vector<int16_t> s;
+    MovieDecoder::Result r;
+    while ((r = d.next(f, s, MovieDecoder::want_audio)) == MovieDecoder::audio) {
+    }
+    EXPECT_EQ(r, MovieDecoder::wait);
+    EXPECT_LT(s.size(), sound.size());
+    int got = 0;
+    while ((r = d.next(f, s, MovieDecoder::want_video)) == MovieDecoder::video) ++got;
+    EXPECT_EQ(r, MovieDecoder::wait);
+    EXPECT_GT(got, 0);
+    EXPECT_LT(got, 25);
+    while ((r = d.next(f, s)) != MovieDecoder::end) {
+        ASSERT_NE(r, MovieDecoder::fault) << d.fault_text();
+        ASSERT_NE(r, MovieDecoder::wait);
+        got += r == MovieDecoder::video;
+    }
+    EXPECT_EQ(got, 25);
+    EXPECT_TRUE(s == sound);
+    EXPECT_EQ(d.fault_text(), "");
+}
+
 TEST(MovieDecoder, DecodesEveryFrameAtItsTime) {
     if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
     auto clip = make_clip("64x48", 25, 0, 1.0, "-c:v rawvideo -pix_fmt bgr24 -f avi", "avi");
