@@ -226,6 +226,13 @@ bool update_movie(Engine& e) {
         if (!m.end_posted && m.player->finished()) {
             std::string fault = m.player->fault();
             if (!fault.empty()) report_error_fmt(e, 101520, 0, {m.file_name, fault});
+            // Damage the decoder got past cost the player nothing: worth a line, not a box.
+            std::string notes = m.player->notes();
+            for (size_t at = 0; at < notes.size();) {
+                size_t end = std::min(notes.find('\n', at), notes.size());
+                write_log(e, "", "movie %s: %s", {m.file_name, std::string_view(notes).substr(at, end - at)});
+                at = end + 1;
+            }
             m.player->pause();  // an MCI movie stays open on its last frame, silent
             post_movie_notify(e);
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -42,6 +43,7 @@ struct MovieDecoder::Impl {
     std::vector<uint8_t> data;
     int64_t read_pos = 0;
     const std::atomic<bool>* interrupt = nullptr;
+    int64_t max_held_bytes = 0;
 
     AVIOContext* io = nullptr;
     AVFormatContext* fmt = nullptr;
@@ -61,11 +63,28 @@ struct MovieDecoder::Impl {
     // The converter's input, to notice a change of format mid-stream.
     int swr_format = -1, swr_rate = 0, swr_channels = 0;
     bool first_audio = true;
-    bool flushed = false, video_done = true, audio_done = true;
-    bool failed = false;  // gives only end from now on
+    bool read_done = false;  // the file has given its last packet
+    bool failed = false;     // gives only end from now on
     std::string fault;
+    std::string notes;
+
+    // Per stream, picture then sound. A file keeps the two in its own order, often the
+    // pictures some way ahead of the sound of the same time: packets of one stream read while
+    // looking for the other's are held here until that one is wanted.
+    struct Stream {
+        AVCodecContext* ctx = nullptr;
+        std::deque<AVPacket*> held;
+        int64_t held_bytes = 0;
+        bool done = true;
+        bool flush_sent = false;
+        // A packet the decoder refused: a note once a later frame shows decoding got past it,
+        // a fault if the stream ends first.
+        const char* damage = nullptr;
+    };
+    Stream streams[2];
 
     ~Impl() {
+        for (Stream& st : streams) drop_held(st);
         sws_freeContext(sws);
         swr_free(&swr);
         av_frame_free(&frame);
@@ -219,6 +238,55 @@ struct MovieDecoder::Impl {
     void note_fault(const char* text) {
         if (fault.empty()) fault = text;
     }
+
+    static void drop_held(Stream& st) {
+        for (AVPacket* p : st.held) av_packet_free(&p);
+        st.held.clear();
+        st.held_bytes = 0;
+    }
+
+    void end_stream(Stream& st) {
+        st.done = true;
+        if (st.damage) note_fault(st.damage);
+        st.damage = nullptr;
+        drop_held(st);
+    }
+
+    // The decoder got past a damaged packet: the movie plays on as it should.
+    void got_past_damage(Stream& st) {
+        if (!st.damage) return;
+        if (!notes.empty()) notes += '\n';
+        notes += st.damage;
+        notes += ", decoding went on";
+        st.damage = nullptr;
+    }
+
+    // Gives the stream its next packet, or its end once the file has none: false when it must
+    // wait for the file to be read further.
+    bool feed(Stream& st) {
+        AVPacket* p = nullptr;
+        if (!st.held.empty()) {
+            p = st.held.front();
+            st.held.pop_front();
+            st.held_bytes -= held_size(p);
+        } else if (!read_done) {
+            return false;
+        } else if (st.flush_sent) {
+            // Drained, yet the decoder asks for more: it has nothing left to give.
+            end_stream(st);
+            return true;
+        } else {
+            st.flush_sent = true;
+        }
+        int s = avcodec_send_packet(st.ctx, p);
+        if (s < 0 && s != AVERROR(EAGAIN) && s != AVERROR_EOF && p && !st.damage)
+            st.damage = &st == &streams[0] ? "damaged packet in the movie's pictures"
+                                           : "damaged packet in the movie's sound";
+        av_packet_free(&p);
+        return true;
+    }
+
+    static int64_t held_size(const AVPacket* p) { return int64_t(p->size) + int64_t(sizeof(AVPacket)) + 64; }
 };
 
 MovieDecoder::MovieDecoder() : impl_(std::make_unique<Impl>()) {}
@@ -251,6 +319,7 @@ bool MovieDecoder::open(std::vector<uint8_t> data, const MovieDecoderOptions& op
     Impl& d = *impl_;
     d.data = std::move(data);
     d.interrupt = options.interrupt;
+    d.max_held_bytes = options.max_held_bytes;
     if (d.data.empty()) {
         error = "the file is empty";
         return false;
@@ -311,7 +380,7 @@ bool MovieDecoder::open(std::vector<uint8_t> data, const MovieDecoderOptions& op
             error = "the movie's rectangle is too large";
             return false;
         }
-        d.video_done = false;
+        d.streams[0] = {d.vctx, {}, 0, false, false, nullptr};
     }
     if (d.aindex >= 0) {
         if (!d.open_codec(d.aindex, d.actx, 1, error)) return false;
@@ -325,69 +394,68 @@ bool MovieDecoder::open(std::vector<uint8_t> data, const MovieDecoderOptions& op
             return false;
         }
         d.out_rate = rate >= 8000 && rate <= 192'000 ? uint32_t(rate) : 44100;
-        d.audio_done = false;
+        d.streams[1] = {d.actx, {}, 0, false, false, nullptr};
     }
     d.origin_us = d.fmt->start_time == AV_NOPTS_VALUE ? 0 : av_rescale_q(d.fmt->start_time, AV_TIME_BASE_Q, kMicroseconds);
     return true;
 }
 
-MovieDecoder::Result MovieDecoder::next(MovieFrame& frame, std::vector<int16_t>& samples) {
+MovieDecoder::Result MovieDecoder::next(MovieFrame& frame, std::vector<int16_t>& samples, int want) {
     Impl& d = *impl_;
     if (d.failed || !d.fmt) return end;
     for (;;) {
-        if (!d.video_done) {
-            int r = avcodec_receive_frame(d.vctx, d.frame);
+        bool fed = false, hungry = false;
+        for (int k = 0; k < 2; ++k) {
+            Impl::Stream& st = d.streams[k];
+            if (!(want & (k == 0 ? want_video : want_audio)) || st.done) continue;
+            int r = avcodec_receive_frame(st.ctx, d.frame);
             if (r == 0) {
+                d.got_past_damage(st);
                 if (d.frame->decode_error_flags || (d.frame->flags & AV_FRAME_FLAG_CORRUPT))
-                    d.note_fault("damaged picture data");
-                bool ok = d.convert_video(d.frame, frame);
+                    d.note_fault(k == 0 ? "damaged picture data" : "damaged sound data");
+                bool ok = k == 0 ? d.convert_video(d.frame, frame) : d.convert_audio(d.frame, samples);
                 av_frame_unref(d.frame);
-                if (ok) return video;
+                if (ok) return k == 0 ? video : audio;
                 d.failed = true;
                 return fault;
             }
-            if (r == AVERROR_EOF) d.video_done = true;
-            else if (r != AVERROR(EAGAIN)) {
-                d.note_fault("damaged picture data");
-                d.video_done = true;
+            if (r == AVERROR(EAGAIN)) {
+                if (d.feed(st)) fed = true;
+                else hungry = true;
+                continue;
             }
+            if (r != AVERROR_EOF) d.note_fault(k == 0 ? "damaged picture data" : "damaged sound data");
+            d.end_stream(st);
+            fed = true;
         }
-        if (!d.audio_done) {
-            int r = avcodec_receive_frame(d.actx, d.frame);
-            if (r == 0) {
-                if (d.frame->decode_error_flags || (d.frame->flags & AV_FRAME_FLAG_CORRUPT))
-                    d.note_fault("damaged sound data");
-                bool ok = d.convert_audio(d.frame, samples);
-                av_frame_unref(d.frame);
-                if (ok) return audio;
-                d.failed = true;
-                return fault;
-            }
-            if (r == AVERROR_EOF) d.audio_done = true;
-            else if (r != AVERROR(EAGAIN)) {
-                d.note_fault("damaged sound data");
-                d.audio_done = true;
-            }
+        if (!hungry) {
+            if (fed) continue;
+            return end;  // every stream wanted has ended
         }
-        if (d.flushed) {
-            if (d.video_done && d.audio_done) return end;
-            continue;
-        }
+        for (int k = 0; k < 2; ++k)
+            if (!(want & (k == 0 ? want_video : want_audio)) && d.streams[k].held_bytes > d.max_held_bytes) return wait;
         int r = av_read_frame(d.fmt, d.packet);
         if (r < 0) {
             if (r != AVERROR_EOF && !Impl::interrupted(&d)) d.note_fault("the movie file is damaged");
-            if (d.vctx) avcodec_send_packet(d.vctx, nullptr);
-            if (d.actx) avcodec_send_packet(d.actx, nullptr);
-            d.flushed = true;
+            d.read_done = true;
             continue;
         }
-        AVCodecContext* ctx = d.packet->stream_index == d.vindex ? d.vctx
-                              : d.packet->stream_index == d.aindex ? d.actx : nullptr;
-        if (ctx) {
-            int s = avcodec_send_packet(ctx, d.packet);
-            if (s < 0 && s != AVERROR(EAGAIN)) d.note_fault("damaged packet in the movie");
+        const int k = d.packet->stream_index == d.vindex ? 0 : d.packet->stream_index == d.aindex ? 1 : -1;
+        if (k < 0 || d.streams[k].done) {
+            av_packet_unref(d.packet);
+            continue;
         }
-        av_packet_unref(d.packet);
+        Impl::Stream& st = d.streams[k];
+        AVPacket* held = av_packet_alloc();
+        if (!held) {
+            av_packet_unref(d.packet);
+            d.note_fault("out of memory");
+            d.failed = true;
+            return fault;
+        }
+        av_packet_move_ref(held, d.packet);
+        st.held.push_back(held);
+        st.held_bytes += Impl::held_size(held);
     }
 }
 
@@ -399,5 +467,6 @@ int32_t MovieDecoder::height() const { return impl_->out_h; }
 int32_t MovieDecoder::source_width() const { return impl_->vctx ? impl_->vctx->width : 0; }
 int32_t MovieDecoder::source_height() const { return impl_->vctx ? impl_->vctx->height : 0; }
 const std::string& MovieDecoder::fault_text() const { return impl_->fault; }
+const std::string& MovieDecoder::notes() const { return impl_->notes; }
 
 }  // namespace vantox

@@ -29,6 +29,9 @@ struct MovieDecoderOptions {
     int threads = 1;
     // When set and true, reading gives up (the decoder then reports the end).
     const std::atomic<bool>* interrupt = nullptr;
+    // Packets of one kind held while the other is wanted: far more than any real file's
+    // interleaving needs, and a bound on what a file that never interleaves makes us hold.
+    int64_t max_held_bytes = 32 << 20;
 };
 
 class MovieDecoder {
@@ -52,12 +55,15 @@ public:
     // decodable stream, unknown codec, zero frame rate, frame too large).
     bool open(std::vector<uint8_t> data, const MovieDecoderOptions& options, std::string& error);
 
-    enum Result { end = 0, video = 1, audio = 2, fault = -1 };
-    // Decodes until one item is ready: a video frame into frame (its buffer reused), or sound
-    // samples appended to samples (interleaved stereo). end once everything was given out;
-    // fault after a damaged packet or a failed conversion (fault_text() says which), after
-    // which the decoder gives only end.
-    Result next(MovieFrame& frame, std::vector<int16_t>& samples);
+    enum Result { end = 0, video = 1, audio = 2, wait = 3, fault = -1 };
+    enum Want { want_video = 1, want_audio = 2, want_any = 3 };
+    // Decodes until one item of a kind wanted is ready: a video frame into frame (its buffer
+    // reused), or sound samples appended to samples (interleaved stereo). Packets of a kind not
+    // wanted are held for later, whatever order the file keeps them in. end once every kind
+    // wanted was given out; wait when the next item wanted lies behind more packets of the
+    // other kind than are held (ask for that kind first); fault after a failed conversion
+    // (fault_text() says which), after which the decoder gives only end.
+    Result next(MovieFrame& frame, std::vector<int16_t>& samples, int want = want_any);
 
     bool has_video() const;
     bool has_audio() const;
@@ -66,7 +72,11 @@ public:
     int32_t height() const;
     int32_t source_width() const;
     int32_t source_height() const;
+    // What was wrong with the movie: damage that decoding did not get past, or a damaged read;
+    // empty when nothing was.
     const std::string& fault_text() const;
+    // Damaged packets that decoding got past, one line each; the movie played as it should.
+    const std::string& notes() const;
 
     struct Impl;
 

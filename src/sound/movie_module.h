@@ -13,12 +13,12 @@ namespace vantox {
 
 struct MovieModuleApi {
     // Changes whenever this table or the types it passes change.
-    static constexpr int32_t kVersion = 2;
+    static constexpr int32_t kVersion = 3;
     int32_t version = kVersion;
     void* (*create)();
     void (*destroy)(void* decoder);
     bool (*open)(void* decoder, std::vector<uint8_t>* data, const MovieDecoderOptions* options, std::string* error);
-    int32_t (*next)(void* decoder, MovieFrame* frame, std::vector<int16_t>* samples);
+    int32_t (*next)(void* decoder, MovieFrame* frame, std::vector<int16_t>* samples, int32_t want);
     bool (*has_video)(const void* decoder);
     bool (*has_audio)(const void* decoder);
     uint32_t (*audio_rate)(const void* decoder);
@@ -27,6 +27,7 @@ struct MovieModuleApi {
     int32_t (*source_width)(const void* decoder);
     int32_t (*source_height)(const void* decoder);
     const std::string* (*fault_text)(const void* decoder);
+    const std::string* (*notes)(const void* decoder);
     void (*warm_up)();
 };
 

@@ -14,7 +14,9 @@ const MovieModuleApi kApi = {
     [](void* d, std::vector<uint8_t>* data, const MovieDecoderOptions* options, std::string* error) {
         return of(d).open(std::move(*data), *options, *error);
     },
-    [](void* d, MovieFrame* frame, std::vector<int16_t>* samples) { return int32_t(of(d).next(*frame, *samples)); },
+    [](void* d, MovieFrame* frame, std::vector<int16_t>* samples, int32_t want) {
+        return int32_t(of(d).next(*frame, *samples, want));
+    },
     [](const void* d) { return of(d).has_video(); },
     [](const void* d) { return of(d).has_audio(); },
     [](const void* d) { return of(d).audio_rate(); },
@@ -23,6 +25,7 @@ const MovieModuleApi kApi = {
     [](const void* d) { return of(d).source_width(); },
     [](const void* d) { return of(d).source_height(); },
     [](const void* d) { return &of(d).fault_text(); },
+    [](const void* d) { return &of(d).notes(); },
     [] { MovieDecoder::warm_up(); },
 };
 

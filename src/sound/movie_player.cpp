@@ -113,6 +113,11 @@ std::string MoviePlayer::fault() {
     return fault_;
 }
 
+std::string MoviePlayer::notes() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return notes_;
+}
+
 MovieStats MoviePlayer::stats() {
     std::lock_guard<std::mutex> g(mutex_);
     return stats_;
@@ -184,15 +189,18 @@ void MoviePlayer::decode_main() {
     std::vector<int16_t> samples;
     size_t sample_offset = 0;  // in stereo frames
     bool have_frame = false, done = false;
+    // Each kind is decoded as its own queue has room, never held behind the other: a file may
+    // keep its pictures well ahead of the sound of the same time, and sound that waited for
+    // the picture queue to drain would come too late to play.
+    bool pictures_ended = !decoder_.has_video(), sound_ended = !decoder_.has_audio();
     while (!thread_.stop_requested() && !wake_.stop_requested()) {
         if (ring_) poll_audio_clock();
         signal_due_picture();
-        bool blocked = false;
         if (sample_offset < samples.size() / 2) {
             if (!ring_)
                 sample_offset = samples.size() / 2;  // no device: the sound is dropped
-            else if (!write_audio(samples, sample_offset))
-                blocked = true;
+            else
+                write_audio(samples, sample_offset);
         }
         if (sample_offset >= samples.size() / 2) {
             samples.clear();
@@ -212,26 +220,32 @@ void MoviePlayer::decode_main() {
                     frame = MovieFrame{};
                 }
                 pushed = true;
-            } else {
-                blocked = true;
             }
         }
         if (pushed) signal_due_picture();
-        if (!blocked && !done && !have_frame && samples.empty()) {
-            size_t before = samples.size();
-            MovieDecoder::Result r = decoder_.next(frame, samples);
+        int want = 0;
+        if (!pictures_ended && !have_frame) want |= MovieDecoder::want_video;
+        if (!sound_ended && samples.empty()) want |= MovieDecoder::want_audio;
+        MovieDecoder::Result r = done || want == 0 ? MovieDecoder::wait : decoder_.next(frame, samples, want);
+        if (r != MovieDecoder::wait) {
+            size_t decoded = samples.size();
             std::lock_guard<std::mutex> g(mutex_);
             if (r == MovieDecoder::video) {
                 have_frame = true;
                 ++stats_.frames_decoded;
             } else if (r == MovieDecoder::audio) {
-                stats_.audio_frames += int64_t((samples.size() - before) / 2);
+                stats_.audio_frames += int64_t(decoded / 2);
                 // Sound that outlasts the picture keeps the movie going on either clock.
                 last_end_us_ = std::max(last_end_us_, stats_.audio_frames * 1000000 / int64_t(decoder_.audio_rate()));
             } else {
-                done = true;
-                decode_done_ = true;
-                fault_ = decoder_.fault_text();
+                pictures_ended |= r == MovieDecoder::fault || (want & MovieDecoder::want_video) != 0;
+                sound_ended |= r == MovieDecoder::fault || (want & MovieDecoder::want_audio) != 0;
+                if (pictures_ended && sound_ended) {
+                    done = true;
+                    decode_done_ = true;
+                    fault_ = decoder_.fault_text();
+                    notes_ = decoder_.notes();
+                }
             }
             continue;
         }

@@ -65,6 +65,8 @@ public:
     bool decoded_all();
     // What went wrong while decoding; empty when nothing did.
     std::string fault();
+    // Damaged packets that decoding got past, one line each.
+    std::string notes();
     MovieStats stats();
     int32_t width() const { return decoder_.width(); }
     int32_t height() const { return decoder_.height(); }
@@ -89,6 +91,7 @@ private:
     bool decode_done_ = false;
     int64_t last_end_us_ = 0;  // when the last decoded frame stops being shown
     std::string fault_;
+    std::string notes_;
     MovieStats stats_;
     bool front_signalled_ = false;  // the queue's first picture has had its beat
 

@@ -1,6 +1,8 @@
 #pragma once
 // Movie clips made at test time with the ffmpeg tool: a test pattern with a tone, in the
 // container and codecs asked for. Tests skip when the tool is not installed.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -41,6 +43,27 @@ inline std::vector<uint8_t> make_clip(const std::string& size, int rate, int sam
     std::error_code ec;
     fs::remove_all(dir, ec);
     return bytes;
+}
+
+// The clips' tone is mono at an eighth of full scale, 0.0625 root mean square once spread over
+// two channels: a quarter second at less than half that was not heard through.
+inline constexpr double kToneHeard = 0.03;
+
+// The loudness of each quarter second of a recording from the first sound on, as a share of
+// full scale (root mean square of both channels).
+inline std::vector<double> quarter_second_loudness(const std::vector<int16_t>& rec, uint32_t rate, int quarters) {
+    size_t onset = 0;
+    while (onset < rec.size() && rec[onset] == 0) ++onset;
+    onset -= onset % 2;
+    std::vector<double> out;
+    const size_t quarter = size_t(rate / 4) * 2;
+    for (int q = 0; q < quarters; ++q) {
+        size_t from = std::min(rec.size(), onset + size_t(q) * quarter), to = std::min(rec.size(), from + quarter);
+        double sum = 0;
+        for (size_t i = from; i < to; ++i) sum += double(rec[i]) * rec[i];
+        out.push_back(to > from ? std::sqrt(sum / double(to - from)) / 32768.0 : 0.0);
+    }
+    return out;
 }
 
 }  // namespace vantox::test

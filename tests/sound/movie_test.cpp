@@ -4,6 +4,7 @@
 // playback is cut short.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -248,6 +249,38 @@ INSTANTIATE_TEST_SUITE_P(
                       ClipCase{"AviPcm", "-c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le -f avi", "avi", 22050, 1024}),
     [](const ::testing::TestParamInfo<ClipCase>& info) { return std::string(info.param.what); });
 
+// A steady tone is heard through the whole movie, whatever order the file keeps its pictures
+// and sound in: an MPEG-1 program stream stores its pictures about half a second before the
+// sound of the same time, and the picture queue, full long before, must not hold the sound back
+// until it is too late to play.
+TEST(MoviePlayback, ASteadyToneIsHeardInEveryQuarterSecond) {
+    if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
+    struct Case {
+        const char* what;
+        const char* codecs;
+        const char* extension;
+    } cases[] = {
+        {"MPEG-1 and MP2, as the demo's", "-c:v mpeg1video -q:v 6 -c:a mp2 -b:a 96k -f mpeg", "mpg"},
+        {"H.264 and AAC", "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -f mp4", "mp4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto clip = make_clip("320x240", 25, 44100, 3.0, c.codecs, c.extension);
+        ASSERT_FALSE(clip.empty());
+        MovieGame game(std::string("movie 0 = \"m.") + c.extension + "\"; 1 = 1\n");
+        game.g().write_file(std::string("m.") + c.extension, clip);
+        game.device().take();
+        ASSERT_TRUE(game.start());
+        ASSERT_EQ(game.m().playing, 1) << testing::PrintToString(game.g().report_codes());
+        ASSERT_TRUE(game.play_to_end());
+        EXPECT_TRUE(game.g().report_codes().empty()) << testing::PrintToString(game.g().report_codes());
+        std::vector<double> loudness =
+            quarter_second_loudness(game.device().take(), game.device().mixer().output_rate(), 12);
+        EXPECT_EQ(std::count_if(loudness.begin(), loudness.end(), [](double l) { return l < kToneHeard; }), 0)
+            << testing::PrintToString(loudness);
+    }
+}
+
 TEST(MoviePlayback, AMovieInAPackPlays) {
     if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
     auto clip = make_clip("32x24", 25, 0, 0.4, "-c:v mpeg1video -f mpeg", "mpg");
@@ -457,6 +490,33 @@ TEST(MoviePlayback, BrokenMoviesAreReportedAndEnd) {
     }
 }
 
+// The first sound packet of this movie is damaged (its frame header's sync is gone): the
+// decoder refuses it and goes on with the next, the sound starting one frame late. The movie
+// plays as it should, so its end brings no report, only a line in the log (damage it never got
+// past is still reported: "damaged in the middle" above).
+TEST(MoviePlayback, DamageTheDecoderGotPastIsALogLineNotAReport) {
+    if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
+    auto mpg = make_clip("64x48", 25, 44100, 1.0, "-c:v mpeg1video -c:a mp2 -f mpeg", "mpg");
+    ASSERT_FALSE(mpg.empty());
+    const uint8_t audio_packet[4] = {0, 0, 1, 0xC0};
+    auto packet = std::search(mpg.begin(), mpg.end(), audio_packet, audio_packet + 4);
+    ASSERT_NE(packet, mpg.end());
+    auto sync = std::adjacent_find(packet, mpg.end(), [](uint8_t a, uint8_t b) { return a == 0xFF && (b & 0xE0) == 0xE0; });
+    ASSERT_NE(sync, mpg.end());
+    *sync = 0;
+    MovieGame game("movie 0 = \"m.mpg\"; 1 = 1\n");
+    game.g().write_file("m.mpg", mpg);
+    ASSERT_TRUE(game.start());
+    ASSERT_EQ(game.m().playing, 1);
+    ASSERT_TRUE(game.play_to_end());
+    EXPECT_TRUE(game.g().report_codes().empty()) << testing::PrintToString(game.g().report_codes());
+    EXPECT_EQ(game.e().windows.movie_end_notified, 1);
+    const std::string log = game.g().read_log();
+    EXPECT_NE(log.find("movie m.mpg: damaged packet in the movie's sound, decoding went on"), std::string::npos) << log;
+    EXPECT_EQ(game.m().last_stats.frames_decoded, 25);
+    EXPECT_GE(game.m().last_stats.audio_frames, 44100 - 1152);
+}
+
 TEST(MoviePlayback, ATruncatedMoviePlaysWhatItHasAndEnds) {
     if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
     auto mpg = make_clip("64x48", 25, 44100, 1.0, "-c:v mpeg1video -c:a mp2 -f mpeg", "mpg");
@@ -536,6 +596,47 @@ TEST(MovieDecoder, WarmingUpBesideADecoderChangesNothing) {
     ASSERT_TRUE(opened) << error;
     EXPECT_EQ(pictures, 10);
     EXPECT_GT(s.size(), 0u);
+    EXPECT_EQ(d.fault_text(), "");
+}
+
+// Asked for one kind only, the decoder holds the other kind's packets up to its bound, then
+// asks for that kind to be taken first; whatever order the kinds are asked in, every picture
+// and the same sound come out.
+TEST(MovieDecoder, AKindNotWantedIsHeldUpToItsBoundAndNothingIsLost) {
+    if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
+    auto clip = make_clip("64x48", 25, 44100, 1.0, "-c:v mpeg1video -c:a mp2 -f mpeg", "mpg");
+    ASSERT_FALSE(clip.empty());
+    std::string error;
+    MovieFrame f;
+    MovieDecoder whole;
+    ASSERT_TRUE(whole.open(clip, MovieDecoderOptions{64, 48, 1, nullptr}, error)) << error;
+    std::vector<int16_t> sound;
+    int pictures = 0;
+    for (MovieDecoder::Result r; (r = whole.next(f, sound)) != MovieDecoder::end;) pictures += r == MovieDecoder::video;
+    ASSERT_EQ(pictures, 25);
+
+    MovieDecoderOptions options{64, 48, 1, nullptr};
+    options.max_held_bytes = 4096;
+    MovieDecoder d;
+    ASSERT_TRUE(d.open(clip, options, error)) << error;
+    std::vector<int16_t> s;
+    MovieDecoder::Result r;
+    while ((r = d.next(f, s, MovieDecoder::want_audio)) == MovieDecoder::audio) {
+    }
+    EXPECT_EQ(r, MovieDecoder::wait);
+    EXPECT_LT(s.size(), sound.size());
+    int got = 0;
+    while ((r = d.next(f, s, MovieDecoder::want_video)) == MovieDecoder::video) ++got;
+    EXPECT_EQ(r, MovieDecoder::wait);
+    EXPECT_GT(got, 0);
+    EXPECT_LT(got, 25);
+    while ((r = d.next(f, s)) != MovieDecoder::end) {
+        ASSERT_NE(r, MovieDecoder::fault) << d.fault_text();
+        ASSERT_NE(r, MovieDecoder::wait);
+        got += r == MovieDecoder::video;
+    }
+    EXPECT_EQ(got, 25);
+    EXPECT_TRUE(s == sound);
     EXPECT_EQ(d.fault_text(), "");
 }
 

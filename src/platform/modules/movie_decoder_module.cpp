@@ -114,8 +114,8 @@ bool MovieDecoder::open(std::vector<uint8_t> data, const MovieDecoderOptions& op
     return d.api->open(d.decoder, &data, &options, &error);
 }
 
-MovieDecoder::Result MovieDecoder::next(MovieFrame& frame, std::vector<int16_t>& samples) {
-    return impl_->decoder ? Result(impl_->api->next(impl_->decoder, &frame, &samples)) : end;
+MovieDecoder::Result MovieDecoder::next(MovieFrame& frame, std::vector<int16_t>& samples, int want) {
+    return impl_->decoder ? Result(impl_->api->next(impl_->decoder, &frame, &samples, want)) : end;
 }
 
 bool MovieDecoder::has_video() const { return impl_->decoder && impl_->api->has_video(impl_->decoder); }
@@ -129,6 +129,9 @@ int32_t MovieDecoder::source_height() const {
 }
 const std::string& MovieDecoder::fault_text() const {
     return impl_->decoder ? *impl_->api->fault_text(impl_->decoder) : impl_->fault;
+}
+const std::string& MovieDecoder::notes() const {
+    return impl_->decoder ? *impl_->api->notes(impl_->decoder) : impl_->fault;
 }
 
 }  // namespace vantox

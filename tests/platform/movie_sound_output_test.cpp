@@ -1,0 +1,152 @@
+// A movie's sound through the real output path in real time, recorded where it leaves the
+// program: SDL's disk driver always, and a PulseAudio server's null sink, recorded with parec,
+// where both are installed (SoundServer.*, labelled sound-server; it skips without them).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "platform/posix/posix_clock.h"
+#include "platform/sdl/sdl_audio_device.h"
+#include "sound/movie_clips.h"
+#include "sound/movie_player.h"
+
+namespace vantox::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The demo's kind of movie: MPEG-1 pictures stored about half a second ahead of their MP2 sound.
+std::vector<uint8_t> tone_movie() {
+    return make_clip("64x48", 25, 44100, 3.0, "-c:v mpeg1video -q:v 6 -c:a mp2 -b:a 96k -f mpeg", "mpg");
+}
+
+// Plays the movie to its end on the SDL device of the environment's driver, showing each
+// picture as it comes due as the frame tick would; false when the device does not open.
+bool play_through_sdl(const std::vector<uint8_t>& clip) {
+    SdlAudioDevice device;
+    if (!device.open()) return false;
+    PosixClock clock;
+    {
+        MoviePlayer player(&device, clock);
+        std::string error;
+        EXPECT_TRUE(player.open(clip, 64, 48, error)) << error;
+        player.play();
+        for (int ms = 0; ms < 10000 && !player.finished(); ms += 5) {
+            player.take_due_frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(player.finished());
+        EXPECT_EQ(player.fault(), "");
+        player.stop();
+    }
+    device.close();
+    return true;
+}
+
+std::vector<int16_t> read_samples(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> samples(bytes.size() / 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int16_t(uint16_t(uint8_t(bytes[2 * i]) | uint8_t(bytes[2 * i + 1]) << 8));
+    return samples;
+}
+
+// Every quarter second of the three-second tone is heard.
+void expect_heard_throughout(const std::vector<int16_t>& rec, uint32_t rate) {
+    std::vector<double> loudness = quarter_second_loudness(rec, rate, 12);
+    EXPECT_EQ(std::count_if(loudness.begin(), loudness.end(), [](double l) { return l < kToneHeard; }), 0)
+        << testing::PrintToString(loudness);
+}
+
+TEST(MovieSoundOutput, TheDiskDriverRecordsTheWholeTone) {
+    if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
+    auto clip = tone_movie();
+    ASSERT_FALSE(clip.empty());
+    fs::path out = fs::temp_directory_path() / ("vantox-movie-sound-" + std::to_string(::getpid()));
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+    ::unsetenv("SDL_DISKAUDIODELAY");  // the driver's own pace: a period's time per period
+    const bool opened = play_through_sdl(clip);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::vector<int16_t> rec = read_samples(out);
+    fs::remove(out);
+    ASSERT_TRUE(opened);
+    expect_heard_throughout(rec, 44100);
+}
+
+// A PulseAudio server of the test's own, in a folder of its own, with a null sink as its only
+// output; ended by its process id.
+class PulseServer {
+public:
+    PulseServer() {
+        dir_ = fs::temp_directory_path() / ("vantox-pulse-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+        std::ofstream(dir_ / "default.pa") << "load-module module-native-protocol-unix\n"
+                                              "load-module module-null-sink sink_name=vantox_null rate=44100\n"
+                                              "set-default-sink vantox_null\n";
+        env_ = "HOME='" + dir_.string() + "' XDG_RUNTIME_DIR='" + dir_.string() + "' PULSE_RUNTIME_PATH='" +
+               (dir_ / "run").string() + "' ";
+        std::string cmd = "cd '" + dir_.string() + "' && " + env_ +
+                          "pulseaudio -n -F default.pa --exit-idle-time=-1 --daemonize=yes --use-pid-file=yes "
+                          "--log-target=file:'" + (dir_ / "log.txt").string() + "' >/dev/null 2>&1";
+        started_ = std::system(cmd.c_str()) == 0 && fs::exists(dir_ / "run" / "native");
+    }
+    ~PulseServer() {
+        std::ifstream pid(dir_ / "run" / "pid");
+        pid_t id = 0;
+        if (pid >> id && id > 0) ::kill(id, SIGTERM);
+        std::error_code ec;
+        for (int i = 0; i < 100 && fs::exists(dir_ / "run" / "pid", ec); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        fs::remove_all(dir_, ec);
+    }
+    bool started() const { return started_; }
+    std::string server() const { return "unix:" + (dir_ / "run" / "native").string(); }
+    const fs::path& dir() const { return dir_; }
+
+private:
+    fs::path dir_;
+    std::string env_;
+    bool started_ = false;
+};
+
+TEST(SoundServer, ANullSinkRecordsTheWholeTone) {
+    if (!::getenv("VANTOX_SOUND_SERVER_TEST")) GTEST_SKIP() << "run once, as the ctest entry SoundServer.NullSink";
+    if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
+    if (std::system("command -v pulseaudio >/dev/null 2>&1 && command -v parec >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no PulseAudio server or parec";
+    auto clip = tone_movie();
+    ASSERT_FALSE(clip.empty());
+    PulseServer server;
+    if (!server.started()) GTEST_SKIP() << "the PulseAudio server does not start here";
+    const fs::path raw = server.dir() / "recording.raw", pid_file = server.dir() / "parec.pid";
+    std::string rec_cmd = "PULSE_SERVER='" + server.server() +
+                          "' parec -d vantox_null.monitor --raw --format=s16le --rate=44100 --channels=2 > '" +
+                          raw.string() + "' 2>/dev/null & echo $! > '" + pid_file.string() + "'";
+    ASSERT_EQ(std::system(rec_cmd.c_str()), 0);
+    pid_t recorder = 0;
+    std::ifstream(pid_file) >> recorder;
+    ASSERT_GT(recorder, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the recorder connects
+    ::setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+    ::setenv("PULSE_SERVER", server.server().c_str(), 1);
+    const bool opened = play_through_sdl(clip);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ::unsetenv("PULSE_SERVER");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the sink's latency
+    ::kill(recorder, SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(opened) << "SDL does not play through the server";
+    expect_heard_throughout(read_samples(raw), 44100);
+}
+
+}  // namespace
+}  // namespace vantox::test
