@@ -13,6 +13,8 @@ packages=(
   libgl1-mesa-dri  # Mesa's software renderer: the GL tests run on it under Xvfb
   libxslt1-dev  # its documentation holds GIF files that image tests decode
   qt6-webengine-dev  # the Flash player's web build runs in it (scripts/flash_player.sh fetches the player)
+  libxss-dev  # the X server's screen saver held off where the desktop has no D-Bus service for it
+  dbus-daemon  # the screen-saver tests run a session bus of their own
   ffmpeg  # the tool makes the movie clips of the tests and benchmarks and the demo's opening movie
   pulseaudio pulseaudio-utils  # a sound server of its own and its recorder for the sound-server test
   clang libclang-rt-14-dev llvm-14  # the fuzz build: libFuzzer, the sanitizers, llvm-cov

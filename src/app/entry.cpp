@@ -342,6 +342,7 @@ void shutdown_engine(Engine& e) {
     c.closing_flag = 1;
     stop_render_workers(e);
     release_subsystems(e);
+    if (e.platform.app) e.platform.app->inhibit_screensaver(false);
     e.platform.clock->end_timer_period();
     destroy_windows(e);
 }

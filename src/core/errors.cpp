@@ -170,9 +170,9 @@ void show_error_dialog(Engine& e, const std::string& text) {
                               : e.core.errors.error_has_location ? Edit::Enabled
                                                                  : Edit::Disabled;
     }
-    force_cursor_visible(e);
     request.text = text;
     request.has_owner = e.platform.app != nullptr;
+    BoxCursor cursor(e);
     if (e.platform.dialogs) e.platform.dialogs->error_dialog(request, [&e] { open_error_in_editor(e); });
 }
 

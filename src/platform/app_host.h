@@ -21,6 +21,9 @@ public:
     // True once each time the system asked the program to end (a termination signal, a logout):
     // the engine then quits as when window 0 is closed, without asking.
     virtual bool take_quit_request() { return false; }
+    // Holds the desktop's screen saver and screen blanking off (true) or lets them run again
+    // (false); repeating a call changes nothing. Released at the latest when the host goes.
+    virtual void inhibit_screensaver(bool /*on*/) {}
 };
 
 }  // namespace vantox

@@ -25,7 +25,7 @@ namespace vantox {
 
 struct MenuEntry {
     std::string text;  // Shift-JIS; empty for a separator
-    uint32_t id = 0;   // the menu command the item sends
+    int64_t id = 0;    // the menu command the item sends, whole
     bool enabled = true;
     bool checked = false;
     int32_t submenu = -1;  // index of the submenu in MenuSet::menus, -1 for a plain item
@@ -55,7 +55,7 @@ public:
     // Shows menus[index] of the set at the screen point and waits for the player: the id of
     // the chosen item, 0 when none was chosen. While the menu is open `while_open` runs every
     // few milliseconds on the calling thread's behalf; when it returns false the menu closes.
-    virtual uint32_t track_popup(const MenuSet& set, int32_t index, int32_t x, int32_t y,
+    virtual int64_t track_popup(const MenuSet& set, int32_t index, int32_t x, int32_t y,
                                  const std::function<bool()>& while_open) = 0;
 
     // The tray icon with its tooltip (Shift-JIS) and a 16 x 16 image, or the program's own icon

@@ -32,7 +32,7 @@ enum class WindowEventKind : uint8_t {
     mouse_move,    // x, y client position
     wheel,         // code: wheel delta, 120 per notch, positive away from the player
     drop,          // files: dropped file names, Shift-JIS
-    menu_command,  // code: menu item id
+    menu_command,  // id: the menu item's command id
     caption_double_click,  // the caption was double-clicked (frames the engine draws only)
     tray,          // code: tray action (tray_* below)
     movie_notify,  // code: the movie backend's notification
@@ -65,6 +65,7 @@ struct WindowEvent {
     // the system tells which was pressed, else 0.
     int32_t key_side = 0;
     bool repeat = false;
+    int64_t id = 0;  // menu_command: the item's command id, whole
     std::vector<std::string> files;
 };
 
@@ -128,6 +129,10 @@ public:
     virtual bool client_size(int32_t window, int32_t& width, int32_t& height) = 0;
     // Smallest and largest client size the player may drag to; 0 for no limit.
     virtual void set_size_limits(int32_t window, int32_t min_w, int32_t min_h, int32_t max_w, int32_t max_h) = 0;
+    // Asks the window manager to keep the client area at width:height while the player drags
+    // the frame (0, 0: no ratio). Window managers may ignore it; the engine corrects the size
+    // after the drag all the same.
+    virtual void set_aspect_hint(int32_t /*window*/, int32_t /*width*/, int32_t /*height*/) {}
     // The usable area of the primary screen.
     virtual ScreenRect work_area() = 0;
     // The screen nearest to a point: its index among the screens and its geometry.

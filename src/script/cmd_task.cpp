@@ -5,6 +5,9 @@
 
 #include "base/int_math.h"
 #include "base/sjis.h"
+#include "core/engine.h"
+#include "platform/app_host.h"
+#include "platform/platform.h"
 #include "script/data_files.h"
 #include "script/machine_commands.h"
 #include "script/machine_util.h"
@@ -52,7 +55,13 @@ int cmd_wait(Engine& e) {
 int cmd_timer_control(Engine& e) {
     if (fetch_command_args(e, kTimer) < 0) return -1;
     ScriptState& s = e.script;
-    if (arg_present(e, 0)) e.windows.screensaver_blocked = uint8_t(arg_int(e, 0));
+    if (arg_present(e, 0)) {
+        e.windows.screensaver_blocked = uint8_t(arg_int(e, 0));
+        // The desktop has no screen-saver request to refuse: its saver is held off instead while
+        // the scripts block it. A game running as the screen saver holds nothing off.
+        if (e.platform.app && !e.windows.screensaver_mode)
+            e.platform.app->inhibit_screensaver(e.windows.screensaver_blocked != 0);
+    }
     // Keeping on while inactive can only be switched while the window is active.
     if (arg_present(e, 1) && s.window0_active == 1) s.keep_running_flag = uint8_t(arg_int(e, 1));
     for (int j = 1; j <= 4; ++j) {

@@ -140,7 +140,6 @@ int cmd_message_box(Engine& e) {
     if (fetch_command_args(e, kMessageBox) < 0) return -1;
     if (!e.platform.dialogs) return 0;
     std::string caption(arg_text(e, 0)), text(arg_text(e, 1)), initial(arg_text(e, 9));
-    force_cursor_visible(e);
     if (!arg_present(e, 16)) {
         using B = MessageBoxRequest::Buttons;
         using I = MessageBoxRequest::Icon;
@@ -160,7 +159,11 @@ int cmd_message_box(Engine& e) {
         default: break;
         }
         r.has_owner = window0_exists(e);
-        MessageBoxAnswer answer = e.platform.dialogs->ask(r);
+        MessageBoxAnswer answer;
+        {
+            BoxCursor cursor(e);
+            answer = e.platform.dialogs->ask(r);
+        }
         bool ok_box = r.buttons == B::Ok || r.buttons == B::OkCancel;
         int64_t value = 0;
         switch (answer) {
@@ -181,7 +184,12 @@ int cmd_message_box(Engine& e) {
     r.limit = limit > 0 ? int32_t(std::min<int64_t>(limit, INT32_MAX)) : 0;
     r.has_owner = window0_exists(e);
     std::string entered;
-    if (!e.platform.dialogs->input_text(r, entered)) return -1;
+    bool shown;
+    {
+        BoxCursor cursor(e);
+        shown = e.platform.dialogs->input_text(r, entered);
+    }
+    if (!shown) return -1;
     // The field counted bytes: the text keeps at most the limit's bytes, whole characters only.
     entered = entered.substr(0, entered.find('\0'));
     size_t room = r.limit > 0 ? std::min<size_t>(size_t(r.limit), kInputMax) : kInputMax;

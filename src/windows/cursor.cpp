@@ -62,6 +62,29 @@ void force_cursor_visible(Engine& e) {
     w.cursor_shown = 1;
 }
 
+BoxCursor::BoxCursor(Engine& e) : e_(e) {
+    // A request still pending is the game's own: carried out first, so the counter matches
+    // cursor_shown and the steps below undo each other exactly.
+    apply_cursor_visibility(e);
+    was_shown_ = e.windows.cursor_shown;
+    if (const WindowRecord* w0 = window_record(e, 0)) {
+        timer_running_ = w0->cursor_hidden;
+        reveal_time_ = w0->reveal_time;
+    }
+    force_cursor_visible(e);
+    apply_cursor_visibility(e);
+}
+
+BoxCursor::~BoxCursor() {
+    if (was_shown_) return;
+    request_hide(e_.windows);
+    apply_cursor_visibility(e_);
+    if (WindowRecord* w0 = window_record(e_, 0)) {
+        w0->cursor_hidden = timer_running_;
+        w0->reveal_time = reveal_time_;
+    }
+}
+
 void apply_cursor_visibility(Engine& e) {
     WindowsState& w = e.windows;
     if (w.cursor_show_request == 1 || w.cursor_show_request == 2)

@@ -40,6 +40,8 @@ constexpr int32_t stick_threshold = 0x4000;
 void advance(InputState& s, int32_t key) {
     size_t k = size_t(key);
     s.key_transition_table[size_t(s.key_phase[k] + (s.key_state[k] >> 7))](s, key);
+    // The tick has seen the press: from now on the key follows the host again.
+    if (k < s.latched_keys.size() && (s.key_state[k] & 0x80)) s.latched_keys[k] = 0;
 }
 
 bool valid_key(int64_t key) { return key >= 0 && key < key_count; }
@@ -93,9 +95,10 @@ void poll_input_devices(Engine& e) {
         // another program had the focus cannot leave a key stuck.
         s.key_state.fill(0);
         s.host_keys.fill(0);
+        s.latched_keys.fill(0);
         return;
     }
-    std::copy(s.host_keys.begin(), s.host_keys.end(), s.key_state.begin());
+    for (size_t k = 0; k < s.host_keys.size(); ++k) s.key_state[k] = s.host_keys[k] | s.latched_keys[k];
 
     if (InputDevices* in = e.platform.input) {
         in->poll();
@@ -140,13 +143,16 @@ void update_input_state(Engine& e) {
         if (active && active->cursor_outside && !d.fullscreen && !d.maximized) {
             // Outside the game area only what is already held stays held.
             for (int32_t k : {1, 2, 4, 5, 6, 7})
-                if (s.key_counter[size_t(k)] <= 0) s.key_state[size_t(k)] = 0;
+                if (s.key_counter[size_t(k)] <= 0) s.key_state[size_t(k)] = s.latched_keys[size_t(k)] = 0;
         } else if (active) {
             if (s.wheel_delta > 0) s.key_state[5] = 0x80;
             if (s.wheel_delta < 0) s.key_state[6] = 0x80;
             s.key_state[7] = s.move_flag;
         }
         for (int32_t k = 1; k <= 7; ++k) advance(s, k);
+    } else {
+        // A click while the mouse is off is not kept for later.
+        for (int32_t k = 1; k <= 7; ++k) s.latched_keys[size_t(k)] = 0;
     }
     s.move_flag = 0;
     s.wheel_delta = 0;
@@ -162,6 +168,8 @@ void update_input_state(Engine& e) {
             for (int32_t dir = 0; dir < 4; ++dir) advance(s, joystick_direction_key(j, dir));
             for (int32_t b = 0; b < max_joystick_buttons; ++b) advance(s, joystick_button_key(j, b));
         }
+    } else {
+        for (uint8_t k : polled_keys) s.latched_keys[k] = 0;
     }
     update_cursor_visibility(e);
     WindowSystem* ws = e.platform.windows;

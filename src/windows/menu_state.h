@@ -19,7 +19,7 @@ struct MenuItem {
     uint8_t shown = 1;
     uint16_t enabled = 256;  // 0 greys the item
     uint8_t check_mark = 0;
-    int64_t command_id = 0;  // its low 16 bits reach the scripts as the last menu command
+    int64_t command_id = 0;  // reaches the scripts whole as the last menu command
 };
 
 inline constexpr int32_t menu_table_count = 3;  // 0 menu bar, 1 script popup, 2 tray menu

@@ -25,9 +25,6 @@ using machine::command_name;
 
 constexpr int kMenuDefine = 48, kMenuOpen = 49, kMenuDelete = 50, kMenuQuery = 51, kTrayIcon = 82;
 constexpr int32_t kBarTable = 0, kPopupTable = 1, kTrayTable = 2;
-// The menu command reaches the scripts as the low word of the command message: larger ids
-// would alias smaller ones.
-constexpr int64_t kMaxCommandId = 0xFFFF;
 constexpr uint32_t kPopupTopId = 1;
 constexpr int32_t kTraySize = 16;
 
@@ -137,7 +134,7 @@ int build_menu_items(Engine& e, MenuSet& set, const ObjectNode* node) {
         const MenuItem* item = menu_item(e, child);
         if (!item || item->shown == 0) continue;
         MenuEntry entry;
-        entry.id = uint32_t(uint64_t(item->command_id));
+        entry.id = item->command_id;  // whole: menus here carry any id
         entry.enabled = item->enabled != 0;
         entry.checked = item->check_mark == 1;
         entry.text = item->text;
@@ -249,14 +246,6 @@ void delete_menu_subtree(Engine& e, ObjectNode* node) {
 
 int cmd_menu_define(Engine& e) {
     if (fetch_command_args(e, kMenuDefine) < 0) return -1;
-    if (arg_present(e, 6)) {
-        int64_t id = arg_int(e, 6);
-        if (id < 0 || id > kMaxCommandId) {
-            report_script_error_fmt(e, 101000, 1, {command_name(e, kMenuDefine), argument_name(e, kMenuDefine, 6),
-                                                   id, int64_t(0), kMaxCommandId});
-            return -1;
-        }
-    }
     TreePath p;
     if (resolve_menu_path(e, arg_text(e, 0), p) < 0) return -1;
     ObjectNode* node = p.node;
@@ -456,7 +445,7 @@ void show_popup_menu(Engine& e) {
     if (shown.menu < kPopupTable || shown.menu >= menu_table_count) return;
     // A copy: the window events pumped while the menu is open may rebuild the table.
     MenuSet set = w.menus.menu_handle_tables[size_t(shown.menu)];
-    uint32_t chosen = 0;
+    int64_t chosen = 0;
     int32_t sub = first_submenu(set);
     if (MenuHost* host = host_of(e); host && sub > 0) {
         // Like a modal menu loop: the ticks stand still, the windows keep getting their events.
@@ -466,7 +455,7 @@ void show_popup_menu(Engine& e) {
         WindowEvent ev;
         ev.kind = WindowEventKind::menu_command;
         ev.window = 0;
-        ev.code = int32_t(chosen & 0xFFFF);
+        ev.id = chosen;
         ws->post_event(std::move(ev));
     }
 }

@@ -70,6 +70,9 @@ struct InputState {
     std::array<KeyTransition, 4> key_transition_table{};
     // The keyboard and mouse buttons as the window events left them, per virtual-key code.
     std::array<uint8_t, 256> host_keys{};
+    // Keys pressed since the last tick saw them down: a tap shorter than one frame still reads
+    // as down for one frame (bit 7, as host_keys).
+    std::array<uint8_t, 256> latched_keys{};
     int32_t joystick_count = 0;
 };
 

@@ -109,7 +109,8 @@ void minimize_or_restore(Engine& e, WindowRecord& r, int64_t value) {
     if (value == 1) {
         if (ws) ws->set_show_state(r.number, WindowShowState::minimized), ws->set_visible(r.number, false);
     } else if (value == 0) {
-        if (ws) ws->set_visible(r.number, true), ws->set_show_state(r.number, WindowShowState::normal);
+        // Out of the iconic state before it is shown: a window shown iconic comes back iconic.
+        if (ws) ws->set_show_state(r.number, WindowShowState::normal), ws->set_visible(r.number, true);
         d.restore_pending = 0;
         d.maximized = 0;
         d.device_reset_request = 1;

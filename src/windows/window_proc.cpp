@@ -15,6 +15,7 @@
 #include "sound/movie.h"
 #include "windows/cursor.h"
 #include "windows/window_commands.h"
+#include "windows/window_records.h"
 
 namespace vantox {
 
@@ -26,15 +27,16 @@ bool window0_full(const Engine& e) { return e.display.fullscreen || e.display.ma
 
 // Keyboard and button state as GetKeyboardState would report it.
 void set_host_key(Engine& e, int32_t vk, int32_t side, bool down) {
-    auto& keys = e.windows.input.host_keys;
+    InputState& in = e.windows.input;
     if (vk <= 0 || vk > 255) return;
     uint8_t v = down ? 0x80 : 0;
-    keys[size_t(vk)] = v;
+    auto set = [&](int32_t k) {
+        in.host_keys[size_t(k)] = v;
+        if (down) in.latched_keys[size_t(k)] = 0x80;
+    };
+    set(vk);
     // Shift, Ctrl and Alt also set their left or right entry; without a side, the left one.
-    if (vk >= 16 && vk <= 18) {
-        int32_t s = side >= 160 && side <= 165 ? side : 160 + 2 * (vk - 16);
-        keys[size_t(s)] = v;
-    }
+    if (vk >= 16 && vk <= 18) set(side >= 160 && side <= 165 ? side : 160 + 2 * (vk - 16));
 }
 
 void on_tray(Engine& e, WindowRecord& r, int32_t action) {
@@ -160,7 +162,7 @@ int32_t dispatch_window_message(Engine& e, WindowRecord& r, const WindowEvent& e
         on_drop_files(e, ev.files);
         return 1;
     case WindowEventKind::menu_command:
-        w.last_menu_command = ev.code & 0xFFFF;
+        w.last_menu_command = ev.id;
         return 1;
     case WindowEventKind::caption_double_click:
         if (e.core.settings.caption_double_click_maximises != 1) return 1;
@@ -233,9 +235,12 @@ bool on_sys_command(Engine& e, WindowRecord& r, int32_t command) {
             return false;
         case 1: {
             e.core.quit_confirm_open = 1;
-            force_cursor_visible(e);  // the question needs the cursor
             WindowSystem* ws = ws_of(e);
-            bool yes = ws && ws->ask_yes_no(r.number, utf8_to_sjis("終了します。よろしいですか？"), e.core.project.caption);
+            bool yes = false;
+            {
+                BoxCursor cursor(e);  // the question needs the cursor
+                yes = ws && ws->ask_yes_no(r.number, utf8_to_sjis("終了します。よろしいですか？"), e.core.project.caption);
+            }
             e.core.quit_confirm_open = 0;
             if (!yes) return false;
             e.core.closing_flag = 1;
@@ -392,10 +397,14 @@ void on_get_min_max_info(Engine& e, WindowRecord& r) {
     if (d.fullscreen || d.maximized || d.output_width <= 0 || d.output_height <= 0 ||
         e.core.minimize_countdown > 0) {
         ws->set_size_limits(0, 0, 0, 0, 0);
+        ws->set_aspect_hint(0, 0, 0);
         return;
     }
     SizeLimits l = window_size_limits(r.base_width, r.base_height, d.monitor_width, d.monitor_height);
     ws->set_size_limits(0, l.min_w, l.min_h, l.max_w, l.max_h);
+    // The drag itself keeps the game's shape where the window manager follows the hint (the
+    // live correction during a drag has no place here); on_size corrects what it does not.
+    ws->set_aspect_hint(0, r.base_width, r.base_height);
 }
 
 void on_move(Engine& e, WindowRecord& r) {

@@ -53,6 +53,22 @@ void show_window_at_first_tick(Engine& e);
 void mark_window0_quitting(Engine& e);
 // Defined with the cursors (windows/cursor.h).
 void force_cursor_visible(Engine& e);
+// Held while a modal box is open: the cursor shows at once and for the box's whole life (no
+// tick runs to carry out a request meanwhile), and a cursor the game had hidden is hidden again
+// when the box closes, its auto-hide timer as it was.
+class BoxCursor {
+public:
+    explicit BoxCursor(Engine& e);
+    ~BoxCursor();
+    BoxCursor(const BoxCursor&) = delete;
+    BoxCursor& operator=(const BoxCursor&) = delete;
+
+private:
+    Engine& e_;
+    uint8_t was_shown_ = 1;
+    uint8_t timer_running_ = 0;
+    uint32_t reveal_time_ = 0;
+};
 // Another start of the same installation asked for us: window 0 comes to the front, restored
 // when minimised.
 void raise_window0(Engine& e);

@@ -151,6 +151,43 @@ TEST(MenuBarQt, ItemsChosenThroughQtReachTheScripts) {
     EXPECT_EQ(q.menus().menu_bar(0), nullptr);
 }
 
+// Alt alone leaves the bar alone (the game reads Alt, the arrows and Enter); Alt with the
+// marked letter still opens its menu.
+TEST(MenuBarQt, AltAloneDoesNotActivateTheBar) {
+    QtMenuEngine q;
+    q.define("bar/", "bar", 1);
+    q.define("bar/file/", "&File", 1);
+    q.define("bar/file/open", "&Open", 1, 201);
+    ASSERT_EQ(build_menu_bar(q.e(), "M0/bar/", 0), 0);
+    pump();
+    QMenuBar* bar = q.menus().menu_bar(0);
+    ASSERT_NE(bar, nullptr);
+    QWidget* window = q.ws().widget(0);
+    window->activateWindow();
+    window->setFocus();
+    pump();
+    // As a key arrives: the shortcut check first, where a bar watching Alt takes note of it.
+    QKeyEvent check(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::AltModifier);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &check);
+    QCoreApplication::sendEvent(window, &press);
+    QCoreApplication::sendEvent(window, &release);
+    pump();
+    EXPECT_EQ(bar->activeAction(), nullptr);
+    EXPECT_FALSE(bar->hasFocus());
+    // The game saw Alt go down and up.
+    std::vector<WindowEvent> events;
+    q.ws().take_events(events);
+    bool down = false, up = false;
+    for (const WindowEvent& e : events) {
+        if (e.kind == WindowEventKind::key_down && e.code == 18) down = true;
+        if (e.kind == WindowEventKind::key_up && e.code == 18) up = true;
+    }
+    EXPECT_TRUE(down);
+    EXPECT_TRUE(up);
+}
+
 // Chooses the item with this text in the popup open now, once it is open.
 void choose_in_popup(const QString& text, const std::function<void()>& while_open) {
     QTimer::singleShot(0, [=] {

@@ -90,3 +90,37 @@ TEST(QtPlatform, ErrorDialogButtonsFollowTheRequest) {
 
 }  // namespace
 }  // namespace vantox
+
+#include <QIcon>
+#include <QImage>
+#include <QWidget>
+
+#include "platform/qt/window_system_qt.h"
+
+namespace vantox {
+namespace {
+
+// The program's own icon, shipped with it, is every window's icon (and the tray's default).
+TEST(QtPlatform, WindowsCarryTheProgramsOwnIcon) {
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    auto native = make_native_platform(argc, argv);
+    QIcon icon = QApplication::windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    QImage image = icon.pixmap(64, 64).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(image.width(), 64);
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);        // a transparent corner
+    EXPECT_EQ(image.pixel(30, 32), qRgb(255, 255, 255));  // the white mark in the middle
+    auto& ws = static_cast<QtWindowSystem&>(*native->platform.windows);
+    WindowParams params;
+    params.number = 1;
+    params.client_width = 32;
+    params.client_height = 32;
+    ASSERT_TRUE(ws.create_window(params));
+    EXPECT_EQ(ws.widget(1)->windowIcon().cacheKey(), icon.cacheKey());
+    ws.destroy_window(1);
+}
+
+}  // namespace
+}  // namespace vantox

@@ -2,7 +2,10 @@
 // answered by pressing their buttons once they are up.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QApplication>
+#include <QCoreApplication>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -12,6 +15,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/qt/native_platform.h"
+#include "platform/qt/window_system_qt.h"
 
 namespace vantox {
 namespace {
@@ -84,6 +88,87 @@ TEST_F(QtSystemDialogs, InputDialogEndsOnlyWithOk) {
     EXPECT_EQ(initial, "init");
     EXPECT_TRUE(still_open);
     EXPECT_EQ(text, "\x82\xA9\x82\xC8" "12");
+}
+
+// Boxes owned by window 0 are its children: centred on it and kept above it. A hidden window 0
+// owns nothing (the box would hide with it).
+TEST_F(QtSystemDialogs, BoxesOwnedByWindowZeroAreCentredOnIt) {
+    WindowSystem& ws = *native->platform.windows;
+    WindowParams p;
+    p.number = 0;
+    p.client_width = 640;
+    p.client_height = 480;
+    p.x = 300;
+    p.y = 200;
+    ASSERT_TRUE(ws.create_window(p));
+    ws.set_visible(0, true);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    QWidget* window0 = static_cast<QtWindowSystem&>(ws).widget(0);
+    ASSERT_NE(window0, nullptr);
+
+    struct Seen {
+        QWidget* parent = nullptr;
+        QPoint centre;
+    };
+    // Closes the open box by its first button once it is up, noting its owner and centre.
+    auto close_box = [](Seen& seen) {
+        QTimer::singleShot(50, [&seen] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            seen.parent = box->parentWidget();
+            seen.centre = box->frameGeometry().center();
+            auto buttons = box->findChildren<QPushButton*>();
+            ASSERT_FALSE(buttons.empty());
+            for (QPushButton* b : buttons)
+                if (b->isVisible() && b->isEnabled()) {
+                    b->click();
+                    return;
+                }
+        });
+    };
+    auto near_window0 = [&](const Seen& seen) {
+        QPoint c = window0->frameGeometry().center();
+        // Near the middle: a box that grows to its layout's width once shown moves off it a little.
+        return std::abs(seen.centre.x() - c.x()) <= 40 && std::abs(seen.centre.y() - c.y()) <= 40;
+    };
+
+    Seen error;
+    close_box(error);
+    ErrorDialogRequest request{"title", "text", ErrorDialogRequest::EditButton::Absent, true};
+    dialogs.error_dialog(request, [] {});
+    EXPECT_EQ(error.parent, window0);
+    EXPECT_TRUE(near_window0(error)) << error.centre.x() << "," << error.centre.y();
+
+    Seen asked;
+    close_box(asked);
+    MessageBoxRequest r;
+    r.caption = "cap";
+    r.text = "text";
+    r.has_owner = true;
+    dialogs.ask(r);
+    EXPECT_EQ(asked.parent, window0);
+    EXPECT_TRUE(near_window0(asked));
+
+    Seen input;
+    close_box(input);
+    InputDialogRequest in;
+    in.has_owner = true;
+    std::string text;
+    dialogs.input_text(in, text);
+    EXPECT_EQ(input.parent, window0);
+
+    // Without an owner asked for, or with window 0 hidden, the box stands alone.
+    Seen alone;
+    close_box(alone);
+    request.has_owner = false;
+    dialogs.error_dialog(request, [] {});
+    EXPECT_EQ(alone.parent, nullptr);
+    ws.set_visible(0, false);
+    Seen hidden;
+    close_box(hidden);
+    request.has_owner = true;
+    dialogs.error_dialog(request, [] {});
+    EXPECT_EQ(hidden.parent, nullptr);
 }
 
 TEST_F(QtSystemDialogs, ClipboardRoundTrip) {

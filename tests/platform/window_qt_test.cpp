@@ -147,6 +147,47 @@ TEST_F(QtWindows, PlayerActionsArriveAsEventRecords) {
     EXPECT_TRUE(ws.window_exists(1));  // closing is the engine's decision
 }
 
+// A restore holds: an iconic state the window system reports just after the engine restored
+// and showed the window is its late echo, not the player's minimize; the engine's state comes
+// back and nothing is reported. Once the window has settled, the player's minimize is reported.
+TEST_F(QtWindows, ALateIconicStateAfterARestoreIsNotThePlayers) {
+    WindowParams p;
+    p.number = 1;
+    p.client_width = 32;
+    p.client_height = 32;
+    ASSERT_TRUE(ws.create_window(p));
+    ws.set_visible(1, true);
+    pump();
+    ws.set_show_state(1, WindowShowState::minimized);
+    ws.set_visible(1, false);
+    pump();
+    ws.set_show_state(1, WindowShowState::normal);
+    ws.set_visible(1, true);
+    pump();
+    std::vector<WindowEvent> events;
+    ws.take_events(events);
+    events.clear();
+    auto minimizes = [&] {
+        ws.take_events(events);
+        int n = 0;
+        for (const WindowEvent& e : events)
+            if (e.kind == WindowEventKind::sys_command && e.code == sc_minimize) ++n;
+        events.clear();
+        return n;
+    };
+
+    ws.widget(1)->setWindowState(Qt::WindowMinimized);  // the window system, late
+    pump();
+    EXPECT_EQ(minimizes(), 0);
+    EXPECT_FALSE(ws.is_minimized(1));
+
+    ws.state_settle_ms = 0;  // long after
+    ws.widget(1)->setWindowState(Qt::WindowMinimized);  // the player
+    pump();
+    EXPECT_EQ(minimizes(), 1);
+    EXPECT_TRUE(ws.is_minimized(1));
+}
+
 TEST(QtKeyMap, QtKeysMapToVirtualKeyCodes) {
     struct Case {
         int key;

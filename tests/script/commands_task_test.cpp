@@ -1,6 +1,8 @@
 // Task start, end and information, the task state string, timers and waits.
 #include <gtest/gtest.h>
 
+#include "app/entry.h"
+
 #include <string>
 #include <vector>
 
@@ -224,6 +226,28 @@ goto 0 = "IDLE"
     EXPECT_EQ(e.windows.screensaver_blocked, 1);
     EXPECT_EQ(e.script.keep_running_flag, 0);
     EXPECT_TRUE(g->report_codes().empty());
+}
+
+// While the scripts block the screen saver the desktop's own is held off; the low byte counts,
+// and a game that runs as the screen saver holds nothing off. The end of the run lets go.
+TEST(TimerCommand, TheScreenSaverBlockHoldsTheDesktopsSaverOff) {
+    for (bool saver_mode : {false, true}) {
+        SCOPED_TRACE(saver_mode);
+        TestGame g("script 0 m.txt\nlabel SYSTEM_START\ntimer 0 = 1\nyield\ntimer 0 = 0\nyield\n"
+                   "timer 0 = 256\nyield\ntimer 0 = 2\nyield\n");
+        ASSERT_EQ(g.compile_error(), "");
+        g.engine().windows.screensaver_mode = saver_mode;
+        ASSERT_EQ(g.start_script(), 0);
+        std::vector<bool> held;
+        for (int i = 0; i < 4; ++i) {
+            g.run_frames(1);
+            held.push_back(g.app().screensaver_inhibited);
+        }
+        EXPECT_EQ(held, saver_mode ? (std::vector<bool>{false, false, false, false})
+                                   : (std::vector<bool>{true, false, false, true}));
+        shutdown_engine(g.engine());
+        EXPECT_FALSE(g.app().screensaver_inhibited);
+    }
 }
 
 // A routine called with parameters and holding open blocks; its state string is taken in the

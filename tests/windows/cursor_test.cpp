@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "base/sjis.h"
+#include "core/errors.h"
 #include "graphics/layer.h"
 #include "graphics/screen_layer.h"
 #include "support/test_game.h"
 #include "windows/cursor.h"
 #include "windows/menus.h"
+#include "windows/window_proc.h"
 
 namespace vantox::test {
 namespace {
@@ -125,6 +127,72 @@ TEST(Cursor, ForceVisibleStopsTheTimerAndShowsOnce) {
     EXPECT_EQ(game.g.window_record(0).cursor_hidden, 0);
     show_cursor_at_shutdown(game.e());
     EXPECT_EQ(game.ws().cursor_counter, 1);
+}
+
+// No tick runs while a modal box is open, so a request cannot show the cursor there: every box
+// shows a cursor the game hid for its whole life, and the game's choice comes back after it.
+TEST(Cursor, ModalBoxesShowAHiddenCursorForTheirWholeLife) {
+    enum Open { Script, Quit, Error };
+    struct Case {
+        const char* name;
+        std::string lines;
+        Open open;
+        int32_t before, during, after, calls;  // counters; steps of the counter in all
+    };
+    const std::string hide = "cursor 0 = 0\nyield\n";
+    const Case cases[] = {
+        {"message box", hide + "msgbox 0 = \"c\"; 1 = \"t\"", Script, -1, 0, -1, 3},
+        {"input dialog", hide + "msgbox 0 = \"c\"; 1 = \"t\"; 16 = 1", Script, -1, 0, -1, 3},
+        {"quit question", hide, Quit, -1, 0, -1, 3},
+        {"error dialog", hide, Error, -1, 0, -1, 3},
+        // The game's hide was still pending: carried out, then undone for the box.
+        {"hide pending", "yield\ncursor 0 = 0\nmsgbox 0 = \"c\"; 1 = \"t\"", Script, 0, 0, -1, 3},
+        {"cursor shown", "yield\nmsgbox 0 = \"c\"; 1 = \"t\"", Script, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CursorGame game(c.lines);
+        int32_t during = 99;
+        game.g.dialogs().inputs.push_back("x");
+        game.g.dialogs().while_open = [&] { during = game.ws().cursor_counter; };
+        game.ws().answer_yes_no(false);
+        game.frame();
+        if (c.open == Script) {
+            update_cursor_visibility(game.e());
+            EXPECT_EQ(game.ws().cursor_counter, c.before);
+            game.g.run_frames(1);
+        } else {
+            game.frame();
+            EXPECT_EQ(game.ws().cursor_counter, c.before);
+            if (c.open == Quit) {
+                on_sys_command(game.e(), game.g.window_record(0), sc_close);
+                during = game.ws().cursor_counter_at_question;
+            } else {
+                show_error_dialog(game.e(), "x");
+            }
+        }
+        EXPECT_EQ(during, c.during);
+        EXPECT_EQ(game.ws().cursor_counter, c.after);
+        EXPECT_EQ(game.e().windows.cursor_shown, c.after == 0 ? 1 : 0);
+        game.frame();
+        EXPECT_EQ(game.ws().cursor_counter, c.after);
+        EXPECT_EQ(game.ws().cursor_show_calls, c.calls);
+    }
+}
+
+// The auto-hide timer that had hidden the cursor runs on after the box as it did before.
+TEST(Cursor, ABoxKeepsTheAutoHideTimer) {
+    CursorGame game("");
+    game.frame();
+    WindowRecord& w0 = game.g.window_record(0);
+    w0.cursor_hidden = 1;
+    w0.reveal_time = 1234;
+    game.e().windows.cursor_shown = 0;
+    game.e().windows.cursor_show_request = 2;
+    show_error_dialog(game.e(), "x");
+    EXPECT_EQ(w0.cursor_hidden, 1);
+    EXPECT_EQ(w0.reveal_time, 1234u);
+    EXPECT_EQ(game.ws().cursor_counter, -1);
 }
 
 TEST(Cursor, SystemShapesAndPosition) {

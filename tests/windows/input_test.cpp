@@ -88,6 +88,70 @@ TEST_F(Input, ModifierSidesComeFromTheEventsSideField) {
     }
 }
 
+// A press and its release that both come between two ticks still read as one frame down.
+TEST_F(Input, PressesShorterThanAFrameReadDownForOneTick) {
+    struct Case {
+        const char* name;
+        WindowEventKind down, up;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"key tap", WindowEventKind::key_down, WindowEventKind::key_up, 'A'},
+        {"click", WindowEventKind::mouse_down, WindowEventKind::mouse_up, 1},
+        {"right click", WindowEventKind::mouse_down, WindowEventKind::mouse_up, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        turn();
+        int64_t before = presses(c.code);
+        send(c.down, c.code);
+        send(c.up, c.code);
+        turn();
+        EXPECT_EQ(counter(c.code), 1);
+        EXPECT_EQ(presses(c.code), before + 1);
+        turn();
+        EXPECT_EQ(counter(c.code), -1);
+        turn();
+        EXPECT_EQ(counter(c.code), -2);
+    }
+    // The any-key index sees the tap too, and a modifier's side entry with it.
+    send(WindowEventKind::key_down, 16);
+    send(WindowEventKind::key_up, 16);
+    turn();
+    EXPECT_EQ(counter(0), 1);
+    EXPECT_EQ(counter(160), 1);
+    turn();
+    EXPECT_EQ(counter(160), -1);
+}
+
+// A tap the tick may not count is dropped, not kept for a later tick.
+TEST_F(Input, DiscardedTapsAreNotCountedLater) {
+    // Outside the game area.
+    ws.set_cursor_screen(ws.window(0).outer.x + 700, ws.window(0).outer.y + 10);
+    send(WindowEventKind::mouse_down, 1);
+    send(WindowEventKind::mouse_up, 1);
+    turn();
+    ws.set_cursor_screen(ws.window(0).outer.x + 10, ws.window(0).outer.y + 10);
+    turn();
+    EXPECT_EQ(presses(1), 0);
+    // With the keyboard off.
+    apply_input_settings(e, {true, false, false, 0, 0, 0});
+    send(WindowEventKind::key_down, 'B');
+    send(WindowEventKind::key_up, 'B');
+    turn();
+    apply_input_settings(e, {true, false, false, 1, 0, 0});
+    turn();
+    EXPECT_EQ(presses('B'), 0);
+    // While no window of ours is active.
+    rec(0).active = 0;
+    send(WindowEventKind::key_down, 'C');
+    send(WindowEventKind::key_up, 'C');
+    turn();
+    rec(0).active = 1;
+    turn();
+    EXPECT_EQ(presses('C'), 0);
+}
+
 TEST_F(Input, DeactivationReleasesHeldKeys) {
     send(WindowEventKind::key_down, 'A');
     turn();

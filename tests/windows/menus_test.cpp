@@ -142,8 +142,6 @@ TEST(MenuTree, RefusalsOfDefine) {
     const Case cases[] = {
         {"menu 0=\"a\"; 2=1", {100260}},
         {"menu 0=\"a\"; 1=\"A\"", {100240}},
-        {"menu 0=\"a\"; 1=\"A\"; 2=1; 6=65536", {101000}},
-        {"menu 0=\"a\"; 1=\"A\"; 2=1; 6=-1", {101000}},
         {"menu 0=\"nofolder/a\"; 1=\"A\"; 2=1", {100230}},
     };
     for (const Case& c : cases) {
@@ -152,6 +150,33 @@ TEST(MenuTree, RefusalsOfDefine) {
         EXPECT_EQ(m.codes(), c.codes) << c.lines;
         EXPECT_EQ(m.e().script.menu_root->first_child->child_count, 0u) << c.lines;
     }
+}
+
+// Menus here carry any command id: one above 16 or 32 bits, or below 0, reaches the scripts
+// whole from a bar and from a popup, with no report.
+TEST(MenuTree, LargeAndNegativeCommandIdsWork) {
+    const int64_t ids[] = {70000, 4294967296 + 5, -1};
+    MenuGame m("menu 0=\"big/\"; 1=\"big\"; 2=1\n"
+               "menu 0=\"big/a\"; 1=\"A\"; 2=1; 6=70000\n"
+               "menu 0=\"big/b\"; 1=\"B\"; 2=2; 6=4294967301\n"
+               "menu 0=\"big/c\"; 1=\"C\"; 2=3; 6=-1\n"
+               "menuinfo 0=r; 1=\"big/b\"; 8=1\n"
+               "menuopen 0=\"big/\"; 1=1");
+    ASSERT_TRUE(m.run());
+    EXPECT_EQ(m.codes(), Codes{});
+    EXPECT_EQ(m.g().int_var("r"), ids[1]);
+    ASSERT_EQ(build_menu_bar(m.e(), "M0/big/", 0), 0);
+    const char* names[] = {"A", "B", "C"};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(m.host().choose(0, names[i]));
+        pump_window_events(m.e());
+        EXPECT_EQ(m.e().windows.last_menu_command, ids[i]) << names[i];
+    }
+    ASSERT_TRUE(m.e().core.popup.pending);
+    m.host().popup_answer = ids[1];
+    show_popup_menu(m.e());
+    pump_window_events(m.e());
+    EXPECT_EQ(m.e().windows.last_menu_command, ids[1]);
 }
 
 TEST(MenuTree, DeleteTakesAFolderWithItsDescendantsOrOneItem) {

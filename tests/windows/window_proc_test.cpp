@@ -115,7 +115,9 @@ TEST_F(WindowMessages, MaximizeThenRestoreKeepsAndPutsBackTheSizes) {
 TEST_F(WindowMessages, RequestValuesAndSystemVariables) {
     open_window(0, 64, 48);
     std::array<uint8_t, 256> map{};
-    feed(ev(WindowEventKind::menu_command, 0, 0x12345));
+    WindowEvent menu = ev(WindowEventKind::menu_command, 0);
+    menu.id = 0x12345;
+    feed(menu);
     feed(ev(WindowEventKind::key_down, 0, 'Z'));
     feed(ev(WindowEventKind::mouse_down, 0, 2));
     feed(ev(WindowEventKind::sys_command, 0, sc_size_reset));
@@ -126,9 +128,13 @@ TEST_F(WindowMessages, RequestValuesAndSystemVariables) {
     EXPECT_EQ(v, 'Z');
     EXPECT_TRUE(read_window_sysvar(e, 94, 0, map, v));
     EXPECT_EQ(v, 2);
-    e.windows.last_menu_command = 0;
-    feed(ev(WindowEventKind::menu_command, 0, 0x12345));
-    EXPECT_EQ(e.windows.last_menu_command, 0x2345);
+    // A menu command id reaches the scripts whole, whatever its size.
+    for (int64_t id : {int64_t(0x12345), int64_t(1) << 40, int64_t(-7)}) {
+        e.windows.last_menu_command = 0;
+        menu.id = id;
+        feed(menu);
+        EXPECT_EQ(e.windows.last_menu_command, id);
+    }
     // Scripts reset the requests by writing them.
     EXPECT_TRUE(write_window_sysvar(e, 94, 0, 0, map));
     EXPECT_EQ(e.windows.last_mouse_button, 0);
@@ -212,6 +218,16 @@ TEST_F(WindowMessages, ResizingKeepsWindowZerosAspectAndSnapsOthersBack) {
     EXPECT_EQ(e.display.output_width, 960);
     EXPECT_EQ(e.display.target_height, 720);
     EXPECT_EQ(ws.window(0).max_w, 1440);
+    // The window manager is asked to keep the game's ratio during the drag itself, and to let
+    // go of it while window 0 fills the screen.
+    EXPECT_EQ(ws.window(0).aspect_w, 640);
+    EXPECT_EQ(ws.window(0).aspect_h, 480);
+    e.display.maximized = 1;
+    feed(ev(WindowEventKind::size, 0, 0, 960, 720));
+    EXPECT_EQ(ws.window(0).aspect_w, 0);
+    e.display.maximized = 0;
+    feed(ev(WindowEventKind::size, 0, 0, 960, 720));
+    EXPECT_EQ(ws.window(0).aspect_w, 640);
     open_window(1, 100, 80);
     ws.resize_client(1, 300, 300);
     feed(ev(WindowEventKind::size, 1, 0, 300, 300));

@@ -30,16 +30,19 @@ void HeadlessClock::advance(uint32_t ms) {
 
 void HeadlessDialogs::message_box(const std::string& caption, const std::string& text) {
     message_boxes.push_back({caption, text});
+    if (while_open) while_open();
 }
 
 void HeadlessDialogs::error_dialog(const ErrorDialogRequest& request, const std::function<void()>& on_edit) {
     error_dialogs.push_back(request);
+    if (while_open) while_open();
     if (request.edit_button != ErrorDialogRequest::EditButton::Enabled) return;
     for (int i = 0; i < edit_presses; ++i) on_edit();
 }
 
 MessageBoxAnswer HeadlessDialogs::ask(const MessageBoxRequest& request) {
     asked.push_back(request);
+    if (while_open) while_open();
     if (answers.empty()) return MessageBoxAnswer::None;
     MessageBoxAnswer a = answers.front();
     answers.pop_front();
@@ -48,6 +51,7 @@ MessageBoxAnswer HeadlessDialogs::ask(const MessageBoxRequest& request) {
 
 bool HeadlessDialogs::input_text(const InputDialogRequest& request, std::string& text) {
     input_requests.push_back(request);
+    if (while_open) while_open();
     if (inputs.empty()) return false;
     text = inputs.front();
     inputs.pop_front();

@@ -66,6 +66,8 @@ public:
     void error_dialog(const ErrorDialogRequest& request, const std::function<void()>& on_edit) override;
 
     int edit_presses = 0;
+    // Runs while each box or dialog is open (a test looks at the machine then).
+    std::function<void()> while_open;
     std::vector<MessageBoxCall> message_boxes;
     std::vector<ErrorDialogRequest> error_dialogs;
 
@@ -146,8 +148,10 @@ public:
     int exit_code() const override { return exit_code_; }
     DesktopInfo desktop() override { return desktop_info; }
     bool take_quit_request() override { return quit_request.exchange(false); }
+    void inhibit_screensaver(bool on) override { screensaver_inhibited = on; }
 
     DesktopInfo desktop_info;
+    bool screensaver_inhibited = false;
     // Set by a test: the system asks the program to end.
     std::atomic<bool> quit_request{false};
     int pumps = 0;

@@ -39,12 +39,12 @@ bool HeadlessMenuHost::choose(int32_t window, std::string_view sjis_text) {
     WindowEvent ev;
     ev.kind = WindowEventKind::menu_command;
     ev.window = window == menu_host_window ? 0 : window;
-    ev.code = int32_t(entry->id);
+    ev.id = entry->id;
     windows_.post_event(std::move(ev));
     return true;
 }
 
-uint32_t HeadlessMenuHost::track_popup(const MenuSet& set, int32_t index, int32_t x, int32_t y,
+int64_t HeadlessMenuHost::track_popup(const MenuSet& set, int32_t index, int32_t x, int32_t y,
                                        const std::function<bool()>& while_open) {
     popups.push_back({set, index, x, y});
     if (during_popup) {

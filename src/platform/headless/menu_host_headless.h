@@ -18,7 +18,7 @@ public:
     int32_t create_menu_host(int32_t width) override;
     void show_menu_host(bool shown) override { host_shown = shown; }
     void destroy_menu_host() override { host_created = false, host_shown = false; }
-    uint32_t track_popup(const MenuSet& set, int32_t index, int32_t x, int32_t y,
+    int64_t track_popup(const MenuSet& set, int32_t index, int32_t x, int32_t y,
                          const std::function<bool()>& while_open) override;
     bool show_tray_icon(std::string_view sjis_tip, const PixelView* image) override;
     void remove_tray_icon() override { tray_shown = false; }
@@ -41,7 +41,7 @@ public:
         int32_t index = 0, x = 0, y = 0;
     };
     std::vector<Popup> popups;
-    uint32_t popup_answer = 0;  // the id chosen; 0 for none
+    int64_t popup_answer = 0;  // the id chosen; 0 for none
     int32_t popup_pumps = 1;    // how often the popup lets the engine pump while open
     std::function<void()> during_popup;  // runs once while a popup is open
 

@@ -144,6 +144,7 @@ void HeadlessWindowSystem::raise_window(int32_t window) {
 
 bool HeadlessWindowSystem::ask_yes_no(int32_t, std::string_view sjis_text, std::string_view) {
     ++questions_;
+    cursor_counter_at_question = cursor_counter;
     last_question = std::string(sjis_text);
     return answer_;
 }

@@ -35,6 +35,7 @@ struct HeadlessWindow {
     int32_t flash_count = 0, flash_interval = 0;
     bool fullscreen = false;
     int32_t system_cursor = cursor_arrow;
+    int32_t aspect_w = 0, aspect_h = 0;  // the ratio the window manager was asked to keep
     bool image_cursor = false;
     int32_t cursor_width = 0, cursor_height = 0, hot_x = 0, hot_y = 0;
     std::vector<uint32_t> cursor_pixels;
@@ -103,6 +104,10 @@ public:
     void answer_yes_no(bool yes) { answer_ = yes; }
     bool creation_fails = false;  // create_window refuses every window
     int32_t questions_asked() const { return questions_; }
+    void set_aspect_hint(int32_t window, int32_t w, int32_t h) override {
+        if (HeadlessWindow* hw = find(window)) hw->aspect_w = w, hw->aspect_h = h;
+    }
+    int32_t cursor_counter_at_question = 0;  // the display counter while the last question was open
     std::string last_question;
 
 private:

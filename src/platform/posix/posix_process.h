@@ -3,6 +3,7 @@
 // of the user's own, mode 0700), named by a hash of the lock name since the name holds path
 // characters; the kernel drops them when the process dies. The holder also binds a datagram socket beside the lock file, on which
 // a second start asks it to come forward.
+#include <string>
 #include <vector>
 
 #include "platform/process.h"
@@ -26,10 +27,18 @@ public:
     bool open_with_default(const std::string& target, const std::vector<std::string>& args, bool wait) override;
     std::string associated_program(const std::string& host_path) override;
 
+    // The desktop's handler of the file's type (xdg-mime, then the desktop entry's Exec): its
+    // program as a full path and its arguments, the file among them; empty when none is named.
+    std::vector<std::string> desktop_handler(const std::string& host_path);
+
 private:
     void reap_children();
     std::vector<int> children_;
 };
+
+// The words of a desktop entry's Exec value for opening `file`: quoting and escapes undone,
+// the file in place of its field code (appended when there is none), other codes left out.
+std::vector<std::string> desktop_exec_words(const std::string& exec, const std::string& file);
 
 // A child started with posix_spawn in folder (empty: the current one), argv[0] the program.
 std::unique_ptr<ChildProcess> start_posix_child(const std::string& program, const std::vector<std::string>& args,

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -44,7 +45,7 @@ void fill_menu(Menu* menu, const MenuSet& set, int32_t index, const std::functio
             continue;
         }
         QAction* a = menu->addAction(text);
-        a->setData(QVariant::fromValue(entry.id));
+        a->setData(QVariant::fromValue(qlonglong(entry.id)));
         a->setEnabled(entry.enabled);
         if (entry.checked) {
             a->setCheckable(true);
@@ -69,6 +70,17 @@ protected:
     }
 };
 
+// Alt alone must not take the keyboard to the bar: the game reads Alt, the arrows and Enter
+// itself. Alt with a letter still opens the menu the letter marks.
+class NoAltNavigationStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_MenuBar_AltKeyNavigation) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
 int32_t bar_height() {
     QMenuBar probe;
     probe.addAction(QStringLiteral("M"));
@@ -85,6 +97,7 @@ QtMenuHost::QtMenuHost(QtWindowSystem& windows) : windows_(windows), bar_fitter_
     // style's icons and Qt's image plugins, which later would wait behind libraries loading
     // in the background.
     bar_height_ = bar_height();
+    bar_style_ = std::make_unique<NoAltNavigationStyle>();
 }
 
 QtMenuHost::~QtMenuHost() {
@@ -105,7 +118,10 @@ void QtMenuHost::set_menu_bar(int32_t window, const MenuSet* set) {
         bars_[slot(window)] = nullptr;
         QWidget* parent = window == menu_host_window ? host_.data() : windows_.widget(window);
         if (!set || set->menus.empty() || !parent) return;
-        auto* bar = new QMenuBar(parent);
+        auto* bar = new QMenuBar;
+        // Styled before it joins the window, where it starts watching the window's keys.
+        bar->setStyle(bar_style_.get());
+        bar->setParent(parent);
         bar->setNativeMenuBar(false);
         int32_t number = window == menu_host_window ? 0 : window;
         fill_menu(bar, *set, 0, [this, number](QAction* a) {
@@ -113,7 +129,7 @@ void QtMenuHost::set_menu_bar(int32_t window, const MenuSet* set) {
                 WindowEvent ev;
                 ev.kind = WindowEventKind::menu_command;
                 ev.window = number;
-                ev.code = int32_t(a->data().toUInt());
+                ev.id = a->data().toLongLong();
                 windows_.post_event(std::move(ev));
             });
         });
@@ -151,10 +167,10 @@ void QtMenuHost::destroy_menu_host() {
     });
 }
 
-uint32_t QtMenuHost::track_popup(const MenuSet& set, int32_t index, int32_t x, int32_t y,
+int64_t QtMenuHost::track_popup(const MenuSet& set, int32_t index, int32_t x, int32_t y,
                                  const std::function<bool()>& while_open) {
     if (index < 0 || size_t(index) >= set.menus.size()) return 0;
-    uint32_t chosen = 0;
+    int64_t chosen = 0;
     on_gui([&] {
         QMenu menu;
         fill_menu(&menu, set, index, nullptr);
@@ -163,7 +179,7 @@ uint32_t QtMenuHost::track_popup(const MenuSet& set, int32_t index, int32_t x, i
             if (while_open && !while_open()) menu.close();
         });
         pump.start(kPumpIntervalMs);
-        if (QAction* a = menu.exec(QPoint(x, y))) chosen = a->data().toUInt();
+        if (QAction* a = menu.exec(QPoint(x, y))) chosen = a->data().toLongLong();
     });
     return chosen;
 }

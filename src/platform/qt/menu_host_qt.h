@@ -11,6 +11,7 @@
 #include "platform/menu_host.h"
 
 class QMenuBar;
+class QStyle;
 class QSystemTrayIcon;
 class QWidget;
 
@@ -27,7 +28,7 @@ public:
     int32_t create_menu_host(int32_t width) override;
     void show_menu_host(bool shown) override;
     void destroy_menu_host() override;
-    uint32_t track_popup(const MenuSet& set, int32_t index, int32_t x, int32_t y,
+    int64_t track_popup(const MenuSet& set, int32_t index, int32_t x, int32_t y,
                          const std::function<bool()>& while_open) override;
     bool show_tray_icon(std::string_view sjis_tip, const PixelView* image) override;
     void remove_tray_icon() override;
@@ -46,6 +47,7 @@ private:
     QPointer<QWidget> host_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::unique_ptr<QObject> bar_fitter_;
+    std::unique_ptr<QStyle> bar_style_;  // outlives the bars that use it
     int32_t bar_height_ = 0;
 };
 

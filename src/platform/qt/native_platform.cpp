@@ -6,8 +6,10 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -28,11 +30,16 @@
 #include "platform/posix/quit_signals.h"
 #include "platform/posix/shared_memory_posix.h"
 #include "platform/qt/menu_host_qt.h"
+#include "platform/qt/screensaver_inhibit_qt.h"
 #include "platform/qt/screensaver_preview_qt.h"
 #include "platform/qt/system_dialogs_qt.h"
 #include "platform/qt/window_system_qt.h"
 #include "platform/sdl/sdl_audio_device.h"
 #include "platform/sdl/sdl_input_devices.h"
+
+// The icon is compiled into this static library; its registration must be asked for by name,
+// outside any namespace, or the linker leaves it out.
+static void init_program_icon_resource() { Q_INIT_RESOURCE(vantox); }
 
 namespace vantox {
 
@@ -110,7 +117,7 @@ public:
 // releases: a frame thread waiting for a box then returns as if it was closed.
 class QtDialogs : public Dialogs {
 public:
-    explicit QtDialogs(GuiThreadCalls& gui) : gui_(gui) {}
+    explicit QtDialogs(QtWindowSystem& windows) : windows_(windows), gui_(windows.gui_calls()) {}
     void message_box(const std::string& caption, const std::string& text) override {
         gui_.call([&] {
             QMessageBox box(QMessageBox::NoIcon, caption.empty() ? QString::fromUtf8("エラー") : from_sjis(caption),
@@ -122,7 +129,11 @@ public:
 
     void error_dialog(const ErrorDialogRequest& request, const std::function<void()>& on_edit) override {
         gui_.call([&] {
-            ErrorDialog dialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+            // Centred on window 0 and kept above it; on the heap, as the owner takes it along
+            // should it go while the dialog is open.
+            QPointer<ErrorDialog> guard = new ErrorDialog(qt_dialog_owner(windows_, request.has_owner),
+                                                          Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+            ErrorDialog& dialog = *guard;
             dialog.setWindowTitle(from_sjis(request.title));
             auto* text = new QPlainTextEdit(from_sjis(request.text));
             text->setReadOnly(true);
@@ -147,23 +158,26 @@ public:
             focus->setFocus();
             dialog.resize(400, 360);
             dialog.exec();
+            delete guard.data();
         });
     }
 
-    MessageBoxAnswer ask(const MessageBoxRequest& request) override { return qt_ask(gui_, request); }
+    MessageBoxAnswer ask(const MessageBoxRequest& request) override { return qt_ask(windows_, request); }
     bool input_text(const InputDialogRequest& request, std::string& text) override {
-        return qt_input_text(gui_, request, text);
+        return qt_input_text(windows_, request, text);
     }
     bool clipboard_text(std::string& text) override { return qt_clipboard_text(gui_, text); }
     void set_clipboard_text(const std::string& text) override { qt_set_clipboard_text(gui_, text); }
 
 private:
+    QtWindowSystem& windows_;
     GuiThreadCalls& gui_;
 };
 
 class QtAppHost : public AppHost {
 public:
     explicit QtAppHost(GuiThreadCalls& gui) : gui_(gui) {}
+    ~QtAppHost() override { inhibitor_.reset(); }
     bool pump_events() override {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -189,9 +203,18 @@ public:
         return d;
     }
     bool take_quit_request() override { return quit_signals::take(); }
+    void inhibit_screensaver(bool on) override {
+        gui_.call([&] {
+            // The session bus is reached only once a game first asks: most never do.
+            if (!inhibitor_ && !on) return;
+            if (!inhibitor_) inhibitor_ = std::make_unique<ScreensaverInhibitor>(QDBusConnection::sessionBus());
+            inhibitor_->set_inhibited(on);
+        });
+    }
 
 private:
     GuiThreadCalls& gui_;
+    std::unique_ptr<ScreensaverInhibitor> inhibitor_;
     bool quit_ = false;
     int exit_code_ = 0;
 };
@@ -225,10 +248,13 @@ public:
         : app_(make_app(argc, argv)),
           windows_(std::make_unique<QtWindowSystem>()),
           menus_(std::make_unique<QtMenuHost>(*windows_)),
-          dialogs_(windows_->gui_calls()),
+          dialogs_(*windows_),
           process_(windows_->gui_calls()),
           host_(windows_->gui_calls()),
           gpu_(windows_.get(), &windows_->gui_calls()) {
+        // Every window, box and the tray icon take the program's own icon.
+        init_program_icon_resource();
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/vantox/icon.png")));
         platform.clock = &clock_;
         platform.files = &files_;
         platform.dialogs = &dialogs_;

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -42,9 +43,14 @@ QMessageBox::Icon icon_of(MessageBoxRequest::Icon icon) {
 
 }  // namespace
 
-MessageBoxAnswer qt_ask(GuiThreadCalls& gui, const MessageBoxRequest& request) {
+QWidget* qt_dialog_owner(QtWindowSystem& windows, bool has_owner) {
+    QWidget* w = has_owner ? windows.widget(0) : nullptr;
+    return w && w->isVisible() && !w->isMinimized() ? w : nullptr;
+}
+
+MessageBoxAnswer qt_ask(QtWindowSystem& windows, const MessageBoxRequest& request) {
     MessageBoxAnswer answer = MessageBoxAnswer::None;
-    gui.call([&] {
+    windows.gui_calls().call([&] {
         using B = MessageBoxRequest::Buttons;
         std::vector<QMessageBox::StandardButton> buttons;
         switch (request.buttons) {
@@ -53,7 +59,11 @@ MessageBoxAnswer qt_ask(GuiThreadCalls& gui, const MessageBoxRequest& request) {
         case B::YesNo: buttons = {QMessageBox::Yes, QMessageBox::No}; break;
         case B::YesNoCancel: buttons = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}; break;
         }
-        QMessageBox box(icon_of(request.icon), from_sjis(request.caption), from_sjis(request.text));
+        // On the heap: the owner, should it go while the box is open, takes the box with it.
+        QPointer<QMessageBox> guard = new QMessageBox(icon_of(request.icon), from_sjis(request.caption),
+                                                      from_sjis(request.text), QMessageBox::NoButton,
+                                                      qt_dialog_owner(windows, request.has_owner));
+        QMessageBox& box = *guard;
         for (QMessageBox::StandardButton b : buttons) box.addButton(b);
         size_t first = request.default_button >= 1 && size_t(request.default_button) <= buttons.size()
                            ? size_t(request.default_button - 1)
@@ -63,6 +73,7 @@ MessageBoxAnswer qt_ask(GuiThreadCalls& gui, const MessageBoxRequest& request) {
         if (request.buttons == B::OkCancel || request.buttons == B::YesNoCancel) box.setEscapeButton(QMessageBox::Cancel);
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
         box.exec();
+        if (!guard) return;
         switch (box.standardButton(box.clickedButton())) {
         case QMessageBox::Ok: answer = MessageBoxAnswer::Ok; break;
         case QMessageBox::Cancel: answer = MessageBoxAnswer::Cancel; break;
@@ -70,14 +81,17 @@ MessageBoxAnswer qt_ask(GuiThreadCalls& gui, const MessageBoxRequest& request) {
         case QMessageBox::No: answer = MessageBoxAnswer::No; break;
         default: break;
         }
+        delete guard.data();
     });
     return answer;
 }
 
-bool qt_input_text(GuiThreadCalls& gui, const InputDialogRequest& request, std::string& text) {
+bool qt_input_text(QtWindowSystem& windows, const InputDialogRequest& request, std::string& text) {
     bool shown = false;
-    gui.call([&] {
-        InputDialog dialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    windows.gui_calls().call([&] {
+        QPointer<InputDialog> guard = new InputDialog(qt_dialog_owner(windows, request.has_owner),
+                                                      Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        InputDialog& dialog = *guard;
         dialog.setWindowTitle(from_sjis(request.caption));
         auto* prompt = new QLabel(from_sjis(request.prompt));
         prompt->setAlignment(Qt::AlignCenter);
@@ -98,7 +112,9 @@ bool qt_input_text(GuiThreadCalls& gui, const InputDialogRequest& request, std::
         edit->setFocus();
         shown = true;
         dialog.exec();
+        if (!guard) return;
         text = utf8_to_sjis(edit->text().toStdString());
+        delete guard.data();
     });
     return shown;
 }

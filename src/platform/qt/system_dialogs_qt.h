@@ -6,12 +6,19 @@
 
 #include "platform/dialogs.h"
 
+class QWidget;
+
 namespace vantox {
 
 class GuiThreadCalls;
+class QtWindowSystem;
 
-MessageBoxAnswer qt_ask(GuiThreadCalls& gui, const MessageBoxRequest& request);
-bool qt_input_text(GuiThreadCalls& gui, const InputDialogRequest& request, std::string& text);
+MessageBoxAnswer qt_ask(QtWindowSystem& windows, const MessageBoxRequest& request);
+bool qt_input_text(QtWindowSystem& windows, const InputDialogRequest& request, std::string& text);
+// The window a box asked to be owned by window 0 is centred on and kept above: window 0's
+// widget while it is shown and not minimised (a box owned by a hidden window could stay hidden
+// with it), else none. GUI thread only.
+QWidget* qt_dialog_owner(QtWindowSystem& windows, bool has_owner);
 bool qt_clipboard_text(GuiThreadCalls& gui, std::string& text);
 void qt_set_clipboard_text(GuiThreadCalls& gui, const std::string& text);
 

@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMessageBox>
@@ -13,9 +14,13 @@
 #include <QRegion>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -179,6 +184,40 @@ QImage black_image(int w, int h) {
     return image;
 }
 
+// Writes the aspect ratio into the window's X11 size hints (WM_NORMAL_HINTS), keeping what Qt
+// put there; 0 x 0 takes the ratio out. Nothing on other window systems or before the window
+// has its X window.
+void write_aspect_hint(QWidget* w, int32_t aw, int32_t ah) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !w->testAttribute(Qt::WA_WState_Created)) return;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) return;
+    // flags, x, y, width, height, min w/h, max w/h, increments, min aspect, max aspect, base size,
+    // gravity: 18 words.
+    constexpr uint32_t kWords = 18, kAspectFlag = 1u << 7;
+    uint32_t hints[kWords] = {};
+    auto win = xcb_window_t(w->winId());
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, win, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, kWords), nullptr);
+    if (reply) {
+        if (reply->format == 32)
+            std::memcpy(hints, xcb_get_property_value(reply),
+                        std::min<size_t>(size_t(xcb_get_property_value_length(reply)), sizeof hints));
+        free(reply);
+    }
+    if (aw > 0 && ah > 0) {
+        hints[0] |= kAspectFlag;
+        hints[11] = hints[13] = uint32_t(aw);
+        hints[12] = hints[14] = uint32_t(ah);
+    } else {
+        hints[0] &= ~kAspectFlag;
+        hints[11] = hints[12] = hints[13] = hints[14] = 0;
+    }
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, kWords,
+                        hints);
+    xcb_flush(c);
+}
+
 }  // namespace
 
 // One engine window: shows its client image and reports what the player does to it.
@@ -236,7 +275,22 @@ public:
         QImage image;
     };
     std::shared_ptr<Canvas> canvas() { return canvas_; }
-    void expect_state(Qt::WindowStates s) { requested_state_ = s; }
+    void expect_state(Qt::WindowStates s) {
+        requested_state_ = s;
+        settle_clock_.start();
+    }
+    // The ratio the window manager is asked to keep; Qt rewrites the size hints whenever the
+    // limits change or the window is shown, so it is written again after each.
+    void set_aspect(int32_t w, int32_t h) {
+        if (w == aspect_w_ && h == aspect_h_) return;
+        aspect_w_ = w, aspect_h_ = h;
+        write_aspect_hint(this, w, h);
+    }
+    void rewrite_aspect() {
+        if (aspect_w_ > 0) write_aspect_hint(this, aspect_w_, aspect_h_);
+    }
+    // The engine showed the window: the window system may still report the state it had.
+    void shown_by_engine() { settle_clock_.start(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -250,7 +304,11 @@ protected:
         post(WindowEventKind::paint);
     }
     void moveEvent(QMoveEvent*) override { post(WindowEventKind::move, x(), y()); }
-    void showEvent(QShowEvent*) override { post(WindowEventKind::paint); }
+    void showEvent(QShowEvent*) override {
+        post(WindowEventKind::paint);
+        // After Qt's own hints of the show.
+        QTimer::singleShot(0, this, [this] { rewrite_aspect(); });
+    }
     void closeEvent(QCloseEvent* e) override {
         // The engine decides whether and how a window closes.
         e->ignore();
@@ -266,6 +324,16 @@ protected:
         } else if (e->type() == QEvent::WindowStateChange) {
             Qt::WindowStates s = windowState();
             // Full-screen comes and goes only at the engine's request: no system command.
+            if (s != requested_state_ && !((s | requested_state_) & Qt::WindowFullScreen) && settling()) {
+                // Only the player's changes count as the player's: this one is the window system
+                // catching up (a window shown while it was still iconic turns iconic again a few
+                // frames after its restore). Ask once more for the state the engine chose.
+                QTimer::singleShot(0, this, [this] {
+                    if (windowState() != requested_state_) setWindowState(requested_state_);
+                });
+                QWidget::changeEvent(e);
+                return;
+            }
             if (s != requested_state_ && !((s | requested_state_) & Qt::WindowFullScreen)) {
                 // A change the player made through the frame: report it as the system command.
                 int32_t code = s & Qt::WindowMinimized ? sc_minimize : s & Qt::WindowMaximized ? sc_maximize : sc_restore;
@@ -334,7 +402,13 @@ private:
     int32_t number_;
     bool resizable_ = false;
     std::shared_ptr<Canvas> canvas_ = std::make_shared<Canvas>();
+    bool settling() const {
+        return settle_clock_.isValid() && settle_clock_.elapsed() < owner_.state_settle_ms;
+    }
+
     Qt::WindowStates requested_state_ = Qt::WindowNoState;
+    QElapsedTimer settle_clock_;  // since the engine's last state change or show
+    int32_t aspect_w_ = 0, aspect_h_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -388,7 +462,10 @@ void QtWindowSystem::set_title(int32_t window, std::string_view t) {
 
 void QtWindowSystem::set_visible(int32_t window, bool visible) {
     on_gui([&] {
-        if (GameWindow* w = find(window)) w->setVisible(visible);
+        if (GameWindow* w = find(window)) {
+            if (visible && !w->isVisible()) w->shown_by_engine();
+            w->setVisible(visible);
+        }
     });
 }
 
@@ -461,6 +538,13 @@ void QtWindowSystem::set_size_limits(int32_t window, int32_t min_w, int32_t min_
         if (!w) return;
         w->setMinimumSize(std::max(min_w, 0), std::max(min_h, 0));
         w->setMaximumSize(max_w > 0 ? max_w : QWIDGETSIZE_MAX, max_h > 0 ? max_h : QWIDGETSIZE_MAX);
+        w->rewrite_aspect();
+    });
+}
+
+void QtWindowSystem::set_aspect_hint(int32_t window, int32_t width, int32_t height) {
+    on_gui([&] {
+        if (GameWindow* w = find(window)) w->set_aspect(width, height);
     });
 }
 

@@ -60,6 +60,7 @@ public:
     bool window_rect(int32_t window, ScreenRect& outer) override;
     bool client_size(int32_t window, int32_t& width, int32_t& height) override;
     void set_size_limits(int32_t window, int32_t min_w, int32_t min_h, int32_t max_w, int32_t max_h) override;
+    void set_aspect_hint(int32_t window, int32_t width, int32_t height) override;
     ScreenRect work_area() override;
     void screen_at(int32_t x, int32_t y, int32_t& index, ScreenRect& geometry) override;
     void set_shape(int32_t window, const std::vector<ScreenRect>& rects) override;
@@ -92,6 +93,10 @@ public:
     // The one way other threads reach the GUI thread: dialogs and desktop facts use it too, so
     // shutdown() releases every waiting caller.
     GuiThreadCalls& gui_calls() { return *calls_; }
+    // For this long after the engine set a window's state or showed it, a different state the
+    // window system reports is its late echo of an earlier state, not the player's action: the
+    // engine's state is asked for again and nothing is reported.
+    int32_t state_settle_ms = 1000;
 
 private:
     GameWindow* find(int32_t n);

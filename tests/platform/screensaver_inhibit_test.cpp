@@ -1,0 +1,150 @@
+// The desktop's screen saver held off through a fake freedesktop ScreenSaver service, on a
+// private session bus the test starts (dbus-daemon); the test skips where there is none.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/qt/screensaver_inhibit_qt.h"
+
+namespace vantox {
+namespace {
+
+// Answers Inhibit with a cookie and notes every call, as a desktop's service would.
+class FakeSaver final : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& m, const QDBusConnection& c) override {
+        if (m.member() == QLatin1String("Inhibit")) {
+            calls.push_back("Inhibit");
+            c.send(m.createReply(QVariant::fromValue(uint32_t(cookie))));
+            return true;
+        }
+        if (m.member() == QLatin1String("UnInhibit")) {
+            calls.push_back("UnInhibit " + std::to_string(m.arguments().value(0).toUInt()));
+            c.send(m.createReply());
+            return true;
+        }
+        return false;
+    }
+    std::vector<std::string> calls;
+    uint32_t cookie = 7;
+};
+
+// A session bus of the test's own, with the fake service on it (or none).
+class PrivateBus {
+public:
+    explicit PrivateBus(bool with_service) {
+        QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty()) return;
+        process_.start(daemon, {"--session", "--nofork", "--print-address=1"});
+        if (!process_.waitForReadyRead(5000)) return;
+        address_ = QString::fromUtf8(process_.readLine()).trimmed();
+        service_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address_, "fake-saver"));
+        if (with_service) {
+            service_->registerService(QStringLiteral("org.freedesktop.ScreenSaver"));
+            service_->registerVirtualObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &saver);
+        }
+    }
+    ~PrivateBus() {
+        QDBusConnection::disconnectFromBus("game");
+        service_.reset();
+        QDBusConnection::disconnectFromBus("fake-saver");
+        process_.terminate();
+        process_.waitForFinished(5000);
+    }
+    bool ready() const { return service_ && service_->isConnected(); }
+    QDBusConnection game() { return QDBusConnection::connectToBus(address_, "game"); }
+
+    FakeSaver saver;
+
+private:
+    QProcess process_;
+    QString address_;
+    std::unique_ptr<QDBusConnection> service_;
+};
+
+// Runs the event loop until `done` holds (the bus works asynchronously); false after 5 s.
+bool pump_until(const std::function<bool()>& done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+// A moment for anything still under way to arrive.
+void settle() {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+using Calls = std::vector<std::string>;
+
+TEST(ScreensaverInhibit, HeldWhileAskedAndReleasedAfter) {
+    PrivateBus bus(true);
+    if (!bus.ready()) GTEST_SKIP() << "no dbus-daemon";
+    ScreensaverInhibitor inhibitor(bus.game());
+    inhibitor.set_inhibited(true);
+    inhibitor.set_inhibited(true);  // asked twice: held once
+    ASSERT_TRUE(pump_until([&] { return inhibitor.holds_service(); }));
+    EXPECT_EQ(bus.saver.calls, Calls{"Inhibit"});
+    inhibitor.set_inhibited(false);
+    EXPECT_FALSE(inhibitor.holds_service());
+    ASSERT_TRUE(pump_until([&] { return bus.saver.calls.size() == 2; }));
+    EXPECT_EQ(bus.saver.calls, (Calls{"Inhibit", "UnInhibit 7"}));
+    inhibitor.set_inhibited(false);
+    settle();
+    EXPECT_EQ(bus.saver.calls.size(), 2u);
+}
+
+// Let go before the service answered: the cookie is handed back as soon as it comes.
+TEST(ScreensaverInhibit, ReleasedWhileTheCallIsOnItsWay) {
+    PrivateBus bus(true);
+    if (!bus.ready()) GTEST_SKIP() << "no dbus-daemon";
+    ScreensaverInhibitor inhibitor(bus.game());
+    bus.saver.cookie = 11;
+    inhibitor.set_inhibited(true);
+    inhibitor.set_inhibited(false);
+    ASSERT_TRUE(pump_until([&] { return bus.saver.calls.size() == 2; }));
+    EXPECT_EQ(bus.saver.calls, (Calls{"Inhibit", "UnInhibit 11"}));
+    EXPECT_FALSE(inhibitor.holds_service());
+}
+
+// The end of the program lets go of what is held.
+TEST(ScreensaverInhibit, ReleasedAtTheEnd) {
+    PrivateBus bus(true);
+    if (!bus.ready()) GTEST_SKIP() << "no dbus-daemon";
+    {
+        ScreensaverInhibitor inhibitor(bus.game());
+        inhibitor.set_inhibited(true);
+        ASSERT_TRUE(pump_until([&] { return inhibitor.holds_service(); }));
+    }
+    ASSERT_TRUE(pump_until([&] { return bus.saver.calls.size() == 2; }));
+    EXPECT_EQ(bus.saver.calls, (Calls{"Inhibit", "UnInhibit 7"}));
+}
+
+// A desktop without the service: nothing is held on the bus, and nothing breaks (without an
+// X server there is no fallback either).
+TEST(ScreensaverInhibit, WithoutAServiceNothingIsHeldOnTheBus) {
+    PrivateBus bus(false);
+    if (!bus.ready()) GTEST_SKIP() << "no dbus-daemon";
+    ScreensaverInhibitor inhibitor(bus.game());
+    inhibitor.set_inhibited(true);
+    ASSERT_TRUE(pump_until([&] { return !inhibitor.waiting(); }));
+    EXPECT_FALSE(inhibitor.holds_service());
+    inhibitor.set_inhibited(false);
+    EXPECT_FALSE(inhibitor.holds_x11());
+}
+
+}  // namespace
+}  // namespace vantox
