@@ -237,10 +237,6 @@ int write_staged_slots(Engine& e, const std::string& name) {
     return 0;
 }
 
-void reset_frame_timer(Engine& e) {
-    if (e.platform.clock) e.core.frame_clock.last_frame_time = e.platform.clock->now_ms();
-}
-
 // The save file at path, opened with its head read, or the one the last load opened when it is
 // still that file. Null when there is none.
 OpenSaveFile* open_save_to_load(Engine& e, const std::string& path) {
