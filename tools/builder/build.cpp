@@ -32,7 +32,7 @@ constexpr SectionKind kSectionKinds[] = {
 
 }  // namespace
 
-bool build_game(const GameSource& source, BuildOutput& out, std::string& error) {
+bool build_game(const GameSource& source, BuildOutput& out, std::string& error, bool packs_loose) {
     for (const SourceSection& s : source.sections) {
         const SectionKind* kind = nullptr;
         for (const SectionKind& k : kSectionKinds)
@@ -41,7 +41,8 @@ bool build_game(const GameSource& source, BuildOutput& out, std::string& error) 
             error = "line " + std::to_string(s.line) + ": unknown section [" + s.name + "]";
             return false;
         }
-        if (!kind->write(s, out, error)) return false;
+        SectionWriter write = packs_loose && kind->write == build_packs_section ? build_packs_section_loose : kind->write;
+        if (!write(s, out, error)) return false;
     }
     return true;
 }
