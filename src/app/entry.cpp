@@ -256,6 +256,11 @@ int init_engine(Engine& e, const std::vector<std::string>& args) {
     if (load_project_settings(e) != 0) return trail.fail("project settings");
     trail.done("project settings");
 
+    if (e.windows.screensaver_mode) {
+        // A screen saver covers the whole desktop, whatever size the project gives.
+        c.project.width = c.desktop_width;
+        c.project.height = c.desktop_height;
+    }
     c.configured_width = c.project.width;
     c.configured_height = c.project.height;
     e.display.output_width = c.project.width;

@@ -584,6 +584,30 @@ TEST(ExeTrailer, ScreenSaverRunReachesTheWindowCode) {
     EXPECT_EQ(game.clock().timer_periods_begun, 1);
 }
 
+// A screen saver's window 0 takes the desktop's size, not the project's; a plain run keeps the
+// project's.
+TEST(ExeTrailer, AScreenSaverTakesTheDesktopSize) {
+    for (bool saver_run : {true, false}) {
+        SCOPED_TRACE(saver_run);
+        SaverGame saver;
+        TestGame& game = saver.game;
+        if (!saver_run) game.reset_engine();
+        ASSERT_TRUE(game.build(TestGame::kMinimalSource));  // a 640 x 480 window
+        game.platform().app.desktop_info = {1280, 1024, 32, 60};
+        close_at_pump(game, 6);
+        EXPECT_EQ(engine_main(game.engine(), {"saver", "/s"}), 0);
+        Engine& e = game.engine();
+        int32_t w = saver_run ? 1280 : 640, h = saver_run ? 1024 : 480;
+        EXPECT_EQ(e.windows.screensaver_mode, saver_run ? 1 : 0);
+        EXPECT_EQ(e.core.configured_width, w);
+        EXPECT_EQ(e.core.configured_height, h);
+        EXPECT_EQ(e.display.output_width, w);
+        EXPECT_EQ(e.display.output_height, h);
+        EXPECT_EQ(e.windows.window_records[0]->base_width, w);
+        EXPECT_EQ(e.windows.window_records[0]->base_height, h);
+    }
+}
+
 // The builder's single-file game: the engine's own image (a pack it already carried left
 // behind), the whole build in one appended pack (a [packs] pack flattened into it, for a pack
 // inside the pack is not read), the player's settings and saves left out; it runs from a folder
