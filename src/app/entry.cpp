@@ -12,6 +12,7 @@
 #include "core/texts.h"
 #include "app/tick_steps.h"
 #include "graphics/screen_layer.h"
+#include "system/save_commands.h"
 #include "windows/input.h"
 #include "windows/window_records.h"
 #include "display/present.h"
@@ -344,6 +345,8 @@ void shutdown_engine(Engine& e) {
     // the flag clear (a close sent from outside) cannot hang here.
     join_sound_thread(e);
     stop_frame_thread(e);
+    // A save still being written ends whole before the program does.
+    finish_pending_save(e);
     c.closing_flag = 1;
     stop_render_workers(e);
     release_subsystems(e);
