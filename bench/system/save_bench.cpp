@@ -4,7 +4,9 @@
 // blobs with zlib at level 1 alone. The saves run without flushing to disk; BM_SaveFlushed
 // gives the flush's cost apart. BM_Update saves a few slots into that whole file (a rewrite that
 // keeps every other record); its peer compresses the same few blobs and writes a plain file of
-// the same size from memory.
+// the same size from memory. BM_SaveTickHold saves a game's few variables, flushed to disk, every
+// frame at 60 frames a second and gives the longest and the mean tick: the flush runs on the
+// writer thread, so a tick never waits out a slow disk (a frame is 16.7 ms).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 
 #include <filesystem>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -23,6 +26,7 @@
 #include "platform/posix/host_files_posix.h"
 #include "script/object_tree.h"
 #include "script/variables.h"
+#include "system/save_commands.h"
 #include "support/test_game.h"
 
 namespace {
@@ -231,9 +235,38 @@ void BM_UpdatePlainWrite(benchmark::State& state) {
     }
 }
 
+// A few variables saved into one file each frame, flushed, with the engine's own wait.
+void BM_SaveTickHold(benchmark::State& state) {
+    std::string s = "var a int 10\nvar b double 10\nvar c text 10\nscript 0 main.txt\nlabel SYSTEM_START\n"
+                    "save 1 = 1; 2 = a[]\nsave 1 = 2; 2 = b[]\nsave 1 = 3; 2 = c[]\nsave 0 = \"tick\"\nyield\n"
+                    "goto 0 = \"SYSTEM_START\"\n";
+    GameHarness g(s);
+    if (g.start_script() != 0) return state.SkipWithError("the benchmark game did not start");
+    vantox::Engine& e = g.engine();
+    files(g).flush_to_disk = true;
+    e.system.save.write_wait_ms = -1;  // half a frame, as the engine runs
+    e.core.frame_clock.frames_per_second = 60;
+    double longest = 0, total = 0;
+    int64_t ticks = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        g.run_frames(1);
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        longest = std::max(longest, ms);
+        total += ms;
+        ++ticks;
+    }
+    vantox::finish_pending_save(e);
+    if (!g.report_codes().empty()) state.SkipWithError("the save reported an error");
+    state.counters["longest_tick_ms"] = longest;
+    state.counters["mean_tick_ms"] = ticks ? total / double(ticks) : 0;
+    state.counters["frame_ms"] = 1000.0 / 60;
+}
+
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibCompress)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveFlushed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveTickHold)->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibUncompress)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Update)->Unit(benchmark::kMillisecond);

@@ -12,6 +12,7 @@
 #include "core/texts.h"
 #include "app/tick_steps.h"
 #include "graphics/screen_layer.h"
+#include "system/save_commands.h"
 #include "windows/input.h"
 #include "windows/window_records.h"
 #include "display/present.h"
@@ -256,6 +257,11 @@ int init_engine(Engine& e, const std::vector<std::string>& args) {
     if (load_project_settings(e) != 0) return trail.fail("project settings");
     trail.done("project settings");
 
+    if (e.windows.screensaver_mode) {
+        // A screen saver covers the whole desktop, whatever size the project gives.
+        c.project.width = c.desktop_width;
+        c.project.height = c.desktop_height;
+    }
     c.configured_width = c.project.width;
     c.configured_height = c.project.height;
     e.display.output_width = c.project.width;
@@ -339,6 +345,8 @@ void shutdown_engine(Engine& e) {
     // the flag clear (a close sent from outside) cannot hang here.
     join_sound_thread(e);
     stop_frame_thread(e);
+    // A save still being written ends whole before the program does.
+    finish_pending_save(e);
     c.closing_flag = 1;
     stop_render_workers(e);
     release_subsystems(e);

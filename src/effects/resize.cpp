@@ -499,8 +499,14 @@ int resize_layer_rect(Engine& e, ObjectNode* a, ObjectNode* b, int64_t x1, int64
             ScalerTables tables;
             ScalerContext ctx{tables, scaler_workers};
             auto scale = e.display.threaded_scaler ? scale_bilinear_threaded : scale_bilinear;
+            // The output size keeps its hundredths: they set the divisors that spread the span.
+            // One past 32 bits has no form the scaler takes; its picture stays empty.
+            if (output_width > INT32_MAX || output_height > INT32_MAX) {
+                std::memset(out, 0, size_t(w) * size_t(h) * 4);
+                break;
+            }
             scale(ctx, out, s, int32_t(clamp_i32(x1)), int32_t(clamp_i32(y1)), int32_t(clamp_i32(x2)),
-                  int32_t(clamp_i32(y2)), sw, sh, ow * 100, oh * 100);
+                  int32_t(clamp_i32(y2)), sw, sh, int32_t(output_width), int32_t(output_height));
             break;
         }
         case 31: resample_bicubic_fixed(workers, out, s, px1, py1, px2, py2, sw, sh, ow, oh); break;

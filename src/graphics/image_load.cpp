@@ -191,9 +191,12 @@ int load_layer_image(Engine& e, LayerState& body, std::string_view name) {
             case kFilePng: result = decode_png(e, record, image, resolved); break;
             case kFileJpeg:
                 // Straight into the layer: no image of its own and no copy.
-                result = decode_jpeg(e, record, body, resolved);
-                if (result) report_error(e, kErrJpegFailed, 1);
-                return result;
+                if (decode_jpeg(e, record, body, resolved) != 0) {
+                    report_error(e, kErrJpegFailed, 1);
+                    return -1;
+                }
+                reset_frame_timer(e);
+                return 0;
             case kFileGif:
                 // The layer's buffer is the decoder's: failing to make it is the decoder's failure.
                 result = decode_gif(e, record, image, resolved);
@@ -208,7 +211,10 @@ int load_layer_image(Engine& e, LayerState& body, std::string_view name) {
         }
         if (result) return -1;
     }
-    return install_layer_image(e, body, std::move(image), resolved);
+    if (install_layer_image(e, body, std::move(image), resolved) != 0) return -1;
+    // A long decode is not lateness of the frames.
+    reset_frame_timer(e);
+    return 0;
 }
 
 }  // namespace vantox

@@ -9,7 +9,9 @@
 #include "core/engine.h"
 #include "core/errors.h"
 #include "core/log.h"
+#include "platform/clock.h"
 #include "platform/memory.h"
+#include "platform/platform.h"
 #include "text/message.h"
 #include "windows/window_commands.h"
 
@@ -202,6 +204,10 @@ void fill_transparent_pixels(LayerState& body) {
         uint8_t* p = body.pixels + 4 * i;
         if (p[3] == 0) std::memcpy(p, &kTransparentFill, 4);
     }
+}
+
+void reset_frame_timer(Engine& e) {
+    if (e.platform.clock) e.core.frame_clock.last_frame_time = e.platform.clock->now_ms();
 }
 
 }  // namespace vantox

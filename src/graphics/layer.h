@@ -106,6 +106,8 @@ void grow_dirty_rect(InclusiveRect64& r, const InclusiveRect64& add);
 uint8_t* alloc_pixel_buffer(Engine& e, uint8_t* old, int64_t width, int64_t height, const char* name);
 int64_t pixel_buffer_bytes(int64_t width, int64_t height);  // -1 when refused
 void fill_transparent_pixels(LayerState& body);
+// The frame pacing counts from now: time spent loading is not lateness.
+void reset_frame_timer(Engine& e);
 
 }  // namespace vantox
 

@@ -35,6 +35,11 @@ struct DisplayModeFact {
     int width = 0, height = 0, bits_per_pixel = 0, refresh_hz = 0;
 };
 
+// Physical memory as it stands.
+struct MemoryFacts {
+    uint64_t total_bytes = 0, avail_bytes = 0;
+};
+
 // Facts of the machine for the start-up probe and the machine report.
 struct MachineFacts {
     std::string cpu_brand;  // empty when the processor names none
@@ -91,6 +96,8 @@ public:
     // An environment variable, empty when unset.
     virtual std::string environment(const char* name) = 0;
     virtual MachineFacts machine_facts() = 0;
+    // Read anew at each call (scripts read it as system variables), so kept cheap.
+    virtual MemoryFacts memory_facts() = 0;
 
     // Opens target as the desktop would on a double click: a program file is started with
     // args, anything else (a document, a folder, an address such as "https://...") goes to the

@@ -2,10 +2,14 @@
 
 #include "core/engine.h"
 #include "core/errors.h"
+#include "core/texts.h"
 #include "platform/clock.h"
+#include "platform/dialogs.h"
 #include "platform/platform.h"
+#include "platform/window_system.h"
 #include "script/data_files.h"
 #include "text/message.h"
+#include "windows/cursor.h"
 #include "windows/window_proc.h"
 
 namespace vantox {
@@ -24,6 +28,39 @@ void abandon_task(Engine& e, ObjectNode* node, TaskContext& task) {
 
 namespace {
 
+// Every this many instructions of debug mode, the mouse is looked at for the corner quit.
+constexpr uint64_t kCornerCheckInterval = 1024;
+
+// Debug mode's way out of a game that holds the screen: the mouse taken into all four corners
+// of the desktop, in any order, asks whether to quit.
+void check_debug_corners(Engine& e) {
+    ScriptState& s = e.script;
+    WindowSystem* ws = e.platform.windows;
+    if (!ws) return;
+    int32_t x = 0, y = 0;
+    ws->cursor_position(-1, x, y);  // no window: screen coordinates
+    int32_t w = e.core.desktop_width, h = e.core.desktop_height;
+    if (x <= 8 && y <= 8)
+        s.corner_bits |= 1;
+    else if (x <= 8 && y >= h - 9)
+        s.corner_bits |= 2;
+    else if (x >= w - 9 && y <= 8)
+        s.corner_bits |= 4;
+    else if (x >= w - 9 && y >= h - 9)
+        s.corner_bits |= 8;
+    if (s.corner_bits != 15) return;
+    s.corner_bits = 0;
+    if (!e.platform.dialogs) return;
+    MessageBoxRequest box;
+    box.caption = texts::kDebugCornerCaption;
+    box.text = texts::kDebugCornerText;
+    box.buttons = MessageBoxRequest::Buttons::YesNo;
+    box.icon = MessageBoxRequest::Icon::Information;
+    box.has_owner = e.windows.window_exists[0] == 1;
+    force_cursor_visible(e);  // the box needs the pointer
+    if (e.platform.dialogs->ask(box) == MessageBoxAnswer::Yes) e.core.closing_flag = 1;
+}
+
 void run_task(Engine& e, ObjectNode* node, TaskContext& t) {
     ScriptState& s = e.script;
     s.yield_flag = 0;
@@ -40,7 +77,7 @@ void run_task(Engine& e, ObjectNode* node, TaskContext& t) {
         s.current_instruction = i;
         int sel = (s.keep_running_flag || !s.paused_flag) ? 1 : 0;
         s.yield_flag = uint8_t(t.dispatch_pair[sel][i](e));
-        if (e.core.project.debug) s.debug_instruction_count++;
+        if (e.core.project.debug && ++s.debug_instruction_count % kCornerCheckInterval == 0) check_debug_corners(e);
     }
 }
 

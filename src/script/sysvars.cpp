@@ -1,5 +1,5 @@
-// System variables: values read from the engine's state. Memory status reads as 0 until the
-// machine facts publish it; windows and input answer through their own records.
+// System variables: values read from the engine's state, the memory status from the machine at
+// each read; windows and input answer through their own records.
 
 #include <algorithm>
 
@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
+#include "platform/process.h"
 #include "script/scheduler.h"
 #include "script/variables.h"
 #include "text/message.h"
@@ -29,6 +30,8 @@ int64_t local_time_field(Engine& en, int64_t e) {
     const int64_t f[8] = {t.year, t.month, t.day, t.day_of_week, t.hour, t.minute, t.second, t.milliseconds};
     return f[e];
 }
+
+MemoryFacts memory_now(Engine& e) { return e.platform.process ? e.platform.process->memory_facts() : MemoryFacts{}; }
 
 }  // namespace
 
@@ -59,6 +62,12 @@ int64_t get_sysvar_int(Engine& e, int32_t n, int64_t el) {
     case 2: return e.core.os_code;
     case 3: return e.core.log.directx_version;
     case 4: return e.sound.sound_enabled;
+    case 5: return int64_t(memory_now(e).total_bytes);
+    case 6: {
+        MemoryFacts m = memory_now(e);
+        return m.total_bytes ? int64_t((m.total_bytes - std::min(m.avail_bytes, m.total_bytes)) * 100 / m.total_bytes) : 0;
+    }
+    case 7: return int64_t(memory_now(e).avail_bytes);
     case 9: return e.core.folder_not_writable;
     case 11: return e.core.project.debug;
     case 13: return e.core.argument_count;

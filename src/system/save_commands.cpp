@@ -27,6 +27,7 @@
 #include "script/machine_util.h"
 #include "script/variables.h"
 #include "system/save_format.h"
+#include "system/save_writer.h"
 
 namespace vantox {
 
@@ -228,17 +229,57 @@ int write_staged_slots(Engine& e, const std::string& name) {
         report_script_error(e, 100010, 1);
         return -1;
     }
-    // A file that could not be read must not be replaced by one made from nothing.
-    if (int rc = files.replace_file(base, path, plan.pieces, !old)) {
-        report_create_failure(e, path, rc);
-        return -1;
-    }
+    // The writer thread takes the records from the staging, and the plan with what it points
+    // into; a file that could not be read must not be replaced by one made from nothing.
+    auto job = std::make_unique<SaveWriteJob>();
+    job->files = &files;
+    job->base = base;
+    job->path = path;
+    job->create_only = !old;
+    *job->plan = std::move(plan);
+    job->old = std::move(old);
+    for (uint32_t i = 0; i < f::kSaveSlots; ++i)
+        if (!s.staged[i].empty()) job->records.emplace_back(i + 1, std::move(s.staged[i]));
     free_save_staging(e, -1);
+    e.system.save_writer.start(std::move(job));
     return 0;
 }
 
-void reset_frame_timer(Engine& e) {
-    if (e.platform.clock) e.core.frame_clock.last_frame_time = e.platform.clock->now_ms();
+// Ends the write on the writer thread: the staged records are dropped, or after a failure put
+// back (where the slot was not staged again meanwhile) and the failure reported. 0 or -1.
+int end_write(Engine& e) {
+    SaveStaging& s = e.system.save;
+    int rc = 0;
+    std::unique_ptr<SaveWriteJob> job = e.system.save_writer.take(rc);
+    if (!job) return 0;
+    if (rc != 0)
+        for (auto& [slot, record] : job->records)
+            if (s.staged[slot - 1].empty()) s.staged[slot - 1] = std::move(record);
+    std::string path = job->path;
+    job.reset();  // the old file closes before anything reads the new one
+    if (rc == 0) return 0;
+    report_create_failure(e, path, rc);
+    return -1;
+}
+
+// The real time a save command waits for its write before the frame goes on: half a frame.
+uint32_t write_wait_ms(const Engine& e) {
+    int64_t ms = e.system.save.write_wait_ms;
+    if (ms >= 0) return uint32_t(std::min<int64_t>(ms, UINT32_MAX));
+    int32_t fps = e.core.frame_clock.frames_per_second;
+    return fps > 0 ? uint32_t(500 / fps) : 0;
+}
+
+// The save command that owns the write waits for it a little; when it has not ended, the task
+// runs this command again next pass, and the frames go on meanwhile. The command's result.
+int await_write(Engine& e) {
+    SaveStaging& s = e.system.save;
+    if (!e.system.save_writer.wait(write_wait_ms(e))) {
+        if (TaskContext* t = e.script.current_task) t->ip = e.script.current_instruction;
+        return -1;
+    }
+    s.write_owned = false;
+    return end_write(e);
 }
 
 // The save file at path, opened with its head read, or the one the last load opened when it is
@@ -440,7 +481,31 @@ const std::string& save_location(Engine& e) {
     return s.location;
 }
 
+int finish_pending_save(Engine& e) {
+    SaveStaging& s = e.system.save;
+    if (!e.system.save_writer.pending()) return 0;
+    int rc = end_write(e);
+    // The command that started it takes the result when its task comes back to it.
+    if (s.write_owned) {
+        s.write_owned = false;
+        s.write_owner.result = rc;
+        s.ended_writes.push_back(s.write_owner);
+    }
+    return rc;
+}
+
 int cmd_save_write(Engine& e) {
+    SaveStaging& s = e.system.save;
+    auto mine = [&e](const SaveStaging::WriteOwner& o) {
+        return o.task == e.script.current_task && o.instruction == e.script.current_instruction;
+    };
+    if (s.write_owned && mine(s.write_owner)) return await_write(e);
+    for (auto it = s.ended_writes.begin(); it != s.ended_writes.end(); ++it)
+        if (mine(*it)) {
+            int rc = it->result;
+            s.ended_writes.erase(it);
+            return rc;
+        }
     if (fetch_command_args(e, kSaveWrite) < 0) return -1;
     std::string path;
     LayerState* image = nullptr;
@@ -462,10 +527,15 @@ int cmd_save_write(Engine& e) {
         if (stage_slot(e, slot, image, ref) < 0) return -1;
     }
     if (!arg_present(e, 0)) return 0;
-    return write_staged_slots(e, name);
+    // One write at a time, in the order the scripts asked for them.
+    if (finish_pending_save(e) < 0 || write_staged_slots(e, name) < 0) return -1;
+    s.write_owned = true;
+    s.write_owner = {e.script.current_task, e.script.current_instruction, 0};
+    return await_write(e);
 }
 
 int cmd_save_load(Engine& e) {
+    if (finish_pending_save(e) < 0) return -1;  // a load reads what the saves before it wrote
     if (fetch_command_args(e, kSaveLoad) < 0) return -1;
     std::string layer_path;
     ObjectNode* node = nullptr;
@@ -504,6 +574,7 @@ int cmd_save_load(Engine& e) {
 
 int cmd_save_discard(Engine& e) {
     if (fetch_command_args(e, 70) < 0) return -1;
+    finish_pending_save(e);  // a failed write puts its records back
     free_save_staging(e, -1);
     return 0;
 }

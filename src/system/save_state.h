@@ -66,6 +66,20 @@ struct SaveStaging {
     std::string location;
     OpenSaveFile last_loaded;
     SparePixels spare;
+    // A save command that handed its write to the writer thread: its task and instruction,
+    // which run again each pass until the write has ended, and then the command's result.
+    struct WriteOwner {
+        const void* task = nullptr;
+        uint32_t instruction = 0;
+        int result = 0;
+    };
+    bool write_owned = false;
+    WriteOwner write_owner;
+    // Writes another command ended (it waited for them) whose commands have not run again yet.
+    std::vector<WriteOwner> ended_writes;
+    // How long (real milliseconds) a save command waits for its write before the frame goes
+    // on without it; -1: half a frame period.
+    int64_t write_wait_ms = -1;
 };
 
 }  // namespace vantox

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "builder/game_source.h"
 #include "builder/pack_writer.h"
 #include "app/entry.h"
 #include "core/errors.h"
@@ -585,6 +586,73 @@ TEST(ExeTrailer, ScreenSaverRunReachesTheWindowCode) {
     EXPECT_EQ(game.engine().windows.screensaver_mode, 1);
     EXPECT_TRUE(game.platform().screensaver_preview.calls.empty());
     EXPECT_EQ(game.clock().timer_periods_begun, 1);
+}
+
+// A screen saver's window 0 takes the desktop's size, not the project's; a plain run keeps the
+// project's.
+TEST(ExeTrailer, AScreenSaverTakesTheDesktopSize) {
+    for (bool saver_run : {true, false}) {
+        SCOPED_TRACE(saver_run);
+        SaverGame saver;
+        TestGame& game = saver.game;
+        if (!saver_run) game.reset_engine();
+        ASSERT_TRUE(game.build(TestGame::kMinimalSource));  // a 640 x 480 window
+        game.platform().app.desktop_info = {1280, 1024, 32, 60};
+        close_at_pump(game, 6);
+        EXPECT_EQ(engine_main(game.engine(), {"saver", "/s"}), 0);
+        Engine& e = game.engine();
+        int32_t w = saver_run ? 1280 : 640, h = saver_run ? 1024 : 480;
+        EXPECT_EQ(e.windows.screensaver_mode, saver_run ? 1 : 0);
+        EXPECT_EQ(e.core.configured_width, w);
+        EXPECT_EQ(e.core.configured_height, h);
+        EXPECT_EQ(e.display.output_width, w);
+        EXPECT_EQ(e.display.output_height, h);
+        EXPECT_EQ(e.windows.window_records[0]->base_width, w);
+        EXPECT_EQ(e.windows.window_records[0]->base_height, h);
+    }
+}
+
+// The builder's single-file game: the engine's own image (a pack it already carried left
+// behind), the whole build in one appended pack (a [packs] pack flattened into it, for a pack
+// inside the pack is not read), the player's settings and saves left out; it runs from a folder
+// holding nothing else.
+TEST(ExeTrailer, TheBuildersSingleFileGameRunsFromItsOwnPack) {
+    std::string text = std::string(TestGame::kMinimalSource) +
+                       "[settings]\noutput_mode = 0\n[packs]\nscripts.vpf = vtbin/vtt.vbn\n";
+    builder::GameSource source;
+    builder::BuildOutput out;
+    std::string error;
+    ASSERT_TRUE(builder::parse_game_source(text, source, error)) << error;
+    ASSERT_TRUE(builder::build_game(source, out, error, true)) << error;
+    EXPECT_EQ(out.count("scripts.vpf"), 0u);
+    EXPECT_EQ(out.count("vtbin\\vtt.vbn"), 1u);
+    std::vector<uint8_t> old_pack;
+    ASSERT_TRUE(builder::write_pack({{"old.txt", {'o'}}}, old_pack));
+    std::vector<uint8_t> engine = builder::write_packaged_executable(tiny_elf(300), old_pack);
+    std::vector<uint8_t> exe;
+    std::vector<std::string> left_out;
+    ASSERT_TRUE(builder::write_single_file_game(engine, out, {}, exe, left_out, error)) << error;
+    EXPECT_EQ(left_out, std::vector<std::string>{"vtcfg.dat"});
+    ASSERT_GT(exe.size(), 304u);
+    EXPECT_TRUE(std::equal(engine.begin(), engine.begin() + 300, exe.begin()));
+    EXPECT_EQ(std::string(exe.begin() + 300, exe.begin() + 304), "VTER");
+    EXPECT_EQ(std::search(exe.begin(), exe.end(), old_pack.begin(), old_pack.end()), exe.end());
+
+    TestGame game;
+    ASSERT_TRUE(builder::write_bytes_to_file(game.folder() + "game", exe));
+    game.reset_engine(game.folder() + "game");
+    close_at_pump(game, 6);
+    EXPECT_EQ(engine_main(game.engine(), {game.folder() + "game"}), 0);
+    EXPECT_EQ(game.engine().files.packs_appended, 1);
+    EXPECT_EQ(game.engine().windows.screensaver_mode, 0);
+    EXPECT_EQ(game.engine().core.tick_counter, 5u);  // the scripts ran from the executable
+    EXPECT_TRUE(game.report_codes().empty());
+    EXPECT_FALSE(std::filesystem::exists(game.folder() + "vtbin"));
+
+    // Not an engine: refused.
+    builder::BuildOutput again{{"a.txt", {'a'}}};
+    EXPECT_FALSE(builder::write_single_file_game(std::vector<uint8_t>(400, 1), again, {}, exe, left_out, error));
+    EXPECT_EQ(error, "the engine is not an ELF executable");
 }
 
 }  // namespace

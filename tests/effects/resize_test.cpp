@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "display/row_workers.h"
+#include "display/scalers.h"
 #include "effects/resample_rows.h"
 #include "effects/resize.h"
 #include "support/test_game.h"
@@ -217,6 +218,41 @@ Image model_rotate(const Src& s, int32_t angle, bool toward_zero) {
                 sy = toward_zero ? V / 65536 : (V >= 0 ? V / 65536 : -((-V + 65535) / 65536));
             }
             if (sx >= 0 && sx < s.w && sy >= 0 && sy < s.h) out[size_t(y * s.w + x)] = s.p(sx, sy);
+        }
+    return out;
+}
+
+// Method 21: the bilinear scalers with the rectangle and the output size in 1/100 pixel; the
+// output's hundredths less 100 divide the span (100 for exactly one pixel). threaded: the
+// rounding of the threaded scaler.
+Image model_bilinear(const Src& s, int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t out_w, int64_t out_h,
+                     bool threaded) {
+    int64_t W = out_w / 100, H = out_h / 100;
+    int64_t fx = (x1 % 100) * 256 / 100, fy = (y1 % 100) * 256 / 100;
+    int64_t div_x = out_w == 100 ? 100 : out_w - 100, div_y = out_h == 100 ? 100 : out_h - 100;
+    auto sharp = [](int64_t p) { return (p & ~int64_t(255)) | sharpen_table()[size_t(p & 255)]; };
+    std::vector<int64_t> X(static_cast<size_t>(W)), Y(static_cast<size_t>(H)), cs(static_cast<size_t>(W)), rs(static_cast<size_t>(H));
+    for (int64_t i = 0; i < W; ++i) X[size_t(i)] = sharp((256 * i + fx) * (x2 - x1) / div_x), cs[size_t(i)] = x1 / 100 + (X[size_t(i)] >> 8);
+    for (int64_t j = 0; j < H; ++j) Y[size_t(j)] = sharp((256 * j + fy) * (y2 - y1) / div_y), rs[size_t(j)] = y1 / 100 + (Y[size_t(j)] >> 8);
+    auto [c_first, c_end] = model_range(cs, s.w);
+    auto [r_first, r_end] = model_range(rs, s.h);
+    // The neighbours right of and below the last pixel are the spare row and pixel: zero.
+    auto at = [&](int64_t c, int64_t r, int ch) {
+        int64_t i = r * s.w + c;
+        return i < int64_t(s.px.size()) ? int(s.px[size_t(i)] >> (8 * ch) & 255) : 0;
+    };
+    Image out(size_t(W) * size_t(H), 0);
+    for (int64_t j = r_first; j < r_end; ++j)
+        for (int64_t i = c_first; i < c_end; ++i) {
+            int64_t wx = X[size_t(i)] & 255, wy = Y[size_t(j)] & 255, c = cs[size_t(i)], r = rs[size_t(j)];
+            int v[4];
+            for (int ch = 0; ch < 4; ++ch) {
+                int64_t t = at(c, r, ch) * (256 - wx) + at(c + 1, r, ch) * wx;
+                int64_t b = at(c, r + 1, ch) * (256 - wx) + at(c + 1, r + 1, ch) * wx;
+                v[ch] = int(threaded ? ((t * (256 - wy)) >> 16) + ((b * wy) >> 16)
+                                     : ((t >> 8) * (256 - wy) + (b >> 8) * wy) >> 8);
+            }
+            out[size_t(j * W + i)] = pack(v);
         }
     return out;
 }
@@ -438,6 +474,34 @@ TEST_F(ResizeTest, FaultsFromScripts) {
     EXPECT_EQ(big->body.width, 9);
     EXPECT_EQ(pixels_of(big->body), s.px);
     EXPECT_EQ(game.report_codes(), std::vector<int32_t>{104030});
+}
+
+// Method 21 takes the output size in hundredths as given: 750 x 480 on a 7 x 4 source spreads
+// the span over 650 and 380, not over the 600 and 300 of the whole pixels.
+TEST_F(ResizeTest, BilinearKeepsTheHundredthsOfTheOutputSize) {
+    struct Case {
+        int64_t x1, y1, x2, y2, out_w, out_h;
+    };
+    const Case cases[] = {
+        {0, 0, 600, 300, 750, 480},    {0, 0, 600, 300, 700, 400}, {0, 0, 600, 300, 799, 199},
+        {30, 45, 590, 280, 1025, 333}, {0, 0, 600, 300, 150, 250}, {0, 0, 600, 300, 100, 100},
+    };
+    Src s = random_src(7, 4, 5);
+    for (bool threaded : {false, true}) {
+        e.display.threaded_scaler = threaded;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "threaded " << threaded << " to " << c.out_w << "x" << c.out_h
+                                              << " from " << c.x1 << "," << c.y1);
+            auto a = layer(s);
+            ASSERT_EQ(resize_layer_rect(e, &a->node, nullptr, c.x1, c.y1, c.x2, c.y2, c.out_w, c.out_h, 0, 21), 0);
+            ASSERT_EQ(a->body.width, c.out_w / 100);
+            ASSERT_EQ(a->body.height, c.out_h / 100);
+            EXPECT_EQ(pixels_of(a->body), model_bilinear(s, c.x1, c.y1, c.x2, c.y2, c.out_w, c.out_h, threaded));
+        }
+    }
+    // The fractions matter here: the whole-pixel divisors give another picture.
+    EXPECT_NE(model_bilinear(s, 0, 0, 600, 300, 750, 480, false), model_bilinear(s, 0, 0, 600, 300, 700, 400, false));
+    EXPECT_TRUE(game.report_codes().empty());
 }
 
 TEST_F(ResizeTest, RotationMatchesItsModel) {

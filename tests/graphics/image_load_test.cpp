@@ -5,11 +5,13 @@
 
 #include <memory>
 
+#include "app/frame.h"
 #include "builder/archive_writer.h"
 #include "files/loader.h"
 #include "graphics/image_load.h"
 #include "image_fixtures.h"
 #include "image_game.h"
+#include "platform/headless/headless_platform.h"
 
 namespace vantox {
 namespace {
@@ -238,6 +240,44 @@ TEST_F(LoadLayerImage, GifFramesStayWithTheBodyAndAreReusedFromTheStart) {
     EXPECT_EQ(frames->size(), 3u);
     EXPECT_EQ((*frames)[0].transparent_flag, 1);
     EXPECT_EQ((*frames)[2].indices, third);
+}
+
+// A load that took long is not lateness: every successful load, of each format and of the one
+// transparent pixel, starts the frame pacing anew, so the next tick sleeps out its period and
+// draws instead of catching up; a failed load leaves the pacing as it was.
+TEST_F(LoadLayerImage, ALoadRestartsTheFramePacing) {
+    std::vector<uint8_t> png = test::pattern_png(PNG_COLOR_TYPE_RGB, 8, false, false);
+    struct Case {
+        const char* file;  // written under this name, loaded without the extension
+        std::vector<uint8_t> bytes;
+        bool loads;
+    };
+    std::vector<Case> cases = {
+        {"a.bmp", bmp_file(24, false), true},
+        {"b.png", png, true},
+        {"c.jpg", jpeg_file(16, 8, 3, false), true},
+        {"d.gif", gif_file(true, false, 2), true},
+        {"", {}, true},
+        {"missing", {}, true},
+        {"cut.png", std::vector<uint8_t>(png.begin(), png.end() - 20), false},
+        {"cut.jpg", std::vector<uint8_t>(10, 0xFF), false},
+    };
+    FrameClock& fc = e().core.frame_clock;
+    fc.frames_per_second = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!c.bytes.empty()) write(c.file, c.bytes);
+        std::string name(std::string_view(c.file).substr(0, std::string_view(c.file).find('.')));
+        fc.last_frame_time = 1000;
+        game.clock().set_now(1500);  // the decode took half a second past the frame's start
+        EXPECT_EQ(load_layer_image(e(), body(), name), c.loads ? 0 : -1);
+        EXPECT_EQ(fc.last_frame_time, c.loads ? 1500u : 1000u);
+        if (!c.loads) continue;
+        size_t sleeps = game.clock().sleeps.size();
+        EXPECT_EQ(pace_frame(e()), 0);
+        ASSERT_EQ(game.clock().sleeps.size(), sleeps + 1);
+        EXPECT_GE(game.clock().sleeps.back(), 16u);
+    }
 }
 
 }  // namespace

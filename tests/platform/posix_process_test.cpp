@@ -115,6 +115,11 @@ TEST_F(PosixProcessTest, FoldersAndFacts) {
     MachineFacts f = host_.machine_facts();
     EXPECT_GE(f.cpu_count, 1);
     EXPECT_GT(f.mem_total_bytes, 0u);
+    // The memory status scripts read: the machine's, available no more than installed.
+    MemoryFacts m = host_.memory_facts();
+    EXPECT_GT(m.total_bytes, 0u);
+    EXPECT_GT(m.avail_bytes, 0u);
+    EXPECT_LE(m.avail_bytes, m.total_bytes);
 }
 
 TEST(PosixClock, MonotonicAndSleeps) {

@@ -103,5 +103,26 @@ TEST(ProgramStartup, ACompileErrorWaitsAtItsMessageAndLeavesNoLock) {
     }
 }
 
+// The builder's single-file game: the program with the whole game appended, alone in its
+// folder, starts and draws from its own pack.
+TEST(ProgramStartup, ASingleFileGameRunsAloneInItsFolder) {
+    Program p;
+    std::string source = (p.runtime() / "game.vts").string();
+    std::ofstream(source) << TestGame::kMinimalSource;
+    std::string exe = p.game.folder() + "vantox";
+    fs::remove(exe);
+    std::string command = std::string("'") + VANTOX_VTBUILD + "' --executable '" + VANTOX_PROGRAM + "' '" + source +
+                          "' '" + exe + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE((fs::status(exe).permissions() & fs::perms::owner_exec) != fs::perms::none);
+    p.start({"QT_QPA_PLATFORM=offscreen", "VANTOX_STARTUP_LOG=1"});
+    ASSERT_TRUE(p.wait_until_running()) << p.error_output();
+    ASSERT_TRUE(wait_for_step(p, "first frame presented")) << read_text(p.game.folder() + "info.txt");
+    EXPECT_FALSE(fs::exists(p.game.folder() + "vtbin"));
+    p.signal(SIGTERM);
+    ASSERT_TRUE(p.exited(kEndMs));
+    EXPECT_TRUE(WIFEXITED(p.status()) && WEXITSTATUS(p.status()) == 0);
+}
+
 }  // namespace
 }  // namespace vantox

@@ -85,5 +85,21 @@ TEST(SdlStart, TheSoundDeviceOpensWhileTheJoysticksStart) {
     for (int round = 0; round < 3; ++round) SdlInputDevices dropped;
 }
 
+// The machine report's sound devices come from SDL: the disk driver offers its one output
+// device, named; it lists no input.
+TEST(SdlAudio, TheReportListsTheDevicesSdlOffers) {
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    std::vector<AudioDeviceFact> outputs = sdl_audio_device_facts(false);
+    ASSERT_FALSE(outputs.empty());
+    for (const AudioDeviceFact& d : outputs) {
+        EXPECT_FALSE(d.name.empty());
+        EXPECT_EQ(d.format_bits, 0xFFFu);
+        EXPECT_TRUE(d.channels == 1 || d.channels == 2);
+    }
+    // The listing leaves the subsystem as it found it: a device still opens.
+    SdlAudioDevice device;
+    EXPECT_TRUE(device.open());
+}
+
 }  // namespace
 }  // namespace vantox

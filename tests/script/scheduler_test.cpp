@@ -4,6 +4,7 @@
 #include "script/args.h"
 #include "script/data_files.h"
 #include "script/scheduler.h"
+#include "core/texts.h"
 #include "support/test_game.h"
 
 namespace vantox {
@@ -264,6 +265,87 @@ TEST(Scheduler, JumpOutsideTheScriptEndsTheTask) {
     EXPECT_EQ(g.report_codes(), (std::vector<int32_t>{900050}));
     EXPECT_EQ(g.task("lost"), nullptr);
     EXPECT_EQ(run_log(g), (std::vector<int64_t>{}));  // the fatal report stops the pass
+}
+
+// A task that runs a few instructions each pass, for ever.
+constexpr const char* kLooping = R"(
+var n int
+script 0 a.txt
+label SYSTEM_START
+store 0=n; 1=n + 1
+yield
+goto 0 = "SYSTEM_START"
+)";
+
+// Debug mode looks at the mouse every 1024 instructions; each desktop corner (8 pixels deep)
+// sets its bit, and all four ask whether to quit: yes ends the game, no goes on, and either way
+// the corners count anew.
+TEST(Scheduler, TheMouseInAllFourCornersAsksToQuitInDebugMode) {
+    TestGame g(kLooping);
+    ASSERT_EQ(g.start_script(), 0);
+    Engine& e = g.engine();
+    e.core.project.debug = 1;
+    e.core.desktop_width = 1920;
+    e.core.desktop_height = 1080;
+    // One frame with the mouse at (x, y), the check falling on its first instruction.
+    auto frame_at = [&](int32_t x, int32_t y, uint64_t count = 1023) {
+        g.windows().set_cursor_screen(x, y);
+        e.script.debug_instruction_count = count;
+        g.run_frames(1);
+    };
+    struct Spot {
+        int32_t x, y;
+        uint8_t bit;
+    };
+    const Spot spots[] = {{8, 8, 1},       {0, 0, 1},       {9, 8, 0},       {8, 9, 0},         {8, 1071, 2},
+                          {8, 1070, 0},    {1911, 8, 4},    {1910, 0, 0},    {1911, 1071, 8},   {1919, 1079, 8},
+                          {960, 540, 0},   {-5, -5, 1},     {2000, 2000, 8}};
+    for (const Spot& s : spots) {
+        SCOPED_TRACE(::testing::Message() << s.x << "," << s.y);
+        e.script.corner_bits = 0;
+        frame_at(s.x, s.y);
+        EXPECT_EQ(e.script.corner_bits, s.bit);
+        e.script.corner_bits = 0;
+        frame_at(s.x, s.y, 1000);  // not at a multiple of 1024: not looked at
+        EXPECT_EQ(e.script.corner_bits, 0);
+    }
+    // Three corners ask nothing; the fourth asks; no goes on.
+    e.script.corner_bits = 0;
+    g.dialogs().answers = {MessageBoxAnswer::No, MessageBoxAnswer::Yes};
+    frame_at(1911, 1071);
+    frame_at(0, 1079);
+    frame_at(1919, 0);
+    EXPECT_TRUE(g.dialogs().asked.empty());
+    frame_at(3, 3);
+    ASSERT_EQ(g.dialogs().asked.size(), 1u);
+    const MessageBoxRequest& box = g.dialogs().asked[0];
+    EXPECT_EQ(box.caption, texts::kDebugCornerCaption);
+    EXPECT_EQ(box.text, texts::kDebugCornerText);
+    EXPECT_EQ(box.buttons, MessageBoxRequest::Buttons::YesNo);
+    EXPECT_EQ(box.icon, MessageBoxRequest::Icon::Information);
+    EXPECT_EQ(e.script.corner_bits, 0);
+    EXPECT_EQ(e.core.closing_flag, 0);
+    // Once more, now answered yes: the game ends.
+    for (auto [x, y] : {std::pair{0, 0}, {0, 1079}, {1919, 0}, {1919, 1079}}) frame_at(x, y);
+    EXPECT_EQ(g.dialogs().asked.size(), 2u);
+    EXPECT_EQ(e.core.closing_flag, 1);
+    EXPECT_TRUE(g.report_codes().empty());
+}
+
+TEST(Scheduler, OutsideDebugModeTheCornersAreNotWatched) {
+    TestGame g(kLooping);
+    ASSERT_EQ(g.start_script(), 0);
+    Engine& e = g.engine();
+    e.core.desktop_width = 640;
+    e.core.desktop_height = 480;
+    for (auto [x, y] : {std::pair{0, 0}, {0, 479}, {639, 0}, {639, 479}}) {
+        g.windows().set_cursor_screen(x, y);
+        e.script.debug_instruction_count = 1023;
+        g.run_frames(1);
+        EXPECT_EQ(e.script.debug_instruction_count, 1023u);
+    }
+    EXPECT_EQ(e.script.corner_bits, 0);
+    EXPECT_TRUE(g.dialogs().asked.empty());
 }
 
 }  // namespace

@@ -221,5 +221,30 @@ TEST_F(VariableFixture, SystemVariables) {
     EXPECT_EQ(out, "");
 }
 
+// The memory status is the machine's at each read: total and available bytes and the share in
+// use in whole percent; a machine that reports nothing reads zeros.
+TEST_F(VariableFixture, MemoryStatusIsReadAtEachRead) {
+    MachineFacts& facts = g.platform().process.facts;
+    struct Case {
+        uint64_t total, avail;
+        int64_t load;
+    };
+    const Case cases[] = {
+        {uint64_t(16) << 30, uint64_t(4) << 30, 75},
+        {uint64_t(8) << 30, (uint64_t(8) << 30) / 3, 66},  // truncated, not rounded
+        {1000, 1000, 0},
+        {1000, 2000, 0},  // more available than installed reads as none in use
+        {0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.total);
+        facts.mem_total_bytes = c.total;
+        facts.mem_avail_bytes = c.avail;
+        EXPECT_EQ(get_sysvar_int(e, 5, 0), int64_t(c.total));
+        EXPECT_EQ(get_sysvar_int(e, 6, 0), c.load);
+        EXPECT_EQ(get_sysvar_int(e, 7, 0), int64_t(c.avail));
+    }
+}
+
 }  // namespace
 }  // namespace vantox

@@ -117,6 +117,9 @@ void TestGame::reset_engine(const std::string& executable) {
     files_ = std::make_unique<PosixHostFiles>(folder_, executable);
     platform_->platform.files = files_.get();
     engine_ = std::make_unique<Engine>(platform_->platform);
+    // A save command waits for its write to end, so a test sees the file once the command ran;
+    // a test of the frames going on during a write sets its own wait.
+    engine_->system.save.write_wait_ms = 600000;
     init_paths(*engine_, folder_ + "vantox");
 }
 

@@ -7,10 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <random>
+#include <thread>
 
 #include "base/byte_reader.h"
 #include "builder/save_writer.h"
@@ -19,6 +23,8 @@
 #include "platform/posix/host_files_posix.h"
 #include "save_game.h"
 #include "system/save_format.h"
+#include "system/save_commands.h"
+#include "system/save_writer.h"
 
 namespace vantox::test {
 namespace {
@@ -413,6 +419,120 @@ TEST_F(SaveCrash, AFullDiskIsReportedAndTheOldFileSurvives) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(game_->read("crash.sd"), old_);
     EXPECT_FALSE(game_->exists("crash.sd.tmp"));
+}
+
+// A game that saves once and then idles, its flush held until the test lets the disk go on.
+class SlowDisk {
+public:
+    explicit SlowDisk(int failure = 0) {
+        g.start();
+        g.e().system.save.write_wait_ms = 0;
+        auto& posix = dynamic_cast<PosixHostFiles&>(*g.e().platform.files);
+        posix.replace_observer = [this, failure](PosixHostFiles::ReplaceStep step, uint64_t) {
+            if (step == PosixHostFiles::ReplaceStep::Create) ++creates;
+            if (step != PosixHostFiles::ReplaceStep::Flush) return 0;
+            released.wait();
+            return failure;
+        };
+    }
+    // A test that stops half-way lets the disk go on, or the engine's end would wait for ever.
+    ~SlowDisk() { release(); }
+    void release() {
+        if (!released_once_.exchange(true)) release_.set_value();
+    }
+
+    std::atomic<int> creates{0};
+
+private:
+    std::atomic<bool> released_once_{false};
+    std::promise<void> release_;
+    std::shared_future<void> released = release_.get_future().share();
+
+public:
+    // Last, so that it ends (waiting for its write) while the disk's latch still exists.
+    SaveGame g{R"(
+var v int = 7
+var after int
+script 0 main.txt
+label SYSTEM_START
+save 1 = 1; 2 = v
+save 0 = "slow"
+store 0 = after; 1 = 1
+yield
+label IDLE
+yield
+goto 0 = "IDLE"
+)"};
+};
+
+// A write whose flush takes long does not hold the frames: the save command waits its short
+// while, then its task comes back to it each pass (the next instruction not yet run, the old
+// file still in place) until the write has ended; then the task goes on in that pass, with the
+// command's result as it would have been: the file written, or the failure reported and the
+// staged record kept.
+TEST(SaveWriteThread, TheFramesGoOnWhileTheDiskFlushes) {
+    for (int failure : {0, EIO}) {
+        SCOPED_TRACE(failure);
+        SlowDisk disk(failure);
+        SaveGame& g = disk.g;
+        for (int frame = 1; frame <= 3; ++frame) {
+            SCOPED_TRACE(frame);
+            ASSERT_EQ(g.run(), 1);
+            EXPECT_EQ(g.game.int_var("after"), 0);
+            EXPECT_FALSE(g.exists("slow.sd"));
+            EXPECT_TRUE(g.e().system.save_writer.pending());
+        }
+        disk.release();
+        ASSERT_TRUE(g.e().system.save_writer.wait(60000));
+        ASSERT_EQ(g.run(), 1);
+        EXPECT_FALSE(g.e().system.save_writer.pending());
+        EXPECT_EQ(disk.creates, 1);  // one write, not one a pass
+        if (failure == 0) {
+            EXPECT_EQ(g.game.int_var("after"), 1);
+            EXPECT_TRUE(g.reports().empty());
+            std::vector<uint8_t> file = g.read("slow.sd");
+            MemoryHostFile f(file);
+            SaveSlotRecord record;
+            EXPECT_EQ(read_save_slot(f, 1, record), SaveRead::Ok);
+            EXPECT_TRUE(g.e().system.save.staged[0].empty());
+        } else {
+            EXPECT_EQ(g.reports(), std::vector<int32_t>{102140});
+            EXPECT_FALSE(g.exists("slow.sd"));
+            EXPECT_FALSE(g.exists("slow.sd.tmp"));
+            EXPECT_FALSE(g.e().system.save.staged[0].empty());
+        }
+    }
+}
+
+// A write on its way is ended by whatever reads save files next (a load, another save) and by
+// the engine's end: nothing reads the old file after the save, and nothing is lost. The command
+// that started it takes its result when its task comes back.
+TEST(SaveWriteThread, ReadersAndTheEndWaitForTheWrite) {
+    for (bool engine_ends : {false, true}) {
+        SCOPED_TRACE(engine_ends);
+        SlowDisk disk;
+        SaveGame& g = disk.g;
+        ASSERT_EQ(g.run(), 1);
+        ASSERT_TRUE(g.e().system.save_writer.pending());
+        // The disk goes on a while after the reader began to wait.
+        std::thread later([&disk] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            disk.release();
+        });
+        if (engine_ends) {
+            g.game.reset_engine();
+            later.join();
+            EXPECT_TRUE(g.exists("slow.sd"));
+            continue;
+        }
+        EXPECT_EQ(finish_pending_save(g.e()), 0);
+        later.join();
+        EXPECT_TRUE(g.exists("slow.sd"));
+        EXPECT_EQ(g.game.int_var("after"), 0);
+        ASSERT_EQ(g.run(), 1);
+        EXPECT_EQ(g.game.int_var("after"), 1);
+        EXPECT_TRUE(g.reports().empty());
+    }
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ constexpr SectionKind kSectionKinds[] = {
 
 }  // namespace
 
-bool build_game(const GameSource& source, BuildOutput& out, std::string& error) {
+bool build_game(const GameSource& source, BuildOutput& out, std::string& error, bool packs_loose) {
     // A game whose source gives no error texts still needs the file of them to start: it gets
     // the standard ones, before any pack is made so that a pack may hold them.
     bool error_texts_done = false;
@@ -52,7 +52,8 @@ bool build_game(const GameSource& source, BuildOutput& out, std::string& error) 
             return false;
         }
         if (s.name == "packs") standard_error_texts();
-        if (!kind->write(s, out, error)) return false;
+        SectionWriter write = packs_loose && kind->write == build_packs_section ? build_packs_section_loose : kind->write;
+        if (!write(s, out, error)) return false;
     }
     standard_error_texts();
     return true;

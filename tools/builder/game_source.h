@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,8 +59,16 @@ std::string output_file_name(std::string name);
 // host folder of the source text (empty: the current folder).
 bool parse_game_source(const std::string& text, GameSource& out, std::string& error,
                        const std::string& folder = "");
-// Runs the writer of every section; false with a message on the first error.
-bool build_game(const GameSource& source, BuildOutput& out, std::string& error);
+// Runs the writer of every section; false with a message on the first error. packs_loose: the
+// files of [packs] stay single files of the output.
+bool build_game(const GameSource& source, BuildOutput& out, std::string& error, bool packs_loose = false);
+// The whole game as one executable: the engine's own image (without any pack it already
+// carries) with the build's files in one appended pack, which the engine then reads as its only
+// pack. The player's settings and save files are left out (the engine keeps them beside itself;
+// their names go to left_out) and `out` is emptied. A non-empty preview (a BMP file) makes it a
+// screen saver. Build with packs_loose: a pack inside the pack would not be read.
+bool write_single_file_game(std::span<const uint8_t> engine, BuildOutput& out, std::span<const uint8_t> preview,
+                            std::vector<uint8_t>& exe, std::vector<std::string>& left_out, std::string& error);
 // Writes the files under a host folder, making the folders they need.
 bool write_build_output(const BuildOutput& out, const std::string& folder, std::string& error);
 

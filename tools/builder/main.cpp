@@ -8,6 +8,7 @@
 
 #include "builder/compiler_side.h"
 #include "builder/game_source.h"
+#include "builder/pack_writer.h"
 #include "builder/reference_doc.h"
 #include "builder/save_writer.h"
 
@@ -37,6 +38,75 @@ int write_reference(const char* path) {
     return 0;
 }
 
+bool read_bytes(const std::filesystem::path& path, std::vector<uint8_t>& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "vtbuild: cannot read %s\n", path.c_str());
+        return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+// Builds the game whose source is a file or a folder of *.vts files read in name order; false
+// after a message.
+bool build_source(const char* source_path, vantox::builder::BuildOutput& output, bool packs_loose) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files;
+    std::error_code ec;
+    if (fs::is_directory(source_path, ec)) {
+        for (const auto& entry : fs::directory_iterator(source_path, ec))
+            if (entry.path().extension() == ".vts") files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+    } else {
+        files.push_back(source_path);
+    }
+    for (const fs::path& file : files) {
+        std::vector<uint8_t> bytes;
+        if (!read_bytes(file, bytes)) return false;
+        vantox::builder::GameSource source;
+        std::string error;
+        if (!vantox::builder::parse_game_source(std::string(bytes.begin(), bytes.end()), source, error,
+                                                file.parent_path().string()) ||
+            !vantox::builder::build_game(source, output, error, packs_loose)) {
+            std::fprintf(stderr, "vtbuild: %s: %s\n", file.c_str(), error.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// vtbuild --executable ENGINE SOURCE OUTPUT-FILE [PREVIEW-BMP]
+int write_executable(const char* engine_path, const char* source_path, const char* output_path,
+                     const char* preview_path) {
+    std::vector<uint8_t> engine, preview, exe;
+    if (!read_bytes(engine_path, engine) || (preview_path && !read_bytes(preview_path, preview))) return 1;
+    vantox::builder::BuildOutput output;
+    if (!build_source(source_path, output, true)) return 1;
+    std::vector<std::string> left_out;
+    std::string error;
+    if (!vantox::builder::write_single_file_game(engine, output, preview, exe, left_out, error)) {
+        std::fprintf(stderr, "vtbuild: %s\n", error.c_str());
+        return 1;
+    }
+    for (const std::string& name : left_out)
+        std::fprintf(stderr, "vtbuild: %s is not part of the executable (the engine keeps it beside itself)\n",
+                     name.c_str());
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!vantox::builder::write_bytes_to_file(output_path, exe)) {
+        std::fprintf(stderr, "vtbuild: cannot write %s\n", output_path);
+        return 1;
+    }
+    fs::permissions(output_path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec, ec);
+    if (ec) {
+        std::fprintf(stderr, "vtbuild: cannot make %s executable\n", output_path);
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,41 +114,21 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--reference") return write_reference(argv[2]);
     // Started by the engine of a development folder (as system/ZEVid/ZEVid).
     if (argc == 2 && std::string(argv[1]) == "vt") return vantox::builder::run_compiler_side();
+    if ((argc == 5 || argc == 6) && std::string(argv[1]) == "--executable")
+        return write_executable(argv[2], argv[3], argv[4], argc == 6 ? argv[5] : nullptr);
     if (argc != 3) {
         std::fprintf(stderr, "usage: vtbuild SOURCE OUTPUT-FOLDER\n"
+                             "       vtbuild --executable ENGINE SOURCE OUTPUT-FILE [PREVIEW-BMP]\n"
+                             "                                  the game as one executable: ENGINE with the\n"
+                             "                                  whole game appended (a preview: a screen saver)\n"
                              "       vtbuild --dump-save FILE   prints a save file as text\n"
                              "       vtbuild --reference FILE   writes the command reference (docs/commands.md)\n"
                              "       vtbuild vt                 the engine's script compiler (development mode)\n"
                              "SOURCE is a source file, or a folder whose *.vts files are read in name order.\n");
         return 2;
     }
-    namespace fs = std::filesystem;
-    std::vector<fs::path> files;
-    std::error_code ec;
-    if (fs::is_directory(argv[1], ec)) {
-        for (const auto& entry : fs::directory_iterator(argv[1], ec))
-            if (entry.path().extension() == ".vts") files.push_back(entry.path());
-        std::sort(files.begin(), files.end());
-    } else {
-        files.push_back(argv[1]);
-    }
     vantox::builder::BuildOutput output;
-    for (const fs::path& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "vtbuild: cannot read %s\n", file.c_str());
-            return 1;
-        }
-        std::stringstream text;
-        text << in.rdbuf();
-        vantox::builder::GameSource source;
-        std::string error;
-        if (!vantox::builder::parse_game_source(text.str(), source, error, file.parent_path().string()) ||
-            !vantox::builder::build_game(source, output, error)) {
-            std::fprintf(stderr, "vtbuild: %s: %s\n", file.c_str(), error.c_str());
-            return 1;
-        }
-    }
+    if (!build_source(argv[1], output, false)) return 1;
     std::string error;
     if (!vantox::builder::write_build_output(output, argv[2], error)) {
         std::fprintf(stderr, "vtbuild: %s\n", error.c_str());

@@ -1,10 +1,13 @@
 // The [packs] section: which built or source files go into which pack.
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
 
+#include "base/elf_size.h"
+#include "base/format_constants.h"
 #include "base/sjis.h"
 #include "builder/game_source.h"
 #include "builder/pack_writer.h"
@@ -32,15 +35,24 @@ bool read_source_file(const std::filesystem::path& path, std::vector<uint8_t>& b
 
 }  // namespace
 
-bool build_packs_section(const SourceSection& section, BuildOutput& out, std::string& error) {
+namespace {
+
+struct PackPlan {
+    std::string name;  // the pack's game name
+    std::vector<PackWriterEntry> entries;
+};
+
+// The packs the section names with their entries: built files are taken out of `out`, any
+// other name is read from beside the source.
+bool plan_packs(const SourceSection& section, BuildOutput& out, std::vector<PackPlan>& packs, std::string& error) {
     auto fail = [&](int line, const std::string& what) {
         error = "line " + std::to_string(line) + ": " + what;
         return false;
     };
     for (const SourceEntry& e : section.entries) {
-        std::string pack_name = game_name_of(e.key);
-        if (pack_name.empty()) return fail(e.line, "a pack needs a name");
-        std::vector<PackWriterEntry> entries;
+        PackPlan plan;
+        plan.name = game_name_of(e.key);
+        if (plan.name.empty()) return fail(e.line, "a pack needs a name");
         std::set<std::string> names;
         std::istringstream words(e.value);
         std::string word;
@@ -56,13 +68,66 @@ bool build_packs_section(const SourceSection& section, BuildOutput& out, std::st
             } else if (!read_source_file(std::filesystem::path(section.folder) / word, entry.data)) {
                 return fail(e.line, "no built file or source file " + word);
             }
-            entries.push_back(std::move(entry));
+            plan.entries.push_back(std::move(entry));
         }
-        if (entries.empty()) return fail(e.line, "pack " + e.key + " names no files");
-        std::vector<uint8_t> pack;
-        if (!write_pack(entries, pack)) return fail(e.line, "pack " + e.key + " cannot be written");
-        out[pack_name] = std::move(pack);
+        if (plan.entries.empty()) return fail(e.line, "pack " + e.key + " names no files");
+        packs.push_back(std::move(plan));
     }
+    return true;
+}
+
+}  // namespace
+
+bool build_packs_section(const SourceSection& section, BuildOutput& out, std::string& error) {
+    std::vector<PackPlan> packs;
+    if (!plan_packs(section, out, packs, error)) return false;
+    for (PackPlan& p : packs) {
+        std::vector<uint8_t> pack;
+        if (!write_pack(p.entries, pack)) {
+            error = "pack " + p.name + " cannot be written";
+            return false;
+        }
+        out[p.name] = std::move(pack);
+    }
+    return true;
+}
+
+bool build_packs_section_loose(const SourceSection& section, BuildOutput& out, std::string& error) {
+    std::vector<PackPlan> packs;
+    if (!plan_packs(section, out, packs, error)) return false;
+    for (PackPlan& p : packs)
+        for (PackWriterEntry& entry : p.entries) out[entry.name] = std::move(entry.data);
+    return true;
+}
+
+bool write_single_file_game(std::span<const uint8_t> engine, BuildOutput& out, std::span<const uint8_t> preview,
+                            std::vector<uint8_t>& exe, std::vector<std::string>& left_out, std::string& error) {
+    uint64_t plain = elf_image_end(engine.size(), [&engine](uint64_t at, uint8_t* to, size_t n) {
+        if (at > engine.size() || n > engine.size() - at) return false;
+        std::memcpy(to, engine.data() + at, n);
+        return true;
+    });
+    if (plain == 0) {
+        error = "the engine is not an ELF executable";
+        return false;
+    }
+    std::vector<PackWriterEntry> entries;
+    const std::string saves = formats::kSaveFolder;
+    for (auto& [name, bytes] : out) {
+        // The engine reads these beside itself, never from its pack.
+        if (name == formats::kEngineSettingsFile || name.compare(0, saves.size(), saves) == 0) {
+            left_out.push_back(name);
+            continue;
+        }
+        entries.push_back({name, std::move(bytes)});
+    }
+    out.clear();
+    std::vector<uint8_t> pack;
+    if (entries.empty() || !write_pack(entries, pack)) {
+        error = entries.empty() ? "the game has no files" : "the pack cannot be written";
+        return false;
+    }
+    exe = write_packaged_executable(engine.first(size_t(plain)), pack, preview);
     return true;
 }
 

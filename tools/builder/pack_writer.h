@@ -54,5 +54,8 @@ bool write_pack_from_folder(const std::string& host_folder, const std::string& p
 struct SourceSection;
 bool build_packs_section(const SourceSection& section, std::map<std::string, std::vector<uint8_t>>& out,
                          std::string& error);
+// The same files left loose in the output, for a game that becomes one pack as a whole.
+bool build_packs_section_loose(const SourceSection& section, std::map<std::string, std::vector<uint8_t>>& out,
+                               std::string& error);
 
 }  // namespace vantox::builder

@@ -117,6 +117,7 @@ public:
     std::string special_folder(SpecialFolder which) override;
     std::string environment(const char* name) override;
     MachineFacts machine_facts() override { return facts; }
+    MemoryFacts memory_facts() override { return {facts.mem_total_bytes, facts.mem_avail_bytes}; }
 
     std::shared_ptr<HeadlessLockTable> locks;
     std::string exe = "/game/vantox";  // what exe_path answers

@@ -324,11 +324,16 @@ MachineFacts PosixProcessHost::machine_facts() {
     f.sse2 = flags.find(" sse2 ") != std::string::npos;
     long n = ::sysconf(_SC_NPROCESSORS_ONLN);
     f.cpu_count = n > 0 ? int(n) : 1;
-    std::string mem = read_file("/proc/meminfo");
-    f.mem_total_bytes = meminfo_bytes(mem, "MemTotal");
-    f.mem_avail_bytes = meminfo_bytes(mem, "MemAvailable");
+    MemoryFacts mem = memory_facts();
+    f.mem_total_bytes = mem.total_bytes;
+    f.mem_avail_bytes = mem.avail_bytes;
     f.is_admin = ::geteuid() == 0;
     return f;
+}
+
+MemoryFacts PosixProcessHost::memory_facts() {
+    std::string mem = read_file("/proc/meminfo");
+    return {meminfo_bytes(mem, "MemTotal"), meminfo_bytes(mem, "MemAvailable")};
 }
 
 }  // namespace vantox

@@ -219,12 +219,15 @@ private:
     int exit_code_ = 0;
 };
 
-// The POSIX facts plus what Qt knows of the screens. Qt sees only each screen's current mode.
+// The POSIX facts plus what Qt knows of the screens and what SDL knows of the sound devices. Qt
+// sees only each screen's current mode, so the display modes are those.
 class NativeProcessHost : public PosixProcessHost {
 public:
     explicit NativeProcessHost(GuiThreadCalls& gui) : gui_(gui) {}
     MachineFacts machine_facts() override {
         MachineFacts f = PosixProcessHost::machine_facts();
+        f.audio_outputs = sdl_audio_device_facts(false);
+        f.audio_inputs = sdl_audio_device_facts(true);
         gui_.call([&] {
             QScreen* primary = QGuiApplication::primaryScreen();
             for (QScreen* s : QGuiApplication::screens()) {

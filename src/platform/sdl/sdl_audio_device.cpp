@@ -11,7 +11,33 @@ void audio_callback(void* user, Uint8* stream, int len) {
     mixer->mix(reinterpret_cast<int16_t*>(stream), uint32_t(len) / 4);
 }
 
+// Every wave-format bit: 11.025, 22.05 and 44.1 kHz, 8 and 16 bits, mono and stereo.
+constexpr uint32_t kAllWaveFormats = 0xFFF;
+
 }  // namespace
+
+std::vector<AudioDeviceFact> sdl_audio_device_facts(bool capture) {
+    std::vector<AudioDeviceFact> out;
+    const SdlLibrary* sdl = sdl_library();
+    if (!sdl) return out;
+    std::lock_guard<std::mutex> g(sdl_subsystem_lock());
+    sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (sdl->InitSubSystem(SDL_INIT_AUDIO) != 0) return out;
+    int count = sdl->GetNumAudioDevices(capture ? 1 : 0);
+    for (int i = 0; i < count; ++i) {
+        const char* name = sdl->GetAudioDeviceName(i, capture ? 1 : 0);
+        if (!name) continue;
+        AudioDeviceFact fact;
+        fact.name = name;
+        fact.format_bits = kAllWaveFormats;
+        SDL_AudioSpec spec{};
+        if (sdl->GetAudioDeviceSpec && sdl->GetAudioDeviceSpec(i, capture ? 1 : 0, &spec) == 0 && spec.channels == 1)
+            fact.channels = 1;
+        out.push_back(std::move(fact));
+    }
+    sdl->QuitSubSystem(SDL_INIT_AUDIO);
+    return out;
+}
 
 SdlAudioDevice::~SdlAudioDevice() { close(); }
 

@@ -32,7 +32,10 @@ const SdlLibrary* load() {
               resolve(h, "SDL_JoystickNumButtons", lib.JoystickNumButtons) &&
               resolve(h, "SDL_JoystickGetAxis", lib.JoystickGetAxis) &&
               resolve(h, "SDL_JoystickGetHat", lib.JoystickGetHat) &&
-              resolve(h, "SDL_JoystickGetButton", lib.JoystickGetButton);
+              resolve(h, "SDL_JoystickGetButton", lib.JoystickGetButton) &&
+              resolve(h, "SDL_GetNumAudioDevices", lib.GetNumAudioDevices) &&
+              resolve(h, "SDL_GetAudioDeviceName", lib.GetAudioDeviceName);
+    resolve(h, "SDL_GetAudioDeviceSpec", lib.GetAudioDeviceSpec);
     return ok ? &lib : nullptr;
 }
 

@@ -27,6 +27,10 @@ struct SdlLibrary {
     decltype(&::SDL_JoystickGetAxis) JoystickGetAxis;
     decltype(&::SDL_JoystickGetHat) JoystickGetHat;
     decltype(&::SDL_JoystickGetButton) JoystickGetButton;
+    decltype(&::SDL_GetNumAudioDevices) GetNumAudioDevices;
+    decltype(&::SDL_GetAudioDeviceName) GetAudioDeviceName;
+    // Null where the library is older than this call.
+    decltype(&::SDL_GetAudioDeviceSpec) GetAudioDeviceSpec;
 };
 
 // Loaded by the first caller, others waiting; null when the library or one of its functions is
