@@ -57,7 +57,7 @@ void check_debug_corners(Engine& e) {
     box.buttons = MessageBoxRequest::Buttons::YesNo;
     box.icon = MessageBoxRequest::Icon::Information;
     box.has_owner = e.windows.window_exists[0] == 1;
-    force_cursor_visible(e);  // the box needs the pointer
+    BoxCursor cursor(e);  // the box needs the pointer
     if (e.platform.dialogs->ask(box) == MessageBoxAnswer::Yes) e.core.closing_flag = 1;
 }
 
