@@ -183,10 +183,9 @@ uint8_t* alloc_pixel_buffer(Engine& e, uint8_t* old, int64_t width, int64_t heig
     if (size > 0) block = static_cast<uint8_t*>(old ? std::realloc(old, size_t(size)) : std::malloc(size_t(size)));
     if (!block) {
         write_log(e, "", "メモリ確保エラーです。[%s](%d, %d)", {name ? name : "", width, height});
-        if (name)
-            report_error_fmt(e, 100010, 1, {name});
-        else
-            report_error_fmt(e, 104030, 1, {""});
+        // Out of memory, whether or not a file is being read: the text of a failed file read
+        // would name a file where none is involved.
+        report_error(e, 100010, 1);
         return nullptr;
     }
     prefault_memory(block, size_t(size));

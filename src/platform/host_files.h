@@ -88,6 +88,10 @@ public:
     virtual ~HostFiles() = default;
     // host_folder: the host path relative game names start from; empty for the current folder.
     // Only regular files are opened: anything else (a FIFO, a device) is refused without waiting.
+    // A relative name that never climbs above its folder is taken only where it stays in that
+    // folder with its symbolic links followed: a link out of it fails the call (EXDEV where an
+    // error number is returned), a link that stays inside works. The folder itself may be
+    // reached through links. Absolute and climbing names are the caller's to refuse or allow.
 
     // A regular file for reading, or null when none matches the game name.
     virtual std::unique_ptr<HostFile> open_read(std::string_view host_folder, std::string_view game_path) = 0;
@@ -102,7 +106,11 @@ public:
     virtual std::unique_ptr<HostFile> open_executable() = 0;
     // The entries of a folder ("." and ".." left out); false when it cannot be read.
     virtual bool list_folder(std::string_view game_path, std::vector<HostFolderEntry>& out) = 0;
-    // The host path of an existing file, matched as open_read matches it; empty when none.
+    // Whether the game name, a relative one that never climbs above host_folder, leads out of
+    // that folder through a symbolic link, so that every call above would refuse it.
+    virtual bool leaves_folder(std::string_view /*host_folder*/, std::string_view /*game_path*/) { return false; }
+    // The host path of an existing file (a program to start), matched as open_read matches it,
+    // links followed wherever they lead; empty when none.
     virtual std::string host_path_of(std::string_view /*game_path*/) { return {}; }
     // Forgets cached folder listings; call after the engine itself created or removed files.
     virtual void forget_listings() = 0;
@@ -134,7 +142,8 @@ public:
     // Removes an empty folder: 0 or the system's error number.
     virtual int remove_folder(std::string_view host_folder, std::string_view game_path);
     // The host path (UTF-8) the game name maps to, its last component taken as written when
-    // nothing matches it; empty when a folder on the way does not exist.
+    // nothing matches it; empty when a folder on the way does not exist. For the desktop to open:
+    // links are followed wherever they lead.
     virtual std::string resolve_host_path(std::string_view host_folder, std::string_view game_path);
 };
 

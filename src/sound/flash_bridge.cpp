@@ -243,6 +243,15 @@ bool prepare_flash_movie(std::span<const uint8_t> file, std::vector<uint8_t>& mo
         why = "not a Flash movie";
         return false;
     }
+    // The length counts the eight bytes of this header, in every kind of movie.
+    if (declared < 8 || declared - 8 > kMaxFlashMovieSize) {
+        why = "the movie's length is out of range";
+        return false;
+    }
+    if (version == 0 || version > kMaxFlashVersion) {
+        why = "the movie's version is out of range";
+        return false;
+    }
     if (s0 == 'Z') {
         movie.assign(file.begin(), file.end());
         bridge = FlashBridge::lzma;
@@ -251,10 +260,6 @@ bool prepare_flash_movie(std::span<const uint8_t> file, std::vector<uint8_t>& mo
     std::vector<uint8_t> inflated;
     std::span<const uint8_t> body = file.subspan(8);
     if (s0 == 'C') {
-        if (declared < 8 || declared - 8 > kMaxFlashMovieSize) {
-            why = "the movie's length is out of range";
-            return false;
-        }
         if (!inflate_body(body, declared - 8, inflated, why)) return false;
         body = inflated;
     } else if (body.size() > kMaxFlashMovieSize) {

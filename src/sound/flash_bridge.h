@@ -22,6 +22,10 @@ enum class FlashBridge : uint8_t {
 // The largest movie body taken, inflated.
 inline constexpr uint32_t kMaxFlashMovieSize = 256u << 20;
 
+// The newest version a movie may carry: players write versions in the forties and fifties, and
+// one far beyond them is a damaged header.
+inline constexpr uint8_t kMaxFlashVersion = 99;
+
 // Callback names the bridge registers.
 inline constexpr const char* kFlashBridgePlaying = "vt_playing";
 inline constexpr const char* kFlashBridgeFrame = "vt_frame";

@@ -165,7 +165,11 @@ int check_script_name(Engine& e, int code, std::string_view name, bool game_file
         report_script_error_fmt(e, 102210, 0, {machine::command_name(e, code), name});
         return -1;
     }
-    if (game_file ? !name_inside_game_folder(name) : name_has_drive(name)) {
+    // A name inside may still lead out through a symbolic link in the folder.
+    bool outside = game_file ? !name_inside_game_folder(name) ||
+                                   (e.platform.files && e.platform.files->leaves_folder({}, name))
+                             : name_has_drive(name);
+    if (outside) {
         report_script_error_fmt(e, 102200, 0, {machine::command_name(e, code), name});
         return -1;
     }

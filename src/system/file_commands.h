@@ -6,7 +6,7 @@
 // Those that name a file of the game (preloads, exports, copies, deletions, folders made or
 // removed, existence of files, images and sounds, CSV files) must stay inside the game folder:
 // an absolute name, a drive letter or a ".." that climbs above the folder is refused with
-// report 102200. Opening a document and the folder, size and program queries look at the
+// report 102200, and so is a name that leads out through a symbolic link. Opening a document and the folder, size and program queries look at the
 // player's files and take any name but a drive letter, which means nothing here.
 
 #include <string>

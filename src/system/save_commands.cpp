@@ -3,6 +3,7 @@
 #include <array>
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -187,6 +188,11 @@ int stage_slot(Engine& e, uint32_t slot, const LayerState* image, const ArgRefer
 }
 
 void report_create_failure(Engine& e, const std::string& path, int error) {
+    // A save folder that links out of the game's or the player's folder is no place to write.
+    if (error == EXDEV) {
+        report_script_error_fmt(e, 102200, 1, {machine::command_name(e, kSaveWrite), path});
+        return;
+    }
     SaveStaging& s = e.system.save;
     const auto& texts = e.script.errno_texts;
     if (error >= 0 && error < f::kErrnoTextCount && size_t(error) < texts.size()) s.last_errno_text = texts[size_t(error)];

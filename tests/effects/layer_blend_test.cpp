@@ -318,7 +318,7 @@ TEST_F(LayerBlendTest, ExpandCanvas) {
     // Margins too large for any buffer: reported, the layer unchanged.
     EXPECT_EQ(expand_canvas(e, &a->node, nullptr, 0, int64_t(1) << 62, 0, 0, 0), -1);
     EXPECT_EQ(a->body.width, 10);
-    EXPECT_EQ(game.report_codes(), std::vector<int32_t>{104030});
+    EXPECT_EQ(game.report_codes(), std::vector<int32_t>{100010});  // out of memory, no file named
 }
 
 // The headless engine has no device, so B has no tiles to paste into: the paste fails with its

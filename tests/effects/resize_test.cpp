@@ -473,7 +473,7 @@ TEST_F(ResizeTest, FaultsFromScripts) {
     EXPECT_EQ(resize_layer_rect(e, &big->node, nullptr, 0, 0, 800, 600, int64_t(1) << 40, 100, 0, 31), -1);
     EXPECT_EQ(big->body.width, 9);
     EXPECT_EQ(pixels_of(big->body), s.px);
-    EXPECT_EQ(game.report_codes(), std::vector<int32_t>{104030});
+    EXPECT_EQ(game.report_codes(), std::vector<int32_t>{100010});  // out of memory, no file named
 }
 
 // Method 21 takes the output size in hundredths as given: 750 x 480 on a 7 x 4 source spreads

@@ -193,7 +193,7 @@ TEST_F(LayerFixture, PixelBufferSizesAndRefusals) {
 
     EXPECT_EQ(alloc_pixel_buffer(e, nullptr, 40000, 40000, "big.png"), nullptr);
     EXPECT_EQ(alloc_pixel_buffer(e, nullptr, -4, 4, nullptr), nullptr);
-    EXPECT_EQ(codes(), (std::vector<int32_t>{100010, 104030}));
+    EXPECT_EQ(codes(), (std::vector<int32_t>{100010, 100010}));  // out of memory, no file named
     EXPECT_EQ(e.core.closing_flag, 1);
 }
 

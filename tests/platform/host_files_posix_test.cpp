@@ -166,5 +166,111 @@ TEST_F(PosixHostFilesTest, APieceThatCannotBeReadFailsTheWholeWrite) {
     EXPECT_FALSE(fs::exists(root_ + "game.sd.tmp"));
 }
 
+// Names below the game folder that lead elsewhere through symbolic links: every operation
+// refuses a link out of the folder (to a folder, to a file, through a chain, through "..",
+// dangling) and leaves what is outside as it was; links that stay inside work. The game folder
+// itself is reached through a link, as a development folder is.
+TEST_F(PosixHostFilesTest, LinksOutOfTheFolderAreRefusedByEveryOperation) {
+    struct Case {
+        const char* name;    // the link, or the name through it, as the game gives it
+        bool is_folder;      // a folder: the operations act on names below it
+        bool stays_inside;
+    };
+    const Case cases[] = {
+        {"out", true, false},                       // relative link to a folder outside
+        {"abs_out", true, false},                   // absolute link to a folder outside
+        {"chain", true, false},                     // a link to a link to a folder outside
+        {"out\\..\\outside", true, false},          // ".." taken after the link
+        {"file_out", false, false},                 // a link to a file outside
+        {"Inside", true, true},                     // relative link to a folder inside
+        {"abs_inside", true, true},                 // absolute link to a folder inside
+        {"file_in", false, true},                   // a link to a file inside
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        for (const char* folder : {"outside/", "game/sub/"}) {
+            put(std::string(folder) + "keep.txt", "keep");
+            fs::create_directories(root_ + folder + "empty");
+        }
+        fs::create_directory_symlink("game", root_ + "gamelink");
+        fs::create_directory_symlink("../outside", root_ + "game/out");
+        fs::create_directory_symlink(root_ + "outside", root_ + "game/abs_out");
+        fs::create_directory_symlink("out", root_ + "game/hop");
+        fs::create_symlink("hop", root_ + "game/chain");
+        fs::create_symlink("../outside/keep.txt", root_ + "game/file_out");
+        fs::create_directory_symlink("sub", root_ + "game/inside");
+        fs::create_directory_symlink(root_ + "game/sub", root_ + "game/abs_inside");
+        fs::create_symlink("sub/keep.txt", root_ + "game/file_in");
+        PosixHostFiles files(root_ + "gamelink");
+
+        const std::string base = c.name;
+        const std::string file = c.is_folder ? base + "\\keep.txt" : base;
+        const uint8_t bytes[] = {'n', 'e', 'w'};
+        const bool ok = c.stays_inside;
+        EXPECT_EQ(files.leaves_folder({}, file), !ok);
+        EXPECT_EQ(bool(files.open_read(file)), ok);
+        EXPECT_EQ(files.stat_path({}, file).exists, ok);
+        EXPECT_EQ(bool(files.open_write({}, file, HostWriteMode::Append)), ok);
+        if (c.is_folder) {
+            EXPECT_EQ(files.leaves_folder({}, base + "\\fresh.txt"), !ok);
+            EXPECT_EQ(bool(files.open_write({}, base + "\\fresh.txt", HostWriteMode::CreateNew)), ok);
+            std::vector<HostFolderEntry> entries;
+            EXPECT_EQ(files.list_folder(base, entries), ok);
+            EXPECT_EQ(files.make_folder({}, base + "\\made") == 0, ok);
+            EXPECT_EQ(files.remove_folder({}, base + "\\empty") == 0, ok);
+            EXPECT_EQ(files.replace_file({}, base + "\\saved.sd", bytes, true) == 0, ok);
+        }
+        EXPECT_EQ(files.replace_file({}, file, bytes, false), ok ? 0 : EXDEV);
+        EXPECT_EQ(files.remove_file({}, file), ok);
+
+        EXPECT_EQ(contents("outside/keep.txt"), "keep");
+        EXPECT_TRUE(fs::is_directory(root_ + "outside/empty"));
+        for (const char* made : {"fresh.txt", "made", "saved.sd", "saved.sd.tmp", "keep.txt.tmp"})
+            EXPECT_FALSE(fs::exists(root_ + "outside/" + made)) << made;
+        if (ok && c.is_folder) {
+            EXPECT_FALSE(fs::exists(root_ + "game/sub/keep.txt"));
+            EXPECT_TRUE(fs::is_directory(root_ + "game/sub/made"));
+            EXPECT_EQ(contents("game/sub/saved.sd"), "new");
+        }
+    }
+}
+
+// A dangling link is followed by a file's creation: one out of the folder is refused, one that
+// stays inside works; a name
+// written through a link to a file's temporary name never writes there; the player's data
+// folder, given as a host folder, is kept to the same way.
+TEST_F(PosixHostFilesTest, DanglingLinksAndTemporaryNamesStayInside) {
+    fs::create_directories(root_ + "outside");
+    fs::create_directories(root_ + "game");
+    fs::create_directories(root_ + "data");
+    fs::create_symlink("../outside/new.txt", root_ + "game/dangling");
+    fs::create_symlink("../outside/victim", root_ + "game/game.sd.tmp");
+    fs::create_directory_symlink("../outside", root_ + "data/save");
+    put("outside/victim", "victim");
+    PosixHostFiles files(root_ + "game");
+    const uint8_t bytes[] = {'n', 'e', 'w'};
+    EXPECT_TRUE(files.leaves_folder({}, "dangling"));
+    EXPECT_FALSE(files.open_write({}, "dangling", HostWriteMode::Append));
+    EXPECT_FALSE(files.open_write({}, "dangling", HostWriteMode::CreateNew));
+    EXPECT_EQ(files.replace_file({}, "dangling", bytes, false), EXDEV);
+    EXPECT_FALSE(fs::exists(root_ + "outside/new.txt"));
+    fs::create_symlink("made.txt", root_ + "game/dangling_in");
+    EXPECT_FALSE(files.leaves_folder({}, "dangling_in"));
+    EXPECT_TRUE(files.open_write({}, "dangling_in", HostWriteMode::Append));
+    EXPECT_TRUE(fs::exists(root_ + "game/made.txt"));
+
+    EXPECT_NE(files.replace_file({}, "game.sd", bytes, false), 0);
+    EXPECT_EQ(contents("outside/victim"), "victim");
+
+    const std::string data = root_ + "data/";
+    EXPECT_TRUE(files.leaves_folder(data, "save\\x.sd"));
+    EXPECT_EQ(files.make_folder(data, "save"), EXDEV);
+    EXPECT_EQ(files.replace_file(data, "save\\x.sd", bytes, true), EXDEV);
+    EXPECT_FALSE(files.open_read(data, "save\\victim"));
+    EXPECT_FALSE(fs::exists(root_ + "outside/x.sd"));
+}
+
 }  // namespace
 }  // namespace vantox

@@ -2,9 +2,14 @@
 // folder, its exit status, its answer to termination signals and to a missing display.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +22,7 @@
 #include <vector>
 
 #include "builder/pack_writer.h"
+#include "platform/posix/host_files_posix.h"
 #include "platform/posix/quit_signals.h"
 #include "platform/program_run.h"
 #include "support/test_game.h"
@@ -70,6 +76,45 @@ TEST(Program, AFatalReportAtStartEndsTheProcessWithOne) {
     EXPECT_EQ(WEXITSTATUS(p.status()), 1);
 }
 
+// A quit asked for while the program is still starting is the quiet quit too, not the signal's
+// default end. The program is held at its first slow step, waiting for its display's answer, by
+// a display server that accepts the connection and never answers.
+TEST(Program, ASignalWhileStartingIsAQuietQuit) {
+    int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int display = -1;
+    for (int n = 40; n < 100 && display < 0; ++n) {
+        addr.sin_port = htons(uint16_t(6000 + n));
+        if (::bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) display = n;
+    }
+    ASSERT_GE(display, 0);
+    ASSERT_EQ(::listen(server, 4), 0);
+    auto wait_readable = [](int fd) {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, kEndMs) == 1;
+    };
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        Program p;
+        p.start({"QT_QPA_PLATFORM=xcb", "DISPLAY=127.0.0.1:" + std::to_string(display)});
+        ASSERT_TRUE(wait_readable(server)) << p.error_output();
+        int connection = ::accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
+        ASSERT_GE(connection, 0);
+        char request[64];
+        ASSERT_TRUE(wait_readable(connection));
+        EXPECT_GT(::recv(connection, request, sizeof request, 0), 0);  // the program waits for the answer
+        p.signal(sig);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ::close(connection);  // no display after all: the program ends on its own
+        ASSERT_TRUE(p.exited(kEndMs));
+        ASSERT_TRUE(WIFEXITED(p.status())) << "ended by signal " << WTERMSIG(p.status());
+    }
+    ::close(server);
+}
+
 // Without a display the program says so and how to run without one, and fails; Qt is never
 // left to abort.
 TEST(Program, NoDisplayIsToldPlainly) {
@@ -120,6 +165,32 @@ TEST(QuitSignals, FirstIsARequestSecondEndsAtOnce) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), SIGINT);
+}
+
+// Under a file-size limit a write past it fails with EFBIG, as a full disk fails one, instead of
+// the limit's signal ending the process in the middle of a save; the old file stays whole.
+TEST(QuitSignals, AFileSizeLimitFailsTheWriteInsteadOfEndingTheProcess) {
+    std::string folder = (fs::temp_directory_path() / "vantox-fsize-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    std::ofstream(folder + "/game.sd") << "old";
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (!quit_signals::install()) ::_exit(10);
+        const rlimit limit{1024, 1024};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(11);
+        PosixHostFiles files(folder);
+        const std::vector<uint8_t> bytes(4096, 'x');
+        ::_exit(files.replace_file({}, "game.sd", bytes, false) == EFBIG ? 0 : 12);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream in(folder + "/game.sd");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+    EXPECT_FALSE(fs::exists(folder + "/game.sd.tmp"));
+    fs::remove_all(folder);
 }
 
 }  // namespace

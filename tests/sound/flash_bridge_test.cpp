@@ -190,6 +190,13 @@ TEST(FlashBridge, MalformedMoviesAreRefused) {
         {"compressed length too large", with(cws, 4, {0xFF, 0xFF, 0xFF, 0xFF}), "out of range"},
         {"compressed stream damaged", with(cws, 8, {0xFF, 0xFF, 0xFF, 0xFF}), "damaged"},
         {"compressed stream cut short", Bytes(cws.begin(), cws.begin() + long(cws.size() / 2)), "cut short"},
+        {"length 0", with(good, 4, {0, 0, 0, 0}), "length is out of range"},
+        {"length 4 GB", with(good, 4, {0xFF, 0xFF, 0xFF, 0xFF}), "length is out of range"},
+        {"LZMA length 0", with(with(good, 0, {'Z'}), 4, {0, 0, 0, 0}), "length is out of range"},
+        {"version 0", with(good, 3, {0}), "version is out of range"},
+        {"version 255", with(good, 3, {255}), "version is out of range"},
+        {"compressed version 255", with(cws, 3, {255}), "version is out of range"},
+        {"LZMA version 0", with(with(good, 0, {'Z'}), 3, {0}), "version is out of range"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -295,6 +295,61 @@ TEST(FileOperation, NamesOutsideTheGameFolderAreRefused) {
     EXPECT_FALSE(name_inside_game_folder("\x95\x5C\\..\\.."));
 }
 
+// Names that lead out of the game folder through symbolic links in it are refused as names
+// outside it, by every kind of file operation; nothing outside changes and nothing from there
+// comes in. A link that stays inside works.
+TEST(FileOperation, LinksOutOfTheGameFolderAreRefused) {
+    struct Case {
+        const char* line;
+        int32_t report;
+        const char* made;  // a file the command makes in the game folder, when it runs
+    };
+    const Case cases[] = {
+        {"file 0 = \"out/keep.txt\"; 1 = \"stolen.txt\"; 4 = 1", 102200, nullptr},
+        {"file 0 = \"file_out\"; 1 = \"stolen.txt\"; 4 = 1", 102200, nullptr},
+        {"file 0 = \"src.txt\"; 1 = \"out/planted.txt\"; 4 = 1", 102200, nullptr},
+        {"file 0 = \"src.txt\"; 1 = \"file_out\"; 4 = 1", 102200, nullptr},
+        {"file 0 = \"chain/save\"; 5 = 1", 102200, nullptr},
+        {"file 2 = \"out/made\"; 3 = 1", 102200, nullptr},
+        {"file 2 = \"out/empty\"; 5 = 1", 102200, nullptr},
+        {"file 0 = \"out/shot\"; 10 = \"pic\"", 102200, nullptr},
+        {"file 0 = \"out/../outside/keep.txt\"; 1 = \"stolen.txt\"; 4 = 1", 102200, nullptr},
+        {"fileinfo 1 = \"out/keep.txt\"; 4 = 1; 7 = r", 102200, nullptr},
+        {"file 0 = \"inside/keep.txt\"; 1 = \"copied.txt\"; 4 = 1", 0, "copied.txt"},
+        {"file 0 = \"inside/shot\"; 10 = \"pic\"", 0, "sub/shot.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        FileGame g(std::string(c.line) + "\nlet 0 = r; 1 = 1");
+        g.start();
+        const std::string folder = g.game.folder();
+        // Beside the game folder, in a folder of its own.
+        const std::string beside = folder.substr(0, folder.size() - 1) + "-beside/";
+        const std::string outside = beside + "outside";
+        fs::create_directories(outside + "/empty");
+        std::ofstream(outside + "/keep.txt") << "keep";
+        std::ofstream(outside + "/save.sd") << "save";
+        fs::create_directory_symlink(outside, folder + "out");
+        fs::create_directory_symlink("out", folder + "hop");
+        fs::create_symlink("hop", folder + "chain");
+        fs::create_symlink(outside + "/keep.txt", folder + "file_out");
+        g.write("sub/keep.txt", "inside");
+        fs::create_directory_symlink("sub", folder + "inside");
+        g.write("src.txt", "x");
+        g.run();
+        EXPECT_EQ(g.reports(), c.report ? std::vector<int32_t>{c.report} : std::vector<int32_t>{});
+        EXPECT_FALSE(g.exists("stolen.txt"));
+        if (c.made) EXPECT_TRUE(g.exists(c.made)) << c.made;
+        std::vector<std::string> left;
+        for (const fs::directory_entry& d : fs::directory_iterator(outside)) left.push_back(d.path().filename());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"empty", "keep.txt", "save.sd"}));
+        std::ifstream in(outside + "/keep.txt");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+        fs::remove_all(beside);
+    }
+}
+
 TEST(FileOperation, OpensWithTheDesktopsHandler) {
     FileGame g(R"(file 0 = "ReadMe.txt"; 6 = 1; 8 = '-a "b c" d'
 file 0 = "tool"; 7 = 1

@@ -493,5 +493,29 @@ TEST(SaveLocation, AGameFolderThatCannotBeWrittenSavesInThePlayersDataFolder) {
     EXPECT_EQ(g.game.int_var("v"), 1);
 }
 
+// A save folder that is a link out of the game folder, or out of the player's data folder, is
+// refused as a name outside the game folder; nothing is written where it leads.
+TEST(SaveLocation, ASaveFolderLinkedOutOfItsFolderIsRefused) {
+    for (bool players_folder : {false, true}) {
+        SCOPED_TRACE(players_folder);
+        SaveGame g(kIntGame + stage_and_write({1}, "away"));
+        std::string base = g.game.folder();
+        if (players_folder) {
+            g.process().appdata = g.game.folder() + "xdg-data";
+            g.e().core.folder_not_writable = 1;
+            base = save_location(g.e());
+        }
+        const std::string outside = g.game.folder().substr(0, g.game.folder().size() - 1) + "-outside";
+        std::filesystem::create_directories(outside);
+        std::filesystem::create_directories(base);
+        std::filesystem::create_directory_symlink(outside, base + "save");
+        g.start();
+        g.run();
+        EXPECT_EQ(g.reports(), std::vector<int32_t>{102200});
+        EXPECT_TRUE(std::filesystem::is_empty(outside));
+        std::filesystem::remove_all(outside);
+    }
+}
+
 }  // namespace
 }  // namespace vantox::test

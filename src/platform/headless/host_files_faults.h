@@ -30,6 +30,9 @@ public:
         return inner_.list_folder(game_path, out);
     }
     void forget_listings() override { inner_.forget_listings(); }
+    bool leaves_folder(std::string_view host_folder, std::string_view game_path) override {
+        return inner_.leaves_folder(host_folder, game_path);
+    }
     int make_folder(const std::string& base, std::string_view game_path) override {
         ++make_folder_calls;
         return make_folder_error ? make_folder_error : inner_.make_folder(base, game_path);

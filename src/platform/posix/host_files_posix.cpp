@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "base/sjis.h"
@@ -147,8 +149,8 @@ const PosixHostFiles::Listing* PosixHostFiles::listing(const std::string& host_f
     return &(listings_[host_folder] = std::move(l));
 }
 
-std::optional<std::string> PosixHostFiles::host_path(std::string_view host_folder, std::string_view game_path,
-                                                     bool last_may_be_new) {
+std::optional<std::string> PosixHostFiles::find_path(std::string_view host_folder, std::string_view game_path,
+                                                     bool last_may_be_new, bool* beneath, std::string* base) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::string path;
     size_t start = 0;
@@ -158,6 +160,7 @@ std::optional<std::string> PosixHostFiles::host_path(std::string_view host_folde
     } else {
         path = host_folder.empty() ? current_folder_ : std::string(host_folder);
     }
+    if (base) *base = path;
     // Split at '\' and '/' that are characters of their own, never at a trail byte.
     std::vector<std::string_view> parts;
     size_t part_start = start;
@@ -170,6 +173,14 @@ std::optional<std::string> PosixHostFiles::host_path(std::string_view host_folde
     });
     parts.push_back(game_path.substr(part_start));
     while (!parts.empty() && (parts.back().empty() || parts.back() == ".")) parts.pop_back();
+    if (beneath) {
+        int depth = 0;
+        *beneath = start == 0;
+        for (std::string_view part : parts) {
+            if (part == "..") *beneath = *beneath && --depth >= 0;
+            else if (!part.empty() && part != ".") ++depth;
+        }
+    }
     for (size_t k = 0; k < parts.size(); ++k) {
         std::string_view part = parts[k];
         if (part.empty() || part == ".") continue;
@@ -200,6 +211,67 @@ std::optional<std::string> PosixHostFiles::host_path(std::string_view host_folde
         path = next + it->second;
     }
     return path;
+}
+
+namespace {
+
+// Whether the real path real lies in the folder whose real path is folder.
+bool real_path_inside(const std::string& folder, const char* real) {
+    size_t n = folder.size();
+    if (folder == "/") return true;
+    return std::strncmp(real, folder.c_str(), n) == 0 && (real[n] == '\0' || real[n] == '/');
+}
+
+std::optional<std::string> real_path(const std::string& path) {
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    if (!real) return std::nullopt;
+    return std::string(real.get());
+}
+
+// 0 when path, every link on the way and at its end followed, stays in folder; EXDEV when it
+// leads out. A name still to be made must be in a folder inside; a dangling link, which
+// creating the file would follow, must lead inside.
+int check_inside(const std::string& folder, const std::string& path, int links = 0) {
+    std::optional<std::string> real_folder = real_path(folder);
+    if (!real_folder) return errno;
+    if (std::optional<std::string> real = real_path(path)) return real_path_inside(*real_folder, real->c_str()) ? 0 : EXDEV;
+    if (errno != ENOENT) return errno;
+    size_t slash = path.rfind('/');
+    const std::string parent =
+        slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode)) return ENOENT;
+        if (links >= 40) return ELOOP;
+        char target[4096];
+        ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+        if (n <= 0 || size_t(n) >= sizeof target) return EXDEV;
+        std::string next(target, size_t(n));
+        if (next[0] != '/') next = parent + "/" + next;
+        return check_inside(folder, next, links + 1);
+    }
+    std::optional<std::string> real_parent = real_path(parent);
+    if (!real_parent) return errno;
+    return real_path_inside(*real_folder, real_parent->c_str()) ? 0 : EXDEV;
+}
+
+}  // namespace
+
+std::optional<std::string> PosixHostFiles::host_path(std::string_view host_folder, std::string_view game_path,
+                                                     bool last_may_be_new, int* error) {
+    bool beneath = false;
+    std::string base;
+    std::optional<std::string> path = find_path(host_folder, game_path, last_may_be_new, &beneath, &base);
+    int rc = path ? 0 : ENOENT;
+    // The check follows the links the host call would follow, after the name was matched.
+    if (path && beneath && (rc = check_inside(base, *path)) == EXDEV) path.reset();
+    if (error) *error = path ? 0 : rc ? rc : ENOENT;
+    return path;
+}
+
+bool PosixHostFiles::leaves_folder(std::string_view host_folder, std::string_view game_path) {
+    int error = 0;
+    return !host_path(host_folder, game_path, true, &error) && error == EXDEV;
 }
 
 std::unique_ptr<HostFile> PosixHostFiles::open_read(std::string_view host_folder, std::string_view game_path) {
@@ -253,7 +325,7 @@ void PosixHostFiles::forget_listings() {
 namespace vantox {
 
 std::string PosixHostFiles::host_path_of(std::string_view game_path) {
-    std::optional<std::string> p = host_path({}, game_path);
+    std::optional<std::string> p = find_path({}, game_path, false);
     if (!p) return {};
     uint64_t size = 0;
     int fd = open_regular_fd(*p, O_RDONLY | O_CLOEXEC, &size);

@@ -39,10 +39,14 @@ public:
     void forget_listings() override;
     std::string host_path_of(std::string_view game_path) override;
 
+    bool leaves_folder(std::string_view host_folder, std::string_view game_path) override;
+
     // The host path a game name maps to, when every component exists; with last_may_be_new, a
-    // last component that matches nothing is taken as written (a file about to be made).
+    // last component that matches nothing is taken as written (a file about to be made). A name
+    // that leads out of its folder through a link gives none (error, when given: EXDEV; else
+    // ENOENT or what the check met).
     std::optional<std::string> host_path(std::string_view host_folder, std::string_view game_path,
-                                         bool last_may_be_new = false);
+                                         bool last_may_be_new = false, int* error = nullptr);
 
     // Save data (host_files_posix_write.cpp).
     int make_folder(const std::string& base, std::string_view game_path) override;
@@ -70,6 +74,10 @@ private:
         std::map<std::string, std::string> by_folded;  // folded UTF-8 name -> name on disk
     };
     const Listing* listing(const std::string& host_folder);
+    // host_path without the check of links; beneath tells whether the name is relative and
+    // never climbs above its folder, and base receives that folder.
+    std::optional<std::string> find_path(std::string_view host_folder, std::string_view game_path,
+                                         bool last_may_be_new, bool* beneath = nullptr, std::string* base = nullptr);
 
     std::string current_folder_;
     std::string executable_;

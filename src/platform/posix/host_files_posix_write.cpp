@@ -67,8 +67,9 @@ int rename_new(const std::string& from, const std::string& to) {
 
 int PosixHostFiles::make_folder(const std::string& base, std::string_view game_path) {
     if (int rc = make_folders(base.empty() ? current_folder_ : base)) return rc;
-    std::optional<std::string> path = host_path(base, game_path, true);
-    if (!path) return ENOENT;
+    int error = 0;
+    std::optional<std::string> path = host_path(base, game_path, true, &error);
+    if (!path) return error;
     if (::mkdir(path->c_str(), 0777) != 0 && errno != EEXIST) return errno;
     forget_listings();
     struct stat st;
@@ -91,22 +92,24 @@ HostFileInfo PosixHostFiles::stat_path(std::string_view host_folder, std::string
 }
 
 int PosixHostFiles::remove_folder(std::string_view host_folder, std::string_view game_path) {
-    std::optional<std::string> path = host_path(host_folder, game_path);
-    if (!path) return ENOENT;
+    int error = 0;
+    std::optional<std::string> path = host_path(host_folder, game_path, false, &error);
+    if (!path) return error;
     if (::rmdir(path->c_str()) != 0) return errno;
     forget_listings();
     return 0;
 }
 
 std::string PosixHostFiles::resolve_host_path(std::string_view host_folder, std::string_view game_path) {
-    std::optional<std::string> path = host_path(host_folder, game_path, true);
+    std::optional<std::string> path = find_path(host_folder, game_path, true);
     return path ? *path : std::string();
 }
 
 int PosixHostFiles::replace_file(const std::string& base, std::string_view game_path, std::span<const FilePiece> pieces,
                                  bool create_only) {
-    std::optional<std::string> path = host_path(base, game_path, true);
-    if (!path) return ENOENT;
+    int error = 0;
+    std::optional<std::string> path = host_path(base, game_path, true, &error);
+    if (!path) return error;
     auto step = [&](ReplaceStep s, uint64_t done) { return replace_observer ? replace_observer(s, done) : 0; };
     uint64_t total = 0;
     for (const FilePiece& p : pieces) total += p.size();
@@ -115,7 +118,8 @@ int PosixHostFiles::replace_file(const std::string& base, std::string_view game_
     int rc = step(ReplaceStep::Create, 0);
     int fd = -1;
     if (rc == 0) {
-        fd = open_regular_fd(temporary, O_WRONLY | O_CREAT | O_TRUNC);
+        // Never through a link of that name, which could lead out of the folder.
+        fd = open_regular_fd(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
         if (fd < 0) rc = errno;
     }
     // Each write takes up to write_chunk bytes gathered from as many pieces as they span; the

@@ -18,6 +18,7 @@ std::atomic<bool> quitting{false};
 std::atomic<int> write_end{-1};
 int read_end = -1;
 struct sigaction previous[3];
+struct sigaction previous_file_size;
 bool installed = false;
 
 void on_signal(int sig) {
@@ -51,6 +52,12 @@ bool install() {
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &sa, &previous[i]);
+    // A write past a file-size limit then fails with EFBIG, reported as any failed write,
+    // instead of ending the game in the middle of a save.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, &previous_file_size);
     installed = true;
     return true;
 }
@@ -58,6 +65,7 @@ bool install() {
 void uninstall() {
     if (!installed) return;
     for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &previous[i], nullptr);
+    ::sigaction(SIGXFSZ, &previous_file_size, nullptr);
     int w = write_end.exchange(-1);
     ::close(w);
     ::close(read_end);

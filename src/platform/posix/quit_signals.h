@@ -3,6 +3,8 @@
 // engine to take (and wakes whoever watches wake_fd()); a second one while the quit is under
 // way ends the process at once, by that signal, for a user who does not want to wait.
 //
+// SIGXFSZ is ignored while they are installed: a write past a file-size limit fails with EFBIG.
+//
 // Signal dispositions belong to the process, so this is process-wide state: one installation
 // at a time, undone by uninstall().
 

@@ -247,8 +247,10 @@ private:
 class QtNativePlatform : public NativePlatform {
 public:
     // Tests may already run a QApplication; the program makes its own here.
-    QtNativePlatform(int& argc, char** argv)
-        : app_(make_app(argc, argv)),
+    // signals_installed: the quit signals were installed before the platform started.
+    QtNativePlatform(int& argc, char** argv, bool signals_installed)
+        : signals_installed_(signals_installed),
+          app_(make_app(argc, argv)),
           windows_(std::make_unique<QtWindowSystem>()),
           menus_(std::make_unique<QtMenuHost>(*windows_)),
           dialogs_(*windows_),
@@ -272,8 +274,8 @@ public:
         platform.shared_memory = &shared_memory_;
         platform.gpu = &gpu_;
         platform.flash = flash_.get();
-        if (quit_signals::install()) {
-            signals_installed_ = true;
+        if (signals_installed_) {
+            // A signal that came while the platform started is in the pipe and wakes it now.
             signal_notifier_ = std::make_unique<QSocketNotifier>(quit_signals::wake_fd(), QSocketNotifier::Read);
             QObject::connect(signal_notifier_.get(), &QSocketNotifier::activated, [] {
                 quit_signals::drain();
@@ -303,6 +305,7 @@ private:
     // The font source and the joysticks each start a thread of their own that works while the
     // window system and the engine start. The font list (no library loads) begins before Qt;
     // SDL once Qt has started, as beside Qt's start its libraries held up Qt's plugin loads.
+    bool signals_installed_ = false;
     std::unique_ptr<FontSource> fonts_ = make_freetype_font_source();
     std::unique_ptr<QApplication> app_;
     SdlInputDevices input_;
@@ -319,23 +322,26 @@ private:
     PosixSharedMemory shared_memory_;
     QtGpuHost gpu_;
     std::unique_ptr<FlashHost> flash_ = make_qt_flash_host(*windows_);
-    bool signals_installed_ = false;
     std::unique_ptr<QSocketNotifier> signal_notifier_;
 };
 
 }  // namespace
 
 std::unique_ptr<NativePlatform> make_native_platform(int& argc, char** argv) {
+    // First of all, so that a quit asked for while the display is reached and Qt, the fonts
+    // and the devices start is the engine's quiet quit, not the signal's default end.
+    const bool signals_installed = quit_signals::install();
     DisplayProbe probe;
     if (!QCoreApplication::instance() && !display_reachable(probe)) {
         std::fputs(kNoDisplayText, stderr);
+        if (signals_installed) quit_signals::uninstall();
         return nullptr;
     }
     // The code page converters load their modules now, before the platform starts threads that
     // load libraries (the joysticks'): a module loaded under glibc's conversion lock while
     // another thread runs library constructors under the loader's lock could hang both.
     open_code_page_converters();
-    return std::make_unique<QtNativePlatform>(argc, argv);
+    return std::make_unique<QtNativePlatform>(argc, argv, signals_installed);
 }
 
 }  // namespace vantox
