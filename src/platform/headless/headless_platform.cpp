@@ -29,13 +29,23 @@ void HeadlessClock::advance(uint32_t ms) {
 }
 
 void HeadlessDialogs::message_box(const std::string& caption, const std::string& text) {
-    message_boxes.push_back({caption, text});
+    auto show = [&] {
+        message_boxes.push_back({caption, text});
+        if (while_shown) while_shown();
+    };
+    if (gui) gui->call(show);
+    else show();
 }
 
 void HeadlessDialogs::error_dialog(const ErrorDialogRequest& request, const std::function<void()>& on_edit) {
-    error_dialogs.push_back(request);
-    if (request.edit_button != ErrorDialogRequest::EditButton::Enabled) return;
-    for (int i = 0; i < edit_presses; ++i) on_edit();
+    auto show = [&] {
+        error_dialogs.push_back(request);
+        if (while_shown) while_shown();
+        if (request.edit_button != ErrorDialogRequest::EditButton::Enabled) return;
+        for (int i = 0; i < edit_presses; ++i) on_edit();
+    };
+    if (gui) gui->call(show);
+    else show();
 }
 
 MessageBoxAnswer HeadlessDialogs::ask(const MessageBoxRequest& request) {
@@ -186,6 +196,7 @@ std::string HeadlessProcessHost::environment(const char* name) {
 
 bool HeadlessAppHost::pump_events() {
     ++pumps;
+    if (gui) gui->run_pending();
     auto hook = at_pump.find(pumps);
     if (hook != at_pump.end()) hook->second();
     std::deque<std::function<void()>> events;
@@ -221,6 +232,9 @@ HeadlessPlatform::HeadlessPlatform(std::shared_ptr<HeadlessLockTable> locks) : p
     platform.audio = &audio;
     platform.menus = &menus;
     platform.shared_memory = &shared_memory;
+    dialogs.gui = &gui_calls;
+    app.gui = &gui_calls;
+    windows.gui = &gui_calls;
 }
 
 }  // namespace vantox

@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/headless/font_source_headless.h"
+#include "platform/headless/gui_calls_headless.h"
 #include "platform/headless/input_devices_headless.h"
 #include "platform/headless/recording_audio_device.h"
 #include "platform/headless/window_system_headless.h"
@@ -81,6 +82,10 @@ public:
     std::vector<InputDialogRequest> input_requests;
     bool clipboard_has_text = false;
     std::string clipboard;
+    // Message boxes and error dialogs go through it (the platform's GUI thread, when on).
+    HeadlessGuiCalls* gui = nullptr;
+    // Runs inside each message box and error dialog, on the thread that shows it.
+    std::function<void()> while_shown;
 };
 
 // Named locks of the headless "machine": each holder is one lock; activation requests are
@@ -146,6 +151,7 @@ public:
     int exit_code() const override { return exit_code_; }
     DesktopInfo desktop() override { return desktop_info; }
     bool take_quit_request() override { return quit_request.exchange(false); }
+    HeadlessGuiCalls* gui = nullptr;  // its pending calls run in each pump
 
     DesktopInfo desktop_info;
     // Set by a test: the system asks the program to end.
@@ -193,6 +199,8 @@ public:
     HeadlessPlatform(const HeadlessPlatform&) = delete;
     HeadlessPlatform& operator=(const HeadlessPlatform&) = delete;
 
+    // Off unless a test gives it an owner: then the dialogs need that thread, as a toolkit's do.
+    HeadlessGuiCalls gui_calls;
     HeadlessClock clock;
     HeadlessDialogs dialogs;
     HeadlessProcessHost process;
