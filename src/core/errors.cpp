@@ -1,18 +1,19 @@
 #include "core/errors.h"
 
 #include <cstring>
+#include <thread>
 
 #include "base/byte_reader.h"
 #include "base/format_constants.h"
 #include "base/sjis.h"
 #include "core/engine.h"
 #include "core/texts.h"
-#include "windows/window_records.h"
 #include "files/loader.h"
 #include "platform/dialogs.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "script/location.h"
+#include "windows/window_records.h"
 
 namespace vantox {
 
@@ -158,6 +159,27 @@ void report_error_fmt(Engine& e, int32_t code, uint8_t fatal, std::initializer_l
 void report_script_error(Engine& e, int32_t code, uint8_t fatal) { report(e, code, fatal, true, {}, false); }
 void report_error(Engine& e, int32_t code, uint8_t fatal) { report(e, code, fatal, false, {}, false); }
 
+namespace {
+
+void run_error_dialog(Engine& e, const ErrorDialogRequest& request) {
+    BoxCursor cursor(e);
+    if (e.platform.dialogs) e.platform.dialogs->error_dialog(request, [&e] { open_error_in_editor(e); });
+}
+
+std::string message_box_text(std::string_view format, std::initializer_list<FormatArg> args) {
+    std::string text = format_text(format, args);
+    sjis_truncate(text, kReportLimit);
+    return text;
+}
+
+ErrorState::HeldDialog* hold_of_this_thread(ErrorState& s) {
+    for (auto it = s.holds.rbegin(); it != s.holds.rend(); ++it)
+        if (it->thread == std::this_thread::get_id()) return &*it;
+    return nullptr;
+}
+
+}  // namespace
+
 void show_error_dialog(Engine& e, const std::string& text) {
     ErrorDialogRequest request;
     {
@@ -169,17 +191,61 @@ void show_error_dialog(Engine& e, const std::string& text) {
         request.edit_button = e.core.project.debug != 1 ? Edit::Absent
                               : e.core.errors.error_has_location ? Edit::Enabled
                                                                  : Edit::Disabled;
+        request.text = text;
+        request.has_owner = e.platform.app != nullptr;
+        if (ErrorState::HeldDialog* hold = hold_of_this_thread(e.core.errors)) {
+            hold->held = true;
+            hold->request = std::move(request);
+            return;
+        }
     }
-    request.text = text;
-    request.has_owner = e.platform.app != nullptr;
-    BoxCursor cursor(e);
-    if (e.platform.dialogs) e.platform.dialogs->error_dialog(request, [&e] { open_error_in_editor(e); });
+    run_error_dialog(e, request);
+}
+
+ErrorDialogHold::ErrorDialogHold(Engine& e) : e_(e) {
+    std::lock_guard<std::mutex> g(e.core.errors.mutex);
+    e.core.errors.holds.push_back({std::this_thread::get_id(), false, {}});
+}
+
+ErrorDialogHold::~ErrorDialogHold() {
+    show();
+    std::lock_guard<std::mutex> g(e_.core.errors.mutex);
+    ErrorState& s = e_.core.errors;
+    if (ErrorState::HeldDialog* hold = hold_of_this_thread(s)) s.holds.erase(s.holds.begin() + (hold - s.holds.data()));
+}
+
+bool ErrorDialogHold::holding() const {
+    std::lock_guard<std::mutex> g(e_.core.errors.mutex);
+    ErrorState::HeldDialog* hold = hold_of_this_thread(e_.core.errors);
+    return hold && hold->held;
+}
+
+void ErrorDialogHold::show() {
+    ErrorDialogRequest request;
+    {
+        std::lock_guard<std::mutex> g(e_.core.errors.mutex);
+        ErrorState::HeldDialog* hold = hold_of_this_thread(e_.core.errors);
+        if (!hold || !hold->held) return;
+        hold->held = false;
+        request = std::move(hold->request);
+    }
+    run_error_dialog(e_, request);
+}
+
+void show_fatal_message_box(Engine& e, int32_t code, const std::string& caption, std::string_view format,
+                            std::initializer_list<FormatArg> args) {
+    std::string text = message_box_text(format, args);
+    {
+        std::lock_guard<std::mutex> g(e.core.errors.mutex);
+        e.core.errors.reports.push_back({code, 1, text});
+    }
+    if (e.platform.dialogs) e.platform.dialogs->message_box(caption, text);
+    e.core.closing_flag = 1;
 }
 
 void show_message_box(Engine& e, const std::string& caption, std::string_view format,
                       std::initializer_list<FormatArg> args) {
-    std::string text = format_text(format, args);
-    sjis_truncate(text, kReportLimit);
+    std::string text = message_box_text(format, args);
     if (e.platform.dialogs) e.platform.dialogs->message_box(caption, text);
 }
 

@@ -37,6 +37,29 @@ void parse_error_texts(ErrorState& s, std::span<const uint8_t> file);
 
 // Shows the error dialog for the first report of the run only.
 void show_error_dialog(Engine& e, const std::string& text);
+
+// While one lives, the error dialog of a report made on its thread is held back, and shown by
+// show() or at its end. A thread that reports while it holds engine_lock takes one before the
+// lock and lets the lock go before the dialog shows: the GUI thread that shows it may be
+// waiting for that lock.
+class ErrorDialogHold {
+public:
+    explicit ErrorDialogHold(Engine& e);
+    ~ErrorDialogHold();
+    ErrorDialogHold(const ErrorDialogHold&) = delete;
+    ErrorDialogHold& operator=(const ErrorDialogHold&) = delete;
+    bool holding() const;  // a dialog waits
+    void show();
+
+private:
+    Engine& e_;
+};
+
+// The message box of a failure outside scripts that ends the run (the sound thread's): kept
+// among the reports as fatal under code, shown, and only then closing_flag is set, so that
+// nothing closes under the box.
+void show_fatal_message_box(Engine& e, int32_t code, const std::string& caption, std::string_view format,
+                            std::initializer_list<FormatArg> args = {});
 // A system-modal OK box for failures outside scripts; an empty caption is the system's own.
 void show_message_box(Engine& e, const std::string& caption, std::string_view format,
                       std::initializer_list<FormatArg> args = {});

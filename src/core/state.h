@@ -7,9 +7,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/owned_thread.h"
+#include "platform/dialogs.h"
 #include "platform/process.h"
 
 namespace vantox {
@@ -46,6 +48,14 @@ struct ErrorState {
     uint8_t error_dialog_shown = 0;
     std::string error_dialog_title = "VANTOL Debug Info.";
     std::vector<ReportRecord> reports;
+    // Threads whose dialog is held back while they hold engine_lock (ErrorDialogHold), each
+    // with the dialog it holds, if any.
+    struct HeldDialog {
+        std::thread::id thread;
+        bool held = false;
+        ErrorDialogRequest request;
+    };
+    std::vector<HeldDialog> holds;
     // Reports may come from the frame thread and the main thread at once; never held across
     // the dialog.
     std::mutex mutex;

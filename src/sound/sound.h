@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "sound/state.h"
 
@@ -47,10 +48,15 @@ void stop_sound_system(Engine& e);
 void release_sound_device(Engine& e);
 
 // --- streams
+// 0 loaded, 1 not loaded because no buffer plays its samples (reported, not fatal), or an
+// error code.
 int load_sound_data(Engine& e, SoundRecord& r, int64_t order_key);
 int open_sound_stream(Engine& e, SoundRecord& r);
 // The stream's length and format from its file, no buffers: 0 or the open error.
 int read_ogg_info(SoundRecord& r);
+// Where an Ogg file's pages end: bytes that hold no page for longer than two of the largest
+// pages, and all behind them, are not the stream's.
+uint64_t ogg_pages_end(const std::vector<uint8_t>& data);
 int read_wav_info(SoundRecord& r);
 // The staging and carry buffers of a stream whose format is known; the given codes on failure.
 int allocate_stream_buffers(SoundRecord& r, int present_code, int fail_code);

@@ -18,6 +18,8 @@ namespace vantox {
 namespace {
 
 constexpr int kSoundCommand = 72, kSoundDelete = 73, kSoundInfo = 74;
+// "[%s] does not exist".
+constexpr int32_t kReportFileMissing = 104060;
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
@@ -68,7 +70,11 @@ int set_sound_file(Engine& e, ObjectNode* node, SoundRecord& r) {
     std::string name;
     int found = resolve_resource(e, location, name, arg_text(e, 2), 1);
     if (found < 0) return -1;
-    if (found == 1) return 0;
+    if (found == 1) {
+        // Nothing to play under that name (no file, or a folder or device in its place).
+        report_script_error_fmt(e, kReportFileMissing, 1, {arg_text(e, 2)});
+        return -1;
+    }
     uint8_t kind = location.file_type == 5 ? 2 : location.file_type == 6 ? 1 : 0;
     if (kind == 0) {
         report_script_error_fmt(e, 100030, 1, {machine::command_name(e, kSoundCommand), name});

@@ -271,7 +271,7 @@ int run_sound_command(Engine& e, uint32_t slot_index) {
         r->speed = 256;
         r->start = r->loop_start = r->loop_end = 0;
         r->bytes_played = 0;
-        if (int err = load_sound_data(e, *r, node->order_key); err < 0) return err;
+        if (int got = load_sound_data(e, *r, node->order_key); got != 0) return got < 0 ? got : 1;
         r->state = 1;
         return 1;
     case 2:  // play
@@ -283,7 +283,7 @@ int run_sound_command(Engine& e, uint32_t slot_index) {
             r->start = 0;
             r->bytes_played = 0;
             reset_run(*r);
-            if (int err = load_sound_data(e, *r, node->order_key); err < 0) return err;
+            if (int got = load_sound_data(e, *r, node->order_key); got != 0) return got < 0 ? got : 1;
             if (int err = start_loaded_sound(e, node, *r); err < 0) return err == -120 ? -110 : err;
             return 1;
         case 1:

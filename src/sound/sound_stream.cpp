@@ -10,6 +10,8 @@
 #include <new>
 
 #include "core/engine.h"
+#include "core/errors.h"
+#include "core/log.h"
 #include "files/loader.h"
 #include "platform/audio_device.h"
 #include "platform/platform.h"
@@ -21,17 +23,63 @@ namespace vantox {
 namespace {
 
 constexpr int64_t kCarryBytes = 4096;
+// "[%s] could not be read": a sound whose samples cannot be played.
+constexpr int32_t kReportFileUnreadable = 104010;
 constexpr int64_t kReadBytes = 4096;
+// Each hole costs the decoder at least a page, so a stream ends its holes; this many in a row
+// mean it does not.
+constexpr int kHolesPerRead = 64;
 
-// The file's bytes as the decoder reads them, and the decoder itself.
+// The file's bytes as the decoder reads them, up to the end of its last page.
 struct OggSource {
     const std::vector<uint8_t>* data = nullptr;
     uint64_t position = 0;
+    uint64_t end = 0;
 };
+
+// The largest Ogg page: a header of 27 bytes, 255 lacing values and 255 segments of 255 bytes.
+constexpr uint64_t kMaxOggPage = 27 + 255 + 255 * 255;
+
+}  // namespace
+
+// Pages are walked by their headers; damage is passed over to the next page as the decoder
+// would. The decoder looks for the last page backwards from the end, and would otherwise search
+// all of the junk behind a file.
+uint64_t ogg_pages_end(const std::vector<uint8_t>& data) {
+    const uint8_t* base = data.data();
+    const uint64_t size = data.size();
+    uint64_t pos = 0, end = 0;
+    while (pos + 27 <= size) {
+        const uint8_t* p = base + pos;
+        if (std::memcmp(p, "OggS", 4) == 0 && p[4] == 0 && pos + 27 + p[26] <= size) {
+            uint64_t length = 27 + p[26];
+            for (int i = 0; i < p[26]; ++i) length += p[27 + i];
+            if (pos + length <= size) {
+                pos += length;
+                end = pos;
+                continue;
+            }
+        }
+        // No whole page here: on to the next capture pattern, if one is within reach.
+        const uint64_t limit = std::min(size, std::max(end, pos) + 2 * kMaxOggPage);
+        uint64_t at = pos + 1;
+        for (;;) {
+            const void* hit = at < limit ? std::memchr(base + at, 'O', size_t(limit - at)) : nullptr;
+            if (!hit) return end;
+            at = uint64_t(static_cast<const uint8_t*>(hit) - base);
+            if (at + 4 <= size && std::memcmp(base + at, "OggS", 4) == 0) break;
+            ++at;
+        }
+        pos = at;
+    }
+    return end;
+}
+
+namespace {
 
 size_t ogg_read(void* dest, size_t size, size_t count, void* source) {
     OggSource& r = *static_cast<OggSource*>(source);
-    uint64_t file_size = r.data->size();
+    uint64_t file_size = r.end;
     if (r.position >= file_size || size == 0) return 0;
     uint64_t n = std::min<uint64_t>(uint64_t(size) * std::min<uint64_t>(count, file_size), file_size - r.position);
     std::memcpy(dest, r.data->data() + r.position, size_t(n));
@@ -45,7 +93,7 @@ int ogg_seek(void* source, ogg_int64_t offset, int whence) {
     switch (whence) {
     case SEEK_SET: base = 0; break;
     case SEEK_CUR: base = int64_t(r.position); break;
-    case SEEK_END: base = int64_t(r.data->size()); break;
+    case SEEK_END: base = int64_t(r.end); break;
     default: return -1;
     }
     // A position before the start would wrap; refused as any other bad seek.
@@ -80,6 +128,7 @@ OggVorbis_File* ogg_decoder(SoundRecord& r) {
     if (!r.ogg) {
         auto s = std::make_unique<OggStream>();
         s->source.data = &r.file_data;
+        s->source.end = ogg_pages_end(r.file_data);
         if (ov_open_callbacks(&s->source, &s->file, nullptr, 0, kOggMemoryCallbacks) != 0) return nullptr;
         r.ogg.reset(s.release());
     }
@@ -120,6 +169,8 @@ template <class Read, class Jump>
 int64_t assemble_half(SoundRecord& r, int64_t min_want, Read&& read, Jump&& jump) {
     const int64_t b = r.bytes_per_second;
     const int64_t align = r.format.block_align;
+    // Unsigned 8-bit samples are silent at their middle value, not at 0 (full scale).
+    const int silence = r.format.bits == 8 ? 0x80 : 0;
     uint8_t* staging = r.staging.get();
     std::memcpy(staging, r.carry.get(), size_t(r.carry_length));
     int64_t n = r.carry_length, acc = 0;
@@ -128,7 +179,7 @@ int64_t assemble_half(SoundRecord& r, int64_t min_want, Read&& read, Jump&& jump
     while (n < b) {
         if (r.leading_silence > 0) {
             int64_t k = std::min(r.leading_silence, b - n);
-            std::memset(staging + n, 0, size_t(k));
+            std::memset(staging + n, silence, size_t(k));
             r.leading_silence -= k;
             n += k;
             acc += k;
@@ -147,8 +198,9 @@ int64_t assemble_half(SoundRecord& r, int64_t min_want, Read&& read, Jump&& jump
             produced = true;
             continue;
         }
-        if (r.passes_left == 1 || r.passes_left < 0 || !produced) {
-            std::memset(staging + n, 0, size_t(b - n));
+        // An empty loop region (a stream with nothing to play) is not jumped into either.
+        if (r.passes_left == 1 || r.passes_left < 0 || !produced || r.loop_end <= 0) {
+            std::memset(staging + n, silence, size_t(b - n));
             n = b;
             break;
         }
@@ -216,6 +268,8 @@ int read_ogg_info(SoundRecord& r) {
 int read_wav_info(SoundRecord& r) {
     WavInfo w;
     if (int err = parse_wav(r.file_data.data(), r.file_data.size(), w); err < 0) return err;
+    // Once, at the first open: the file then reads as 16-bit PCM.
+    convert_wav_to_pcm16(r.file_data, w);
     r.format = w.format;
     double per_second = double(uint32_t(r.format.block_align) * r.format.sample_rate);
     r.length = per_second > 0 ? int64_t(double(w.data_size) / per_second * 1000.0) : 0;
@@ -249,7 +303,17 @@ int load_sound_data(Engine& e, SoundRecord& r, int64_t order_key) {
         if (load_file(e, file, r.file_name, 0, 1) != 0) return -1020;
         r.file_data = std::move(file.data);
     }
-    return open_sound_stream(e, r);
+    int err = open_sound_stream(e, r);
+    // Samples of a kind no buffer plays (compressed, many channels) are that sound's problem
+    // alone: it is reported and stays unloaded, and the game goes on.
+    if (err == -10200 || err == -10560 || err == -1120) {
+        write_log(e, "ERR", "sound %s: samples not played (%d)", {r.file_name, err});
+        report_error_fmt(e, kReportFileUnreadable, 0, {r.file_name});
+        close_sound_stream(e, r);
+        r.file_name.clear();
+        return 1;
+    }
+    return err;
 }
 
 int open_sound_stream(Engine& e, SoundRecord& r) {
@@ -275,7 +339,10 @@ int64_t decode_ogg_half(SoundRecord& r) {
     int64_t n = assemble_half(
         r, 32,
         [&](uint8_t* dest, int64_t want) -> int64_t {
-            long got = ov_read(vf, reinterpret_cast<char*>(dest), int(want), 0, 2, 1, &bitstream);
+            // A hole (a damaged or missing page) is passed over, and what follows plays.
+            long got = OV_HOLE;
+            for (int holes = 0; got == OV_HOLE && holes < kHolesPerRead; ++holes)
+                got = ov_read(vf, reinterpret_cast<char*>(dest), int(want), 0, 2, 1, &bitstream);
             if (got == OV_HOLE) return -90001;
             if (got == OV_EBADLINK) return -90002;
             return got;

@@ -27,6 +27,8 @@ constexpr const char* kSoundErrorText =
 constexpr uint32_t kWaitBeatMs = 1000;
 constexpr int kSilentWaitsAllowed = 5;
 constexpr int kTurnsAllowed = 1000;
+// "The sound device is not available" (not fatal).
+constexpr int32_t kReportNoSoundDevice = 110010;
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
@@ -65,12 +67,25 @@ int focus_pause(Engine& e, ObjectNode* first) {
     return 0;
 }
 
+// The box ends the run once it is closed; the run's exit status says it failed.
 void show_sound_error(Engine& e, int code) {
     if (code == -1045) {
-        show_message_box(e, "DEBUG Message", kChainedOggText);
+        show_fatal_message_box(e, code, "DEBUG Message", kChainedOggText);
     } else {
-        show_message_box(e, "DEBUG Message", kSoundErrorText, {int64_t(-int64_t(code))});
+        show_fatal_message_box(e, code, "DEBUG Message", kSoundErrorText, {int64_t(-int64_t(code))});
     }
+}
+
+// The thread shows a report, which needs the GUI thread: when that is the calling thread (tick
+// mode 0, or shutdown), the box is run from here; waits on the thread stand still meanwhile.
+bool thread_reporting(Engine& e) {
+    {
+        Lock g(e.core.engine_lock);
+        if (!e.sound.reporting) return false;
+    }
+    if (e.platform.windows) e.platform.windows->process_events();
+    e.sound.thread.signal.wait_beat(e.sound.thread.signal.beats(), 10);
+    return true;
 }
 
 // Waits outside the lock until done() holds (read under the lock): 0, or -1 when the thread
@@ -87,6 +102,11 @@ int wait_for_sound_thread(Engine& e, Done&& done) {
             if (e.core.sound_thread_state != 0) break;
         }
         if (e.core.closing_flag) return -1;
+        if (thread_reporting(e)) {
+            seen = signal.beats();
+            silent = 0;
+            continue;
+        }
         uint64_t now = signal.wait_beat(seen, kWaitBeatMs);
         if (now == seen) {
             if (++silent >= kSilentWaitsAllowed) break;
@@ -215,8 +235,10 @@ int track_sound_positions(Engine& e, ObjectNode* first) {
 }
 
 int sound_loop_turn(Engine& e) {
+    // Reports made inside the turn (the file loader's) show after the lock is let go.
+    ErrorDialogHold hold(e);
     int err = 0;
-    bool closing = false;
+    bool closing = false, reporting = false;
     {
         Lock g(e.core.engine_lock);
         ObjectNode* root = e.script.sound_root.get();
@@ -228,13 +250,17 @@ int sound_loop_turn(Engine& e) {
         if (err >= 0) err = track_sound_positions(e, root->first_child);
         if (err >= 0) err = refill_sound_streams(e, root->first_child);
         closing = e.core.closing_flag != 0;
+        reporting = err < 0 || hold.holding();
+        e.sound.reporting = reporting;
     }
-    if (err < 0) {
-        show_sound_error(e, err);
-        e.core.closing_flag = 1;
-        return 1;
+    if (reporting) {
+        e.sound.thread.signal.beat();
+        hold.show();
+        if (err < 0) show_sound_error(e, err);
+        Lock g(e.core.engine_lock);
+        e.sound.reporting = 0;
     }
-    return closing ? 1 : 0;
+    return err < 0 || closing ? 1 : 0;
 }
 
 void close_all_sounds(Engine& e) {
@@ -282,10 +308,16 @@ void create_sound_device(Engine& e) {
     s.sound_enabled = e.core.project.sound;
     if (!s.sound_enabled) return;
     s.device_open = e.platform.audio && e.platform.audio->open();
-    if (!s.device_open) s.sound_enabled = 0;
+    if (!s.device_open) {
+        s.sound_enabled = 0;
+        s.device_failed = 1;
+    }
 }
 
 int start_sound_system(Engine& e) {
+    // Reported only now, when the game's error texts are loaded; the game runs on silent.
+    if (e.sound.device_failed) report_error(e, kReportNoSoundDevice, 0);
+    e.sound.device_failed = 0;
     init_sound_tree(e);
     allocate_sound_name_buffers(e);
     // Reads "running" before the thread exists, so shutdown waits for a thread that started.
@@ -311,7 +343,13 @@ int start_sound_system(Engine& e) {
     return 0;
 }
 
-void stop_sound_system(Engine& e) { e.sound.thread.stop(); }
+void stop_sound_system(Engine& e) {
+    // A report the thread waits to show on this (the GUI) thread is shown before the join.
+    if (e.sound.thread.running())
+        while (thread_reporting(e)) {
+        }
+    e.sound.thread.stop();
+}
 
 void release_sound_device(Engine& e) {
     stop_sound_system(e);

@@ -156,6 +156,9 @@ struct SoundState {
     uint8_t sound_focus_paused = 0;
     uint8_t sound_enabled = 0;  // system variable 4
     bool device_open = false;
+    uint8_t device_failed = 0;
+    // The thread shows a report (which needs the GUI thread); waiting on it stands still.
+    uint8_t reporting = 0;  // the device did not open; reported when the thread starts
     // Nodes made by the sound command, with their records; freed when deleted.
     std::vector<std::unique_ptr<ObjectNode>> nodes;
     std::vector<std::unique_ptr<SoundRecord>> records;

@@ -80,8 +80,7 @@ TEST(SoundCommands, InfoOfMissingOrUnloadedSoundsIsZero) {
         "stores 0 = s; 1 = \"x\"\n"
         "soundinfo 0 = \"none\"; 8 = 1; 22 = s\n"
         "sound 0 = \"grp/\"\n"
-        "sound 0 = \"fresh\"; 2 = \"missing.wav\"\n"
-        "soundinfo 0 = \"fresh\"; 15 = 1; 22 = q");
+        "soundinfo 0 = \"grp/\"; 15 = 1; 22 = q");
     ASSERT_TRUE(game.run());
     EXPECT_EQ(game.r(), 0);
     EXPECT_EQ(game.g().text_var("s"), "");
@@ -138,6 +137,8 @@ TEST(SoundCommands, ReportsOfTheSoundCommand) {
     } cases[] = {
         {"sound 0 = \"grp/\"; 2 = \"a.wav\"", {101292}},
         {"sound 0 = \"nofolder/x\"; 2 = \"a.wav\"", {100230}},
+        {"sound 0 = \"fresh\"; 2 = \"missing.wav\"", {104060}},
+        {"sound 0 = \"fresh\"; 2 = \"missing\"", {104060}},
     };
     for (const Case& c : cases) {
         SoundGame game(c.lines);
@@ -166,7 +167,7 @@ TEST(SoundCommands, WithoutSoundTheCommandsDoNothing) {
     g.run_frames(1);
     EXPECT_EQ(g.int_var("r"), 0);
     EXPECT_EQ(g.int_var("q"), 0);
-    EXPECT_EQ(g.report_codes(), Codes{});
+    EXPECT_EQ(g.report_codes(), Codes{110010});  // the device, not the commands
 }
 
 TEST(SoundStartUp, TheGameStartsTheDeviceThreadAndHiddenSoundAndShutdownEndsThem) {

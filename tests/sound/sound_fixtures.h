@@ -35,6 +35,19 @@ inline std::vector<uint8_t> fmt_body(uint16_t tag, uint16_t channels, uint32_t r
     return f;
 }
 
+// A "fmt " chunk body of the extensible format (40 bytes) whose sub-format is `kind` (1 PCM,
+// 3 float), 8000 Hz.
+inline std::vector<uint8_t> extensible(uint16_t kind, uint16_t channels, uint16_t container_bits, uint16_t valid_bits) {
+    std::vector<uint8_t> f = fmt_body(0xFFFE, channels, 8000, container_bits);
+    put_u16(f, 22);
+    put_u16(f, valid_bits);
+    put_u32(f, channels == 1 ? 4 : 3);  // speaker positions
+    put_u16(f, kind);
+    const uint8_t tail[14] = {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+    f.insert(f.end(), tail, tail + 14);
+    return f;
+}
+
 // RIFF WAVE from chunks given as (tag, body); sizes as the bodies are, padded to even.
 inline std::vector<uint8_t> riff(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& chunks) {
     std::vector<uint8_t> body;

@@ -32,9 +32,9 @@ protected:
     }
     // Plays a sound at full volume from its start: load and play in one turn, the jump of a
     // fade of 0 in the next.
-    ObjectNode* playing(const std::string& file, const std::string& name = "s") {
+    ObjectNode* playing(const std::string& file, const std::string& name = "s", uint8_t kind = 2) {
         ObjectNode* n = node(name);
-        load(n, file, 2);
+        load(n, file, kind);
         queue(n, 2, 0);
         EXPECT_EQ(turn(), 0);
         EXPECT_EQ(turn(1), 0);
@@ -392,9 +392,7 @@ TEST_F(SoundTurn, AFileTheStreamRefusesStopsTheEngineWithItsCode) {
         uint8_t kind;
         const char* code;
     } cases[] = {
-        {"float.wav", riff({{"fmt ", fmt_body(3, 2, 8000, 32)}, {"data", std::vector<uint8_t>(64)}}), 2, "10200"},
         {"cut.wav", std::vector<uint8_t>(40, 'R'), 2, "10040"},
-        {"wide.wav", riff({{"fmt ", fmt_body(1, 2, 8000, 24)}, {"data", std::vector<uint8_t>(60)}}), 2, "10560"},
         {"junk.ogg", std::vector<uint8_t>(300, 7), 1, "1030"},
     };
     for (const Case& c : cases) {
@@ -406,10 +404,177 @@ TEST_F(SoundTurn, AFileTheStreamRefusesStopsTheEngineWithItsCode) {
         EXPECT_EQ(turn(), 1) << c.file;
         ASSERT_EQ(dialogs().message_boxes.size(), 1u) << c.file;
         EXPECT_NE(dialogs().message_boxes[0].text.find(std::string(c.code) + "\n"), std::string::npos) << c.file;
+        // Kept as a fatal report under its own code, so the run ends as a failure.
+        ASSERT_FALSE(e().core.errors.reports.empty());
+        EXPECT_EQ(e().core.errors.reports.back().code, -std::stoi(c.code)) << c.file;
+        EXPECT_EQ(e().core.errors.reports.back().fatal, 1) << c.file;
         // The failed command stays first in the queue; drop it for the next case.
         forget_sound_commands(e(), n);
         turn();
     }
+}
+
+// Samples no buffer plays (compressed, or more channels than two) are that sound's report, not
+// the engine's end: the sound stays unloaded and a play of it does nothing.
+TEST_F(SoundTurn, ASoundWhoseSamplesCannotPlayIsReportedAndTheRestGoesOn) {
+    struct Case {
+        const char* file;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"adpcm.wav", riff({{"fmt ", fmt_body(2, 2, 8000, 4)}, {"data", std::vector<uint8_t>(64)}})},
+        {"six.wav", riff({{"fmt ", fmt_body(1, 6, 8000, 16)}, {"data", std::vector<uint8_t>(120)}})},
+    };
+    ObjectNode* other = playing("ramp.wav", "other");
+    for (const Case& c : cases) {
+        e().core.errors.reports.clear();
+        write(c.file, c.bytes);
+        ObjectNode* n = node(c.file);
+        load(n, c.file, 2);
+        queue(n, 2, 0);
+        EXPECT_EQ(turn(), 0) << c.file;
+        EXPECT_EQ(report_codes(), std::vector<int32_t>{104010}) << c.file;
+        EXPECT_EQ(e().core.errors.reports[0].fatal, 0) << c.file;
+        EXPECT_NE(e().core.errors.reports[0].text.find(c.file), std::string::npos) << c.file;
+        EXPECT_EQ(rec(n).state, 0) << c.file;
+        EXPECT_EQ(rec(n).file_name, "") << c.file;
+        EXPECT_TRUE(rec(n).file_data.empty()) << c.file;
+        EXPECT_EQ(e().core.closing_flag, 0) << c.file;
+    }
+    EXPECT_TRUE(dialogs().message_boxes.empty());
+    EXPECT_EQ(rec(other).state, 3);
+}
+
+// 24-bit, 32-bit and float WAVs play as the 16-bit ramp they hold, from the start and again
+// after a pause, which opens the stream anew.
+TEST_F(SoundTurn, WideAndFloatWavsPlayAs16Bit) {
+    auto wide = [](uint32_t bytes, uint16_t tag) {
+        std::vector<uint8_t> d;
+        for (uint32_t f = 0; f < 20000; ++f)
+            for (int c = 0; c < 2; ++c) {
+                int16_t v = ramp(f, c);
+                if (tag == 3) {
+                    float x = float(v) / 32767.0f;
+                    uint32_t bits;
+                    std::memcpy(&bits, &x, 4);
+                    put_u32(d, bits);
+                    continue;
+                }
+                for (uint32_t i = 0; i + 2 < bytes; ++i) d.push_back(0x7F);
+                put_u16(d, uint16_t(v));
+            }
+        return riff({{"fmt ", fmt_body(tag, 2, kRate, uint16_t(bytes * 8))}, {"data", d}});
+    };
+    write("w24.wav", wide(3, 1));
+    write("w32.wav", wide(4, 1));
+    write("f32.wav", wide(4, 3));
+    for (const char* file : {"w24.wav", "w32.wav", "f32.wav"}) {
+        SCOPED_TRACE(file);
+        ObjectNode* n = playing(file, file);
+        EXPECT_EQ(rec(n).length, 2500);
+        EXPECT_EQ(rec(n).format.bits, 16);
+        auto out = play_for(1000);
+        expect_ramp(out, 8000, [](size_t i) { return int64_t(i); });
+        queue(n, 3, 1);
+        turn();
+        queue(n, 3, 0);
+        turn();
+        out = play_for(500);
+        expect_ramp(out, 4000, [](size_t i) { return int64_t(i + 8000); });
+        queue(n, 14);
+        turn();
+    }
+    EXPECT_TRUE(report_codes().empty());
+}
+
+// Files cut short (even by one byte) still decode to their end: they play what they have, with
+// no report. A cut Ogg file ends with its last whole page.
+TEST_F(SoundTurn, CutFilesPlayWhatTheyHave) {
+    // At the rate of real files, whose pages hold about a second each at this bit rate.
+    const auto ogg = ogg_sine(44100, 2, 8 * 44100);
+    const auto wav = wav16(kRate, 2, 3 * kRate, ramp);
+    struct Case {
+        const char* file;
+        std::vector<uint8_t> bytes;
+        uint8_t kind;
+        int64_t min_length, max_length;
+    } cases[] = {
+        {"ogg_last_byte.ogg", std::vector<uint8_t>(ogg.begin(), ogg.end() - 1), 1, 5000, 7999},
+        {"ogg_half.ogg", std::vector<uint8_t>(ogg.begin(), ogg.begin() + long(ogg.size() / 2)), 1, 1000, 6000},
+        {"wav_last_byte.wav", std::vector<uint8_t>(wav.begin(), wav.end() - 1), 2, 2999, 2999},
+        {"wav_half.wav", std::vector<uint8_t>(wav.begin(), wav.begin() + long(wav.size() / 2)), 2, 1400, 1500},
+    };
+    for (const Case& c : cases) {
+        write(c.file, c.bytes);
+        ObjectNode* n = node(c.file);
+        load(n, c.file, c.kind);
+        queue(n, 2, 0);
+        turn();
+        turn(1);
+        ASSERT_EQ(report_codes(), std::vector<int32_t>{}) << c.file;
+        EXPECT_GE(rec(n).length, c.min_length) << c.file;
+        EXPECT_LE(rec(n).length, c.max_length) << c.file;
+        auto out = play_for(c.max_length + 500);
+        EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](int16_t v) { return v != 0; })) << c.file;
+        EXPECT_EQ(e().core.closing_flag, 0) << c.file;
+        EXPECT_TRUE(report_codes().empty()) << c.file;
+        queue(n, 14);
+        turn();
+    }
+}
+
+// Bytes that hold no Ogg page for longer than two of the largest pages end the stream: junk
+// behind a file is not searched (it froze the game), damage between pages is passed over.
+TEST_F(SoundTurn, TheOggStreamEndsWithItsLastPage) {
+    const auto ogg = ogg_sine(kRate, 2, kRate);
+    auto with_junk = [&](size_t junk_bytes, uint8_t fill) {
+        auto f = ogg;
+        f.insert(f.end(), junk_bytes, fill);
+        return f;
+    };
+    std::vector<uint8_t> far_page = with_junk(300000, 0x4F);  // 'O', the pattern's first byte
+    far_page.insert(far_page.end(), ogg.begin(), ogg.end());
+    auto mid_junk = ogg;
+    mid_junk.insert(mid_junk.begin() + long(ogg.size() / 2), 5000, 0x11);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        uint64_t end;
+    } cases[] = {
+        {"whole", ogg, ogg.size()},
+        {"junk behind", with_junk(3 << 20, 0x4F), ogg.size()},
+        {"a page far behind junk", far_page, ogg.size()},
+        {"junk between pages", mid_junk, mid_junk.size()},
+        {"nothing but junk", std::vector<uint8_t>(100000, 7), 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ogg_pages_end(c.bytes), c.end) << c.what;
+
+    write("junk.ogg", with_junk(3 << 20, 0x4F));
+    ObjectNode* n = playing("junk.ogg", "s", 1);
+    EXPECT_EQ(rec(n).length, 1000);
+    auto out = play_for(500);
+    EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](int16_t v) { return v > 8000; }));
+    EXPECT_TRUE(report_codes().empty());
+}
+
+// Unsigned 8-bit silence is 0x80: the end of the last pass and the lead-in of a negative start
+// point are silent, not full scale.
+TEST_F(SoundTurn, EightBitSilenceIsTheMiddleValue) {
+    std::vector<uint8_t> samples(4000, 0x80 + 0x20);  // half a second, mono
+    write("u8.wav", riff({{"fmt ", fmt_body(1, 1, kRate, 8)}, {"data", samples}}));
+    ObjectNode* n = node("s");
+    load(n, "u8.wav", 2);
+    rec(n).loops_wanted = 1;
+    queue(n, 7, 1);
+    queue(n, 9, -250);
+    queue(n, 2, 0);
+    turn();
+    turn(1);
+    auto out = play_for(1500);
+    auto level = [&](size_t frame) { return out[2 * frame]; };
+    for (size_t f : {size_t(0), size_t(1000), size_t(1999)}) EXPECT_EQ(level(f), 0) << f;  // lead-in
+    for (size_t f : {size_t(2000), size_t(4000), size_t(5999)}) EXPECT_EQ(level(f), 0x20 * 256) << f;
+    // After the end, until the turn that sees it closes the stream.
+    for (size_t f : {size_t(6000), size_t(6050), size_t(6079), size_t(11999)}) EXPECT_EQ(level(f), 0) << f;
 }
 
 }  // namespace

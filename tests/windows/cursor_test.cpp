@@ -154,7 +154,7 @@ TEST(Cursor, ModalBoxesShowAHiddenCursorForTheirWholeLife) {
         CursorGame game(c.lines);
         int32_t during = 99;
         game.g.dialogs().inputs.push_back("x");
-        game.g.dialogs().while_open = [&] { during = game.ws().cursor_counter; };
+        game.g.dialogs().while_shown = [&] { during = game.ws().cursor_counter; };
         game.ws().answer_yes_no(false);
         game.frame();
         if (c.open == Script) {

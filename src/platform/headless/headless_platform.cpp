@@ -29,20 +29,28 @@ void HeadlessClock::advance(uint32_t ms) {
 }
 
 void HeadlessDialogs::message_box(const std::string& caption, const std::string& text) {
-    message_boxes.push_back({caption, text});
-    if (while_open) while_open();
+    auto show = [&] {
+        message_boxes.push_back({caption, text});
+        if (while_shown) while_shown();
+    };
+    if (gui) gui->call(show);
+    else show();
 }
 
 void HeadlessDialogs::error_dialog(const ErrorDialogRequest& request, const std::function<void()>& on_edit) {
-    error_dialogs.push_back(request);
-    if (while_open) while_open();
-    if (request.edit_button != ErrorDialogRequest::EditButton::Enabled) return;
-    for (int i = 0; i < edit_presses; ++i) on_edit();
+    auto show = [&] {
+        error_dialogs.push_back(request);
+        if (while_shown) while_shown();
+        if (request.edit_button != ErrorDialogRequest::EditButton::Enabled) return;
+        for (int i = 0; i < edit_presses; ++i) on_edit();
+    };
+    if (gui) gui->call(show);
+    else show();
 }
 
 MessageBoxAnswer HeadlessDialogs::ask(const MessageBoxRequest& request) {
     asked.push_back(request);
-    if (while_open) while_open();
+    if (while_shown) while_shown();
     if (answers.empty()) return MessageBoxAnswer::None;
     MessageBoxAnswer a = answers.front();
     answers.pop_front();
@@ -51,7 +59,7 @@ MessageBoxAnswer HeadlessDialogs::ask(const MessageBoxRequest& request) {
 
 bool HeadlessDialogs::input_text(const InputDialogRequest& request, std::string& text) {
     input_requests.push_back(request);
-    if (while_open) while_open();
+    if (while_shown) while_shown();
     if (inputs.empty()) return false;
     text = inputs.front();
     inputs.pop_front();
@@ -190,6 +198,7 @@ std::string HeadlessProcessHost::environment(const char* name) {
 
 bool HeadlessAppHost::pump_events() {
     ++pumps;
+    if (gui) gui->run_pending();
     auto hook = at_pump.find(pumps);
     if (hook != at_pump.end()) hook->second();
     std::deque<std::function<void()>> events;
@@ -225,6 +234,9 @@ HeadlessPlatform::HeadlessPlatform(std::shared_ptr<HeadlessLockTable> locks) : p
     platform.audio = &audio;
     platform.menus = &menus;
     platform.shared_memory = &shared_memory;
+    dialogs.gui = &gui_calls;
+    app.gui = &gui_calls;
+    windows.gui = &gui_calls;
 }
 
 }  // namespace vantox

@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/headless/font_source_headless.h"
+#include "platform/headless/gui_calls_headless.h"
 #include "platform/headless/input_devices_headless.h"
 #include "platform/headless/recording_audio_device.h"
 #include "platform/headless/window_system_headless.h"
@@ -66,8 +67,6 @@ public:
     void error_dialog(const ErrorDialogRequest& request, const std::function<void()>& on_edit) override;
 
     int edit_presses = 0;
-    // Runs while each box or dialog is open (a test looks at the machine then).
-    std::function<void()> while_open;
     std::vector<MessageBoxCall> message_boxes;
     std::vector<ErrorDialogRequest> error_dialogs;
 
@@ -83,6 +82,11 @@ public:
     std::vector<InputDialogRequest> input_requests;
     bool clipboard_has_text = false;
     std::string clipboard;
+    // Message boxes and error dialogs go through it (the platform's GUI thread, when on).
+    HeadlessGuiCalls* gui = nullptr;
+    // Runs while each box or dialog is open, on the thread that shows it (a test looks at the
+    // machine then).
+    std::function<void()> while_shown;
 };
 
 // Named locks of the headless "machine": each holder is one lock; activation requests are
@@ -150,6 +154,7 @@ public:
     DesktopInfo desktop() override { return desktop_info; }
     bool take_quit_request() override { return quit_request.exchange(false); }
     void inhibit_screensaver(bool on) override { screensaver_inhibited = on; }
+    HeadlessGuiCalls* gui = nullptr;  // its pending calls run in each pump
 
     DesktopInfo desktop_info;
     bool screensaver_inhibited = false;
@@ -200,6 +205,8 @@ public:
     HeadlessPlatform(const HeadlessPlatform&) = delete;
     HeadlessPlatform& operator=(const HeadlessPlatform&) = delete;
 
+    // Off unless a test gives it an owner: then the dialogs need that thread, as a toolkit's do.
+    HeadlessGuiCalls gui_calls;
     HeadlessClock clock;
     HeadlessDialogs dialogs;
     HeadlessProcessHost process;

@@ -6,6 +6,7 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/headless/gui_calls_headless.h"
 #include "platform/window_system.h"
 
 namespace vantox {
@@ -90,10 +91,15 @@ public:
     void start_system_move(int32_t window) override;
     void raise_window(int32_t window) override;
     bool ask_yes_no(int32_t window, std::string_view sjis_text, std::string_view sjis_caption) override;
-    void process_events() override {}
+    void process_events() override {
+        if (gui) gui->run_pending();
+    }
     void post_event(WindowEvent event) override;
     void take_events(std::vector<WindowEvent>& out) override;
-    void shutdown() override {}
+    void shutdown() override {
+        if (gui) gui->shutdown();
+    }
+    HeadlessGuiCalls* gui = nullptr;  // the platform's GUI thread
 
     // Test controls.
     HeadlessWindow& window(int32_t n) { return windows_[size_t(n & 3)]; }
