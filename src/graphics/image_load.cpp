@@ -201,8 +201,12 @@ int load_layer_image(Engine& e, LayerState& body, std::string_view name) {
                 // The layer's buffer is the decoder's: failing to make it is the decoder's failure.
                 result = decode_gif(e, record, image, resolved);
                 if (result == 0) result = install_layer_image(e, body, std::move(image), resolved);
-                if (result) report_error(e, kErrGifFailed, 1);
-                return result;
+                if (result) {
+                    report_error(e, kErrGifFailed, 1);
+                    return result;
+                }
+                reset_frame_timer(e);
+                return 0;
             case kFilePsd: return reject_psd(e, record, resolved);
             default:
                 // The text names the command that loads images and the name as the script gave it.

@@ -11,6 +11,7 @@
 #include "text/message.h"
 #include "windows/cursor.h"
 #include "windows/window_proc.h"
+#include "windows/window_records.h"
 
 namespace vantox {
 

@@ -339,7 +339,9 @@ TEST(FileOperation, LinksOutOfTheGameFolderAreRefused) {
         g.run();
         EXPECT_EQ(g.reports(), c.report ? std::vector<int32_t>{c.report} : std::vector<int32_t>{});
         EXPECT_FALSE(g.exists("stolen.txt"));
-        if (c.made) EXPECT_TRUE(g.exists(c.made)) << c.made;
+        if (c.made) {
+            EXPECT_TRUE(g.exists(c.made)) << c.made;
+        }
         std::vector<std::string> left;
         for (const fs::directory_entry& d : fs::directory_iterator(outside)) left.push_back(d.path().filename());
         std::sort(left.begin(), left.end());
