@@ -355,7 +355,7 @@ std::vector<CommandReference> make_commands() {
           {6, 6, "result", 'n', "", "The variable that receives the value."}}},
         {59, "args59", "Reserved: reads its arguments and does nothing.", {}},
         {60, "nop60", "Does nothing.", {}},
-        {61, "registry", "Reads a value of the registry (not kept on this system: reads nothing).",
+        {61, "registry", "Reads a value from the player's registry file ~/.config/vantox/registry.ini (see the README); missing reads 0 or \"\".",
          {{0, 0, "key", 't', "", "Key path."}, {1, 1, "value", 't', "", "Value name."},
           {2, 2, "result", 'n', "", "The variable that receives it."}}},
         {62, "return", "Returns from a routine (gosub) with up to 10 values; in a task started by task, ends it.",
