@@ -7,6 +7,10 @@
 #include "base/format_constants.h"
 #include "builder/game_source.h"
 #include "builder/script_compiler.h"
+#include "graphics/layer.h"
+#include "script/object_tree.h"
+#include "sound/sound.h"
+#include "sound/sound_fixtures.h"
 #include "support/test_game.h"
 
 namespace vantox {
@@ -183,6 +187,46 @@ TEST(ScriptBuilder, RefusesAPackOfAMissingFile) {
     EXPECT_EQ(build_error("[packs]\n\nimages.vpf = here.png gone.png\n", nullptr, folder.string()),
               "line 3: no built file or source file gone.png");
     std::filesystem::remove_all(folder);
+}
+
+// The info queries whose answer is a text, built with the builder's own argument kinds (no
+// `command` lines): the result argument is a number by kind, yet it names a text variable or
+// element, and the command writes the text there.
+TEST(ScriptBuilder, InfoQueriesGiveTextsWithTheTableKinds) {
+    struct Case {
+        const char* lines;
+        const char* expected;
+    } cases[] = {
+        {"windowinfo window = 0; result = s; title = 1", "main"},
+        {"taskinfo path = \"\"; result = s; script = 1", "main.txt"},
+        {"sound path = \"v\"; file = \"a.wav\"\nsoundinfo path = \"v\"; file = 1; result = s", "a.wav"},
+        {"menu path = \"a\"; text = \"Item\"; order = 1\nmenuinfo result = s; path = \"a\"; text = 1", "Item"},
+        {"layer path = \"a\"; image = \"\"; order = 1; mask = \"masks/m\"\nlayerinfo path = \"a\"; mask = 1; result = s",
+         "masks/m"},
+        {"clipset set = 1; text = \"copied\"\nclipget get = 1; result = s", "copied"},
+        {"windowinfo window = 0; result = list[1]; title = 1\nstores 0 = s; 1 = list[1]", "main"},
+    };
+    for (const Case& c : cases) {
+        test::TestGame g(std::string("var s text\nvar list text 3\nscript 0 main.txt\nlabel SYSTEM_START\n"
+                                     "stores 0 = s; 1 = \"12\"\n") +
+                         c.lines + "\nyield\n");
+        ASSERT_EQ(g.compile_error(), "") << c.lines;
+        g.write_file("a.wav", test::wav16(8000, 1, 800, test::ramp));
+        g.prepare_windows();
+        g.open_window(0, 640, 480, "main");
+        ASSERT_EQ(g.start_script(), 0) << c.lines;
+        Engine& e = g.engine();
+        LayerState* w0 = new_layer_state(e, find_layer_node(e, e.script.layer_root.get(), "W0", kFindGroup));
+        w0->width = 640;
+        w0->height = 480;
+        w0->pixels = alloc_pixel_buffer(e, nullptr, 640, 480, nullptr);
+        e.core.project.sound = 1;
+        create_sound_device(e);
+        start_sound_system(e);
+        g.run_frames(1);
+        EXPECT_EQ(g.text_var("s"), c.expected) << c.lines;
+        EXPECT_EQ(g.report_codes(), std::vector<int32_t>{}) << c.lines;
+    }
 }
 
 }  // namespace

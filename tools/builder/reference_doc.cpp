@@ -82,6 +82,12 @@ Kinds: *number* arguments are evaluated as numbers, *text* arguments as texts, *
 arguments are kept for the command (a target variable, a value of any type). An argument an
 instruction leaves out has the default shown; "—" means that it does nothing when left out.
 "Selector" arguments of the info commands pick what is read: give one, with any value (`1`).
+A `result` argument names the variable or element the command writes (`result = name`,
+`result = names[2]`): its kind is *number*, yet a text answer (a window title, a script, sound
+or mask name, a menu text) goes into a text variable as it is:
+
+    var title text
+    windowinfo window = 0; title = 1; result = title
 )";
 
 void commands(std::string& md) {
