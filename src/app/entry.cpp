@@ -374,7 +374,7 @@ int engine_main(Engine& e, const std::vector<std::string>& args) {
     ProcessHost& process = *e.platform.process;
     // Held only while the instance check runs, so two copies starting at once cannot both pass.
     // Games started together queue here for a moment instead of giving up.
-    std::unique_ptr<InstanceLock> start_lock = process.try_lock(kStartLockName, kStartLockWaitMs);
+    std::unique_ptr<InstanceLock> start_lock = process.try_lock(kStartLockName, kStartLockWaitMs, false);
     if (!start_lock) return 0;
     init_paths(e, process.exe_path(args.empty() ? std::string() : args[0]));
     e.core.installation_mutex = process.try_lock(installation_lock_name(e));

@@ -79,8 +79,10 @@ public:
     virtual std::string exe_path(std::string_view argv0) = 0;
     // Takes the lock of that name, waiting up to wait_ms for another holder to let it go; null
     // when another process (or another holder in this one) still has it or it cannot be made.
-    // The lock is not inherited by started programs.
-    virtual std::unique_ptr<InstanceLock> try_lock(std::string_view name, uint32_t wait_ms = 0) = 0;
+    // The lock is not inherited by started programs. Only an activatable lock can be asked to
+    // come forward (request_activation); one that is not costs no more than the lock itself.
+    virtual std::unique_ptr<InstanceLock> try_lock(std::string_view name, uint32_t wait_ms = 0,
+                                                   bool activatable = true) = 0;
     // Asks the holder of the lock of that name to bring its window forward.
     virtual void request_activation(std::string_view name) = 0;
     // Starts a program with these arguments (no shell) and does not wait; false when it could

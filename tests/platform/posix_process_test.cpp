@@ -56,6 +56,18 @@ TEST_F(PosixProcessTest, ActivationRequestsReachTheHolder) {
     host_.request_activation("nobody holds this");  // harmless
 }
 
+// A lock nobody asks to come forward holds its lock file only: no activation socket, so a
+// start under a low descriptor limit spends one descriptor on it, not two.
+TEST_F(PosixProcessTest, ALockThatIsNotActivatableHoldsNoSocket) {
+    auto lock = host_.try_lock("quiet", 0, false);
+    ASSERT_TRUE(lock);
+    for (const auto& entry : std::filesystem::directory_iterator(folder_))
+        EXPECT_NE(entry.path().extension(), ".sock") << entry.path();
+    host_.request_activation("quiet");  // nobody listens: harmless
+    EXPECT_FALSE(lock->take_activation_request());
+    EXPECT_FALSE(host_.try_lock("quiet"));  // still a lock
+}
+
 // A started program does not inherit the lock: the restart's instance check passes.
 TEST_F(PosixProcessTest, StartedProgramsDoNotInheritLocks) {
     auto lock = host_.try_lock("inherit");

@@ -149,8 +149,9 @@ TEST(QuitSignals, FirstIsARequestSecondEndsAtOnce) {
         if (!quit_signals::install()) ::_exit(10);
         if (quit_signals::take()) ::_exit(11);
         ::raise(SIGTERM);
-        char readable = 0;
-        if (!quit_signals::take() || quit_signals::take() || ::read(quit_signals::wake_fd(), &readable, 1) != 1)
+        uint64_t readable = 0;
+        if (!quit_signals::take() || quit_signals::take() ||
+            ::read(quit_signals::wake_fd(), &readable, sizeof readable) != sizeof readable)
             ::_exit(12);
         ssize_t w = ::write(pipe_fds[1], "1", 1);
         (void)w;

@@ -108,7 +108,7 @@ HeadlessProcessHost::HeadlessProcessHost(std::shared_ptr<HeadlessLockTable> tabl
 
 std::string HeadlessProcessHost::exe_path(std::string_view) { return exe; }
 
-std::unique_ptr<InstanceLock> HeadlessProcessHost::try_lock(std::string_view name, uint32_t wait_ms) {
+std::unique_ptr<InstanceLock> HeadlessProcessHost::try_lock(std::string_view name, uint32_t wait_ms, bool) {
     std::function<void(const std::string&)> wait;
     {
         std::lock_guard<std::mutex> g(locks->mutex);

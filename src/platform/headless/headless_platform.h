@@ -110,7 +110,8 @@ public:
     };
     explicit HeadlessProcessHost(std::shared_ptr<HeadlessLockTable> locks = nullptr);
     std::string exe_path(std::string_view argv0) override;
-    std::unique_ptr<InstanceLock> try_lock(std::string_view name, uint32_t wait_ms = 0) override;
+    std::unique_ptr<InstanceLock> try_lock(std::string_view name, uint32_t wait_ms = 0,
+                                           bool activatable = true) override;
     void request_activation(std::string_view name) override;
     bool start_detached(const std::string& program, const std::vector<std::string>& args) override;
     // Recorded in `started`; the child comes from child_starter, none (a start that fails)

@@ -62,7 +62,9 @@ sockaddr_un socket_address(const std::string& path, bool* fits) {
 
 class PosixLock : public InstanceLock {
 public:
+    // No socket_path: a lock nobody asks to come forward.
     PosixLock(int fd, std::string socket_path) : fd_(fd), socket_path_(std::move(socket_path)) {
+        if (socket_path_.empty()) return;
         bool fits = false;
         sockaddr_un addr = socket_address(socket_path_, &fits);
         if (!fits) return;
@@ -231,7 +233,7 @@ std::string PosixProcessHost::exe_path(std::string_view argv0) {
     return out.empty() ? "/" : out;
 }
 
-std::unique_ptr<InstanceLock> PosixProcessHost::try_lock(std::string_view name, uint32_t wait_ms) {
+std::unique_ptr<InstanceLock> PosixProcessHost::try_lock(std::string_view name, uint32_t wait_ms, bool activatable) {
     std::string stem = lock_file_stem(name);
     if (stem.empty()) return nullptr;
     int fd = ::open((stem + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -244,7 +246,7 @@ std::unique_ptr<InstanceLock> PosixProcessHost::try_lock(std::string_view name, 
         }
         ::usleep(5000);
     }
-    return std::make_unique<PosixLock>(fd, stem + ".sock");
+    return std::make_unique<PosixLock>(fd, activatable ? stem + ".sock" : std::string());
 }
 
 void PosixProcessHost::request_activation(std::string_view name) {

@@ -1,10 +1,11 @@
 #include "platform/posix/quit_signals.h"
 
-#include <fcntl.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
+#include <cstdint>
 
 namespace vantox::quit_signals {
 
@@ -12,11 +13,11 @@ namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-// Touched by the handler: lock-free atomics and a descriptor only.
+// Touched by the handler: lock-free atomics and a descriptor only. One eventfd, not a pipe:
+// a start-up under a low descriptor limit has none to spare.
 std::atomic<bool> pending{false};
 std::atomic<bool> quitting{false};
-std::atomic<int> write_end{-1};
-int read_end = -1;
+std::atomic<int> wake{-1};
 struct sigaction previous[3];
 struct sigaction previous_file_size;
 bool installed = false;
@@ -29,10 +30,10 @@ void on_signal(int sig) {
         return;
     }
     pending = true;
-    int fd = write_end.load();
+    int fd = wake.load();
     if (fd >= 0) {
-        char c = 1;
-        ssize_t ignored = ::write(fd, &c, 1);
+        uint64_t one = 1;
+        ssize_t ignored = ::write(fd, &one, sizeof one);
         (void)ignored;
     }
 }
@@ -41,10 +42,9 @@ void on_signal(int sig) {
 
 bool install() {
     if (installed) return false;
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-    read_end = fds[0];
-    write_end = fds[1];
+    int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (fd < 0) return false;
+    wake = fd;
     pending = false;
     quitting = false;
     struct sigaction sa {};
@@ -66,20 +66,21 @@ void uninstall() {
     if (!installed) return;
     for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &previous[i], nullptr);
     ::sigaction(SIGXFSZ, &previous_file_size, nullptr);
-    int w = write_end.exchange(-1);
-    ::close(w);
-    ::close(read_end);
-    read_end = -1;
+    ::close(wake.exchange(-1));
     installed = false;
 }
 
 bool take() { return pending.exchange(false); }
 
-int wake_fd() { return read_end; }
+int wake_fd() { return wake.load(); }
 
 void drain() {
-    char buf[16];
-    while (read_end >= 0 && ::read(read_end, buf, sizeof buf) > 0) {
+    // One read takes every signal counted so far.
+    uint64_t count = 0;
+    int fd = wake.load();
+    if (fd >= 0) {
+        ssize_t ignored = ::read(fd, &count, sizeof count);
+        (void)ignored;
     }
 }
 

@@ -10,13 +10,14 @@
 
 namespace vantox::quit_signals {
 
-// Installs the handlers; false when they are installed already or a pipe cannot be made.
+// Installs the handlers; false when they are installed already or the wake descriptor cannot be made.
 bool install();
-// Restores the dispositions found at install() and closes the pipe.
+// Restores the dispositions found at install() and closes the wake descriptor.
 void uninstall();
 // True once after a signal arrived.
 bool take();
-// Readable after a signal arrived until drain() is called; -1 when not installed.
+// Readable (an eventfd: read 8 bytes) after a signal arrived until drain() is called; -1 when
+// not installed.
 int wake_fd();
 void drain();
 

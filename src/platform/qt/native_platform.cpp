@@ -275,7 +275,7 @@ public:
         platform.gpu = &gpu_;
         platform.flash = flash_.get();
         if (signals_installed_) {
-            // A signal that came while the platform started is in the pipe and wakes it now.
+            // A signal that came while the platform started is counted already and wakes it now.
             signal_notifier_ = std::make_unique<QSocketNotifier>(quit_signals::wake_fd(), QSocketNotifier::Read);
             QObject::connect(signal_notifier_.get(), &QSocketNotifier::activated, [] {
                 quit_signals::drain();
