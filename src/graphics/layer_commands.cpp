@@ -25,18 +25,6 @@ constexpr int kLayerImage = 1, kDeleteLayer = 3, kQueryLayer = 4;
 constexpr int kArchiveLoad = 92, kArchiveRelease = 93, kArchiveInfo = 94;
 constexpr size_t kStoredPathMax = 260;
 
-std::string_view command_name(const Engine& e, int code) {
-    const auto& commands = e.script.commands;
-    return size_t(code) < commands.size() ? std::string_view(commands[size_t(code)].name) : std::string_view();
-}
-
-std::string_view argument_name(const Engine& e, int code, int id) {
-    const auto& commands = e.script.commands;
-    if (size_t(code) >= commands.size()) return {};
-    const auto& names = commands[size_t(code)].argument_names;
-    return size_t(id) < names.size() ? std::string_view(names[size_t(id)]) : std::string_view();
-}
-
 // At most 260 bytes, never half of a two-byte character.
 std::string stored_path(std::string_view text) {
     size_t end = 0;
