@@ -14,7 +14,6 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"
-#include "windows/input.h"
 #include "windows/window_proc.h"
 
 namespace vantox {
