@@ -91,12 +91,8 @@ bool find_registry_value(std::string_view store, std::string_view key, std::stri
 
 std::string config_folder(Engine& e) {
     if (!e.platform.process) return {};
-    std::string folder = e.platform.process->environment("XDG_CONFIG_HOME");
-    if (folder.empty() || folder[0] != '/') {
-        std::string home = e.platform.process->environment("HOME");
-        if (home.empty()) return {};
-        folder = home + "/.config";
-    }
+    std::string folder = e.platform.process->config_folder();
+    if (folder.empty()) return {};
     if (folder.back() != '/') folder += '/';
     return folder;
 }
