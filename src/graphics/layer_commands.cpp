@@ -7,6 +7,7 @@
 
 #include "base/int_math.h"
 #include "base/sjis.h"
+#include "core/closing.h"
 #include "core/engine.h"
 #include "core/errors.h"
 #include "graphics/archive.h"
@@ -65,7 +66,7 @@ int apply_mask_image(Engine& e, ObjectNode* node) {
     if (!mask || !mask->pixels || !body->pixels) return 0;
     if (mask->width != body->width || mask->height != body->height) {
         show_message_box(e, "", "レイヤ画像とマスクレイヤ画像のサイズが異なります。");
-        e.core.closing_flag = 1;
+        request_close(e, CloseReason::LayerMaskSizeMismatch);
         return -1;
     }
     size_t count = size_t(body->width) * size_t(body->height);
@@ -258,7 +259,7 @@ int cmd_layer_image(Engine& e) {
         }
         propagate_dirty(node);
         if (load_layer_image(e, body, arg_text(e, 29)) != 0) {
-            e.core.closing_flag = 1;
+            request_close(e, CloseReason::LayerImageLoadFailed);
             return -1;
         }
         changed = true;
