@@ -3,6 +3,7 @@
 #include <random>
 
 #include "base/sjis.h"
+#include "core/closing.h"
 #include "core/engine.h"
 #include "core/errors.h"
 #include "app/compiler_link.h"
@@ -192,7 +193,7 @@ public:
     int fail(const char* step, int result = -1) {
         e_.core.startup_steps.push_back(std::string("failed: ") + step);
         if (log_) write_log(e_, "", "start failed: %s", {std::string_view(step)});
-        e_.core.closing_flag = 1;
+        request_close(e_, CloseReason::StartFailed);
         return result;
     }
 
@@ -340,14 +341,13 @@ void run_loop_turn(Engine& e) {
 }
 
 void shutdown_engine(Engine& e) {
-    CoreState& c = e.core;
     // Each thread ends on its owner's stop, whatever closing_flag says: a quit that came with
     // the flag clear (a close sent from outside) cannot hang here.
     join_sound_thread(e);
     stop_frame_thread(e);
     // A save still being written ends whole before the program does.
     finish_pending_save(e);
-    c.closing_flag = 1;
+    request_close(e, CloseReason::Shutdown);
     stop_render_workers(e);
     release_subsystems(e);
     if (e.platform.app) e.platform.app->inhibit_screensaver(false);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/closing.h"
 #include "core/command_args.h"
 #include "core/engine.h"
 #include "core/log.h"
@@ -14,7 +15,6 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"
-#include "windows/input.h"
 #include "windows/window_proc.h"
 
 namespace vantox {
@@ -96,7 +96,7 @@ uint8_t run_frame_tick(Engine& e) {
 }
 
 void request_quit(Engine& e) {
-    e.core.closing_flag = 1;
+    request_close(e, CloseReason::QuitRequested);
     e.core.quit_requested = 1;
     mark_window0_quitting(e);
     if (WindowSystem* ws = e.platform.windows) {
@@ -109,7 +109,7 @@ void request_quit(Engine& e) {
 
 void request_quit_from_outside(Engine& e) {
     if (e.core.frame_thread.running()) {
-        e.core.closing_flag = 1;
+        request_close(e, CloseReason::QuitFromOutside);
         return;
     }
     if (!e.core.quit_requested) request_quit(e);

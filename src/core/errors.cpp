@@ -6,6 +6,7 @@
 #include "base/byte_reader.h"
 #include "base/format_constants.h"
 #include "base/sjis.h"
+#include "core/closing.h"
 #include "core/engine.h"
 #include "core/texts.h"
 #include "files/loader.h"
@@ -70,7 +71,7 @@ void report(Engine& e, int32_t code, uint8_t fatal, bool with_location, std::ini
         s.error_has_location = located;
         s.error_script_name = located ? name : std::string();
         s.error_line = located ? line : 1;
-        if (fatal == 1) e.core.closing_flag = 1;
+        if (fatal == 1) request_close(e, CloseReason::FatalReport);
         s.reports.push_back({code, fatal, report_text});
     }
     show_error_dialog(e, report_text);
@@ -240,7 +241,7 @@ void show_fatal_message_box(Engine& e, int32_t code, const std::string& caption,
         e.core.errors.reports.push_back({code, 1, text});
     }
     if (e.platform.dialogs) e.platform.dialogs->message_box(caption, text);
-    e.core.closing_flag = 1;
+    request_close(e, CloseReason::FatalReport);
 }
 
 void show_message_box(Engine& e, const std::string& caption, std::string_view format,

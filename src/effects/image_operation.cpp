@@ -28,8 +28,8 @@ constexpr int64_t kMaxOutputSide = 8192;
 int64_t low32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
 int64_t arg_low32(const Engine& e, int id) { return low32(arg_int(e, id)); }
 
-std::string name_of_command(const Engine& e) { return machine::command_name(e, kCommand); }
-std::string name_of_argument(const Engine& e, int id) { return machine::argument_name(e, kCommand, id); }
+std::string_view name_of_command(const Engine& e) { return command_name(e, kCommand); }
+std::string_view name_of_argument(const Engine& e, int id) { return argument_name(e, kCommand, id); }
 
 void report_with_argument(Engine& e, int32_t code, int id) {
     report_script_error_fmt(e, code, 1, {name_of_command(e), name_of_argument(e, id)});

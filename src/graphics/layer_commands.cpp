@@ -7,6 +7,7 @@
 
 #include "base/int_math.h"
 #include "base/sjis.h"
+#include "core/closing.h"
 #include "core/engine.h"
 #include "core/errors.h"
 #include "graphics/archive.h"
@@ -24,18 +25,6 @@ namespace {
 constexpr int kLayerImage = 1, kDeleteLayer = 3, kQueryLayer = 4;
 constexpr int kArchiveLoad = 92, kArchiveRelease = 93, kArchiveInfo = 94;
 constexpr size_t kStoredPathMax = 260;
-
-std::string_view command_name(const Engine& e, int code) {
-    const auto& commands = e.script.commands;
-    return size_t(code) < commands.size() ? std::string_view(commands[size_t(code)].name) : std::string_view();
-}
-
-std::string_view argument_name(const Engine& e, int code, int id) {
-    const auto& commands = e.script.commands;
-    if (size_t(code) >= commands.size()) return {};
-    const auto& names = commands[size_t(code)].argument_names;
-    return size_t(id) < names.size() ? std::string_view(names[size_t(id)]) : std::string_view();
-}
 
 // At most 260 bytes, never half of a two-byte character.
 std::string stored_path(std::string_view text) {
@@ -77,7 +66,7 @@ int apply_mask_image(Engine& e, ObjectNode* node) {
     if (!mask || !mask->pixels || !body->pixels) return 0;
     if (mask->width != body->width || mask->height != body->height) {
         show_message_box(e, "", "レイヤ画像とマスクレイヤ画像のサイズが異なります。");
-        e.core.closing_flag = 1;
+        request_close(e, CloseReason::LayerMaskSizeMismatch);
         return -1;
     }
     size_t count = size_t(body->width) * size_t(body->height);
@@ -270,7 +259,7 @@ int cmd_layer_image(Engine& e) {
         }
         propagate_dirty(node);
         if (load_layer_image(e, body, arg_text(e, 29)) != 0) {
-            e.core.closing_flag = 1;
+            request_close(e, CloseReason::LayerImageLoadFailed);
             return -1;
         }
         changed = true;

@@ -97,6 +97,9 @@ public:
     virtual std::string special_folder(SpecialFolder which) = 0;
     // An environment variable, empty when unset.
     virtual std::string environment(const char* name) = 0;
+    // The user's configuration folder ($XDG_CONFIG_HOME when absolute, else ~/.config), without
+    // a trailing '/'; empty when neither names one.
+    std::string config_folder();
     virtual MachineFacts machine_facts() = 0;
     // Read anew at each call (scripts read it as system variables), so kept cheap.
     virtual MemoryFacts memory_facts() = 0;

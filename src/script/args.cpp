@@ -27,16 +27,6 @@ const CommandInfo* command_info(const Engine& e, int code) {
     return code >= 0 && size_t(code) < c.size() ? &c[size_t(code)] : nullptr;
 }
 
-std::string_view command_name(const Engine& e, int code) {
-    const CommandInfo* c = command_info(e, code);
-    return c ? std::string_view(c->name) : std::string_view();
-}
-
-std::string_view argument_name(const Engine& e, int code, int id) {
-    const CommandInfo* c = command_info(e, code);
-    return c && id >= 0 && size_t(id) < c->argument_names.size() ? std::string_view(c->argument_names[size_t(id)])
-                                                                   : std::string_view();
-}
 
 uint8_t kind_of(const std::vector<uint8_t>* v, int id) { return v && size_t(id) < v->size() ? (*v)[size_t(id)] : 0; }
 
@@ -218,6 +208,17 @@ uint32_t arg_eval_text(Engine& e, int id, std::span<char> dest) {
     dest[0] = 0;
     if (raw_missing(e, p)) return 0;
     return eval_string_by_type(e, a.evaluator_type[size_t(p)], dest, a.raw[size_t(p)], a.length[size_t(p)]);
+}
+
+std::string_view command_name(const Engine& e, int code) {
+    const CommandInfo* c = command_info(e, code);
+    return c ? std::string_view(c->name) : std::string_view();
+}
+
+std::string_view argument_name(const Engine& e, int code, int id) {
+    const CommandInfo* c = command_info(e, code);
+    return c && id >= 0 && size_t(id) < c->argument_names.size() ? std::string_view(c->argument_names[size_t(id)])
+                                                                   : std::string_view();
 }
 
 }  // namespace vantox

@@ -30,6 +30,11 @@ int fetch_gosub_args(Engine& e, int code);
 // The command code of the instruction being run (as the script file gives it), or -1.
 int current_command_code(const Engine& e);
 
+// A command's name and one argument's name as the loaded command table gives them; "" when
+// the table has none.
+std::string_view command_name(const Engine& e, int code);
+std::string_view argument_name(const Engine& e, int code, int id);
+
 // Whether the instruction carries the argument id (0..95).
 bool arg_present(const Engine& e, int id);
 // The number an argument of kind 0 evaluated to; 0 when absent.

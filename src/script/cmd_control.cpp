@@ -23,13 +23,13 @@ constexpr int kGoto = 28, kGosub = 29, kReturn = 62, kLabelTest = 38;
 constexpr int kDepthLimit = kBlockLevels;  // a stack may not reach 64 levels
 
 int stack_full(Engine& e, int code) {
-    std::string name = command_name(e, code);
+    std::string name(command_name(e, code));
     report_script_error_fmt(e, 101600, 1, {name, name, int64_t(kDepthLimit)});
     return -1;
 }
 
 int no_open_block(Engine& e, int code, int block_code) {
-    std::string name = command_name(e, code);
+    std::string name(command_name(e, code));
     report_script_error_fmt(e, 101300, 1, {name, name, command_name(e, block_code)});
     return -1;
 }

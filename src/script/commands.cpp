@@ -21,11 +21,9 @@ int cmd_nop(Engine&) { return 0; }
 
 int cmd_not_available(Engine& e) {
     // Several codes share this handler; the instruction's code comes from the script itself.
-    const ScriptState& s = e.script;
     int code = current_command_code(e);
     if (fetch_command_args(e, code) < 0) return -1;
-    std::string name = code >= 0 && size_t(code) < s.commands.size() ? s.commands[size_t(code)].name : std::string();
-    report_script_error_fmt(e, 900050, 0, {name, code});
+    report_script_error_fmt(e, 900050, 0, {command_name(e, code), code});
     return 0;
 }
 

@@ -9,6 +9,7 @@
 
 #include "base/int_math.h"
 #include "base/sjis.h"
+#include "core/closing.h"
 #include "core/engine.h"
 #include "core/errors.h"
 #include "script/variables.h"
@@ -63,7 +64,7 @@ struct Eval {
     }
     int text_buffer_failure() {
         if (s.next_text_buffer >= kEvalTextBuffers) return bad_code();
-        e.core.closing_flag = 1;  // out of memory: stop without a report, as the engine does
+        request_close(e, CloseReason::OutOfMemory);  // stop without a report, as the engine does
         return -1;
     }
 

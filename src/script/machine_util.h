@@ -38,18 +38,6 @@ inline const uint8_t* record_at(Engine& e, uint32_t p) {
 // A block or jump target: the record's length field read as an instruction index.
 inline uint32_t target_of(const uint8_t* record) { return get_u32(record + 4); }
 
-inline std::string command_name(const Engine& e, int code) {
-    const auto& c = e.script.commands;
-    return code >= 0 && size_t(code) < c.size() ? c[size_t(code)].name : std::string();
-}
-
-inline std::string argument_name(const Engine& e, int code, int id) {
-    const auto& c = e.script.commands;
-    if (code < 0 || size_t(code) >= c.size()) return {};
-    const auto& names = c[size_t(code)].argument_names;
-    return id >= 0 && size_t(id) < names.size() ? names[size_t(id)] : std::string();
-}
-
 // Elements are taken as signed 32-bit numbers, as the accessors' callers always did.
 inline int64_t element_of(const ArgReference& r) { return int32_t(r.element); }
 

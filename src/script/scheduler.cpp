@@ -1,5 +1,6 @@
 #include "script/scheduler.h"
 
+#include "core/closing.h"
 #include "core/engine.h"
 #include "core/errors.h"
 #include "core/texts.h"
@@ -59,7 +60,7 @@ void check_debug_corners(Engine& e) {
     box.icon = MessageBoxRequest::Icon::Information;
     box.has_owner = e.windows.window_exists[0] == 1;
     BoxCursor cursor(e);  // the box needs the pointer
-    if (e.platform.dialogs->ask(box) == MessageBoxAnswer::Yes) e.core.closing_flag = 1;
+    if (e.platform.dialogs->ask(box) == MessageBoxAnswer::Yes) request_close(e, CloseReason::DebugCornerAnswered);
 }
 
 void run_task(Engine& e, ObjectNode* node, TaskContext& t) {

@@ -77,7 +77,7 @@ int set_sound_file(Engine& e, ObjectNode* node, SoundRecord& r) {
     }
     uint8_t kind = location.file_type == 5 ? 2 : location.file_type == 6 ? 1 : 0;
     if (kind == 0) {
-        report_script_error_fmt(e, 100030, 1, {machine::command_name(e, kSoundCommand), name});
+        report_script_error_fmt(e, 100030, 1, {command_name(e, kSoundCommand), name});
         return -1;
     }
     {
@@ -120,7 +120,7 @@ int cmd_sound(Engine& e) {
     if (!node) {
         if (kind == 0 && !arg_present(e, 2)) return 0;
         if (kind == 1 && arg_present(e, 2)) {
-            report_script_error_fmt(e, 101292, 1, {machine::command_name(e, kSoundCommand)});
+            report_script_error_fmt(e, 101292, 1, {command_name(e, kSoundCommand)});
             return -1;
         }
         node = create_sound_node(e, path, kind);

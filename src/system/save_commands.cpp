@@ -64,7 +64,7 @@ ObjectNode* find_named_layer(Engine& e, int code, std::string_view text, std::st
     ObjectNode* node = find_layer_node(e, e.script.layer_root.get(), path, kFindLeaf);
     // A missing group on the way was reported already (100230).
     if (!node && e.core.errors.reports.size() == reports)
-        report_script_error_fmt(e, 101250, 1, {machine::command_name(e, code), path});
+        report_script_error_fmt(e, 101250, 1, {command_name(e, code), path});
     return node;
 }
 
@@ -166,7 +166,7 @@ int stage_slot(Engine& e, uint32_t slot, const LayerState* image, const ArgRefer
     SaveStaging& s = e.system.save;
     if (!s.staged[slot - 1].empty()) {
         report_script_error_fmt(e, 102170, 1,
-                                {machine::command_name(e, kSaveWrite), machine::argument_name(e, kSaveWrite, 1), slot});
+                                {command_name(e, kSaveWrite), argument_name(e, kSaveWrite, 1), slot});
         return -1;
     }
     std::vector<uint8_t> blob, zeros;
@@ -190,13 +190,13 @@ int stage_slot(Engine& e, uint32_t slot, const LayerState* image, const ArgRefer
 void report_create_failure(Engine& e, const std::string& path, int error) {
     // A save folder that links out of the game's or the player's folder is no place to write.
     if (error == EXDEV) {
-        report_script_error_fmt(e, 102200, 1, {machine::command_name(e, kSaveWrite), path});
+        report_script_error_fmt(e, 102200, 1, {command_name(e, kSaveWrite), path});
         return;
     }
     SaveStaging& s = e.system.save;
     const auto& texts = e.script.errno_texts;
     if (error >= 0 && error < f::kErrnoTextCount && size_t(error) < texts.size()) s.last_errno_text = texts[size_t(error)];
-    report_script_error_fmt(e, 102140, 1, {machine::command_name(e, kSaveWrite), path, error, s.last_errno_text});
+    report_script_error_fmt(e, 102140, 1, {command_name(e, kSaveWrite), path, error, s.last_errno_text});
 }
 
 // Writes every staged slot into the file: a new file, or the old one with the records appended
@@ -316,7 +316,7 @@ int refuse_record(Engine& e, SaveRead rc) {
         case SaveRead::BadVersion: report_script_error(e, 108040, 1); return -1;
         case SaveRead::EmptySlot:
             report_script_error_fmt(e, 102110, 1,
-                                    {machine::command_name(e, kSaveLoad), machine::argument_name(e, kSaveLoad, 1)});
+                                    {command_name(e, kSaveLoad), argument_name(e, kSaveLoad, 1)});
             return 0;
         case SaveRead::NoMemory: show_message_box(e, "", kLoadMemoryText); return -1;
         case SaveRead::Damaged: show_message_box(e, "", kLoadErrorText); return -1;
@@ -383,7 +383,7 @@ int load_variable(Engine& e, const ArgReference& ref, std::span<const uint8_t> b
         // A variable of no type of the three takes nothing, without a report.
         if (type >= 1 && type <= 3)
             report_script_error_fmt(e, 102120, 1,
-                                    {machine::command_name(e, kSaveLoad), machine::command_name(e, declaring_command(type))});
+                                    {command_name(e, kSaveLoad), command_name(e, declaring_command(type))});
         return -1;
     }
     if (b.dim_count > f::kSaveMaxDimensions) {
@@ -452,11 +452,11 @@ int normalise_save_name(Engine& e, int code, std::string& name) {
     lowercase_path(name);
     sjis_replace(name, '/', '\\');
     if (name.size() > f::kSaveNameMax) {
-        report_script_error_fmt(e, 102160, 1, {machine::command_name(e, code), name});
+        report_script_error_fmt(e, 102160, 1, {command_name(e, code), name});
         return -1;
     }
     if (sjis_find_last(name, '\\') != std::string::npos) {
-        report_script_error_fmt(e, 102150, 1, {machine::command_name(e, code), name});
+        report_script_error_fmt(e, 102150, 1, {command_name(e, code), name});
         return -1;
     }
     if (!ends_with_nocase(name, f::kSaveExtension)) name += f::kSaveExtension;
@@ -558,7 +558,7 @@ int cmd_save_load(Engine& e) {
     OpenSaveFile* file = arg_present(e, 0) ? open_save_to_load(e, path) : nullptr;
     if (!file) {
         report_script_error_fmt(e, 102100, 1,
-                                {machine::command_name(e, kSaveLoad), machine::argument_name(e, kSaveLoad, 0), path});
+                                {command_name(e, kSaveLoad), argument_name(e, kSaveLoad, 0), path});
         return -1;
     }
     SaveSlotStream stream;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/sjis.h"
+#include "core/closing.h"
 #include "core/engine.h"
 #include "files/loader.h"
 #include "platform/dialogs.h"
@@ -91,12 +92,8 @@ bool find_registry_value(std::string_view store, std::string_view key, std::stri
 
 std::string config_folder(Engine& e) {
     if (!e.platform.process) return {};
-    std::string folder = e.platform.process->environment("XDG_CONFIG_HOME");
-    if (folder.empty() || folder[0] != '/') {
-        std::string home = e.platform.process->environment("HOME");
-        if (home.empty()) return {};
-        folder = home + "/.config";
-    }
+    std::string folder = e.platform.process->config_folder();
+    if (folder.empty()) return {};
     if (folder.back() != '/') folder += '/';
     return folder;
 }
@@ -205,7 +202,7 @@ int cmd_message_box(Engine& e) {
 int cmd_end_program(Engine& e) {
     if (fetch_command_args(e, kEndProgram) < 0) return -1;
     if (arg_present(e, 0)) e.core.restart_requested = uint8_t(arg_int(e, 0) & 0xFF);
-    e.core.closing_flag = 1;
+    request_close(e, CloseReason::ProgramEndCommand);
     return 0;
 }
 

@@ -54,7 +54,7 @@ int64_t combine_style_value(uint32_t op, int64_t b, int64_t v, int64_t max) {
 }
 
 int report_font_number(Engine& e, int code, int id, int64_t n) {
-    std::string cmd = machine::command_name(e, code), arg = machine::argument_name(e, code, id);
+    std::string cmd(command_name(e, code)), arg(argument_name(e, code, id));
     if (n < 1) report_script_error_fmt(e, 101010, 1, {cmd, arg, n, int64_t(1)});
     else report_script_error_fmt(e, 101240, 1, {cmd, arg, n, int64_t(get_font_count(e))});
     return -1;
@@ -172,7 +172,7 @@ int cmd_text_settings(Engine& e) {
         ObjectNode* node = kind == 1 ? nullptr : find_object_node(e, e.script.layer_root.get(), path, kFindLeaf);
         if (!node && e.core.errors.reports.size() != reports) return -1;  // a missing folder, reported
         if (!node || !layer_body(node)) {
-            report_script_error_fmt(e, 101250, 1, {machine::command_name(e, kTextSettings), path});
+            report_script_error_fmt(e, 101250, 1, {command_name(e, kTextSettings), path});
             return -1;
         }
         set_text_layer(e, node);

@@ -20,9 +20,6 @@ namespace vantox {
 
 namespace {
 
-using machine::argument_name;
-using machine::command_name;
-
 constexpr int kMenuDefine = 48, kMenuOpen = 49, kMenuDelete = 50, kMenuQuery = 51, kTrayIcon = 82;
 constexpr int32_t kBarTable = 0, kPopupTable = 1, kTrayTable = 2;
 constexpr uint32_t kPopupTopId = 1;

@@ -49,13 +49,13 @@ int find_path_layer(Engine& e, int id, int kind_override, std::string& path, Obj
 }
 
 int report_missing_layer(Engine& e, const std::string& path) {
-    report_script_error_fmt(e, 101250, 1, {machine::command_name(e, kWindow), path});
+    report_script_error_fmt(e, 101250, 1, {command_name(e, kWindow), path});
     return -1;
 }
 
 int create_sub_window(Engine& e, WindowRecord& r, int32_t n) {
     if (!arg_present(e, 1)) {
-        report_script_error_fmt(e, 101320, 1, {machine::command_name(e, kWindow)});
+        report_script_error_fmt(e, 101320, 1, {command_name(e, kWindow)});
         return -1;
     }
     r.x = r.y = 0;
@@ -212,7 +212,7 @@ int cmd_window(Engine& e) {
         int64_t z = arg_int(e, 6);
         if (n == 0 && z == 3) {
             report_script_error_fmt(e, 101310, 1,
-                                    {machine::command_name(e, kWindow), machine::argument_name(e, kWindow, 6), z});
+                                    {command_name(e, kWindow), argument_name(e, kWindow, 6), z});
             return -1;
         }
         if (ws) ws->set_z_order(n, z == 1 ? 1 : z == 0 ? 0 : z == 2 ? 2 : z == 3 ? 3 : -1);
@@ -224,7 +224,7 @@ int cmd_window(Engine& e) {
         r.close_mode = uint8_t(v);
         if (n == 0 && r.close_mode > 2) {
             report_script_error_fmt(e, 101310, 1,
-                                    {machine::command_name(e, kWindow), machine::argument_name(e, kWindow, 18), v});
+                                    {command_name(e, kWindow), argument_name(e, kWindow, 18), v});
             return -1;
         }
     }
@@ -274,7 +274,7 @@ int cmd_window_hide(Engine& e) {
     if (n < 0) return -1;
     if (n == 0) {
         report_script_error_fmt(e, 101330, 1,
-                                {machine::command_name(e, kWindowHide), machine::argument_name(e, kWindowHide, 0),
+                                {command_name(e, kWindowHide), argument_name(e, kWindowHide, 0),
                                  int64_t(0)});
         return -1;
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/sjis.h"
+#include "core/closing.h"
 #include "core/engine.h"
 #include "app/frame.h"
 #include "core/log.h"
@@ -243,11 +244,11 @@ bool on_sys_command(Engine& e, WindowRecord& r, int32_t command) {
             }
             e.core.quit_confirm_open = 0;
             if (!yes) return false;
-            e.core.closing_flag = 1;
+            request_close(e, CloseReason::QuitQuestionAnswered);
             return true;
         }
         case 2:
-            e.core.closing_flag = 1;
+            request_close(e, CloseReason::WindowClosed);
             return true;
         default:
             return true;  // only this window closes

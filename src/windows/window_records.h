@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/window_system.h"
+#include "windows/cursor.h"
 
 namespace vantox {
 
@@ -51,8 +52,6 @@ WindowRecord* window_record(Engine& e, int window);
 void show_window_at_first_tick(Engine& e);
 // Window 0's close mode becomes "quit" before its close request is posted.
 void mark_window0_quitting(Engine& e);
-// Defined with the cursors (windows/cursor.h).
-void force_cursor_visible(Engine& e);
 // Held while a modal box is open: the cursor shows at once and for the box's whole life (no
 // tick runs to carry out a request meanwhile), and a cursor the game had hidden is hidden again
 // when the box closes, its auto-hide timer as it was.

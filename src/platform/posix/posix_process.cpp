@@ -294,8 +294,8 @@ std::string PosixProcessHost::special_folder(SpecialFolder which) {
         return home.empty() ? std::string() : home + "/.local/share";
     }
     // XDG_DOCUMENTS_DIR from user-dirs.dirs, else ~/Documents.
-    std::string config = environment("XDG_CONFIG_HOME");
-    if (config.empty() || config[0] != '/') config = home + "/.config";
+    std::string config = config_folder();
+    if (config.empty()) return {};  // no HOME either: nowhere to look
     std::istringstream lines(read_file((config + "/user-dirs.dirs").c_str()));
     std::string line;
     while (std::getline(lines, line)) {
