@@ -1,6 +1,8 @@
 // A full page of message text (400 Japanese characters, smooth, with a 1-pixel outline) drawn
 // glyph by glyph into a 1280 x 720 layer, beside FreeType alone rendering the same characters
 // at the same size as anti-aliased images. Repeated characters come from the face's cache.
+// BM_EnginePage/0 writes each cell over (background alpha 0), /1 blends the ink over what the
+// layer holds (the transparent background), which is what makes the nine copies an outline.
 #include <benchmark/benchmark.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -37,6 +39,7 @@ std::vector<std::string> page_characters() {
 
 void BM_EnginePage(benchmark::State& state) {
     using namespace vantox;
+    const int64_t transparent_background = state.range(0);
     HeadlessPlatform host;
     std::unique_ptr<FontSource> fonts = make_freetype_font_source();
     host.platform.fonts = fonts.get();
@@ -52,7 +55,7 @@ void BM_EnginePage(benchmark::State& state) {
     for (auto _ : state) {
         int64_t x = 2, y = 2;
         for (const std::string& c : chars) {
-            x += draw_glyph(e, c, 0xFFFFFF, 0xC0C0FF, kSize, kSize + 4, 0, 1, 1, x, y, 0, n);
+            x += draw_glyph(e, c, 0xFFFFFF, 0xC0C0FF, kSize, kSize + 4, 0, 1, 1, x, y, transparent_background, n);
             if (x + kSize + 2 >= 1280) x = 2, y += kSize + 4;
         }
         benchmark::DoNotOptimize(body->pixels);
@@ -93,7 +96,7 @@ void BM_FreeTypeAlone(benchmark::State& state) {
     FcPatternDestroy(p);
 }
 
-BENCHMARK(BM_EnginePage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EnginePage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreeTypeAlone)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

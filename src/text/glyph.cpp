@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <vector>
 
 #include "base/sjis.h"
 #include "core/engine.h"
@@ -15,6 +12,7 @@
 #include "platform/font_source.h"
 #include "platform/platform.h"
 #include "text/fonts.h"
+#include "text/glyph_rows.h"
 
 namespace vantox {
 
@@ -167,74 +165,75 @@ int render_glyph(Engine& e, std::string_view text, int64_t size, int64_t bold, i
     return 0;
 }
 
-int32_t draw_glyph(Engine& e, std::string_view text, uint32_t colour_1, uint32_t colour_2, int64_t size,
-                   int64_t line_height, int64_t bold, int64_t smooth, int64_t thickness, int64_t x, int64_t y,
-                   int64_t transparent_background, ObjectNode* layer) {
-    int32_t w = 0, h = 0;
-    if (render_glyph(e, text, size, bold, smooth, w, h) < 0) return 0;
-    auto blit = smooth == 1 ? blit_glyph_smooth : blit_glyph_mono;
-    if (thickness == 0) {
-        blit(e, colour_1, colour_2, size, line_height, x, y, transparent_background, layer);
-        return w;
-    }
-    int64_t t = thickness;
-    const int64_t dx[3] = {t, 0, -t}, dy[3] = {-t, 0, t};
-    for (int64_t ox : dx)
-        for (int64_t oy : dy) blit(e, colour_1, colour_2, size, line_height, x + ox, y + oy, transparent_background, layer);
-    return w;
-}
-
 namespace {
 
-// Eight pairs at a time of the opaque smooth blit: the ink of each 4x4 block counted from the
-// four canvas rows (0 bits are ink), turned into alpha, and written over the row colour. Returns
-// how many of the first `pairs` pairs it wrote; the caller finishes the rest.
-int64_t smooth_pairs_opaque(const uint8_t* src, int64_t rb, int64_t pairs, uint32_t colour, uint32_t* dst) {
-    int64_t k = 0;
-#if defined(__SSE2__)
-    const __m128i nibble = _mm_set1_epi8(0x0F), ones = _mm_set1_epi8(0x55), twos = _mm_set1_epi8(0x33);
-    const __m128i sixteen = _mm_set1_epi8(16), zero = _mm_setzero_si128(), rgb = _mm_set1_epi32(int(colour));
-    for (; k + 8 <= pairs; k += 8) {
-        __m128i lo = zero, hi = zero;
-        for (int r = 0; r < 4; ++r) {
-            __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + k + r * rb));
-            v = _mm_sub_epi8(v, _mm_and_si128(_mm_srli_epi16(v, 1), ones));
-            v = _mm_add_epi8(_mm_and_si128(v, twos), _mm_and_si128(_mm_srli_epi16(v, 2), twos));
-            lo = _mm_add_epi8(lo, _mm_and_si128(v, nibble));
-            hi = _mm_add_epi8(hi, _mm_and_si128(_mm_srli_epi16(v, 4), nibble));
-        }
-        // Set bits are background: ink is 16 minus them; 16 ink is full alpha, else 16 per pixel.
-        __m128i ink = _mm_sub_epi8(sixteen, _mm_unpacklo_epi8(hi, lo));
-        __m128i full = _mm_cmpeq_epi8(ink, sixteen);
-        __m128i alpha = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(ink, 4), _mm_set1_epi8(char(0xF0))), full);
-        __m128i a16lo = _mm_unpacklo_epi8(zero, alpha), a16hi = _mm_unpackhi_epi8(zero, alpha);
-        auto* out = reinterpret_cast<__m128i*>(dst + 2 * k);
-        _mm_storeu_si128(out + 0, _mm_or_si128(_mm_unpacklo_epi16(zero, a16lo), rgb));
-        _mm_storeu_si128(out + 1, _mm_or_si128(_mm_unpackhi_epi16(zero, a16lo), rgb));
-        _mm_storeu_si128(out + 2, _mm_or_si128(_mm_unpacklo_epi16(zero, a16hi), rgb));
-        _mm_storeu_si128(out + 3, _mm_or_si128(_mm_unpackhi_epi16(zero, a16hi), rgb));
-    }
-#else
-    (void)src, (void)rb, (void)pairs, (void)colour, (void)dst;
-#endif
-    return k;
+// The canvas row a cell row reads (scale 4 when smooth), or -1 when the row is left unwritten.
+int64_t source_row(const GlyphCanvas& c, int64_t r, int64_t line_height, int64_t step, int64_t scale) {
+    int64_t s = (100 * scale * r) / step;
+    return s >= scale * line_height || s + scale - 1 >= c.side ? -1 : s;
 }
 
-// Both blits: the shared rules, then each written cell row r with its source canvas row (scale
-// 4 when smooth), its colour, the canvas row's bytes and the layer row at the cell's left.
+bool canvas_fits(const GlyphCanvas& c, int64_t size) { return c.side == glyph_canvas_side(size) && !c.pixels.empty(); }
+
+// The mono blit: the shared rules, then each written cell row r with its colour, the canvas
+// row's bytes and the layer row at the cell's left.
 template <typename WriteRow>
 void blit_rows(Engine& e, uint32_t colour_1, uint32_t colour_2, int64_t size, int64_t line_height, int64_t x, int64_t y,
-               ObjectNode* layer, int64_t scale, WriteRow write_row) {
+               ObjectNode* layer, WriteRow write_row) {
     BlitTarget t = begin_blit(layer, size, line_height, x, y);
     const GlyphCanvas& c = current_canvas(e);
-    if (t.body && c.side == glyph_canvas_side(size) && !c.pixels.empty()) {
+    if (t.body && canvas_fits(c, size)) {
         RowColour colours(colour_1, colour_2, line_height);
         int64_t rb = c.side / 8;
         for (int64_t r = 0; r < line_height; ++r) {
-            int64_t s = (100 * scale * r) / t.step;
-            if (s >= scale * line_height || s + scale - 1 >= c.side) continue;
-            write_row(colours.row(r), c.pixels.data() + size_t(s * rb), rb, pixel_row(*t.body, y + r) + x, t.body->width);
+            int64_t s = source_row(c, r, line_height, t.step, 1);
+            if (s >= 0) write_row(colours.row(r), c.pixels.data() + size_t(s * rb), pixel_row(*t.body, y + r) + x);
         }
+    }
+    if (t.mark_dirty) propagate_dirty(layer);
+}
+
+// The smooth glyph's written cell rows with their colours and alphas, made from the canvas at
+// the first copy that lands (the clip then bounds the line height by the layer's) and kept for
+// the other copies of the glyph.
+struct SmoothCell {
+    bool made = false;
+    int64_t pairs = 0, stride = 0;
+    std::vector<int64_t> rows;
+    std::vector<uint32_t> colours;
+    std::vector<uint8_t> alpha;  // rows.size() x stride
+
+    void make(const GlyphCanvas& c, uint32_t colour_1, uint32_t colour_2, int64_t size, int64_t line_height,
+              int64_t step) {
+        made = true;
+        pairs = (size + 1) / 2;
+        stride = 2 * pairs + kGlyphAlphaRowSlack;
+        RowColour colour(colour_1, colour_2, line_height);
+        int64_t rb = c.side / 8;
+        for (int64_t r = 0; r < line_height; ++r) {
+            int64_t s = source_row(c, r, line_height, step, 4);
+            if (s < 0) continue;
+            rows.push_back(r);
+            colours.push_back(colour.row(r));
+            alpha.resize(rows.size() * size_t(stride));
+            glyph_alpha_row(c.pixels.data() + size_t(s * rb), rb, pairs, alpha.data() + (rows.size() - 1) * size_t(stride));
+        }
+    }
+};
+
+// One copy of the smooth glyph at (x, y).
+void blit_smooth(Engine& e, SmoothCell& cell, uint32_t colour_1, uint32_t colour_2, int64_t size, int64_t line_height,
+                 int64_t x, int64_t y, int64_t transparent_background, ObjectNode* layer) {
+    BlitTarget t = begin_blit(layer, size, line_height, x, y);
+    const GlyphCanvas& c = current_canvas(e);
+    if (t.body && canvas_fits(c, size)) {
+        if (!cell.made) cell.make(c, colour_1, colour_2, size, line_height, t.step);
+        // The last pair's right pixel lies one column past the cell for an odd size; it is
+        // written only where the layer's row goes on.
+        int64_t n = 2 * cell.pairs - (x + 2 * cell.pairs - 1 < t.body->width ? 0 : 1);
+        auto write = transparent_background ? glyph_ink_row_over : glyph_ink_row_opaque;
+        for (size_t i = 0; i < cell.rows.size(); ++i)
+            write(cell.alpha.data() + i * size_t(cell.stride), n, cell.colours[i], pixel_row(*t.body, y + cell.rows[i]) + x);
     }
     if (t.mark_dirty) propagate_dirty(layer);
 }
@@ -243,33 +242,14 @@ void blit_rows(Engine& e, uint32_t colour_1, uint32_t colour_2, int64_t size, in
 
 int blit_glyph_smooth(Engine& e, uint32_t colour_1, uint32_t colour_2, int64_t size, int64_t line_height, int64_t x,
                       int64_t y, int64_t transparent_background, ObjectNode* layer) {
-    int64_t pairs = (size + 1) / 2;
-    blit_rows(e, colour_1, colour_2, size, line_height, x, y, layer, 4,
-              [&](uint32_t colour, const uint8_t* src, int64_t rb, uint32_t* dst, int64_t layer_width) {
-                  // The last pair's right pixel lies one column past the cell for an odd size; it
-                  // is written only where the layer's row goes on.
-                  bool extra_column = x + 2 * pairs - 1 < layer_width;
-                  int64_t k = 0;
-                  // Whole pairs that the last-pair rule does not touch, eight at a time.
-                  if (!transparent_background) k = smooth_pairs_opaque(src, rb, pairs - 1, colour, dst);
-                  for (; k < pairs; ++k) {
-                      uint32_t sum = kTables.coverage[src[k]] + kTables.coverage[src[k + rb]] +
-                                     kTables.coverage[src[k + 2 * rb]] + kTables.coverage[src[k + 3 * rb]];
-                      uint32_t a[2] = {kTables.alpha[sum >> 8], kTables.alpha[sum & 255]};
-                      for (int j = 0; j < 2; ++j) {
-                          if (j == 1 && k == pairs - 1 && !extra_column) break;
-                          uint32_t& p = dst[2 * k + j];
-                          p = transparent_background ? composite_ink(p, a[j], colour) : (a[j] << 24) | colour;
-                      }
-                  }
-              });
+    SmoothCell cell;
+    blit_smooth(e, cell, colour_1, colour_2, size, line_height, x, y, transparent_background, layer);
     return 0;
 }
 
 int blit_glyph_mono(Engine& e, uint32_t colour_1, uint32_t colour_2, int64_t size, int64_t line_height, int64_t x,
                     int64_t y, int64_t transparent_background, ObjectNode* layer) {
-    blit_rows(e, colour_1, colour_2, size, line_height, x, y, layer, 1,
-              [&](uint32_t colour, const uint8_t* src, int64_t, uint32_t* dst, int64_t) {
+    blit_rows(e, colour_1, colour_2, size, line_height, x, y, layer, [&](uint32_t colour, const uint8_t* src, uint32_t* dst) {
                   uint32_t ink = 0xFF000000u | colour;
                   for (int64_t i = 0; i < size; ++i) {
                       bool background = (src[i / 8] >> (7 - i % 8)) & 1;
@@ -278,6 +258,27 @@ int blit_glyph_mono(Engine& e, uint32_t colour_1, uint32_t colour_2, int64_t siz
                   }
               });
     return 0;
+}
+
+int32_t draw_glyph(Engine& e, std::string_view text, uint32_t colour_1, uint32_t colour_2, int64_t size,
+                   int64_t line_height, int64_t bold, int64_t smooth, int64_t thickness, int64_t x, int64_t y,
+                   int64_t transparent_background, ObjectNode* layer) {
+    int32_t w = 0, h = 0;
+    if (render_glyph(e, text, size, bold, smooth, w, h) < 0) return 0;
+    SmoothCell cell;  // one for all the copies
+    auto blit = [&](int64_t bx, int64_t by) {
+        if (smooth == 1) blit_smooth(e, cell, colour_1, colour_2, size, line_height, bx, by, transparent_background, layer);
+        else blit_glyph_mono(e, colour_1, colour_2, size, line_height, bx, by, transparent_background, layer);
+    };
+    if (thickness == 0) {
+        blit(x, y);
+        return w;
+    }
+    int64_t t = thickness;
+    const int64_t dx[3] = {t, 0, -t}, dy[3] = {-t, 0, t};
+    for (int64_t ox : dx)
+        for (int64_t oy : dy) blit(x + ox, y + oy);
+    return w;
 }
 
 }  // namespace vantox

@@ -2,6 +2,8 @@
 // thickness, measuring, and the sizes that draw nothing.
 #include "text/glyph.h"
 
+#include <random>
+
 #include "text_fixture.h"
 
 namespace vantox {
@@ -146,6 +148,105 @@ TEST_F(Glyphs, ThicknessDrawsNineCopiesAndKeepsTheAdvance) {
     draw_glyph(e(), sj("あ"), 0xFFFFFF, 0xFFFFFFFF, 4, 4, 0, 0, 2, 0, 10, 1, m);
     EXPECT_EQ(pixel(m, 0, 8), 0xFFFFFFFFu);
     EXPECT_EQ(pixel(m, 5, 8), 0xFFFFFFFFu);
+}
+
+// The smooth blit pixel by pixel, each pair's alpha from the tables and each pixel written or
+// blended on its own: the model the row forms must match byte for byte.
+void model_smooth_blit(const GlyphCanvas& c, uint32_t c1, uint32_t c2, int64_t size, int64_t lh, int64_t x, int64_t y,
+                       bool transparent, std::vector<uint32_t>& px, int64_t width, int64_t height) {
+    if (y < 0 || y + lh - 1 >= height || x < 0 || x + size - 1 >= width || lh <= 0) return;
+    int64_t step = 100 * lh / size, rb = c.side / 8, pairs = (size + 1) / 2;
+    if (step <= 0) return;
+    if (c2 == 0xFFFFFFFF) c2 = c1;
+    for (int64_t r = 0; r < lh; ++r) {
+        int64_t s = 400 * r / step;
+        if (s >= 4 * lh || s + 3 >= c.side) continue;
+        uint32_t colour = 0;
+        for (int shift : {16, 8, 0}) {
+            int64_t a = (c1 >> shift) & 255, b = (c2 >> shift) & 255;
+            colour |= uint32_t(uint8_t(lh <= 1 ? a : a + r * (b - a) / (lh - 1))) << shift;
+        }
+        for (int64_t k = 0; k < pairs; ++k) {
+            uint32_t sum = 0;
+            for (int64_t i = 0; i < 4; ++i) sum += glyph_coverage(c.pixels[size_t((s + i) * rb + k)]);
+            uint32_t a[2] = {glyph_alpha(sum >> 8), glyph_alpha(sum & 255)};
+            for (int64_t j = 0; j < 2; ++j) {
+                if (j == 1 && k == pairs - 1 && x + 2 * pairs - 1 >= width) break;
+                uint32_t& p = px[size_t((y + r) * width + x + 2 * k + j)];
+                p = transparent ? composite_ink(p, a[j], colour) : a[j] << 24 | colour;
+            }
+        }
+    }
+}
+
+struct SmoothBlits : Glyphs {
+    static constexpr int kW = 80, kH = 72;
+    std::mt19937 rng{20261215};
+    GlyphCanvas& canvas() { return e().text.canvases[e().text.fonts.current_slot % kTextSlots]; }
+    // A layer of random pixels, half of them of alpha 0 or 255, and its copy for the model.
+    ObjectNode* random_layer(std::vector<uint32_t>& copy) {
+        ObjectNode* n = layer("W0/r", kW, kH);
+        auto* p = reinterpret_cast<uint32_t*>(layer_body(n)->pixels);
+        for (int i = 0; i < kW * kH; ++i) {
+            uint32_t v = rng();
+            p[i] = rng() % 2 ? v : (v & 0x00FFFFFF) | (rng() % 2 ? 0xFF000000u : 0);
+        }
+        copy.assign(p, p + kW * kH);
+        return n;
+    }
+    void expect_layer(ObjectNode* n, const std::vector<uint32_t>& model, const std::string& what) {
+        for (int i = 0; i < kW * kH; ++i) ASSERT_EQ(pixel(n, i % kW, i / kW), model[size_t(i)]) << what << " at " << i % kW << "," << i / kW;
+    }
+};
+
+// Random canvas bits (runs of ink, of background and of noise) blitted at sizes odd and even,
+// line heights that stretch and cut, both backgrounds, and at the layer's right edge.
+TEST_F(SmoothBlits, MatchThePerPixelModel) {
+    const int64_t sizes[] = {1, 2, 5, 7, 8, 16, 23, 24, 33};
+    for (int64_t size : sizes)
+        for (int64_t lh : {size, size + 4, 2 * size, (size + 1) / 2})
+            for (int transparent : {0, 1}) {
+                int32_t w = 0, h = 0;
+                ASSERT_EQ(render_glyph(e(), sj("あ"), size, 0, 1, w, h), 0);
+                GlyphCanvas& c = canvas();
+                for (size_t i = 0; i < c.pixels.size();) {
+                    uint32_t kind = rng() % 3, run = 1 + rng() % 6;
+                    for (; run > 0 && i < c.pixels.size(); --run, ++i) c.pixels[i] = kind == 0 ? 0 : kind == 1 ? 0xFF : uint8_t(rng());
+                }
+                std::vector<uint32_t> model;
+                ObjectNode* n = random_layer(model);
+                const int64_t xs[] = {0, 3, kW - size, kW - size - 1};
+                for (int64_t x : xs) {
+                    int64_t y = int64_t(rng() % 8);
+                    blit_glyph_smooth(e(), 0x20A0F0, 0xF03010, size, lh, x, y, transparent, n);
+                    model_smooth_blit(c, 0x20A0F0, 0xF03010, size, lh, x, y, transparent, model, kW, kH);
+                }
+                expect_layer(n, model, "size " + std::to_string(size) + " lh " + std::to_string(lh) + " t " + std::to_string(transparent));
+                free_layer_node(e(), n);
+            }
+}
+
+// The nine copies of a thick glyph, made from one reading of the canvas, land as nine blits of
+// the model in their order, with the copies that leave the layer skipped.
+TEST_F(SmoothBlits, NineCopiesMatchNineBlitsOfTheModel) {
+    struct Case {
+        const char* text;
+        int64_t size, lh, thickness, x, y;
+    };
+    const Case cases[] = {{"A", 5, 7, 1, 10, 10}, {"A", 9, 9, 2, 20, 20}, {"\x82\xA0", 8, 12, 1, 0, 5},
+                          {"\x82\xA0", 24, 28, 1, 30, 30}, {"A", 7, 5, 3, kW - 7, 2}, {"\x82\xA0", 6, 6, 1, 40, kH - 6}};
+    for (const Case& k : cases)
+        for (int transparent : {0, 1}) {
+            std::vector<uint32_t> model;
+            ObjectNode* n = random_layer(model);
+            draw_glyph(e(), k.text, 0xFFFFFF, 0x4080C0, k.size, k.lh, 0, 1, k.thickness, k.x, k.y, transparent, n);
+            const int64_t t = k.thickness, dx[3] = {t, 0, -t}, dy[3] = {-t, 0, t};
+            for (int64_t ox : dx)
+                for (int64_t oy : dy)
+                    model_smooth_blit(canvas(), 0xFFFFFF, 0x4080C0, k.size, k.lh, k.x + ox, k.y + oy, transparent, model, kW, kH);
+            expect_layer(n, model, std::string(k.text) + " size " + std::to_string(k.size) + " t " + std::to_string(transparent));
+            free_layer_node(e(), n);
+        }
 }
 
 TEST_F(Glyphs, MeasuringByPitch) {

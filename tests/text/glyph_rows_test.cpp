@@ -1,0 +1,114 @@
+// The smooth blit's row forms against the per-pixel formulas they stand for: the ink blended
+// over the layer, the ink written over it, and the alpha of a row from its four canvas rows.
+#include "text/glyph_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <random>
+#include <vector>
+
+#include "text/glyph.h"
+
+namespace vantox {
+namespace {
+
+constexpr uint32_t kGuard = 0xDEADBEEF;
+
+// The row form on n pixels at offset `at` of a guarded copy, against composite_ink per pixel.
+void expect_over_matches(const std::vector<uint32_t>& px, const std::vector<uint8_t>& alpha, size_t at, int64_t n,
+                         uint32_t colour) {
+    std::vector<uint32_t> fast(px.begin(), px.end());
+    fast.push_back(kGuard);
+    glyph_ink_row_over(alpha.data() + at, n, colour, fast.data() + at);
+    for (size_t i = 0; i < px.size(); ++i) {
+        bool in = i >= at && i < at + size_t(n);
+        uint32_t want = in ? composite_ink(px[i], alpha[i], colour) : px[i];
+        ASSERT_EQ(fast[i], want) << "pixel " << std::hex << px[i] << " alpha " << std::dec << int(alpha[i]) << " colour "
+                                 << std::hex << colour << std::dec << " at " << i << " of " << at << "+" << n;
+    }
+    ASSERT_EQ(fast.back(), kGuard);
+}
+
+// Every layer alpha under every ink alpha, with channel distances over a lattice on both sides
+// of the colour's channels (0 and 255 take each distance one way, 128 both ways); runs of one
+// layer alpha let whole steps of fully covered or uncovered pixels through.
+TEST(GlyphRows, InkOverMatchesTheFormulaOverALattice) {
+    const uint32_t levels[] = {0, 1, 2, 3, 17, 63, 64, 100, 126, 127, 128, 129, 130, 191, 200, 253, 254, 255};
+    constexpr size_t kLevels = std::size(levels);
+    std::vector<uint32_t> px(256 * kLevels);
+    for (uint32_t A = 0; A < 256; ++A)
+        for (size_t j = 0; j < kLevels; ++j) {
+            uint32_t ch = levels[j];
+            px[A * kLevels + j] = A << 24 | ch << 16 | (255 - ch) << 8 | ch;
+        }
+    std::vector<uint8_t> alpha(px.size());
+    for (uint32_t a = 0; a < 256; ++a) {
+        for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = uint8_t(a + (i / 64) * 37);
+        expect_over_matches(px, alpha, 0, int64_t(px.size()), 0x00FF80);
+    }
+    // Whole runs of one ink alpha: 0, 255 and the soft values between.
+    for (uint32_t a : {0u, 1u, 127u, 128u, 254u, 255u}) {
+        std::fill(alpha.begin(), alpha.end(), uint8_t(a));
+        expect_over_matches(px, alpha, 0, int64_t(px.size()), 0x123456);
+    }
+}
+
+// Sprite-like ink (runs of 0, 255 and soft alphas) over random pixels, at every offset and
+// length around the vector step, so the last pixels of a row take the short path.
+TEST(GlyphRows, InkOverMatchesTheFormulaOnASeededRandomRun) {
+    std::mt19937 rng(20261215);
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<uint32_t> px(96);
+        std::vector<uint8_t> alpha(px.size());
+        for (uint32_t& p : px) p = rng();
+        // Every other round the layer holds only alpha 0 and 255, as a cleared layer with text.
+        if (round % 2) for (uint32_t& p : px) p = (p & 0x00FFFFFF) | (rng() % 2 ? 0xFF000000u : 0);
+        for (size_t i = 0; i < alpha.size();) {
+            uint32_t kind = rng() % 3, run = 1 + rng() % 12;
+            for (; run > 0 && i < alpha.size(); --run, ++i) alpha[i] = kind == 0 ? 0 : kind == 1 ? 255 : uint8_t(rng());
+        }
+        size_t at = rng() % 16;
+        int64_t n = int64_t(rng() % 70);
+        expect_over_matches(px, alpha, at, n, rng() & 0xFFFFFF);
+    }
+}
+
+TEST(GlyphRows, OpaqueInkIsTheAlphaOverTheColour) {
+    std::mt19937 rng(7);
+    for (int64_t n = 0; n <= 40; ++n) {
+        std::vector<uint8_t> alpha(size_t(n) + 1);
+        for (uint8_t& a : alpha) a = uint8_t(rng());
+        std::vector<uint32_t> px(size_t(n) + 1, kGuard);
+        glyph_ink_row_opaque(alpha.data(), n, 0x00A1B2C3, px.data());
+        for (int64_t i = 0; i < n; ++i) ASSERT_EQ(px[size_t(i)], uint32_t(alpha[size_t(i)]) << 24 | 0x00A1B2C3u) << n << " " << i;
+        ASSERT_EQ(px[size_t(n)], kGuard) << n;
+    }
+}
+
+// Random canvas bytes, and the all-ink and no-ink bytes, for every pair count up to 40 and row
+// lengths from the pair count up: each alpha is the tables' of its 4 x 4 block, and nothing is
+// written past the slack. The canvas is exactly four rows, so a read past it is caught.
+TEST(GlyphRows, AlphaRowCountsEachBlockOfFourRows) {
+    std::mt19937 rng(3);
+    for (int64_t pairs = 1; pairs <= 40; ++pairs)
+        for (int64_t rb = pairs; rb <= pairs + 9; ++rb) {
+            std::vector<uint8_t> canvas(size_t(4 * rb));
+            for (uint8_t& b : canvas) {
+                uint32_t kind = rng() % 4;
+                b = kind == 0 ? 0x00 : kind == 1 ? 0xFF : uint8_t(rng());
+            }
+            std::vector<uint8_t> alpha(size_t(2 * pairs + kGlyphAlphaRowSlack) + 1, 0xA5);
+            glyph_alpha_row(canvas.data(), rb, pairs, alpha.data());
+            for (int64_t k = 0; k < pairs; ++k) {
+                uint32_t sum = 0;
+                for (int64_t r = 0; r < 4; ++r) sum += glyph_coverage(canvas[size_t(k + r * rb)]);
+                ASSERT_EQ(alpha[size_t(2 * k)], glyph_alpha(sum >> 8)) << pairs << " " << rb << " " << k;
+                ASSERT_EQ(alpha[size_t(2 * k + 1)], glyph_alpha(sum & 255)) << pairs << " " << rb << " " << k;
+            }
+            ASSERT_EQ(alpha.back(), 0xA5);
+        }
+}
+
+}  // namespace
+}  // namespace vantox
