@@ -120,7 +120,7 @@ int cmd_assign(Engine& e) {
     const uint8_t *tcode, *vcode;
     uint32_t tlen, vlen;
     if (!record_code(e, target, &tcode, &tlen) || !record_code(e, source, &vcode, &vlen)) return -1;
-    eval_int_by_type(e, target[2], tcode, tlen);
+    eval_int_by_type_cached(e, target[2], argument_cache(e, target), tcode, tlen);
     // A target that failed (an index out of range) names no element: nothing is written.
     if (eval_failed(e)) return -1;
     int32_t var = e.script.eval.ref_variable;
@@ -133,7 +133,7 @@ int cmd_assign(Engine& e) {
     }
     if (var >= kFirstUserVariable) {
         if (v->type == 1) {
-            int64_t value = eval_int_by_type(e, vtype, vcode, vlen);
+            int64_t value = eval_int_by_type_cached(e, vtype, argument_cache(e, source), vcode, vlen);
             if (eval_failed(e)) return -1;
             assign_int_op(e, var, element, op, value);
             return 0;
@@ -164,7 +164,7 @@ int cmd_assign(Engine& e) {
         return -1;
     }
     if (v->type == 1) {
-        int64_t value = eval_int_by_type(e, vtype, vcode, vlen);
+        int64_t value = eval_int_by_type_cached(e, vtype, argument_cache(e, source), vcode, vlen);
         if (eval_failed(e)) return -1;
         return set_sysvar_int(e, var, element, value) < 0 ? -1 : 0;
     }
