@@ -528,7 +528,8 @@ namespace {
 // The tokens as steps of the integer fast path, or state 2 when any token is one the path does
 // not take: texts, element references, system variables, and every malformed token (the token
 // loop reports those).
-void decode_fast(FastExpression& x, const uint8_t* code, uint32_t length) {
+// Once per record: kept out of the path that runs the decoded steps.
+[[gnu::noinline]] void decode_fast(FastExpression& x, const uint8_t* code, uint32_t length) {
     x.state = 2;
     x.steps.clear();
     int depth = 0;
@@ -591,23 +592,36 @@ void decode_fast(FastExpression& x, const uint8_t* code, uint32_t length) {
 // changed, when a variable read needs the token loop (a text, or a number outside the table).
 bool run_fast(Engine& e, const FastExpression& x, int64_t* result) {
     const std::vector<VariableRecord>& vars = e.script.variables;
+    // A variable read; false when it needs the token loop (a text, or a number outside the table).
+    auto read = [&vars](const FastStep& k, int64_t* out) {
+        if (size_t(k.var) >= vars.size()) return false;
+        const VariableRecord& v = vars[size_t(k.var)];
+        if (v.type == 3) return false;
+        *out = element_as_int(v, 0);
+        return true;
+    };
     int64_t st[kFastDepth];
     int n = 0;
-    for (const FastStep& k : x.steps) {
-        switch (k.op) {
-        case kFastConstant: st[n++] = k.value; break;
-        case op::kVar: {
-            if (size_t(k.var) >= vars.size()) return false;
-            const VariableRecord& v = vars[size_t(k.var)];
-            if (v.type == 3) return false;
-            st[n++] = element_as_int(v, 0);
-            break;
-        }
-        case op::kNeg: st[n - 1] = wrap_neg(st[n - 1]); break;
-        default:
-            n--;
-            st[n - 1] = int_binary(k.op, st[n - 1], st[n]);
-            break;
+    if (x.steps.size() == 1) {
+        // A lone constant or variable, the commonest expression, without the loop's dispatch.
+        const FastStep& k = x.steps[0];
+        if (k.op == kFastConstant) st[0] = k.value;
+        else if (!read(k, &st[0])) return false;
+        n = 1;
+    } else {
+        for (const FastStep& k : x.steps) {
+            switch (k.op) {
+            case kFastConstant: st[n++] = k.value; break;
+            case op::kVar:
+                if (!read(k, &st[n])) return false;
+                n++;
+                break;
+            case op::kNeg: st[n - 1] = wrap_neg(st[n - 1]); break;
+            default:
+                n--;
+                st[n - 1] = int_binary(k.op, st[n - 1], st[n]);
+                break;
+            }
         }
     }
     EvalState& s = e.script.eval;
