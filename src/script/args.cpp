@@ -72,7 +72,7 @@ int decode(Engine& e, int code, bool gosub) {
                 a.text[size_t(p)][0] = 0;
                 eval_string_by_type(e, type, {a.text[size_t(p)].get(), kEvalTextSize}, expr, length);
             } else {
-                a.value[size_t(p)] = eval_int_by_type(e, type, expr, length);
+                a.value[size_t(p)] = eval_int_by_type_cached(e, type, argument_cache(e, record), expr, length);
             }
             // A stopped evaluation has been reported; the handler must not act on its value.
             if (eval_failed(e)) return -1;
@@ -108,6 +108,21 @@ bool argument_code(Engine& e, const uint8_t* record, const uint8_t** code, uint3
     *code = t->argument_data + off;
     *length = len;
     return true;
+}
+
+FastExpression* argument_cache(Engine& e, const uint8_t* record) {
+    ScriptState& s = e.script;
+    const TaskContext* t = s.current_task;
+    if (!t || t->script >= s.script_table.size()) return nullptr;
+    ScriptRecord* r = s.script_table[t->script].get();
+    // Only the script whose tables the task runs on, so that a record of another never matches.
+    if (!r || !r->records || r->first_records.data() != t->first_records) return nullptr;
+    uintptr_t at = uintptr_t(record), first = uintptr_t(r->records);
+    if (at < first) return nullptr;
+    size_t k = size_t(at - first) / formats::kArgumentRecordSize;
+    if (k >= r->record_total) return nullptr;
+    if (r->fast_expressions.empty()) r->fast_expressions.resize(r->record_total);
+    return &r->fast_expressions[k];
 }
 
 int check_argument(Engine& e, int code, int id, int64_t value, uint8_t kind) {

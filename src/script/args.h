@@ -21,6 +21,7 @@
 namespace vantox {
 
 struct Engine;
+struct FastExpression;
 
 int fetch_command_args(Engine& e, int code);
 // As fetch_command_args, but text arguments always use the text evaluator with integer
@@ -67,5 +68,9 @@ int check_argument(Engine& e, int code, int id, int64_t value, uint8_t kind);
 // The expression code of an argument record of the current task, bounds-checked against the
 // script's argument data; false (reported, 900030) when it lies outside.
 bool argument_code(Engine& e, const uint8_t* record, const uint8_t** code, uint32_t* length);
+
+// The decoded form of an argument record's expression, kept with the script the current task
+// runs; null when the record lies outside it.
+FastExpression* argument_cache(Engine& e, const uint8_t* record);
 
 }  // namespace vantox

@@ -39,7 +39,7 @@ bool condition(Engine& e, const uint8_t* record, int64_t* value) {
     const uint8_t* code;
     uint32_t length;
     if (!argument_code(e, record, &code, &length)) return false;
-    *value = eval_int_by_type(e, record[2], code, length);
+    *value = eval_int_by_type_cached(e, record[2], argument_cache(e, record), code, length);
     return !eval_failed(e);
 }
 

@@ -78,9 +78,10 @@ int cmd_declare_int(Engine& e) { return declare(e, 36, 1); }
 int cmd_declare_float(Engine& e) { return declare(e, 20, 2); }
 int cmd_declare_string(Engine& e) { return declare(e, 75, 3); }
 
-void assign_int_op(Engine& e, int64_t var, int64_t element, uint32_t op, int64_t value) {
-    VariableRecord* v = variable_record(e, var);
-    int64_t* x = v ? slot(v->ints, *v, element) : nullptr;
+namespace {
+
+void apply_int_op(VariableRecord& v, int64_t element, uint32_t op, int64_t value) {
+    int64_t* x = slot(v.ints, v, element);
     if (!x) return;
     switch (op) {
     case 0: *x = value; break;
@@ -94,6 +95,12 @@ void assign_int_op(Engine& e, int64_t var, int64_t element, uint32_t op, int64_t
     case 8: *x ^= value; break;
     default: break;  // outside the format's operators
     }
+}
+
+}  // namespace
+
+void assign_int_op(Engine& e, int64_t var, int64_t element, uint32_t op, int64_t value) {
+    if (VariableRecord* v = variable_record(e, var)) apply_int_op(*v, element, op, value);
 }
 
 void assign_float_op(Engine& e, int64_t var, int64_t element, uint32_t op, double value) {
@@ -120,7 +127,10 @@ int cmd_assign(Engine& e) {
     const uint8_t *tcode, *vcode;
     uint32_t tlen, vlen;
     if (!record_code(e, target, &tcode, &tlen) || !record_code(e, source, &vcode, &vlen)) return -1;
-    eval_int_by_type(e, target[2], tcode, tlen);
+    // The value's record follows the target's, and so does its decoded form.
+    FastExpression* tfast = argument_cache(e, target);
+    FastExpression* sfast = tfast ? tfast + 1 : nullptr;
+    eval_int_by_type_cached(e, target[2], tfast, tcode, tlen);
     // A target that failed (an index out of range) names no element: nothing is written.
     if (eval_failed(e)) return -1;
     int32_t var = e.script.eval.ref_variable;
@@ -133,9 +143,9 @@ int cmd_assign(Engine& e) {
     }
     if (var >= kFirstUserVariable) {
         if (v->type == 1) {
-            int64_t value = eval_int_by_type(e, vtype, vcode, vlen);
+            int64_t value = eval_int_by_type_cached(e, vtype, sfast, vcode, vlen);
             if (eval_failed(e)) return -1;
-            assign_int_op(e, var, element, op, value);
+            apply_int_op(*v, element, op, value);
             return 0;
         }
         if (v->type == 2) {
@@ -164,7 +174,7 @@ int cmd_assign(Engine& e) {
         return -1;
     }
     if (v->type == 1) {
-        int64_t value = eval_int_by_type(e, vtype, vcode, vlen);
+        int64_t value = eval_int_by_type_cached(e, vtype, sfast, vcode, vlen);
         if (eval_failed(e)) return -1;
         return set_sysvar_int(e, var, element, value) < 0 ? -1 : 0;
     }

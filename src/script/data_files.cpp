@@ -294,6 +294,8 @@ int load_script_bytes(Engine& e, uint32_t n, std::string_view bytes) {
         rec->handlers[i] = code < f::kCommandCodes && s.command_table[code] ? s.command_table[code] : cmd_unassigned;
         rec->line_table[i] = get_u32(section[3] + 4 * i);
     }
+    rec->records = section[1];
+    rec->record_total = size_t(record_at / f::kArgumentRecordSize);
     rec->dispatch_pair[0] = rec->pre_steps.data();
     rec->dispatch_pair[1] = rec->handlers.data();
     resolve_labels_at_load(e, *rec, section[0], section[1]);

@@ -19,6 +19,89 @@ namespace vantox {
 namespace {
 
 constexpr int kTextMax = kEvalTextSize - 1;
+// The deepest stack a decoded expression may need; deeper ones run through the token loop.
+constexpr int kFastDepth = 16;
+constexpr uint8_t kFastConstant = op::kI64;
+
+uint8_t prefix_kind(uint8_t prefix_byte) { return prefix_byte == 0x60 ? 1 : prefix_byte == '#' ? 2 : 0; }
+
+int32_t read_i32(const uint8_t* p) {
+    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+// A constant token's payload; false when it is too short.
+bool read_constant(uint8_t code, const uint8_t* p, uint16_t n, int64_t* iv, double* dv, bool* is_double) {
+    *iv = 0;
+    *dv = 0;
+    *is_double = false;
+    switch (code) {
+    case op::kI8: if (n < 1) return false; *iv = int8_t(p[0]); return true;
+    case op::kI16: if (n < 2) return false; *iv = int16_t(p[0] | p[1] << 8); return true;
+    case op::kI32: if (n < 4) return false; *iv = read_i32(p); return true;
+    default: {
+        if (n < 8) return false;
+        uint64_t u = 0;
+        for (int k = 7; k >= 0; --k) u = u << 8 | p[k];
+        if (code == op::kI64) {
+            *iv = int64_t(u);
+        } else {
+            std::memcpy(dv, &u, 8);
+            *is_double = true;
+        }
+        return true;
+    }
+    }
+}
+
+bool is_comparison(uint8_t code) {
+    return code == op::kEq || code == op::kNe || code == op::kGt || code == op::kLt || code == op::kGe ||
+           code == op::kLe;
+}
+
+// A binary operator under integer arithmetic on two numbers.
+int64_t int_binary(uint8_t code, int64_t a, int64_t b) {
+    switch (code) {
+    case op::kAdd: return wrap_add(a, b);
+    case op::kSub: return wrap_sub(a, b);
+    case op::kMul: return wrap_mul(a, b);
+    case op::kDiv: return int_div(a, b);
+    case op::kRem: return int_rem(a, b);
+    case op::kBitAnd: return a & b;
+    case op::kBitOr: return a | b;
+    case op::kBitXor: return a ^ b;
+    case op::kAnd: return (a != 0 && b != 0) ? 1 : 0;
+    case op::kOr: return (a != 0 || b != 0) ? 1 : 0;
+    case op::kEq: return a == b ? 1 : 0;
+    case op::kNe: return a != b ? 1 : 0;
+    case op::kGt: return a > b ? 1 : 0;
+    case op::kLt: return a < b ? 1 : 0;
+    case op::kGe: return a >= b ? 1 : 0;
+    default: return a <= b ? 1 : 0;
+    }
+}
+
+// A number variable's element as integer arithmetic reads it: 0 outside the variable and for
+// variables that hold no number.
+int64_t element_as_int(const VariableRecord& v, int64_t element) {
+    if (element < 0 || element >= v.element_count) return 0;
+    if (v.type == 1) return v.ints[size_t(element)];
+    if (v.type == 2) return trunc_to_i64(v.doubles[size_t(element)]);
+    return 0;
+}
+
+void reset_state(EvalState& s, uint8_t mode) {
+    s.mode = mode;
+    s.top = 0;
+    s.next_text_buffer = 1;
+    s.depth = 0;
+    s.index_count = 0;
+    s.ref_variable = 0;
+    s.ref_element = 0;
+    s.ref_whole = 0;
+    s.ref_prefix = 0;
+    s.stack[0] = EvalEntry{};
+    s.failed = 0;
+}
 
 struct Eval {
     Engine& e;
@@ -106,16 +189,13 @@ struct Eval {
         }
         if (element < 0 || element >= v->element_count) return 0;
         size_t k = size_t(element);
-        if (v->type == 1) {
-            if (as_double) slot.d = double(v->ints[k]);
-            else slot.i = v->ints[k];
-        } else if (v->type == 2) {
-            if (as_double) slot.d = v->doubles[k];
-            else slot.i = trunc_to_i64(v->doubles[k]);
-        } else if (v->type == 3) {
+        if (v->type == 3) {
             const std::string& t = v->texts[k];
             return set_text(slot, t.data(), t.size());
         }
+        if (!as_double) slot.i = element_as_int(*v, element);
+        else if (v->type == 1) slot.d = double(v->ints[k]);
+        else if (v->type == 2) slot.d = v->doubles[k];
         return 0;
     }
 
@@ -123,7 +203,7 @@ struct Eval {
         s.ref_variable = var;
         s.ref_element = 0;
         s.ref_whole = whole;
-        s.ref_prefix = prefix_byte == 0x60 ? 1 : prefix_byte == '#' ? 2 : 0;
+        s.ref_prefix = prefix_kind(prefix_byte);
     }
 
     int op_text(const uint8_t* p, uint16_t n) {
@@ -164,7 +244,7 @@ struct Eval {
             s.refusal_flag = 1;
             return -1;
         }
-        int32_t var = int32_t(uint32_t(p[1]) | uint32_t(p[2]) << 8 | uint32_t(p[3]) << 16 | uint32_t(p[4]) << 24);
+        int32_t var = read_i32(p + 1);
         store_reference(var, p[0], code == op::kWhole);
         bool declaring = s.declaration_mode && s.depth == 0;
         if (code == op::kVar && declaring) return 0;
@@ -230,31 +310,10 @@ struct Eval {
     }
 
     int op_constant(uint8_t code, const uint8_t* p, uint16_t n) {
-        int64_t iv = 0;
-        double dv = 0;
-        bool is_double = false;
-        switch (code) {
-        case op::kI8: if (n < 1) return bad_code(); iv = int8_t(p[0]); break;
-        case op::kI16: if (n < 2) return bad_code(); iv = int16_t(p[0] | p[1] << 8); break;
-        case op::kI32:
-            if (n < 4) return bad_code();
-            iv = int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-            break;
-        case op::kI64: {
-            if (n < 8) return bad_code();
-            uint64_t u = 0;
-            for (int k = 7; k >= 0; --k) u = u << 8 | p[k];
-            iv = int64_t(u);
-            break;
-        }
-        default: {
-            if (n < 8) return bad_code();
-            uint64_t u = 0;
-            for (int k = 7; k >= 0; --k) u = u << 8 | p[k];
-            std::memcpy(&dv, &u, 8);
-            is_double = true;
-        }
-        }
+        int64_t iv;
+        double dv;
+        bool is_double;
+        if (!read_constant(code, p, n, &iv, &dv, &is_double)) return bad_code();
         EvalEntry* slot = push();
         if (!slot) return bad_code();
         if (double_arith()) slot->d = is_double ? dv : double(iv);
@@ -289,90 +348,64 @@ struct Eval {
         s.top--;
         EvalEntry& r = s.stack[s.top];
         EvalEntry& l = s.stack[s.top - 1u];
-        bool dbl = double_arith();
-        switch (code) {
-        case op::kAdd:
-            if (r.text) {
-                if (!l.text) return mixed_types();
-                uint16_t ln = s.text_lengths[l.text];
-                uint16_t rn = s.text_lengths[r.text];
-                size_t take = std::min<size_t>(rn, size_t(kTextMax - ln));
-                std::memcpy(text_of(l.text) + ln, text_of(r.text), take);
-                s.text_lengths[l.text] = uint16_t(ln + take);
-                text_of(l.text)[ln + take] = 0;
-                r.text = 0;
-                return 0;
-            }
-            if (l.text) return mixed_types();
-            if (dbl) l.d += r.d;
-            else l.i = wrap_add(l.i, r.i);
-            return 0;
-        case op::kSub: if (dbl) l.d -= r.d; else l.i = wrap_sub(l.i, r.i); return 0;
-        case op::kMul: if (dbl) l.d *= r.d; else l.i = wrap_mul(l.i, r.i); return 0;
-        case op::kDiv:
-            if (dbl) l.d = r.d == 0.0 ? 0.0 : l.d / r.d;
-            else l.i = int_div(l.i, r.i);
-            return 0;
-        case op::kRem: if (!dbl) l.i = int_rem(l.i, r.i); return 0;
-        case op::kBitAnd: if (!dbl) l.i &= r.i; return 0;
-        case op::kBitOr: if (!dbl) l.i |= r.i; return 0;
-        case op::kBitXor: if (!dbl) l.i ^= r.i; return 0;
-        case op::kAnd:
-            if (dbl) l.d = (l.d != 0.0 && r.d != 0.0) ? 1.0 : 0.0;
-            else l.i = (l.i != 0 && r.i != 0) ? 1 : 0;
-            return 0;
-        case op::kOr:
-            if (dbl) l.d = (l.d != 0.0 || r.d != 0.0) ? 1.0 : 0.0;
-            else l.i = (l.i != 0 || r.i != 0) ? 1 : 0;
-            return 0;
-        case op::kEq:
-        case op::kNe:
-            if (r.text) {
-                if (!l.text) return mixed_types();
-                bool same = s.text_lengths[l.text] == s.text_lengths[r.text] &&
-                            std::memcmp(text_of(l.text), text_of(r.text), s.text_lengths[l.text]) == 0;
-                int64_t v = (code == op::kEq) == same ? 1 : 0;
-                // Both parts, so that either arithmetic reads the result.
-                l.i = v;
-                l.d = double(v);
-                l.text = r.text = 0;
-                return 0;
-            }
-            if (l.text) return mixed_types();
-            [[fallthrough]];
-        default:
-            compare(code, l, r, dbl);
+        if (code == op::kAdd && r.text) {
+            if (!l.text) return mixed_types();
+            uint16_t ln = s.text_lengths[l.text];
+            uint16_t rn = s.text_lengths[r.text];
+            size_t take = std::min<size_t>(rn, size_t(kTextMax - ln));
+            std::memcpy(text_of(l.text) + ln, text_of(r.text), take);
+            s.text_lengths[l.text] = uint16_t(ln + take);
+            text_of(l.text)[ln + take] = 0;
+            r.text = 0;
             return 0;
         }
-    }
-
-    static void compare(uint8_t code, EvalEntry& l, const EvalEntry& r, bool dbl) {
+        if ((code == op::kEq || code == op::kNe) && r.text) {
+            if (!l.text) return mixed_types();
+            bool same = s.text_lengths[l.text] == s.text_lengths[r.text] &&
+                        std::memcmp(text_of(l.text), text_of(r.text), s.text_lengths[l.text]) == 0;
+            int64_t v = (code == op::kEq) == same ? 1 : 0;
+            // Both parts, so that either arithmetic reads the result.
+            l.i = v;
+            l.d = double(v);
+            l.text = r.text = 0;
+            return 0;
+        }
+        if ((code == op::kAdd || code == op::kEq || code == op::kNe) && l.text) return mixed_types();
+        if (!double_arith()) {
+            // A text entry compares as its integer part 0.
+            if (is_comparison(code)) {
+                l.i = int_binary(code, l.text ? 0 : l.i, r.text ? 0 : r.i);
+                l.text = 0;
+            } else {
+                l.i = int_binary(code, l.i, r.i);
+            }
+            return 0;
+        }
+        switch (code) {
+        case op::kAdd: l.d += r.d; return 0;
+        case op::kSub: l.d -= r.d; return 0;
+        case op::kMul: l.d *= r.d; return 0;
+        case op::kDiv: l.d = r.d == 0.0 ? 0.0 : l.d / r.d; return 0;
+        case op::kRem:
+        case op::kBitAnd:
+        case op::kBitOr:
+        case op::kBitXor: return 0;
+        case op::kAnd: l.d = (l.d != 0.0 && r.d != 0.0) ? 1.0 : 0.0; return 0;
+        case op::kOr: l.d = (l.d != 0.0 || r.d != 0.0) ? 1.0 : 0.0; return 0;
+        default: break;
+        }
         bool v = false;
-        if (dbl) {
-            switch (code) {
-            case op::kEq: v = l.d == r.d; break;
-            case op::kNe: v = l.d != r.d; break;
-            case op::kGt: v = l.d > r.d; break;
-            case op::kLt: v = l.d < r.d; break;
-            case op::kGe: v = l.d >= r.d; break;
-            default: v = l.d <= r.d; break;
-            }
-            l.d = v ? 1.0 : 0.0;
-            l.text = 0;
-            return;
-        }
-        // A text entry compares as its integer part 0.
-        int64_t a = l.text ? 0 : l.i, b = r.text ? 0 : r.i;
         switch (code) {
-        case op::kEq: v = a == b; break;
-        case op::kNe: v = a != b; break;
-        case op::kGt: v = a > b; break;
-        case op::kLt: v = a < b; break;
-        case op::kGe: v = a >= b; break;
-        default: v = a <= b; break;
+        case op::kEq: v = l.d == r.d; break;
+        case op::kNe: v = l.d != r.d; break;
+        case op::kGt: v = l.d > r.d; break;
+        case op::kLt: v = l.d < r.d; break;
+        case op::kGe: v = l.d >= r.d; break;
+        default: v = l.d <= r.d; break;
         }
-        l.i = v ? 1 : 0;
+        l.d = v ? 1.0 : 0.0;
         l.text = 0;
+        return 0;
     }
 
     int step(uint8_t code, const uint8_t* p, uint16_t n) {
@@ -404,17 +437,7 @@ struct Eval {
 
 int run_expression(Engine& e, const uint8_t* code, uint32_t length, uint8_t mode) {
     EvalState& s = e.script.eval;
-    s.mode = mode;
-    s.top = 0;
-    s.next_text_buffer = 1;
-    s.depth = 0;
-    s.index_count = 0;
-    s.ref_variable = 0;
-    s.ref_element = 0;
-    s.ref_whole = 0;
-    s.ref_prefix = 0;
-    s.stack[0] = EvalEntry{};
-    s.failed = 0;
+    reset_state(s, mode);
     Eval ev{e, s};
     uint32_t pos = 0;
     while (pos < length) {
@@ -499,6 +522,130 @@ double eval_double_by_type(Engine& e, uint32_t type, const uint8_t* code, uint32
 uint32_t eval_string_by_type(Engine& e, uint32_t type, std::span<char> dest, const uint8_t* code, uint32_t length) {
     if (bad_type(e, type)) return 0;
     return type == 4 ? eval_string_float(e, dest, code, length) : eval_string_int(e, dest, code, length);
+}
+
+namespace {
+
+// The tokens as steps of the integer fast path, or state 2 when any token is one the path does
+// not take: texts, element references, system variables, and every malformed token (the token
+// loop reports those).
+// Once per record: kept out of the path that runs the decoded steps.
+[[gnu::noinline]] void decode_fast(FastExpression& x, const uint8_t* code, uint32_t length) {
+    x.state = 2;
+    x.steps.clear();
+    int depth = 0;
+    int32_t ref = 0;
+    uint8_t prefix = 0;
+    for (uint32_t pos = 0; pos < length;) {
+        if (length - pos < 3) return;
+        uint8_t opcode = code[pos];
+        uint16_t n = uint16_t(code[pos + 1] | code[pos + 2] << 8);
+        if (n > length - pos - 3) return;
+        const uint8_t* p = code + pos + 3;
+        pos += 3u + n;
+        FastStep step;
+        step.op = opcode;
+        switch (opcode) {
+        case op::kI8:
+        case op::kI16:
+        case op::kI32:
+        case op::kI64:
+        case op::kF64: {
+            int64_t iv;
+            double dv;
+            bool is_double;
+            if (!read_constant(opcode, p, n, &iv, &dv, &is_double)) return;
+            step.op = kFastConstant;
+            step.value = is_double ? trunc_to_i64(dv) : iv;
+            depth++;
+            break;
+        }
+        case op::kVar:
+            if (n < 5) return;
+            step.var = read_i32(p + 1);
+            if (step.var < kFirstUserVariable) return;
+            ref = step.var;
+            prefix = prefix_kind(p[0]);
+            depth++;
+            break;
+        case op::kComma: continue;
+        case op::kNeg:
+            if (depth < 1) return;
+            break;
+        case op::kAdd: case op::kSub: case op::kMul: case op::kDiv: case op::kRem:
+        case op::kEq: case op::kNe: case op::kGt: case op::kLt: case op::kGe: case op::kLe:
+        case op::kBitAnd: case op::kBitOr: case op::kBitXor: case op::kAnd: case op::kOr:
+            if (depth < 2) return;
+            depth--;
+            break;
+        default: return;
+        }
+        if (depth > kFastDepth) return;
+        x.steps.push_back(step);
+    }
+    x.depth = uint8_t(depth);
+    x.ref_variable = ref;
+    x.ref_prefix = prefix;
+    x.state = 1;
+}
+
+// Runs decoded steps and leaves the evaluator as the token loop would; false, with nothing
+// changed, when a variable read needs the token loop (a text, or a number outside the table).
+bool run_fast(Engine& e, const FastExpression& x, int64_t* result) {
+    const std::vector<VariableRecord>& vars = e.script.variables;
+    // A variable read; false when it needs the token loop (a text, or a number outside the table).
+    auto read = [&vars](const FastStep& k, int64_t* out) {
+        if (size_t(k.var) >= vars.size()) return false;
+        const VariableRecord& v = vars[size_t(k.var)];
+        if (v.type == 3) return false;
+        *out = element_as_int(v, 0);
+        return true;
+    };
+    int64_t st[kFastDepth];
+    int n = 0;
+    if (x.steps.size() == 1) {
+        // A lone constant or variable, the commonest expression, without the loop's dispatch.
+        const FastStep& k = x.steps[0];
+        if (k.op == kFastConstant) st[0] = k.value;
+        else if (!read(k, &st[0])) return false;
+        n = 1;
+    } else {
+        for (const FastStep& k : x.steps) {
+            switch (k.op) {
+            case kFastConstant: st[n++] = k.value; break;
+            case op::kVar:
+                if (!read(k, &st[n])) return false;
+                n++;
+                break;
+            case op::kNeg: st[n - 1] = wrap_neg(st[n - 1]); break;
+            default:
+                n--;
+                st[n - 1] = int_binary(k.op, st[n - 1], st[n]);
+                break;
+            }
+        }
+    }
+    EvalState& s = e.script.eval;
+    reset_state(s, 1);
+    for (int k = 0; k < n; ++k) s.stack[size_t(k)] = EvalEntry{st[k], 0, 0};
+    s.top = uint16_t(n);
+    s.ref_variable = x.ref_variable;
+    s.ref_prefix = x.ref_prefix;
+    *result = s.stack[0].i;
+    return true;
+}
+
+}  // namespace
+
+int64_t eval_int_by_type_cached(Engine& e, uint32_t type, FastExpression* fast, const uint8_t* code,
+                                uint32_t length) {
+    const EvalState& s = e.script.eval;
+    if (fast && (type == 1 || type == 3) && s.variables_enabled && !s.declaration_mode) {
+        if (fast->state == 0) decode_fast(*fast, code, length);
+        int64_t value;
+        if (fast->state == 1 && run_fast(e, *fast, &value)) return value;
+    }
+    return eval_int_by_type(e, type, code, length);
 }
 
 void init_expr_opcodes(Engine& e, bool enable) { e.script.eval.variables_enabled = enable ? 1 : 0; }

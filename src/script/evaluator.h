@@ -12,6 +12,7 @@
 namespace vantox {
 
 struct Engine;
+struct FastExpression;
 
 // Opcode bytes.
 namespace op {
@@ -42,6 +43,11 @@ uint32_t eval_string_float(Engine& e, std::span<char> dest, const uint8_t* code,
 int64_t eval_int_by_type(Engine& e, uint32_t type, const uint8_t* code, uint32_t length);
 double eval_double_by_type(Engine& e, uint32_t type, const uint8_t* code, uint32_t length);
 uint32_t eval_string_by_type(Engine& e, uint32_t type, std::span<char> dest, const uint8_t* code, uint32_t length);
+
+// eval_int_by_type through the decoded form of the record's expression (fast may be null):
+// the same value and the same evaluator state afterwards, without reading the tokens again.
+int64_t eval_int_by_type_cached(Engine& e, uint32_t type, FastExpression* fast, const uint8_t* code,
+                                uint32_t length);
 
 // With enable false, reading a variable sets the refusal flag and stops the evaluation without
 // a report (used while labels are resolved at load time).

@@ -44,6 +44,22 @@ struct LabelRecord {
 // Not checked at load: a record's offset and length into argument_data (raw records may hold a
 // jump target there). Readers check them against argument_data_size at use (argument_code),
 // and run the expression bytes through the evaluator's bounded token loop.
+// An integer expression decoded once from its tokens, for the evaluator's integer mode: only
+// constants, reads of user variables and integer operators, with a stack depth checked when
+// decoded, so that running it reports nothing. Anything else runs through the token loop.
+struct FastStep {
+    uint8_t op = 0;     // the opcode byte; 'H' a variable read, 'L' any constant
+    int32_t var = 0;    // 'H': the variable number
+    int64_t value = 0;  // 'L': the constant as the integer arithmetic takes it
+};
+struct FastExpression {
+    uint8_t state = 0;  // 0 not decoded yet, 1 decoded, 2 left to the token loop
+    uint8_t depth = 0;  // stack entries left at the end
+    uint8_t ref_prefix = 0;  // of the last variable read, as the token loop leaves it
+    int32_t ref_variable = 0;
+    std::vector<FastStep> steps;
+};
+
 struct ScriptRecord {
     uint8_t loaded = 0;  // 1 only once the file was read and checked whole
     uint32_t instruction_count = 0;
@@ -56,6 +72,11 @@ struct ScriptRecord {
     const uint8_t* argument_data = nullptr;
     uint32_t argument_data_size = 0;
     std::vector<uint32_t> line_table;
+    // Section 2 and its number of records; the decoded expressions by record, made on first use
+    // and dropped with the record when the script is loaded again.
+    const uint8_t* records = nullptr;
+    size_t record_total = 0;
+    std::vector<FastExpression> fast_expressions;
 };
 
 // A user or system variable. Elements are row-major; a scalar has no dimensions and one element.

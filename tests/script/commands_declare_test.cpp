@@ -104,6 +104,56 @@ TEST(Assign, SystemVariablesAndBadTargets) {
     for (int k = 0; k < 3; ++k) EXPECT_EQ(g->int_var("a", k), 4);
 }
 
+// Integer expressions are decoded once per record and run from that form on later passes: each
+// runs twice here, and the second pass must give what the token loop gives.
+TEST(Assign, ExpressionsRunAgainGiveTheSameValues) {
+    struct Case {
+        const char* expr;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {"a * 3 - b", 24},
+        {"a / 0", 0},
+        {"a % 0", 0},
+        {"b / 2", -1},
+        {"b % 2", -1},
+        {"(a > b) + (a < b) * 2 + (a == 7) * 4 + (a != 7) * 8 + (a >= 7) * 16 + (a <= 6) * 32", 21},
+        {"(a && 0) + (a || 0) * 2 + (a & 5) * 4 + (a | 8) + (a ^ 2)", 42},
+        {"-a + b", -10},
+        {"big + a", INT64_MIN + 6},
+        // A double read under integer arithmetic is cut toward zero; under double arithmetic
+        // (evaluator type 2) the product is taken first.
+        {"1:i = d * 10", 20},
+        {"1:d = d * 10", 29},
+        {"1:i = 2.9 * 10", 20},
+        // The loop counter, a system variable, on the second pass.
+        {"$32 + a", 9},
+        {"", 0},
+    };
+    for (const Case& c : cases) {
+        std::string arg = c.expr[0] && c.expr[1] == ':' ? c.expr : std::string("1 = ") + c.expr;
+        if (!c.expr[0]) arg = "1 = {}";
+        auto g = run_game("var a int = 7\nvar b int = -3\nvar d double = 2.9\nvar big int = 9223372036854775807\n"
+                          "var r int = 5",
+                          "loop 0 = 2; 1 -> E\nlet 0 = r; " + arg + "\nlabel E\nendloop");
+        EXPECT_EQ(g->int_var("r"), c.expected) << c.expr;
+        EXPECT_TRUE(g->report_codes().empty()) << c.expr;
+    }
+}
+
+// A decoded expression reads its variables anew on every pass: a variable made a text or given
+// other values in between is read as it is now.
+TEST(Assign, DecodedExpressionsSeeRedeclaredVariables) {
+    auto g = run_game("var v int = 4\nvar r int\nvar n int",
+                      "loop 0 = 3; 1 -> E\nlet 0 = r; 1 += v + 1\nint 0 = v; 1 = 10\nlabel E\nendloop");
+    EXPECT_EQ(g->int_var("r"), 5 + 11 + 11);
+    EXPECT_TRUE(g->report_codes().empty());
+    g = run_game("var v int\nvar r int",
+                 "loop 0 = 2; 1 -> E\nlet 0 = r; 1 = v + 1\ntext 0 = v; 1 = \"a\"\nlabel E\nendloop");
+    EXPECT_EQ(g->int_var("r"), 1);
+    EXPECT_EQ(g->report_codes(), std::vector<int32_t>{160010});
+}
+
 TEST(Declare, ShapesInitialValuesAndRedeclaration) {
     auto g = run_game("var x int\nvar d double\nvar t text\nvar n int = 4",
                       "int 0 = x[3][4]; 1 = 7\n"
