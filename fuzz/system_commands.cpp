@@ -1,0 +1,87 @@
+// Games whose scripts use the save and load, file, preload, registry, movie and Flash commands,
+// with the files those commands act on, in a game folder in memory that takes what they write
+// (fuzz_files.h). An input is a list of files: a compiled game whose script 0 has its sections
+// plain (it is scrambled here as the builder would), and the files its commands read: save
+// files, movies, Flash movies, the registry store "vantox\registry.ini". A file named "<flash>"
+// is not a game file: its bytes are what the Flash player hands back, one answer after another
+// (its first byte also chooses the pauses, as in script_machine). The game runs a few frames
+// within an instruction budget (script_game.h).
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "builder/script_compiler.h"
+#include "platform/flash_host.h"
+#include "script_game.h"
+
+namespace {
+
+using namespace vantox;
+
+constexpr const char* kFlashAnswers = "<flash>";
+
+// A Flash player whose every answer is the next of the input's bytes; past their end it says
+// no, as a player that is not there.
+class AnsweringFlashHost final : public FlashHost {
+public:
+    explicit AnsweringFlashHost(std::span<const uint8_t> answers) : answers_(answers) {}
+    bool create_window(int32_t, int32_t, int32_t, int32_t) override { return flag(); }
+    void destroy_window() override {}
+    bool load_player() override { return flag(); }
+    int32_t create_control(const FlashMovie& movie) override {
+        if (movie.bytes.empty() && movie.name.empty()) __builtin_trap();
+        return number();
+    }
+    void release_control() override {}
+    bool playing() override { return flag(); }
+    int32_t current_frame() override { return number(); }
+    bool root_variable(const std::string&, std::string& text) override {
+        if (!flag()) return false;
+        size_t n = std::min<size_t>(byte(), answers_.size() - at_);
+        text.assign(reinterpret_cast<const char*>(answers_.data() + at_), n);
+        at_ += n;
+        return true;
+    }
+
+private:
+    uint8_t byte() { return at_ < answers_.size() ? answers_[at_++] : 0; }
+    bool flag() { return at_ < answers_.size() && (byte() & 1); }
+    // Small numbers mostly, now and then any: frame counts, -1 for a failure, the limits.
+    int32_t number() {
+        uint8_t b = byte();
+        if (b < 0xF0) return int32_t(b) - 2;
+        uint32_t v = 0;
+        for (int k = 0; k < 4; ++k) v |= uint32_t(byte()) << (8 * k);
+        return int32_t(v);
+    }
+
+    std::span<const uint8_t> answers_;
+    size_t at_ = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzzing::MemoryFolder folder;
+    folder.writable = true;
+    std::vector<uint8_t> answers;
+    for (fuzzing::FuzzFile& f : fuzzing::decode_files({data, size})) {
+        if (f.name == kFlashAnswers) {
+            answers = std::move(f.bytes);
+            continue;
+        }
+        if (f.name == script_file_name(0)) builder::scramble_sections(f.bytes);
+        folder.files.push_back(std::move(f));
+    }
+    AnsweringFlashHost flash(answers);
+    uint8_t pause = answers.empty() ? 0 : answers[0];
+    fuzzing::run_script_game(folder, 8, 5000, pause, [&](HeadlessPlatform& host, Engine&) {
+        host.platform.flash = &flash;
+        host.process.env["HOME"] = "/home/player";  // the registry store's folder
+    });
+    return 0;
+}
