@@ -93,7 +93,12 @@ run_one() {
   rm -f "$stamp"
   if [ -n "$slow" ]; then
     grep -E 'Slowest unit|ERROR: libFuzzer: timeout' "$log" | sed "s/^/$name: /" >&2 || true
-    for f in $slow; do echo "$name: slow input (over ${slow_seconds}s; limit ${timeout_seconds}s): $f" >&2; done
+    for f in $slow; do
+      case "${f##*/}" in
+        timeout-*) echo "$name: input over the ${timeout_seconds}s limit: $f" >&2 ;;
+        *) echo "$name: input slower than ${slow_seconds}s: $f" >&2 ;;
+      esac
+    done
     [ "$status" -ne 0 ] || status=1
   fi
   if [ "$status" -ne 0 ]; then
