@@ -152,9 +152,13 @@ case "$mode" in
     llvm-profdata-14 merge -sparse "$profiles"/*.profraw -o "$profiles/all.profdata"
     # Only the engine's files: the checkout's own tools, fuzz targets and tests are left out, by
     # their place under the checkout (which may itself lie under a folder of any of these names).
-    root=$(printf '%s' "$PWD" | sed 's/[][\.*^$+?(){}|]/\\&/g')
+    # A file is named from the checkout, or, compiled through ccache with CCACHE_BASEDIR, from the
+    # build folder and back up ("<checkout>/build/fuzz-coverage/../../fuzz/x.cpp").
+    escape() { printf '%s' "$1" | sed 's/[][\.*^$+?(){}|]/\\&/g'; }
+    root=$(escape "$PWD")
+    up=$(escape "$build/$(printf '%s' "$build" | sed 's#[^/][^/]*#..#g')/")
     llvm-cov-14 report "${objects[@]:1}" -instr-profile="$profiles/all.profdata" \
-      -ignore-filename-regex="^$root/(tools|fuzz|tests|build)/|^/usr/"
+      -ignore-filename-regex="^$root/($up)?(tools|fuzz|tests)/|^/usr/"
     ;;
 esac
 exit "$status"
