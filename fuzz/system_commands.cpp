@@ -6,7 +6,9 @@
 // is not a game file: its bytes are what the Flash player hands back, one answer after another
 // (its first byte also chooses the pauses, as in script_machine). The game runs a few frames
 // within an instruction budget (script_game.h).
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -17,12 +19,14 @@
 #include "builder/script_compiler.h"
 #include "platform/flash_host.h"
 #include "script_game.h"
+#include "windows/window_records.h"
 
 namespace {
 
 using namespace vantox;
 
 constexpr const char* kFlashAnswers = "<flash>";
+constexpr uint8_t kImageOrder[] = {1, 2, 3, 4};
 
 // A Flash player whose every answer is the next of the input's bytes; past their end it says
 // no, as a player that is not there.
@@ -79,9 +83,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     AnsweringFlashHost flash(answers);
     uint8_t pause = answers.empty() ? 0 : answers[0];
-    fuzzing::run_script_game(folder, 8, 5000, pause, [&](HeadlessPlatform& host, Engine&) {
+    fuzzing::run_script_game(folder, 8, 5000, pause, [&](HeadlessPlatform& host, Engine& e) {
         host.platform.flash = &flash;
         host.process.env["HOME"] = "/home/player";  // the registry store's folder
+        // Names without an extension find their files as a game's settings would let them.
+        ProjectSettings& p = e.core.project;
+        if (p.image_order[0] == 0) std::copy(std::begin(kImageOrder), std::end(kImageOrder), p.image_order);
+        if (p.sound_order[0] == 0) p.sound_order[0] = 1;
+        // Window 0 of 320 x 240 shown at that size, so that movies have a place; the movie
+        // back-end chosen by the second answer.
+        if (!e.windows.window_records[0] && allocate_window_records(e) != 0) return;
+        e.windows.window_records[0]->base_width = 320;
+        e.windows.window_records[0]->base_height = 240;
+        e.display.output_width = 320;
+        e.display.output_height = 240;
+        e.core.settings.movie_backend_directshow = answers.size() > 1 ? answers[1] & 1 : 1;
     });
     return 0;
 }

@@ -909,6 +909,7 @@ int main(int argc, char** argv) {
             if (ext == "mpeg" || ext == "mp4") return {name, movie_files.count("mpg") ? movie_files["mpg"] : movie_files["wav"]};
             if (ext == "swf") return {name, swf_bytes};
             if (ext == "csv") return {name, text("1,b\n2,c\n")};
+            if (ext.empty() || ext.find('\\') != std::string::npos) return {name + ".png", text("not really a png")};
             return {name, text("12345")};
         };
         auto add_game = [&](const std::string& seed_name, const std::map<std::string, Bytes>& compiled,
