@@ -4,8 +4,10 @@
 // plain (it is scrambled here as the builder would), and the files its commands read: save
 // files, movies, Flash movies, the registry store "vantox\registry.ini". A file named "<flash>"
 // is not a game file: its bytes are what the Flash player hands back, one answer after another
-// (its first byte also chooses the pauses, as in script_machine). The game runs a few frames
-// within an instruction budget (script_game.h).
+// (its first byte also chooses the pauses, as in script_machine, its second the movie back-end
+// and whether W0 has a body and layers W0/pic, W0/a, W0/c and W0/g/a of 3 x 2 pixels). Window 0
+// is 320 x 240. The game runs
+// a few frames within an instruction budget (script_game.h).
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
@@ -18,6 +20,8 @@
 
 #include "builder/script_compiler.h"
 #include "platform/flash_host.h"
+#include "graphics/layer.h"
+#include "script/object_tree.h"
 #include "script_game.h"
 #include "windows/window_records.h"
 
@@ -98,6 +102,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         e.display.output_width = 320;
         e.display.output_height = 240;
         e.core.settings.movie_backend_directshow = answers.size() > 1 ? answers[1] & 1 : 1;
+        // When the second answer says so, the screen group with a body and the small layers the
+        // save and file tests keep pictures in.
+        ObjectNode* w0 = find_layer_node(e, e.script.layer_root.get(), "W0", kFindGroup);
+        if (!w0 || answers.size() < 2 || !(answers[1] & 2)) return;
+        if (LayerState* body = new_layer_state(e, w0)) body->width = body->height = 64;
+        for (const char* path : {"W0/pic", "W0/a", "W0/c", "W0/g/a"}) {
+            ObjectNode* n = create_layer_node(e, e.script.layer_root.get(), path, 0, 5);
+            LayerState* b = n ? new_layer_state(e, n) : nullptr;
+            if (!b) continue;
+            b->width = 3;
+            b->height = 2;
+            b->pixels = alloc_pixel_buffer(e, nullptr, 3, 2, nullptr);
+            if (b->pixels) std::memset(b->pixels, 0x5A, 3 * 2 * 4);
+        }
     });
     return 0;
 }

@@ -933,6 +933,13 @@ int main(int argc, char** argv) {
                 at = end + 1;
             }
             files.push_back({"vantox\\registry.ini", registry});
+            Bytes these = answers;
+            if (seed_name.rfind("save", 0) == 0 || seed_name.rfind("file", 0) == 0) {
+                these[1] |= 2;  // with layers
+                files.push_back({"<flash>", these});
+                out.add("system_commands", seed_name + "_layers", fuzzing::encode_files(files));
+                files.pop_back();
+            }
             files.push_back({"<flash>", answers});
             out.add("system_commands", seed_name, fuzzing::encode_files(files));
         };
