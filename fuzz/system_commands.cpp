@@ -3,16 +3,15 @@
 // (fuzz_files.h). An input is a list of files: a compiled game whose script 0 has its sections
 // plain (it is scrambled here as the builder would), and the files its commands read: save
 // files, movies, Flash movies, the registry store "vantox\registry.ini". A file named "<flash>"
-// is not a game file: its bytes are what the Flash player hands back, one answer after another
-// (its first byte also chooses the pauses, as in script_machine, its second the movie back-end
-// and whether W0 has a body and layers W0/pic, W0/a, W0/c and W0/g/a of 3 x 2 pixels). Window 0
-// is 320 x 240. The game runs
-// a few frames within an instruction budget (script_game.h).
+// is not a game file: its first byte chooses the pauses (as in script_machine), its second the
+// movie back-end and whether W0 has a body and layers W0/pic, W0/a, W0/c and W0/g/a of 3 x 2
+// pixels; the rest is what the Flash player hands back, one answer after another. Window 0 is
+// 320 x 240. The game runs a few frames within an instruction budget (script_game.h).
 #include <algorithm>
 #include <cstddef>
-#include <iterator>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <span>
 #include <string>
 #include <utility>
@@ -85,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (f.name == script_file_name(0)) builder::scramble_sections(f.bytes);
         folder.files.push_back(std::move(f));
     }
-    AnsweringFlashHost flash(answers);
+    // The first two bytes are the harness's choices; the player answers from the third on.
+    AnsweringFlashHost flash(std::span<const uint8_t>(answers).subspan(std::min<size_t>(answers.size(), 2)));
     uint8_t pause = answers.empty() ? 0 : answers[0];
     fuzzing::run_script_game(folder, 8, 5000, pause, [&](HeadlessPlatform& host, Engine& e) {
         host.platform.flash = &flash;
