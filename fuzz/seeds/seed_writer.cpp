@@ -906,7 +906,10 @@ int main(int argc, char** argv) {
             if (save_line && name.find('\\') == std::string::npos)
                 return {std::string("save\\") + name + (ext == "sd" ? "" : ".sd"), save};
             if (movie_files.count(ext)) return {name, movie_files[ext]};
-            if (ext == "mpeg" || ext == "mp4") return {name, movie_files.count("mpg") ? movie_files["mpg"] : movie_files["wav"]};
+            // A clip in another container where ffmpeg could not make this one: FFmpeg goes by
+            // the bytes, not the name.
+            if (ext == "mpg" || ext == "mpeg" || ext == "mp4" || ext == "wmv" || ext == "avi")
+                return {name, movie_files.count("avi") ? movie_files["avi"] : movie_files["wav"]};
             if (ext == "swf") return {name, swf_bytes};
             if (ext == "csv") return {name, text("1,b\n2,c\n")};
             if (ext.empty() || ext.find('\\') != std::string::npos) return {name + ".png", text("not really a png")};
