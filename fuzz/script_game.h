@@ -4,6 +4,7 @@
 // scripts use up their instructions ends there, so a script that never yields is not a hang.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -62,7 +63,10 @@ inline void install_instruction_budget(Engine& e, uint64_t budget) {
 // (k < 6) of `pause` deactivates window 0 before tick k, so that the scripts pause there. The
 // pause then ends inside its loop as the host would end it: window 0 activated at the third
 // pump, or before that the game closing (bit 6) or the loop stopped (bit 7).
-inline void run_script_game(MemoryFolder& folder, int frames, uint64_t budget, uint8_t pause = 0) {
+// `prepare` may fill in the host's doubles and the project's settings once the game is loaded,
+// before its scripts run.
+inline void run_script_game(MemoryFolder& folder, int frames, uint64_t budget, uint8_t pause = 0,
+                            const std::function<void(HeadlessPlatform&, Engine&)>& prepare = {}) {
     HeadlessPlatform host;
     host.platform.files = &folder;
     auto engine = std::make_unique<Engine>(host.platform);
@@ -70,6 +74,7 @@ inline void run_script_game(MemoryFolder& folder, int frames, uint64_t budget, u
     e.core.paths.host_current_folder = "/dev/null/";  // log lines go nowhere
     e.script.window0_active = 1;
     if (start_script_system(e) != 0) return;
+    if (prepare) prepare(host, e);
     install_instruction_budget(e, budget);
     for (int k = 0; k < frames && !e.core.closing_flag && e.script.task_tree_root; ++k) {
         e.core.tick_counter++;

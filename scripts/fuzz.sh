@@ -30,7 +30,7 @@ cores=$(nproc)
 build_jobs=$(( cores < 4 ? cores : 4 ))
 [ "$mode" = ci ] && jobs=$build_jobs
 
-scripts/deps.sh
+scripts/deps.sh --fuzz
 build=${FUZZ_BUILD:-build/fuzz}
 options=(-DVANTOX_FUZZ=ON -DVANTOX_FUZZ_COVERAGE=OFF)
 if [ "$mode" = coverage ]; then
@@ -46,7 +46,8 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 seeds=$build/fuzz/seeds
 
-# Runs "name command..." lines, at most $jobs at a time; fails when any fails.
+# Runs "name command..." lines, at most $jobs at a time; names each that fails and fails when any
+# does.
 run_parallel() {
   local pids=() names=() failed=0
   while read -r name cmd; do
@@ -71,7 +72,49 @@ summary() {
   printf '%-20s %s\n' "$2" "$line"
 }
 
-common=(-timeout=25 -rss_limit_mb=2560 -print_final_stats=1)
+# One libFuzzer run as a job line for run_parallel: "name binary log artifacts [args...]". A slow
+# unit (-report_slow_units) only leaves a slow-unit- file and exits 0, and a timeout exits with
+# -timeout_exitcode: both fail the run here, with the input named, as a crash does.
+fuzz_job() {
+  local name=$1 binary=$2 log=$3 artifacts=$4
+  shift 4
+  printf '%s' "$name run_one $name $binary $log $artifacts"
+  printf ' %q' "$@"
+  printf '\n'
+}
+run_one() {
+  local name=$1 binary=$2 log=$3 artifacts=$4 status=0 slow
+  shift 4
+  local stamp options
+  read -ra options <<<"$common_line"
+  stamp=$(mktemp)
+  "$binary" "${options[@]}" -artifact_prefix="$artifacts/" "$@" >"$log" 2>&1 || status=$?
+  slow=$(find "$artifacts" -maxdepth 1 \( -name 'slow-unit-*' -o -name 'timeout-*' \) -newer "$stamp" 2>/dev/null || true)
+  rm -f "$stamp"
+  if [ -n "$slow" ]; then
+    grep -E 'Slowest unit|ERROR: libFuzzer: timeout' "$log" | sed "s/^/$name: /" >&2 || true
+    for f in $slow; do
+      case "${f##*/}" in
+        timeout-*) echo "$name: input over the ${timeout_seconds}s limit: $f" >&2 ;;
+        *) echo "$name: input slower than ${slow_seconds}s: $f" >&2 ;;
+      esac
+    done
+    [ "$status" -ne 0 ] || status=1
+  fi
+  if [ "$status" -ne 0 ]; then
+    echo "$name: exit $status; the end of $log:" >&2
+    tail -40 "$log" >&2
+  fi
+  return "$status"
+}
+export -f run_one
+
+timeout_seconds=25
+slow_seconds=10
+common=(-timeout=$timeout_seconds -report_slow_units=$slow_seconds -rss_limit_mb=2560 -print_final_stats=1)
+# run_one runs in its own bash (run_parallel): it takes the options from the environment.
+export common_line="${common[*]}" timeout_seconds slow_seconds
+status=0
 case "$mode" in
   ci)
     seconds=${FUZZ_CI_SECONDS:-5}
@@ -79,34 +122,43 @@ case "$mode" in
     trap 'rm -rf "$work"' EXIT
     for t in "${targets[@]}"; do
       mkdir -p "$work/$t"
-      echo "$t $build/fuzz/fuzz_$t ${common[*]} -max_total_time=$seconds -artifact_prefix=$work/$t/ \
-        $work/$t $seeds/$t >$work/$t.log 2>&1 || { tail -40 $work/$t.log; exit 1; }"
-    done | run_parallel
+      fuzz_job "$t" "$build/fuzz/fuzz_$t" "$work/$t.log" "$work/$t" -max_total_time="$seconds" "$work/$t" "$seeds/$t"
+    done | run_parallel || status=1
     for t in "${targets[@]}"; do summary "$work/$t.log" "$t"; done
     ;;
   fuzz)
     mkdir -p "$build/logs"
     for t in "${targets[@]}"; do
       mkdir -p "$build/corpus/$t" "$build/findings/$t"
-      echo "$t $build/fuzz/fuzz_$t ${common[*]} -max_total_time=$(( minutes * 60 )) \
-        -artifact_prefix=$build/findings/$t/ $build/corpus/$t $seeds/$t >$build/logs/$t.log 2>&1"
-    done | run_parallel || { echo "findings are in $build/findings/ and logs in $build/logs/" >&2; status=1; }
+      fuzz_job "$t" "$build/fuzz/fuzz_$t" "$build/logs/$t.log" "$build/findings/$t" -max_total_time=$(( minutes * 60 )) \
+        "$build/corpus/$t" "$seeds/$t"
+    done | run_parallel ||
+      { echo "findings are in $build/findings/ and logs in $build/logs/" >&2; status=1; }
     for t in "${targets[@]}"; do summary "$build/logs/$t.log" "$t"; done
-    exit "${status:-0}"
     ;;
   coverage)
     profiles=$build/profiles
     rm -rf "$profiles"
-    mkdir -p "$profiles"
+    mkdir -p "$profiles" "$build/logs" "$build/findings"
     objects=()
     for t in "${targets[@]}"; do
       inputs=("$seeds/$t")
       [ -d "build/fuzz/corpus/$t" ] && inputs+=("build/fuzz/corpus/$t")
-      LLVM_PROFILE_FILE="$profiles/$t-%p.profraw" "$build/fuzz/fuzz_$t" -runs=0 "${inputs[@]}" >/dev/null 2>&1 || true
+      mkdir -p "$build/findings/$t"
+      LLVM_PROFILE_FILE="$profiles/$t-%p.profraw" run_one "$t" "$build/fuzz/fuzz_$t" "$build/logs/$t.log" \
+        "$build/findings/$t" -runs=0 "${inputs[@]}" || { echo "FAILED: $t" >&2; status=1; }
       objects+=(-object "$build/fuzz/fuzz_$t")
     done
     llvm-profdata-14 merge -sparse "$profiles"/*.profraw -o "$profiles/all.profdata"
+    # Only the engine's files: the checkout's own tools, fuzz targets and tests are left out, by
+    # their place under the checkout (which may itself lie under a folder of any of these names).
+    # A file is named from the checkout, or, compiled through ccache with CCACHE_BASEDIR, from the
+    # build folder and back up ("<checkout>/build/fuzz-coverage/../../fuzz/x.cpp").
+    escape() { printf '%s' "$1" | sed 's/[][\.*^$+?(){}|]/\\&/g'; }
+    root=$(escape "$PWD")
+    up=$(escape "$build/$(printf '%s' "$build" | sed 's#[^/][^/]*#..#g')/")
     llvm-cov-14 report "${objects[@]:1}" -instr-profile="$profiles/all.profdata" \
-      -ignore-filename-regex='(tools|fuzz|tests)/|^/usr/'
+      -ignore-filename-regex="^$root/($up)?(tools|fuzz|tests)/|^/usr/"
     ;;
 esac
+exit "$status"

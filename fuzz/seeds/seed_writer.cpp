@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -202,6 +203,7 @@ Bytes image_archive(bool alpha, int pictures, bool progressive) {
 struct Game {
     std::string name;
     std::map<std::string, Bytes> files;
+    std::string source;  // a test's game: its text
 };
 
 // The raw string literals of a test source: the tests' game sources among them.
@@ -216,20 +218,41 @@ std::vector<std::string> raw_strings(const std::string& text) {
     return out;
 }
 
-std::vector<Game> test_games(const fs::path& source_root) {
-    std::vector<Game> out;
+// The test sources of a folder below tests/, all or those named.
+std::vector<fs::path> test_sources(const fs::path& source_root, const char* folder,
+                                   std::initializer_list<const char*> names = {}) {
     std::vector<fs::path> sources;
     std::error_code ec;
-    for (const auto& f : fs::directory_iterator(source_root / "tests" / "script", ec))
-        if (f.path().extension() == ".cpp") sources.push_back(f.path());
+    for (const auto& f : fs::directory_iterator(source_root / "tests" / folder, ec)) {
+        bool named = names.size() == 0;
+        for (const char* n : names) named |= f.path().stem() == n;
+        if (f.path().extension() == ".cpp" && named) sources.push_back(f.path());
+    }
     std::sort(sources.begin(), sources.end());
+    return sources;
+}
+
+// The argument shapes a test declares for its commands ("command N name kinds..." literals).
+std::string command_lines(const std::vector<std::string>& literals) {
+    std::string out;
+    for (const std::string& lit : literals)
+        if (lit.rfind("command ", 0) == 0 && lit.back() == '\n') out += lit;
+    return out;
+}
+
+std::vector<std::string> string_literals(const std::string& text);
+
+std::vector<Game> test_games(const std::vector<fs::path>& sources) {
+    std::vector<Game> out;
     for (const fs::path& path : sources) {
         int k = 0;
-        for (const std::string& text : raw_strings(read_text(path))) {
+        std::string source = read_text(path);
+        std::string commands = command_lines(string_literals(source));
+        for (const std::string& text : raw_strings(source)) {
             if (text.find("script ") == std::string::npos || text.find("SYSTEM_START") == std::string::npos) continue;
-            CompileOutput c = compile_script_source(std::string(fuzzing::kProbeCommandLines) + text);
+            CompileOutput c = compile_script_source(std::string(fuzzing::kProbeCommandLines) + commands + text);
             if (!c.ok()) continue;
-            out.push_back({path.stem().string() + "_" + std::to_string(k++), std::move(c.files)});
+            out.push_back({path.stem().string() + "_" + std::to_string(k++), std::move(c.files), text});
         }
     }
     return out;
@@ -302,22 +325,19 @@ struct LineGame {
     std::string name;
     std::map<std::string, Bytes> files;
     Bytes frame_script;
+    std::string line;
 };
 
-std::vector<LineGame> test_line_games(const fs::path& source_root) {
+std::vector<LineGame> test_line_games(const std::vector<fs::path>& sources) {
     std::vector<LineGame> out;
-    std::vector<fs::path> sources;
-    std::error_code ec;
-    for (const auto& f : fs::directory_iterator(source_root / "tests" / "script", ec))
-        if (f.path().extension() == ".cpp") sources.push_back(f.path());
-    std::sort(sources.begin(), sources.end());
     std::string frame_vars = std::string(fuzzing::kScriptFrameHead);
     for (const fs::path& path : sources) {
         std::vector<std::string> lits = string_literals(read_text(path));
+        const std::string commands = command_lines(lits);
         for (size_t k = 0; k < lits.size(); ++k) {
             const std::string& line = lits[k];
             if (line.empty() || !std::islower(uint8_t(line[0])) || line.find('=') == std::string::npos ||
-                line.rfind("var ", 0) == 0 || line.find("script ") != std::string::npos)
+                line.rfind("var ", 0) == 0 || line.rfind("command ", 0) == 0 || line.find("script ") != std::string::npos)
                 continue;
             std::vector<std::string> candidates;
             for (size_t j = k; j-- > 0;)
@@ -341,15 +361,15 @@ std::vector<LineGame> test_line_games(const fs::path& source_root) {
             }
             candidates.push_back(frame_vars);
             candidates.push_back("");
-            LineGame g{path.stem().string() + "_line" + std::to_string(k), {}, {}};
+            LineGame g{path.stem().string() + "_line" + std::to_string(k), {}, {}, line};
             for (const std::string& vars : candidates) {
-                CompileOutput c = compile_script_source(one_script_game(vars, line));
+                CompileOutput c = compile_script_source(one_script_game(commands + vars, line));
                 if (!c.ok()) continue;
                 g.files = std::move(c.files);
                 break;
             }
             if (g.files.empty()) continue;
-            CompileOutput f = compile_script_source(one_script_game(frame_vars, line));
+            CompileOutput f = compile_script_source(one_script_game(commands + frame_vars, line));
             if (f.ok()) g.frame_script = f.files["vtbin\\vtt00000.vbn"];
             out.push_back(std::move(g));
         }
@@ -358,7 +378,7 @@ std::vector<LineGame> test_line_games(const fs::path& source_root) {
 }
 
 Game demo_game(const fs::path& source_root, std::string& error) {
-    Game g{"demo", {}};
+    Game g{"demo", {}, {}};
     fs::path folder = source_root / "demo" / "source";
     GameSource source;
     BuildOutput output;
@@ -537,7 +557,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "seed_writer: the demo game does not build: %s\n", error.c_str());
         return 1;
     }
-    std::vector<Game> games = test_games(source_root);
+    std::vector<Game> games = test_games(test_sources(source_root, "script"));
     games.insert(games.begin(), demo);
     for (const Game& g : games) {
         std::vector<FuzzFile> data;
@@ -561,7 +581,7 @@ int main(int argc, char** argv) {
                 out.add_script("frame_0_paused_" + std::to_string(pause), script, pause);
         out.add_script("frame_" + std::to_string(frame_seed++), script);
     }
-    for (const LineGame& g : test_line_games(source_root)) {
+    for (const LineGame& g : test_line_games(test_sources(source_root, "script"))) {
         std::vector<FuzzFile> data;
         for (const auto& [name, bytes] : g.files)
             if (name.rfind("vtbin\\", 0) == 0) data.push_back({name, bytes});
@@ -745,6 +765,34 @@ int main(int argc, char** argv) {
         seed.insert(seed.end(), h.block.begin(), h.block.end());
         out.add("compiler_link_block", "demo", seed);
         out.add("compiler_link_block", "empty", Bytes(4, 0));
+        // The whole hand-over (compiler_link_run.cpp): the compiler there and started, ending at
+        // each step, a failed compile with its message, a block too large for the room.
+        auto run_seed = [&](uint8_t how, int8_t result, uint32_t count, uint32_t size, uint8_t room,
+                            const std::string& folder, const Bytes& block) {
+            Bytes b{how, uint8_t(result)};
+            for (uint32_t v : {count, size})
+                for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+            b.push_back(room);
+            b.push_back(uint8_t(folder.size()));
+            b.insert(b.end(), folder.begin(), folder.end());
+            b.insert(b.end(), block.begin(), block.end());
+            return b;
+        };
+        const uint32_t block_size = uint32_t(h.block.size());
+        out.add("compiler_link_run", "demo", run_seed(0x0B, 1, h.file_count, block_size, 0, "/games/demo", h.block));
+        out.add("compiler_link_run", "demo_slash", run_seed(0x0B, 1, h.file_count, block_size, 0, "/games/demo/", h.block));
+        out.add("compiler_link_run", "hangs", run_seed(0x0F, 1, h.file_count, block_size, 0, "/games/demo", h.block));
+        out.add("compiler_link_run", "ends_early", run_seed(0x03, 1, 0, 0, 0, "", {}));
+        out.add("compiler_link_run", "ends_done", run_seed(0x07, 1, 0, 0, 0, "/g", {}));
+        out.add("compiler_link_run", "signal", run_seed(0x13, 1, 0, 0, 0, "", {}));
+        out.add("compiler_link_run", "never_done", run_seed(0x2F, 1, 0, 0, 0, "", {}));
+        out.add("compiler_link_run", "failed", run_seed(0x0B, 0, 0, 0, 0, "game.vts: line 3: what?", {}));
+        out.add("compiler_link_run", "failed_ended", run_seed(0x07, 0, 0, 0, 0, "game.vts: line 3: what?", {}));
+        out.add("compiler_link_run", "too_large", run_seed(0x0B, 1, h.file_count, block_size, 0x81, "/games/demo", h.block));
+        out.add("compiler_link_run", "no_block", run_seed(0x4B, 1, h.file_count, block_size, 0, "/games/demo", h.block));
+        out.add("compiler_link_run", "count_too_high", run_seed(0x0B, 1, block_size, block_size, 0, "/games/demo", h.block));
+        out.add("compiler_link_run", "missing", run_seed(0x00, 1, 0, 0, 0, "", {}));
+        out.add("compiler_link_run", "not_started", run_seed(0x01, 1, 0, 0, 0, "", {}));
     }
 
     // Packaged executables: a game and a screen saver.
@@ -793,13 +841,15 @@ int main(int argc, char** argv) {
     const char* clips[][2] = {{"mpg", "-c:v mpeg1video -c:a mp2 -f mpeg"},
                               {"wmv", "-c:v wmv2 -c:a wmav2 -f asf"},
                               {"avi", "-c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le -f avi"}};
+    std::map<std::string, Bytes> movie_files{{"wav", wav_of_pcm(8000, 1, 16, notes_pcm(8000, 1, 20, {440}))}};
     for (const auto& clip : clips) {
         fs::path file = fs::temp_directory_path() / (std::string("vantox_seed_clip.") + clip[0]);
         std::string cmd = std::string("ffmpeg -v quiet -nostdin -y -f lavfi -i testsrc=size=16x16:rate=5:duration=0.4 ") +
                           "-f lavfi -i sine=sample_rate=8000:duration=0.4 " + clip[1] + " '" + file.string() + "'";
         if (std::system(cmd.c_str()) != 0) continue;
         std::ifstream in(file, std::ios::binary);
-        out.add("movie_open", std::string("clip.") + clip[0], Bytes(std::istreambuf_iterator<char>(in), {}));
+        movie_files[clip[0]] = Bytes(std::istreambuf_iterator<char>(in), {});
+        out.add("movie_open", std::string("clip.") + clip[0], movie_files[clip[0]]);
         fs::remove(file);
     }
 
@@ -836,6 +886,70 @@ int main(int argc, char** argv) {
     damaged_save[4112 + 20] ^= 0x5A;
     out.add("save_loader", "damaged_stream.sd", damaged_save);
 
+    // Games of the system commands: the lines and games of the save, file, registry, movie and
+    // Flash tests, each with the files its quoted names name, the registry store and the Flash
+    // player's answers (system_commands.cpp).
+    {
+        std::vector<fs::path> sources = test_sources(
+            source_root, "system", {"save_commands_test", "save_load_test", "save_damage_test", "file_commands_test", "ui_commands_test"});
+        for (const fs::path& p : test_sources(source_root, "sound", {"movie_test", "flash_test"})) sources.push_back(p);
+        builder::TestSwf swf;
+        const Bytes swf_bytes = builder::write_test_swf(swf);
+        const Bytes registry = text("# values\n[HKEY_CURRENT_USER\\Software\\Maker\\Game]\nPath = /games/x\n@=default\n"
+                                    "[hkey_local_machine/software/other]\nNumber=12\n[HKEY_CURRENT_USER\\a]\nv=1\n");
+        // Say yes, then frame counts and frames, a root variable's text.
+        const Bytes answers = {0, 1, 1, 1, 44, 1, 7, 1, 2, '1', '7', 1, 9, 1, 3, '-', '2', '5'};
+        auto data_file = [&](std::string name, bool save_line) -> FuzzFile {
+            for (char& c : name) c = c == '/' ? '\\' : char(std::tolower(uint8_t(c)));
+            size_t dot = name.rfind('.');
+            std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+            if (save_line && name.find('\\') == std::string::npos)
+                return {std::string("save\\") + name + (ext == "sd" ? "" : ".sd"), save};
+            if (movie_files.count(ext)) return {name, movie_files[ext]};
+            // A clip in another container where ffmpeg could not make this one: FFmpeg goes by
+            // the bytes, not the name.
+            if (ext == "mpg" || ext == "mpeg" || ext == "mp4" || ext == "wmv" || ext == "avi")
+                return {name, movie_files.count("avi") ? movie_files["avi"] : movie_files["wav"]};
+            if (ext == "swf") return {name, swf_bytes};
+            if (ext == "csv") return {name, text("1,b\n2,c\n")};
+            if (ext.empty() || ext.find('\\') != std::string::npos) return {name + ".png", text("not really a png")};
+            return {name, text("12345")};
+        };
+        auto add_game = [&](const std::string& seed_name, const std::map<std::string, Bytes>& compiled,
+                            const std::string& source) {
+            std::vector<FuzzFile> files;
+            for (const auto& [name, bytes] : compiled) {
+                if (name.rfind("vtbin\\", 0) != 0) continue;
+                Bytes b = bytes;
+                if (name == "vtbin\\vtt00000.vbn") scramble_sections(b);  // given plain
+                files.push_back({name, b});
+            }
+            std::set<std::string> named;
+            for (size_t at = source.find('"'); at != std::string::npos; at = source.find('"', at)) {
+                size_t end = source.find('"', at + 1);
+                if (end == std::string::npos) break;
+                std::string name = source.substr(at + 1, end - at - 1);
+                size_t line_start = source.rfind('\n', at);
+                std::string line = source.substr(line_start == std::string::npos ? 0 : line_start + 1, 5);
+                bool save_line = line.rfind("save ", 0) == 0 || line.rfind("load ", 0) == 0 || line.rfind("saved", 0) == 0;
+                if (!name.empty() && name.size() < 64 && named.insert(name).second) files.push_back(data_file(name, save_line));
+                at = end + 1;
+            }
+            files.push_back({"vantox\\registry.ini", registry});
+            Bytes these = answers;
+            if (seed_name.rfind("save", 0) == 0 || seed_name.rfind("file", 0) == 0) {
+                these[1] |= 2;  // with layers
+                files.push_back({"<flash>", these});
+                out.add("system_commands", seed_name + "_layers", fuzzing::encode_files(files));
+                files.pop_back();
+            }
+            files.push_back({"<flash>", answers});
+            out.add("system_commands", seed_name, fuzzing::encode_files(files));
+        };
+        for (const Game& g : test_games(sources)) add_game(g.name, g.files, g.source);
+        for (const LineGame& g : test_line_games(sources)) add_game(g.name, g.files, g.line);
+    }
+
     // Message text: settings bytes, then Japanese and ASCII text with its line-break characters.
     for (const char* text : {"ようこそ。これはデモです。", "「こんにちは」、世界！？ abc def", "ーっ。、）」"}) {
         Bytes seed(26, 0x10);
@@ -843,5 +957,18 @@ int main(int argc, char** argv) {
         seed.insert(seed.end(), sjis.begin(), sjis.end());
         out.add("text_typewriter", std::to_string(seed.size()) + ".txt", seed);
     }
+    // Conversions: Japanese text as UTF-8 and as Shift-JIS, half-width katakana, a cut two-byte
+    // character, bytes of neither, and a path with trail bytes that equal '\\'.
+    for (const char* utf8 : {"ようこそ。ゲーム/セーブ\\データ", "ｶﾀｶﾅ abc ＡＢＣ ①", "表示 能力 ソ"}) {
+        std::string sjis = utf8_to_sjis(utf8);
+        Bytes as_utf8{0x20};
+        as_utf8.insert(as_utf8.end(), utf8, utf8 + std::strlen(utf8));
+        Bytes as_sjis{0x21};
+        as_sjis.insert(as_sjis.end(), sjis.begin(), sjis.end());
+        out.add("text_sjis", "utf8_" + std::to_string(as_utf8.size()), as_utf8);
+        out.add("text_sjis", "sjis_" + std::to_string(as_sjis.size()), as_sjis);
+    }
+    out.add("text_sjis", "broken_sjis", {0x0B, 0x83, 0x41, 0x81, 0xFF, 0x80, 0xA0, 0xFD, 0x5C, 0x83});
+    out.add("text_sjis", "broken_utf8", {0x0A, 'a', 0xE3, 0x81, 0xC0, 0xAF, 0xF0, 0x9F, 0x98, 0x80, 0xED, 0xA0, 0x80, 0xE3});
     return out.ok() ? 0 : 1;
 }
