@@ -73,8 +73,9 @@ summary() {
 }
 
 # One libFuzzer run as a job line for run_parallel: "name binary log artifacts [args...]". A slow
-# unit (-report_slow_units) only leaves a slow-unit- file and exits 0, and a timeout exits with
-# -timeout_exitcode: both fail the run here, with the input named, as a crash does.
+# unit (-report_slow_units) only leaves a slow-unit- file and exits 0: it is named here, as a
+# warning, since a loaded or small machine makes slow units of its own. A timeout exits with
+# -timeout_exitcode and fails the run, with the input named, as a crash does.
 fuzz_job() {
   local name=$1 binary=$2 log=$3 artifacts=$4
   shift 4
@@ -95,11 +96,13 @@ run_one() {
     grep -E 'Slowest unit|ERROR: libFuzzer: timeout' "$log" | sed "s/^/$name: /" >&2 || true
     for f in $slow; do
       case "${f##*/}" in
-        timeout-*) echo "$name: input over the ${timeout_seconds}s limit: $f" >&2 ;;
-        *) echo "$name: input slower than ${slow_seconds}s: $f" >&2 ;;
+        timeout-*)
+          echo "$name: input over the ${timeout_seconds}s limit: $f" >&2
+          [ "$status" -ne 0 ] || status=1
+          ;;
+        *) echo "$name: warning: input slower than ${slow_seconds}s: $f" >&2 ;;
       esac
     done
-    [ "$status" -ne 0 ] || status=1
   fi
   if [ "$status" -ne 0 ]; then
     echo "$name: exit $status; the end of $log:" >&2
