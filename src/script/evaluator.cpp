@@ -592,10 +592,11 @@ namespace {
 // Runs decoded steps and leaves the evaluator as the token loop would; false, with nothing
 // changed, when a variable read needs the token loop (a text, or a number outside the table).
 bool run_fast(Engine& e, const FastExpression& x, int64_t* result) {
-    const std::vector<VariableRecord>& vars = e.script.variables;
+    const VariableRecord* vars = e.script.variables.data();
+    size_t var_count = e.script.variables.size();
     // A variable read; false when it needs the token loop (a text, or a number outside the table).
-    auto read = [&vars](const FastStep& k, int64_t* out) {
-        if (size_t(k.var) >= vars.size()) return false;
+    auto read = [vars, var_count](const FastStep& k, int64_t* out) {
+        if (size_t(k.var) >= var_count) return false;
         const VariableRecord& v = vars[size_t(k.var)];
         if (v.type == 3) return false;
         *out = element_as_int(v, 0);
