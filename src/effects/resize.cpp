@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "display/row_workers.h"
 #include "effects/resample_rows.h"
+#include "graphics/image_decode.h"
 #include "graphics/layer.h"
 
 namespace vantox {
@@ -420,7 +421,7 @@ namespace {
 uint8_t* new_target_buffer(Engine& e, int64_t w, int64_t h) {
     if (w > kMaxOutputSide || h > kMaxOutputSide) {
         write_log(e, "", "メモリ確保エラーです。[%s](%d, %d)", {"", w, h});
-        report_error(e, 100010, 1);
+        report_error(e, kErrOutOfMemory, 1);
         return nullptr;
     }
     return alloc_pixel_buffer(e, nullptr, w, h, nullptr);

@@ -9,6 +9,7 @@
 #include "core/engine.h"
 #include "core/errors.h"
 #include "core/log.h"
+#include "graphics/image_decode.h"
 #include "platform/clock.h"
 #include "platform/memory.h"
 #include "platform/platform.h"
@@ -185,7 +186,7 @@ uint8_t* alloc_pixel_buffer(Engine& e, uint8_t* old, int64_t width, int64_t heig
         write_log(e, "", "メモリ確保エラーです。[%s](%d, %d)", {name ? name : "", width, height});
         // Out of memory, whether or not a file is being read: the text of a failed file read
         // would name a file where none is involved.
-        report_error(e, 100010, 1);
+        report_error(e, kErrOutOfMemory, 1);
         return nullptr;
     }
     prefault_memory(block, size_t(size));
