@@ -24,33 +24,9 @@ namespace {
 constexpr size_t kReportLimit = 1023;
 
 const char* builtin_text(int32_t code) {
-    switch (code) {
-    case 100000:
-        return "Ogg Vorbis\n"
-               "Copyright (c) 2002-2020 Xiph.org Foundation. Redistribution and use in source and binary\n"
-               "forms, with or without modification, are permitted under the BSD-style licence of libogg\n"
-               "and libvorbis.\n\n"
-               "libpng\n"
-               "Copyright (c) 1995-2024 The PNG Reference Library Authors. Used under the PNG Reference\n"
-               "Library License version 2.\n\n"
-               "zlib\n"
-               "Copyright (C) 1995-2022 Jean-loup Gailly and Mark Adler. Used under the zlib licence.\n";
-    case 100010: return texts::kText100010;
-    case 104010: return texts::kText104010;
-    case 104030: return texts::kText104030;
-    case 104060: return texts::kText104060;
-    case 104100: return texts::kText104100;
-    case 104110: return texts::kText104110;
-    case 104111: return texts::kText104111;
-    case 104120: return texts::kText104120;
-    case 104130: return texts::kText104130;
-    case 104140: return texts::kText104140;
-    case 104150: return texts::kText104150;
-    case 106010: return texts::kText106010;
-    case 900040: return texts::kText900040;
-    case 901040: return texts::kText901040;
-    default: return nullptr;
-    }
+    for (const BuiltinErrorText& t : kBuiltinErrorTexts)
+        if (t.code == code) return t.text;
+    return nullptr;
 }
 
 void report(Engine& e, int32_t code, uint8_t fatal, bool with_location, std::initializer_list<FormatArg> args,

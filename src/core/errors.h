@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/format.h"
+#include "core/error_codes.h"
 
 namespace vantox {
 

@@ -8,6 +8,17 @@ namespace vantox::texts {
 inline constexpr const char* kScriptErrorHeader = "[\x91\xCE\x8F\xDB\x83t\x83@\x83" "C\x83\x8B]\n%s\n\n[\x8F\xEA\x8F\x8A]\n%d \x8Ds\x96\xDA\n\n[\x93\xE0\x97" "e]\n\n";
 // [内部エラー]\n\nエラー文字列の指定ミスです。\nシステム開発者までお問い合わせください。
 inline constexpr const char* kFallbackErrorText = "[\x93\xE0\x95\x94\x83G\x83\x89\x81[]\n\n\x83G\x83\x89\x81[\x95\xB6\x8E\x9A\x97\xF1\x82\xCC\x8Ew\x92\xE8\x83~\x83X\x82\xC5\x82\xB7\x81" "B\n\x83V\x83X\x83" "e\x83\x80\x8AJ\x94\xAD\x8E\xD2\x82\xDC\x82\xC5\x82\xA8\x96\xE2\x82\xA2\x8D\x87\x82\xED\x82\xB9\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81" "B";
+// The libraries' licence notice (its wording is ours, as long as it gives their credits).
+inline constexpr const char* kLicenceNotice =
+    "Ogg Vorbis\n"
+    "Copyright (c) 2002-2020 Xiph.org Foundation. Redistribution and use in source and binary\n"
+    "forms, with or without modification, are permitted under the BSD-style licence of libogg\n"
+    "and libvorbis.\n\n"
+    "libpng\n"
+    "Copyright (c) 1995-2024 The PNG Reference Library Authors. Used under the PNG Reference\n"
+    "Library License version 2.\n\n"
+    "zlib\n"
+    "Copyright (C) 1995-2022 Jean-loup Gailly and Mark Adler. Used under the zlib licence.\n";
 // メモリ不足です。
 inline constexpr const char* kText100010 = "\x83\x81\x83\x82\x83\x8A\x95s\x91\xAB\x82\xC5\x82\xB7\x81" "B";
 // [%s]ファイルを\n読み込めませんでした。

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/unset_allocator.h"
+#include "core/error_codes.h"
 
 namespace vantox {
 
@@ -20,13 +21,6 @@ constexpr int32_t kMaxImageSide = 8192;
 
 // Results of the decoders besides 0 and the report codes below.
 constexpr int kDecodeFailedQuietly = -1;  // nothing to report but the caller's own code
-constexpr int kErrBmpMagic = 100070;
-constexpr int kErrBmpOffset = 100080;
-constexpr int kErrBmpFormat = 100090;
-constexpr int kErrImageTooLarge = 100091;
-constexpr int kErrBmpTopDown = 100092;
-constexpr int kErrPng = 100200;
-constexpr int kErrOutOfMemory = 100010;
 
 // One image of a GIF file, kept with the layer for animation.
 struct GifFrame {

@@ -18,10 +18,6 @@ namespace vantox {
 namespace {
 
 constexpr int kFileBmp = 1, kFilePng = 2, kFileJpeg = 3, kFileGif = 4, kFilePsd = 7;
-constexpr int32_t kErrJpegFailed = 100210;
-constexpr int32_t kErrGifFailed = 100215;
-constexpr int32_t kErrPsd = 100220;
-constexpr int32_t kErrUnknownType = 100030;
 
 // Reports a decoder's result the way the engine always has: header and size faults with the
 // script's place, format faults and library failures without.
@@ -142,7 +138,7 @@ int decode_gif(Engine& e, FileLoadRecord& record, DecodedImage& out, std::string
 int reject_psd(Engine& e, FileLoadRecord& record, std::string_view resolved) {
     if (load_file(e, record, resolved, 1, 0) != 0) return -1;
     record.data = {};
-    report_script_error_fmt(e, kErrPsd, 1, {resolved});
+    report_script_error_fmt(e, kErrPsdUnsupported, 1, {resolved});
     return -1;
 }
 
@@ -210,7 +206,7 @@ int load_layer_image(Engine& e, LayerState& body, std::string_view name) {
             case kFilePsd: return reject_psd(e, record, resolved);
             default:
                 // The text names the command that loads images and the name as the script gave it.
-                report_error_fmt(e, kErrUnknownType, 1, {"", name});
+                report_error_fmt(e, kErrUnknownFileType, 1, {"", name});
                 return -1;
         }
         if (result) return -1;
