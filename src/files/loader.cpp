@@ -90,7 +90,7 @@ bool allocate(Engine& e, FileLoadRecord& record, uint64_t size, std::string_view
         record.data.assign(size_t(size), 0);
     } catch (const std::bad_alloc&) {
         clear_data(record);
-        report_error_fmt(e, 104030, 1, {name});
+        report_error_fmt(e, kErrNoMemoryForFile, 1, {name});
         return false;
     }
     record.size = uint32_t(size);
@@ -100,7 +100,7 @@ bool allocate(Engine& e, FileLoadRecord& record, uint64_t size, std::string_view
 int load_loose(Engine& e, FileLoadRecord& record, std::string_view name) {
     std::unique_ptr<HostFile> file = e.platform.files ? e.platform.files->open_read(name) : nullptr;
     if (!file) {
-        report_error_fmt(e, 104010, 1, {name});
+        report_error_fmt(e, kErrFileUnreadable, 1, {name});
         return -3;
     }
     if (!allocate(e, record, file->size(), name)) return -3;
@@ -117,7 +117,7 @@ int load_from_pack(Engine& e, FileLoadRecord& record, std::string_view name) {
     std::string_view path = p >= 0 && size_t(p) < f.pack_paths.size() ? std::string_view(f.pack_paths[size_t(p)]) : name;
     PackFile pack;
     if (!open_pack(e, p, pack, true)) {
-        report_error_fmt(e, 901040, 1, {path});
+        report_error_fmt(e, kErrPackCannotOpen, 1, {path});
         return -3;
     }
     int r = read_pack_entry(e, pack, record.entry_data_position, path, name, record.data);
@@ -203,7 +203,7 @@ int load_file(Engine& e, FileLoadRecord& record, std::string_view name, uint8_t 
     if (search) {
         int found = search_all_sources(e, record, name, false);
         if (found <= 0) {
-            if (report) report_error_fmt(e, found == -2 ? 901040 : 104060, 1, {name});
+            if (report) report_error_fmt(e, found == -2 ? kErrPackCannotOpen : kErrFileMissing, 1, {name});
             return -1;
         }
     }

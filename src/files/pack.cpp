@@ -269,12 +269,12 @@ bool open_pack(Engine& e, int32_t pack_number, PackFile& pack, bool with_folder)
 int register_pack(Engine& e, std::string_view path) {
     FilesState& f = e.files;
     if (f.pack_count >= fmt::kMaxPacks) {
-        report_error_fmt(e, 104130, 1, {fmt::kMaxPacks});
+        report_error_fmt(e, kErrTooManyPacks, 1, {fmt::kMaxPacks});
         return -1;
     }
     PackFile pack;
     if (!open_pack_path(e, path, pack)) {
-        report_error_fmt(e, 901040, 1, {path});
+        report_error_fmt(e, kErrPackCannotOpen, 1, {path});
         return -2;
     }
     PackHeader h;
@@ -282,11 +282,11 @@ int register_pack(Engine& e, std::string_view path) {
     pack.close();
     if (check == HeaderCheck::WrongMagic) return 0;
     if (check == HeaderCheck::Malformed || (h.version != fmt::kPackVersion && h.version < fmt::kPackOldestVersion)) {
-        report_error_fmt(e, 104120, 1, {path});
+        report_error_fmt(e, kErrPackVersionMismatch, 1, {path});
         return -1;
     }
     if (int64_t(f.entry_total) + h.entry_count > fmt::kMaxPackEntries) {
-        report_error_fmt(e, 104140, 1, {fmt::kMaxPackEntries});
+        report_error_fmt(e, kErrTooManyPackEntries, 1, {fmt::kMaxPackEntries});
         return -1;
     }
     f.entry_total += int32_t(h.entry_count);
@@ -318,11 +318,11 @@ int scan_pack_folders(Engine& e, int max_depth, std::string_view start_folder) {
             if (entry.is_folder) {
                 if (folded != "pac" || depth > max_depth) continue;
                 if (folders.size() >= size_t(fmt::kMaxScanFolders)) {
-                    report_error(e, 104110, 1);
+                    report_error(e, kErrTooManyFolders, 1);
                     return -1;
                 }
                 if (depth + 1 > fmt::kMaxScanDepth) {
-                    report_error(e, 104111, 1);
+                    report_error(e, kErrFoldersTooDeep, 1);
                     return -1;
                 }
                 folders.push_back({folder + "\\" + entry.name, depth + 1});
@@ -382,7 +382,7 @@ int build_pack_index(Engine& e) {
     auto report_duplicate = [&](size_t t) {
         const IndexEntry& entry = entries[t];
         mark_release_data(t + 1);
-        report_error_fmt(e, 104150, 0, {decode_pack_name(entry_name(indexes, entry))});
+        report_error_fmt(e, kErrDuplicatePackEntry, 0, {decode_pack_name(entry_name(indexes, entry))});
         return fail();
     };
     for (int32_t p = 0; p < f.pack_count; ++p) {
@@ -391,7 +391,7 @@ int build_pack_index(Engine& e) {
         if (!open_pack(e, p, pack, false)) {
             if (size_t t = resolve_duplicates(indexes, entries, keys); t != kNoDuplicate) return report_duplicate(t);
             mark_release_data(entries.size());
-            report_error_fmt(e, 901040, 1, {path});
+            report_error_fmt(e, kErrPackCannotOpen, 1, {path});
             return fail();
         }
         PackHeader h;
@@ -414,7 +414,7 @@ int build_pack_index(Engine& e) {
         if (!ok) {
             if (size_t t = resolve_duplicates(indexes, entries, keys); t != kNoDuplicate) return report_duplicate(t);
             mark_release_data(entries.size());
-            report_error_fmt(e, 104120, 1, {path});
+            report_error_fmt(e, kErrPackVersionMismatch, 1, {path});
             return fail();
         }
     }
@@ -467,7 +467,7 @@ int read_pack_entry(Engine& e, const PackFile& pack, uint32_t data_header_pos, s
     auto damaged = [&] {
         out.clear();
         out.shrink_to_fit();
-        report_error_fmt(e, 104100, 1, {pack_path, name});
+        report_error_fmt(e, kErrPackEntryDamaged, 1, {pack_path, name});
         return -2;
     };
     uint8_t raw[fmt::kPackEntryDataHeaderSize];
@@ -480,7 +480,7 @@ int read_pack_entry(Engine& e, const PackFile& pack, uint32_t data_header_pos, s
     d.data_position = r.u32();
     d.adler = r.u32();
     if (d.compression != fmt::kPackStored && d.compression != fmt::kPackZlib) {
-        report_error_fmt(e, 901040, 1, {pack_path});
+        report_error_fmt(e, kErrPackCannotOpen, 1, {pack_path});
         return -3;
     }
     // Sizes come from the file: the data must lie inside the pack, a stored entry is as large as
@@ -491,7 +491,7 @@ int read_pack_entry(Engine& e, const PackFile& pack, uint32_t data_header_pos, s
     if (d.compression == fmt::kPackZlib && uint64_t(d.unpacked_size) > uint64_t(d.stored_size) * 1032 + 1032)
         return damaged();
     if (d.unpacked_size > kMaxFileLoadSize || d.stored_size > kMaxFileLoadSize) {
-        report_error_fmt(e, 104030, 1, {name});
+        report_error_fmt(e, kErrNoMemoryForFile, 1, {name});
         return -3;
     }
     std::vector<uint8_t> stored;
@@ -501,7 +501,7 @@ int read_pack_entry(Engine& e, const PackFile& pack, uint32_t data_header_pos, s
     } catch (const std::bad_alloc&) {
         out.clear();
         out.shrink_to_fit();
-        report_error_fmt(e, 104030, 1, {name});
+        report_error_fmt(e, kErrNoMemoryForFile, 1, {name});
         return -3;
     }
     if (d.compression == fmt::kPackStored) {
@@ -528,7 +528,7 @@ int read_pack_entry(Engine& e, const PackFile& pack, uint32_t data_header_pos, s
         out.clear();
         out.shrink_to_fit();
         if (z == Z_DATA_ERROR) return damaged();
-        report_error_fmt(e, z == Z_BUF_ERROR ? 900040 : 106010, 1, {name});
+        report_error_fmt(e, z == Z_BUF_ERROR ? kErrInflateBufferShort : kErrInflateNoMemory, 1, {name});
         return -2;
     }
 }
