@@ -102,7 +102,7 @@ bool argument_code(Engine& e, const uint8_t* record, const uint8_t** code, uint3
     const TaskContext* t = e.script.current_task;
     uint32_t len = get_u32(record + 4), off = get_u32(record + 8);
     if (!t || uint64_t(off) + len > t->argument_data_size) {
-        report_script_error(e, 900030, 1);
+        report_script_error(e, kErrScriptDataDamaged, 1);
         return false;
     }
     *code = t->argument_data + off;
@@ -131,23 +131,23 @@ int check_argument(Engine& e, int code, int id, int64_t value, uint8_t kind) {
     if (kind == 1 || kind == 2) {
         int64_t min = kind == 1 ? 0 : 1;
         if (value >= min) return 0;
-        report_script_error_fmt(e, 101010, 1, {cmd, arg, value, min});
+        report_script_error_fmt(e, kErrArgTooSmall, 1, {cmd, arg, value, min});
         return -1;
     }
     if (kind >= 3 && kind <= 21) {
         Range r = kRanges[kind - 3];
         if (uint32_t(low - uint32_t(r.min)) <= uint32_t(r.max - r.min)) return 0;
-        report_script_error_fmt(e, 101000, 1, {cmd, arg, value, r.min, r.max});
+        report_script_error_fmt(e, kErrArgOutOfRange, 1, {cmd, arg, value, r.min, r.max});
         return -1;
     }
     if (kind == 22) {
         if (uint64_t(low) + 1 <= 0x1000000 || low == 0xFFFFFFFFu) return 0;
-        report_script_error_fmt(e, 101020, 1, {cmd, arg, value});
+        report_script_error_fmt(e, kErrArgNotColourOrNone, 1, {cmd, arg, value});
         return -1;
     }
     if (kind == 23) {
         if (low <= 0xFFFFFF) return 0;
-        report_script_error_fmt(e, 101030, 1, {cmd, arg, value});
+        report_script_error_fmt(e, kErrArgNotColour, 1, {cmd, arg, value});
         return -1;
     }
     if (kind == 24 || kind == 25) {
@@ -155,13 +155,13 @@ int check_argument(Engine& e, int code, int id, int64_t value, uint8_t kind) {
         const WindowRecord* w0 = e.windows.window_exists[0] == 1 ? e.windows.window_records[0].get() : nullptr;
         uint32_t size = kind == 24 ? (w0 ? uint32_t(w0->base_width) : 640u) : (w0 ? uint32_t(w0->base_height) : 480u);
         if (low <= size - 1u) return 0;
-        report_script_error_fmt(e, 101000, 1, {cmd, arg, value, 0, int64_t(size) - 1});
+        report_script_error_fmt(e, kErrArgOutOfRange, 1, {cmd, arg, value, 0, int64_t(size) - 1});
         return -1;
     }
     if (kind == 26) {
         if (value >= 0 && value <= 3) return 0;
-        if (value < 0) report_script_error_fmt(e, 101220, 1, {cmd, arg, value});
-        else report_script_error_fmt(e, 101210, 1, {cmd, arg, value, 3});
+        if (value < 0) report_script_error_fmt(e, kErrArgNegative, 1, {cmd, arg, value});
+        else report_script_error_fmt(e, kErrArgTooLarge, 1, {cmd, arg, value, 3});
         return -1;
     }
     return 0;
@@ -195,7 +195,7 @@ namespace {
 bool raw_missing(Engine& e, int p) {
     if (!p) return true;
     if (e.script.args.raw[size_t(p)]) return false;
-    report_script_error(e, 900030, 1);
+    report_script_error(e, kErrScriptDataDamaged, 1);
     e.script.eval.failed = 1;
     return true;
 }

@@ -24,13 +24,13 @@ constexpr int kDepthLimit = kBlockLevels;  // a stack may not reach 64 levels
 
 int stack_full(Engine& e, int code) {
     std::string name(command_name(e, code));
-    report_script_error_fmt(e, 101600, 1, {name, name, int64_t(kDepthLimit)});
+    report_script_error_fmt(e, kErrNestingTooDeep, 1, {name, name, int64_t(kDepthLimit)});
     return -1;
 }
 
 int no_open_block(Engine& e, int code, int block_code) {
     std::string name(command_name(e, code));
-    report_script_error_fmt(e, 101300, 1, {name, name, command_name(e, block_code)});
+    report_script_error_fmt(e, kErrOutsideBlock, 1, {name, name, command_name(e, block_code)});
     return -1;
 }
 
@@ -65,7 +65,7 @@ void copy_string_grow(std::string& slot, const char* text) {
 }
 
 int label_not_found(Engine& e, std::string_view name) {
-    report_script_error_fmt(e, 108180, 1, {name});
+    report_script_error_fmt(e, kErrLabelMissing, 1, {name});
     return -1;
 }
 
@@ -187,7 +187,7 @@ int cmd_loop_end(Engine& e) {
     TaskContext& t = task(e);
     int d = t.loop_depth;
     if (d <= 0) {
-        report_script_error(e, 108120, 1);
+        report_script_error(e, kErrLoopEndWithoutStart, 1);
         return -1;
     }
     size_t k = size_t(d);
@@ -342,7 +342,7 @@ int cmd_label_exists(Engine& e) {
     ArgReference r = arg_reference(e, 1);
     VariableRecord* v = variable_record(e, r.variable);
     if (!v || (v->type != 1 && v->type != 2)) {
-        report_script_error(e, 101140, 1);
+        report_script_error(e, kErrWrongVariableType, 1);
         return -1;
     }
     if (v->type == 1) store_int_element(e, r.variable, element_of(r), found ? 1 : 0);

@@ -46,7 +46,7 @@ int declare(Engine& e, int code, uint8_t type) {
     int32_t var = s.ref_variable;
     VariableRecord* v = var >= kFirstUserVariable ? variable_record(e, var) : nullptr;
     if (!v) {
-        report_script_error(e, 108010, 1);
+        report_script_error(e, kErrVariableMissing, 1);
         return -1;
     }
     // Dimensions are checked before the record changes, so a refused declaration leaves the
@@ -138,7 +138,7 @@ int cmd_assign(Engine& e) {
     uint32_t vtype = source[2], op = source[3];
     VariableRecord* v = variable_record(e, var);
     if (!v) {
-        report_script_error(e, 108010, 1);
+        report_script_error(e, kErrVariableMissing, 1);
         return -1;
     }
     if (var >= kFirstUserVariable) {
@@ -170,7 +170,7 @@ int cmd_assign(Engine& e) {
             store_string_element(e, var, element, text);
             return 0;
         }
-        report_script_error(e, 101140, 1);
+        report_script_error(e, kErrWrongVariableType, 1);
         return -1;
     }
     if (v->type == 1) {

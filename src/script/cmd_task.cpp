@@ -104,7 +104,7 @@ int cmd_task_start(Engine& e) {
         int kind = task_path(e, dest, path);
         if (kind < 0) return -1;
         if (kind == 1) {
-            report_script_error_fmt(e, 101293, 1, {command_name(e, kTaskStart), path});
+            report_script_error_fmt(e, kErrGroupNotTask, 1, {command_name(e, kTaskStart), path});
             return -1;
         }
         bool failed = false;
@@ -119,14 +119,14 @@ int cmd_task_start(Engine& e) {
         if (node) relink_tree_node(node, key);
     }
     if (!node && !arg_present(e, 34)) {
-        report_script_error_fmt(e, 101400, 1, {command_name(e, kTaskStart), path});
+        report_script_error_fmt(e, kErrTaskMissing, 1, {command_name(e, kTaskStart), path});
         return -1;
     }
     TaskContext* t = node ? static_cast<TaskContext*>(node->body) : nullptr;
     if (arg_present(e, 34)) {
         int32_t label = find_label(e, arg_text(e, 34));
         if (label < 0) {
-            report_script_error_fmt(e, 108180, 1, {arg_text(e, 34)});
+            report_script_error_fmt(e, kErrLabelMissing, 1, {arg_text(e, 34)});
             return -1;
         }
         if (!node) {
@@ -174,7 +174,7 @@ int cmd_task_end(Engine& e) {
     std::string_view path = arg_text(e, 0);
     if (path.empty()) {
         if (s.current_task && s.current_task->system_task) {
-            report_script_error_fmt(e, 101420, 1, {command_name(e, kTaskEnd)});
+            report_script_error_fmt(e, kErrEndSystemTask, 1, {command_name(e, kTaskEnd)});
             return -1;
         }
         if (s.current_task_node && s.current_task_node->parent) unlink_tree_node(s.current_task_node);
@@ -186,11 +186,11 @@ int cmd_task_end(Engine& e) {
     ObjectNode* node = find_task(e, dest, &failed);
     if (failed) return -1;
     if (dest == "SYSTEM" || (node && static_cast<TaskContext*>(node->body)->system_task)) {
-        report_script_error_fmt(e, 101420, 1, {command_name(e, kTaskEnd)});
+        report_script_error_fmt(e, kErrEndSystemTask, 1, {command_name(e, kTaskEnd)});
         return -1;
     }
     if (!node) {
-        report_script_error_fmt(e, 101400, 1, {command_name(e, kTaskEnd), path});
+        report_script_error_fmt(e, kErrTaskMissing, 1, {command_name(e, kTaskEnd), path});
         return -1;
     }
     unlink_tree_node(node);
@@ -306,7 +306,7 @@ struct TaskStateFields {
 };
 
 int bad_state(Engine& e) {
-    report_error(e, 900000, 1);
+    report_error(e, kErrStateDamaged, 1);
     return 0;
 }
 
@@ -418,7 +418,7 @@ int restore_task_state(Engine& e, std::string_view text, TaskContext* c) {
         if (same) script = int64_t(k);
     }
     if (script < 0) {
-        report_error_fmt(e, 102130, 1, {command_name(e, kTaskStart), name});
+        report_error_fmt(e, kErrSavedTaskMissing, 1, {command_name(e, kTaskStart), name});
         return 0;
     }
     // Positions must lie in their scripts: the task's own, and each caller's return point.

@@ -59,7 +59,7 @@ int box(Engine& e, const char* text) {
 int convert(Engine& e, const ArgReference& src, const ArgReference& dst) {
     uint8_t s = type_of(e, src.variable), r = type_of(e, dst.variable);
     if ((s <= 2 && r < 3) || s == r) {
-        report_script_error(e, 108200, 1);
+        report_script_error(e, kErrCannotConvert, 1);
         return -1;
     }
     int64_t del = element_of(dst);
@@ -75,7 +75,7 @@ int convert(Engine& e, const ArgReference& src, const ArgReference& dst) {
     bool point = false;
     for (uint8_t c : text) {
         if (is_sjis_lead(c) || c < '.' || c >= 0x80) {
-            report_script_error(e, 108210, 1);
+            report_script_error(e, kErrNotANumber, 1);
             return -1;
         }
         point |= c == '.';
@@ -112,7 +112,7 @@ bool char_span(Engine& e, std::string_view text, int start_code, int count_code,
 
 bool text_types_ok(Engine& e, const ArgReference& s, const ArgReference& r) {
     if (type_of(e, s.variable) == 3 && (!arg_present(e, 1) || type_of(e, r.variable) == 3)) return true;
-    report_script_error(e, 108220, 1);
+    report_script_error(e, kErrTextVariableNeeded, 1);
     return false;
 }
 
@@ -191,7 +191,9 @@ int cmd_variable_ops(Engine& e) {
         bool cut = arg_present(e, 3);
         std::string text = text_of(e, s);
         size_t from, to;
-        if (!char_span(e, text, cut ? 120010 : 120110, cut ? 120020 : 120120, &from, &to)) return -1;
+        if (!char_span(e, text, cut ? kErrCutStartBeyondText : kErrDeleteStartBeyondText,
+                       cut ? kErrCutLengthBeyondText : kErrDeleteLengthBeyondText, &from, &to))
+            return -1;
         std::string out = cut ? text.substr(from, to - from) : text.substr(0, from) + text.substr(to);
         const ArgReference& dst = has_result ? r : s;
         store_string_element(e, dst.variable, element_of(dst), out);
@@ -224,12 +226,12 @@ int cmd_variable_info(Engine& e) {
     if (arg_present(e, 2)) return put(rec ? rec->type : 0);
     if (arg_present(e, 3)) {
         if (type_of(e, v.variable) != 3) {
-            report_script_error(e, 108220, 1);
+            report_script_error(e, kErrTextVariableNeeded, 1);
             return -1;
         }
         std::string text = text_of(e, v);
         if (text.empty()) {
-            report_script_error_fmt(e, 101450, 1, {command_name(e, kInfo), argument_name(e, kInfo, 3)});
+            report_script_error_fmt(e, kErrArgEmpty, 1, {command_name(e, kInfo), argument_name(e, kInfo, 3)});
             return -1;
         }
         return put(is_sjis_lead(uint8_t(text[0])) ? 2 : 1);
@@ -239,7 +241,7 @@ int cmd_variable_info(Engine& e) {
         if (arg_present(e, 5 + k)) return put(rec ? rec->dims[size_t(k)] : 0);
     if (arg_present(e, 13)) {
         if (type_of(e, v.variable) != 3) {
-            report_script_error(e, 108220, 1);
+            report_script_error(e, kErrTextVariableNeeded, 1);
             return -1;
         }
         int64_t count = 0;

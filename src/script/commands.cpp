@@ -13,7 +13,7 @@ int args_only(Engine& e, int code) { return fetch_command_args(e, code) < 0 ? -1
 }  // namespace
 
 int cmd_unassigned(Engine& e) {
-    report_error(e, 900050, 1);
+    report_error(e, kErrUnknownCommand, 1);
     return -1;
 }
 
@@ -23,7 +23,7 @@ int cmd_not_available(Engine& e) {
     // Several codes share this handler; the instruction's code comes from the script itself.
     int code = current_command_code(e);
     if (fetch_command_args(e, code) < 0) return -1;
-    report_script_error_fmt(e, 900050, 0, {command_name(e, code), code});
+    report_script_error_fmt(e, kErrUnknownCommand, 0, {command_name(e, code), code});
     return 0;
 }
 

@@ -28,7 +28,7 @@ constexpr uint32_t kMaxHighestVariable = 0x3FFFF;
 ByteReader reader_of(std::string_view b) { return ByteReader(reinterpret_cast<const uint8_t*>(b.data()), b.size()); }
 
 int damaged(Engine& e, const char* name) {
-    report_error_fmt(e, 104010, 1, {name});
+    report_error_fmt(e, kErrFileUnreadable, 1, {name});
     return -1;
 }
 
@@ -91,11 +91,11 @@ int parse_variable_table(Engine& e, std::string_view bytes) {
     uint32_t project = r.u32();
     if (r.failed()) return damaged(e, f::kVariableTableFile);
     if (version != f::kVariableTableVersion) {
-        report_error(e, 105000, 1);
+        report_error(e, kErrDataVersionMismatch, 1);
         return -1;
     }
     if (highest > kMaxHighestVariable) {
-        report_error(e, 100010, 1);
+        report_error(e, kErrOutOfMemory, 1);
         return -1;
     }
     s.project_value = project;
@@ -118,7 +118,7 @@ int parse_script_list(Engine& e, std::string_view bytes) {
         r.skip(16);
         if (r.failed()) return damaged(e, f::kScriptListFile);
         if (number >= count) {
-            report_error(e, 901030, 1);
+            report_error(e, kErrScriptListDamaged, 1);
             return -1;
         }
         names[number].assign(reinterpret_cast<const char*>(name.data()), name.size());
@@ -333,7 +333,7 @@ int start_script_system(Engine& e) {
     if (load_label_table(e) < 0) return -1;
     int32_t label = find_label(e, "SYSTEM_START");
     if (label < 0) {
-        report_error_fmt(e, 108180, 1, {"SYSTEM_START"});
+        report_error_fmt(e, kErrLabelMissing, 1, {"SYSTEM_START"});
         return -1;
     }
     ObjectNode* node = find_child_of_kind(s.task_tree_root.get(), "SYSTEM", kFindLeaf);

@@ -111,11 +111,11 @@ struct Eval {
 
     // Malformed code (short payloads, stack or nesting overflow): the opcode error.
     int bad_code() {
-        report_script_error(e, 900030, 1);
+        report_script_error(e, kErrScriptDataDamaged, 1);
         return -1;
     }
     int mixed_types() {
-        report_script_error(e, 160010, 1);
+        report_script_error(e, kErrTextWhereNumberNeeded, 1);
         return -1;
     }
 
@@ -249,7 +249,7 @@ struct Eval {
         bool declaring = s.declaration_mode && s.depth == 0;
         if (code == op::kVar && declaring) return 0;
         if (!(code == op::kElement && declaring) && variable_missing(var)) {
-            report_script_error(e, 108010, 1);
+            report_script_error(e, kErrVariableMissing, 1);
             return -1;
         }
         if (code == op::kVar) {
@@ -292,7 +292,7 @@ struct Eval {
         for (int k = 0; k < count; ++k) {
             uint32_t dim = v ? v->dims[size_t(k)] : 0;
             if (uint32_t(s.indexes[size_t(k)]) > dim - 1u) {
-                report_script_error(e, 107010, 1);
+                report_script_error(e, kErrIndexOutOfRange, 1);
                 return -1;
             }
         }
@@ -504,7 +504,7 @@ namespace {
 
 bool bad_type(Engine& e, uint32_t type) {
     if (type >= 1 && type <= 4) return false;
-    report_script_error(e, 900030, 1);
+    report_script_error(e, kErrScriptDataDamaged, 1);
     e.script.eval.failed = 1;
     return true;
 }

@@ -28,7 +28,7 @@ inline uint32_t record_count(const Engine& e) {
 // malformed instruction with too few records is reported as damaged code.
 inline const uint8_t* record_at(Engine& e, uint32_t p) {
     if (p < 1 || p > record_count(e)) {
-        report_script_error(e, 900030, 1);
+        report_script_error(e, kErrScriptDataDamaged, 1);
         return nullptr;
     }
     return e.script.current_task->first_records[e.script.current_instruction] +

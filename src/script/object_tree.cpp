@@ -98,7 +98,7 @@ int relink_tree_node(ObjectNode* node, int64_t order_key) {
 namespace {
 
 void report_missing_segment(Engine& e, std::string_view segment) {
-    report_script_error_fmt(e, 100230, 1, {segment.substr(0, 255)});
+    report_script_error_fmt(e, kErrPathFolderMissing, 1, {segment.substr(0, 255)});
 }
 
 }  // namespace
@@ -145,7 +145,7 @@ int resolve_object_path(Engine& e, std::string& dest, std::string_view path, std
         }
     }
     auto too_long = [&](std::string_view whole) {
-        report_script_error_fmt(e, 100243, 1, {whole.substr(0, 255)});
+        report_script_error_fmt(e, kErrBadPathOrSize, 1, {whole.substr(0, 255)});
         dest.clear();
         return -1;
     };
@@ -183,7 +183,7 @@ int resolve_object_path(Engine& e, std::string& dest, std::string_view path, std
         while (i < s.size()) {
             size_t n = sjis_char_len(s, i);
             if (n == 1 && s[i] == ' ' && !allow_blank) {
-                report_script_error_fmt(e, 100242, 1, {s});
+                report_script_error_fmt(e, kErrBlankInName, 1, {s});
                 return -1;
             }
             i += n;

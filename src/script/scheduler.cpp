@@ -71,7 +71,7 @@ void run_task(Engine& e, ObjectNode* node, TaskContext& t) {
         if (!t.dispatch_pair[0] || i >= t.instruction_count) {
             // Off the end of the script or a jump outside it: nothing there to run.
             s.current_instruction = t.instruction_count ? t.instruction_count - 1 : 0;
-            report_script_error_fmt(e, 900050, 1, {int64_t(i)});
+            report_script_error_fmt(e, kErrUnknownCommand, 1, {int64_t(i)});
             abandon_task(e, node, t);
             return;
         }
@@ -158,7 +158,7 @@ void end_pause(Engine& e) {
 int switch_task_script(Engine& e, TaskContext& t, uint32_t script) {
     ScriptState& s = e.script;
     if (!load_script(e, script)) {
-        report_error_fmt(e, 104060, 1, {script_file_name(script)});
+        report_error_fmt(e, kErrFileMissing, 1, {script_file_name(script)});
         t.dispatch_pair[0] = t.dispatch_pair[1] = nullptr;
         t.instruction_count = 0;
         return -1;

@@ -111,7 +111,7 @@ void get_sysvar_string(Engine& e, int32_t n, int64_t el, std::string& out) {
         if (el >= 0 && el < 9) out = e.core.arguments[size_t(el)];
         return;
     case 14:
-        if (!dropped_file_name(e, el, out)) report_script_error(e, 107010, 1);
+        if (!dropped_file_name(e, el, out)) report_script_error(e, kErrIndexOutOfRange, 1);
         return;
     case 36: if (t && slot_ok(el)) out = t->call_strings[size_t(call_level(t))][size_t(el)]; return;
     case 40: if (t && slot_ok(el)) out = t->return_strings[size_t(call_level(t))][size_t(el)]; return;
@@ -140,7 +140,7 @@ int set_sysvar_int(Engine& e, int32_t n, int64_t el, int64_t value) {
     }
     // 92 is written per key index, and there is no key index below 1.
     if ((n == 92 && el < 1) || !write_window_sysvar(e, n, el, value, e.script.key_code_map)) {
-        report_script_error(e, 101150, 1);
+        report_script_error(e, kErrReadOnlySystemVariable, 1);
         return -1;
     }
     return 0;
@@ -164,7 +164,7 @@ int set_sysvar_string(Engine& e, int32_t n, int64_t, std::string_view text) {
     case 79: s.menu_folder = fit(text); return 0;
     case 70:
     case 71: set_message_buffer_text(e, n, text); return 0;
-    default: report_script_error(e, 101150, 1); return -1;
+    default: report_script_error(e, kErrReadOnlySystemVariable, 1); return -1;
     }
 }
 

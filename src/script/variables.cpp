@@ -22,7 +22,7 @@ bool in_range(const VariableRecord& v, int64_t element) { return element >= 0 &&
 
 // A type-mismatch store; fatal, so the caller's -1 ends the command.
 int report_wrong_type(Engine& e) {
-    report_script_error(e, 101140, 1);
+    report_script_error(e, kErrWrongVariableType, 1);
     return -1;
 }
 
@@ -97,12 +97,12 @@ int64_t count_elements(Engine& e, int dim_count, const std::array<uint32_t, 8>& 
     for (int i = 0; i < dim_count && i < kMaxDimensions; ++i) {
         int64_t d = int32_t(dims[size_t(i)]);
         if (d < 1) {
-            report_script_error(e, 101110, 1);
+            report_script_error(e, kErrBadElementCount, 1);
             return -1;
         }
         count *= d;
         if (count > kMaxElements) {
-            report_script_error_fmt(e, 101100, 1, {int64_t(kMaxElements)});
+            report_script_error_fmt(e, kErrTooManyElements, 1, {int64_t(kMaxElements)});
             return -1;
         }
     }
@@ -113,7 +113,7 @@ int64_t count_elements(Engine& e, int dim_count, const std::array<uint32_t, 8>& 
 
 int compute_element_count(Engine& e, VariableRecord& v) {
     if (v.dim_count < 0 || v.dim_count > kMaxDimensions) {
-        report_script_error(e, 101110, 1);
+        report_script_error(e, kErrBadElementCount, 1);
         return -1;
     }
     int64_t n = count_elements(e, v.dim_count, v.dims);
@@ -153,11 +153,11 @@ int resize_1d_array(Engine& e, int64_t var, int64_t n) {
     VariableRecord* v = variable_record(e, var);
     if (!v || v->type < 1 || v->type > 3) return 0;
     if (n < 1) {
-        report_script_error(e, 101110, 1);
+        report_script_error(e, kErrBadElementCount, 1);
         return -1;
     }
     if (n > kMaxElements) {
-        report_script_error_fmt(e, 101100, 1, {int64_t(kMaxElements)});
+        report_script_error_fmt(e, kErrTooManyElements, 1, {int64_t(kMaxElements)});
         return -1;
     }
     if (v->type == 1) v->ints.resize(size_t(n), 0);
@@ -191,7 +191,7 @@ int read_variable_def(Engine& e, ByteReader& r, VariableDef& d) {
     d.type = r.u8();
     d.dim_count = r.u8();
     if (d.dim_count > kMaxDimensions) {
-        report_error(e, 900070, 1);
+        report_error(e, kErrVariableIndexOutOfTable, 1);
         return -1;
     }
     for (int i = 0; i < d.dim_count; ++i) d.dims[size_t(i)] = r.u32();
@@ -199,11 +199,11 @@ int read_variable_def(Engine& e, ByteReader& r, VariableDef& d) {
     else if (d.type == 2) d.dvalue = r.f64();
     else if (d.type == 3) d.code = r.bytes(r.u16());
     if (r.failed()) {
-        report_error_fmt(e, 104010, 1, {"vtbin\\vtv.vbn"});
+        report_error_fmt(e, kErrFileUnreadable, 1, {"vtbin\\vtv.vbn"});
         return -1;
     }
     if (d.number >= e.script.variables.size()) {
-        report_error(e, 900070, 1);
+        report_error(e, kErrVariableIndexOutOfTable, 1);
         return -1;
     }
     return 0;
@@ -230,7 +230,7 @@ int init_script_variables(Engine& e, int32_t script) {
     r.skip(8);
     uint16_t count = r.u16();
     if (r.failed()) {
-        report_error_fmt(e, 104010, 1, {"vtbin\\vtv.vbn"});
+        report_error_fmt(e, kErrFileUnreadable, 1, {"vtbin\\vtv.vbn"});
         return -1;
     }
     const size_t first = r.pos();
@@ -244,7 +244,7 @@ int init_script_variables(Engine& e, int32_t script) {
             total += storage_bytes(d);
         }
         if (total > kMaxDeclaredBytes) {
-            report_error(e, 100010, 1);
+            report_error(e, kErrOutOfMemory, 1);
             return -1;
         }
         r.seek(first);
@@ -270,7 +270,7 @@ int init_script_variables(Engine& e, int32_t script) {
         }
         s.declared_variable_bytes += storage_bytes(d);
         if (s.declared_variable_bytes > kMaxDeclaredBytes) {
-            report_error(e, 100010, 1);
+            report_error(e, kErrOutOfMemory, 1);
             return -1;
         }
         int rc = 0;
