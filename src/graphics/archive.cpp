@@ -31,7 +31,6 @@ void ArchiveJpegDecoderDeleter::operator()(ArchiveJpegDecoder* decoder) const {
 
 namespace {
 
-constexpr int32_t kErrArchiveLoad = 104010;
 constexpr int kSkipStream = 1;
 
 ArchiveEntry read_entry(ByteReader& r, uint32_t count, uint32_t i) {
@@ -163,13 +162,13 @@ int load_image_archive(Engine& e, std::string_view name) {
     ImageArchive& archive = e.graphics.images.archive;
     FileLoadRecord record;
     if (load_file(e, record, name, 1, 1) != 0) {
-        report_error_fmt(e, kErrArchiveLoad, 1, {name});
+        report_error_fmt(e, kErrFileUnreadable, 1, {name});
         return -1;
     }
     archive.name = std::string(name);
     if (parse_image_archive(std::move(record.data), archive) != 0) {
         archive.name.clear();
-        report_error_fmt(e, kErrArchiveLoad, 1, {name});
+        report_error_fmt(e, kErrFileUnreadable, 1, {name});
         return -1;
     }
     return 0;

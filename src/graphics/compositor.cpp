@@ -172,7 +172,7 @@ int composite_group(Engine& e, ObjectNode* node, int nested) {
         job.job_code = c->has_alpha == 1 ? (masked ? 104 : 103) : (masked ? 102 : 101);
         if (masked) {
             if (mask->width != c->width || mask->height != c->height) {
-                report_script_error_fmt(e, 100310, 1,
+                report_script_error_fmt(e, kErrMaskSizeMismatch, 1,
                                         {cn->name, c->width, c->height, mask_node->name, mask->width, mask->height});
                 return -1;
             }

@@ -127,7 +127,7 @@ int create_missing_layer(Engine& e, const std::string& path, bool group, int64_t
     *result = -1;
     if (group) {
         if (arg_present(e, 29) || arg_present(e, 30)) {
-            report_script_error_fmt(e, 101280, 1, {name});
+            report_script_error_fmt(e, kErrImageOnGroup, 1, {name});
             return 1;
         }
         if (!arg_present(e, 5) || !arg_present(e, 6) || key == -1) {
@@ -139,14 +139,14 @@ int create_missing_layer(Engine& e, const std::string& path, bool group, int64_t
     }
     if (!arg_present(e, 29) && !arg_present(e, 30)) {
         if (e.script.option_flags[1]) {
-            report_script_error_fmt(e, 101230, 1, {name, path});
+            report_script_error_fmt(e, kErrNoImageOrShare, 1, {name, path});
         } else {
             *result = 0;
         }
         return 1;
     }
     if (key == -1) {
-        report_script_error_fmt(e, 100240, 1, {name});
+        report_script_error_fmt(e, kErrNoDisplayOrder, 1, {name});
         return 1;
     }
     ObjectNode* created = create_layer_node(e, e.script.layer_root.get(), path, 0, key);
@@ -158,7 +158,7 @@ int create_missing_layer(Engine& e, const std::string& path, bool group, int64_t
         if (resolve_object_path(e, share, arg_text(e, 30), e.script.layer_folder, false) >= 0) {
             ObjectNode* source = find_layer_node(e, e.script.layer_root.get(), share, kFindLeaf);
             if (!source)
-                report_script_error_fmt(e, 101250, 1, {name, share});
+                report_script_error_fmt(e, kErrObjectMissing, 1, {name, share});
             else if (layer_body(source))
                 share_layer_state(created, layer_body(source));
         }
@@ -254,7 +254,7 @@ int cmd_layer_image(Engine& e) {
 
     if (arg_present(e, 29)) {
         if (group) {
-            report_script_error_fmt(e, 101280, 1, {name});
+            report_script_error_fmt(e, kErrImageOnGroup, 1, {name});
             return -1;
         }
         propagate_dirty(node);
@@ -289,11 +289,11 @@ int cmd_layer_image(Engine& e) {
         if (arg_present(e, 6) && resize_group_canvas(e, node, body.width, arg_int(e, 6)) < 0) return -1;
     } else if (arg_present(e, 5) || arg_present(e, 6)) {
         if (!arg_present(e, 29)) {
-            report_script_error_fmt(e, 100244, 1, {name});
+            report_script_error_fmt(e, kErrSizeWithoutImage, 1, {name});
             return -1;
         }
         if (!arg_present(e, 5) || !arg_present(e, 6)) {
-            report_script_error_fmt(e, 100243, 1, {name});
+            report_script_error_fmt(e, kErrBadPathOrSize, 1, {name});
             return -1;
         }
         if (resize_layer_canvas(e, node, width, height) < 0) return -1;
@@ -448,7 +448,7 @@ int cmd_query_layer(Engine& e) {
         case 16: result = query_under_mouse(e, node, id); break;
         case 17: {
             if (!arg_present(e, 20) || !arg_present(e, 21)) {
-                report_script_error_fmt(e, 101295, 1, {command_name(e, kQueryLayer), argument_name(e, kQueryLayer, 17)});
+                report_script_error_fmt(e, kErrPointNeedsXAndY, 1, {command_name(e, kQueryLayer), argument_name(e, kQueryLayer, 17)});
                 return -1;
             }
             int64_t x = arg_int(e, 20), y = arg_int(e, 21);
@@ -466,7 +466,7 @@ int cmd_image_archive_load(Engine& e) {
     if (fetch_layer_command(e, kArchiveLoad, layer) < 0) return -1;
     ObjectNode* node = layer.group ? nullptr : layer.node;  // a group is no picture layer
     if (arg_present(e, 0) && !node) {
-        report_script_error_fmt(e, 101250, 1, {command_name(e, kArchiveLoad), layer.path});
+        report_script_error_fmt(e, kErrObjectMissing, 1, {command_name(e, kArchiveLoad), layer.path});
         return -1;
     }
     if (arg_present(e, 1)) {
