@@ -36,7 +36,7 @@ void report_with_argument(Engine& e, int32_t code, int id) {
 }
 
 void report_range(Engine& e, int id, int64_t value, int64_t min, int64_t max) {
-    report_script_error_fmt(e, 101000, 1, {name_of_command(e), name_of_argument(e, id), value, min, max});
+    report_script_error_fmt(e, kErrArgOutOfRange, 1, {name_of_command(e), name_of_argument(e, id), value, min, max});
 }
 
 bool rectangle_given(const Engine& e) {
@@ -50,7 +50,7 @@ ObjectNode* target_layer(Engine& e, int id) {
     int kind = resolve_object_path(e, path, arg_text(e, id), e.script.layer_folder, false);
     if (kind < 0) return nullptr;
     if (kind == 1) {
-        report_script_error_fmt(e, 101291, 1, {name_of_command(e), path});
+        report_script_error_fmt(e, kErrGroupNotLayer, 1, {name_of_command(e), path});
         return nullptr;
     }
     ObjectNode* root = e.script.layer_root.get();
@@ -143,8 +143,8 @@ constexpr FilterOperation kLimitedFilters[] = {
     {29, kFilterSaturation, 256, 0},         {30, kFilterColourBalance, 0xFFFFFF, 0},
     {31, kFilterSepia, 0xFFFFFF, 0},         {39, kFilterBrightness, 256, 0},
     {40, kFilterThreshold, 256, 0},          {41, kFilterMirrorVertical, 1, 0},
-    {42, kFilterMirrorHorizontal, 1, 0},     {43, kFilterMosaic, 256, 101283},
-    {44, kFilterBoxBlur, 256, 0},            {45, kFilterPixelShuffle, 256, 101284},
+    {42, kFilterMirrorHorizontal, 1, 0},     {43, kFilterMosaic, 256, kErrRangeWithMosaic},
+    {44, kFilterBoxBlur, 256, 0},            {45, kFilterPixelShuffle, 256, kErrRangeWithShuffle},
     {46, kFilterNegative, 1, 0},
 };
 
@@ -170,7 +170,7 @@ int run_operation(Engine& e, const Operands& o, int id) {
     if (id >= 22 && id <= 26) return run_resize(e, o, id);
     if (id == 27) {
         if (rectangle_given(e)) {
-            report_with_argument(e, 101282, 27);
+            report_with_argument(e, kErrRangeWithRotation, 27);
             return -1;
         }
         return rotate_layer(e, o.a, o.b, o.x1, o.y1, o.x2, o.y2, int32_t(low32(o.value)), o.b_indicator,
@@ -202,7 +202,7 @@ int run_operation(Engine& e, const Operands& o, int id) {
     }
     if (id >= 32 && id <= 36) {
         if (!o.b_indicator) {
-            report_with_argument(e, 101298, id);
+            report_with_argument(e, kErrNoDrawTarget, id);
             return -1;
         }
         switch (id) {
@@ -226,7 +226,7 @@ int run_operation(Engine& e, const Operands& o, int id) {
         return expand_canvas(e, o.a, o.b, o.b_indicator, o.margin[0], o.margin[1], o.margin[2], o.margin[3]);
     if (id == 52 || id == 53) {
         if (!o.b_indicator) {
-            report_with_argument(e, 101296, id);
+            report_with_argument(e, kErrNoCopyTarget, id);
             return -1;
         }
         return apply_pixel_filter(e, id == 52 ? kFilterCopyWithAttributes : kFilterCopy, o.a, o.b, o.x1, o.y1, o.x2,
@@ -234,11 +234,11 @@ int run_operation(Engine& e, const Operands& o, int id) {
     }
     if (id == 54 || id == 55) {
         if (rectangle_given(e)) {
-            report_with_argument(e, 101281, id);
+            report_with_argument(e, kErrRangeWithSwap, id);
             return -1;
         }
         if (!o.b_indicator) {
-            report_with_argument(e, 101297, id);
+            report_with_argument(e, kErrNoSwapLayer, id);
             return -1;
         }
         return swap_layers(e, o.a, o.b, id == 54 ? 1 : 2);
