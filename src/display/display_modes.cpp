@@ -110,7 +110,7 @@ int32_t change_display_mode(Engine& e, WindowRecord& r, int32_t monitor) {
     d.output_width = d.fullscreen_saved_output_width;
     d.output_height = d.fullscreen_saved_output_height;
     reallocate_scaled_frame(e);
-    report_error(e, 105210, 0);
+    report_error(e, kErrFullScreenFailed, 0);
     return -1;
 }
 

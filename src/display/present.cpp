@@ -71,7 +71,7 @@ int32_t reallocate_scaled_frame(Engine& e) {
     if (bytes <= max_bytes && d.scaled_frame.allocate(size_t(bytes))) return 0;
     // Engine texts are Shift-JIS.
     write_log(e, "", utf8_to_sjis("メモリ確保エラーです。[%s](%d, %d)"), {"", d.output_width, d.output_height});
-    report_error_fmt(e, 104030, 1, {""});
+    report_error_fmt(e, kErrNoMemoryForFile, 1, {""});
     d.scaled_frame.clear();
     d.output_width = 0;
     d.output_height = 0;
