@@ -121,7 +121,7 @@ int prepare_glyph_canvas(Engine& e, int64_t size, int64_t bold, int64_t font_hei
             c.face = e.platform.fonts->open_face(get_current_font_name(e), int(font_height), bold_key != 0);
         if (!c.face) {
             c.key_size = -1;  // tried again with the next glyph
-            report_error(e, 102040, 1);
+            report_error(e, kErrNoFontFace, 1);
             return -1;
         }
     }

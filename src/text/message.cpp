@@ -212,7 +212,7 @@ void step_typewriter(Engine& e) {
             e.text.show_now = 0;
             return;
         case 'E': break;
-        default: report_error(e, 900010, 1); return;
+        default: report_error(e, kErrMessageDataDamaged, 1); return;
         }
         m.op_index += 1;
         if (dirty) propagate_dirty(layer);

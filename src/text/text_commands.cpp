@@ -55,8 +55,8 @@ int64_t combine_style_value(uint32_t op, int64_t b, int64_t v, int64_t max) {
 
 int report_font_number(Engine& e, int code, int id, int64_t n) {
     std::string cmd(command_name(e, code)), arg(argument_name(e, code, id));
-    if (n < 1) report_script_error_fmt(e, 101010, 1, {cmd, arg, n, int64_t(1)});
-    else report_script_error_fmt(e, 101240, 1, {cmd, arg, n, int64_t(get_font_count(e))});
+    if (n < 1) report_script_error_fmt(e, kErrArgTooSmall, 1, {cmd, arg, n, int64_t(1)});
+    else report_script_error_fmt(e, kErrNoSuchFont, 1, {cmd, arg, n, int64_t(get_font_count(e))});
     return -1;
 }
 
@@ -172,7 +172,7 @@ int cmd_text_settings(Engine& e) {
         ObjectNode* node = kind == 1 ? nullptr : find_object_node(e, e.script.layer_root.get(), path, kFindLeaf);
         if (!node && e.core.errors.reports.size() != reports) return -1;  // a missing folder, reported
         if (!node || !layer_body(node)) {
-            report_script_error_fmt(e, 101250, 1, {command_name(e, kTextSettings), path});
+            report_script_error_fmt(e, kErrObjectMissing, 1, {command_name(e, kTextSettings), path});
             return -1;
         }
         set_text_layer(e, node);
@@ -230,11 +230,11 @@ int cmd_print_value(Engine& e) {
     if (type >= 1 && type <= 3 && eval_failed(e)) return -1;
     MessageState& m = e.text.message;
     if (int64_t(m.char_count) + int64_t(text.size()) >= kMessageTextMax) {
-        report_script_error(e, 102000, 1);
+        report_script_error(e, kErrMessageTooLong, 1);
         return -1;
     }
     if (text.size() > kPrintValueMax) {
-        report_script_error(e, 102030, 1);
+        report_script_error(e, kErrValueTextTooLong, 1);
         return -1;
     }
     append_message_text(e, text, true);
@@ -249,7 +249,7 @@ int cmd_print_literal(Engine& e) {
     if (p && a.raw[size_t(p)]) bytes = std::string_view(reinterpret_cast<const char*>(a.raw[size_t(p)]), a.length[size_t(p)]);
     MessageState& m = e.text.message;
     if (int64_t(m.char_count) + int64_t(bytes.size()) > kMessageTextMax) {
-        report_script_error(e, 102000, 1);
+        report_script_error(e, kErrMessageTooLong, 1);
         return -1;
     }
     append_message_text(e, bytes, false);
