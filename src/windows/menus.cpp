@@ -109,7 +109,7 @@ MenuItem* create_menu_item(Engine& e, ObjectNode* node, std::string_view text) {
     if (!node) return nullptr;
     std::unique_ptr<MenuItem> item(new (std::nothrow) MenuItem);
     if (!item) {
-        report_script_error(e, 100010, 1);
+        report_script_error(e, kErrOutOfMemory, 1);
         return nullptr;
     }
     item->text = cut_text(text, menu_text_max);
@@ -186,7 +186,7 @@ int build_menu_bar(Engine& e, std::string_view menu_path, int32_t window) {
     // The window command keeps the path without its folder mark: a folder or an item then.
     ObjectNode* node = find_child_of_kind(parent, path.substr(last), group ? kFindGroup : kFindEither);
     if (!node) {
-        report_script_error_fmt(e, 101250, 1, {command_name(e, current_command_code(e)), std::string(menu_path)});
+        report_script_error_fmt(e, kErrObjectMissing, 1, {command_name(e, current_command_code(e)), std::string(menu_path)});
         return -1;
     }
     MenuSet bar;
@@ -256,11 +256,11 @@ int cmd_menu_define(Engine& e) {
     MenuItem* item = menu_item(e, node);
     if (!node) {
         if (!arg_present(e, 1)) {
-            report_script_error_fmt(e, 100260, 1, {command_name(e, kMenuDefine)});
+            report_script_error_fmt(e, kErrNoMenuText, 1, {command_name(e, kMenuDefine)});
             return -1;
         }
         if (!arg_present(e, 2)) {
-            report_script_error_fmt(e, 100240, 1, {command_name(e, kMenuDefine)});
+            report_script_error_fmt(e, kErrNoDisplayOrder, 1, {command_name(e, kMenuDefine)});
             return -1;
         }
         std::unique_ptr<ObjectNode> owned = make_object_node(p.name, p.group ? kGroupNode : kLeafNode);

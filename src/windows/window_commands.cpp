@@ -49,13 +49,13 @@ int find_path_layer(Engine& e, int id, int kind_override, std::string& path, Obj
 }
 
 int report_missing_layer(Engine& e, const std::string& path) {
-    report_script_error_fmt(e, 101250, 1, {command_name(e, kWindow), path});
+    report_script_error_fmt(e, kErrObjectMissing, 1, {command_name(e, kWindow), path});
     return -1;
 }
 
 int create_sub_window(Engine& e, WindowRecord& r, int32_t n) {
     if (!arg_present(e, 1)) {
-        report_script_error_fmt(e, 101320, 1, {command_name(e, kWindow)});
+        report_script_error_fmt(e, kErrNoWindowTitle, 1, {command_name(e, kWindow)});
         return -1;
     }
     r.x = r.y = 0;
@@ -211,7 +211,7 @@ int cmd_window(Engine& e) {
     if (arg_present(e, 6)) {
         int64_t z = arg_int(e, 6);
         if (n == 0 && z == 3) {
-            report_script_error_fmt(e, 101310, 1,
+            report_script_error_fmt(e, kErrNotForWindow0, 1,
                                     {command_name(e, kWindow), argument_name(e, kWindow, 6), z});
             return -1;
         }
@@ -223,7 +223,7 @@ int cmd_window(Engine& e) {
         int64_t v = arg_int(e, 18);
         r.close_mode = uint8_t(v);
         if (n == 0 && r.close_mode > 2) {
-            report_script_error_fmt(e, 101310, 1,
+            report_script_error_fmt(e, kErrNotForWindow0, 1,
                                     {command_name(e, kWindow), argument_name(e, kWindow, 18), v});
             return -1;
         }
@@ -273,7 +273,7 @@ int cmd_window_hide(Engine& e) {
     int32_t n = window_number(e, kWindowHide);
     if (n < 0) return -1;
     if (n == 0) {
-        report_script_error_fmt(e, 101330, 1,
+        report_script_error_fmt(e, kErrHideWindow0, 1,
                                 {command_name(e, kWindowHide), argument_name(e, kWindowHide, 0),
                                  int64_t(0)});
         return -1;
