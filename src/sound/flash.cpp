@@ -87,7 +87,7 @@ int32_t create_flash_host(Engine& e, std::string_view name) {
     if (!ok) why = "the file cannot be read";
     else ok = prepare_flash_movie(file.data, movie.bytes, bridge, why);
     if (!ok) {
-        report_script_error_fmt(e, 101530, 0, {name, why});
+        report_script_error_fmt(e, kErrFlashFailed, 0, {name, why});
         return 0;
     }
     if (bridge != FlashBridge::added) {
@@ -147,7 +147,7 @@ int cmd_flash_open(Engine& e) {
         // The engine reads the movie for the player, so packs serve it as they serve images.
         FileLoadRecord where;
         if (e.core.paths.working_folder.size() + name.size() > kMaxFlashPath || search_all_sources(e, where, name, false) <= 0) {
-            report_script_error_fmt(e, 104060, 1, {name});
+            report_script_error_fmt(e, kErrFileMissing, 1, {name});
             return -1;
         }
         f.file_name = name;

@@ -61,7 +61,7 @@ int play_movie(Engine& e) {
     MovieState& m = e.sound.movie;
     const bool ds = directshow(e);
     if (m.file_name.empty() && ds) {
-        report_script_error(e, 101510, 0);
+        report_script_error(e, kErrNoMovieName, 0);
         return -1;
     }
     release_movie(e);
@@ -84,7 +84,7 @@ int play_movie(Engine& e) {
     }
     if (!m.player) {
         // The script sees the movie end at once: reported, never left playing for ever.
-        report_script_error_fmt(e, 101520, 0, {m.file_name, error});
+        report_script_error_fmt(e, kErrMovieFailed, 0, {m.file_name, error});
         m.playing = 0;
         post_movie_notify(e);
         return ds ? -1 : 0;
@@ -154,7 +154,7 @@ int cmd_movie(Engine& e) {
         if (!arg_present(e, 5)) m.height = int32_t(bh);
         FileLoadRecord where;
         if (name.size() > kMaxMovieName || search_all_sources(e, where, name, false) <= 0) {
-            report_script_error_fmt(e, 104060, 1, {name});
+            report_script_error_fmt(e, kErrFileMissing, 1, {name});
             return -1;
         }
         m.file_name = name;
@@ -225,7 +225,7 @@ bool update_movie(Engine& e) {
         show_due_picture(e);
         if (!m.end_posted && m.player->finished()) {
             std::string fault = m.player->fault();
-            if (!fault.empty()) report_error_fmt(e, 101520, 0, {m.file_name, fault});
+            if (!fault.empty()) report_error_fmt(e, kErrMovieFailed, 0, {m.file_name, fault});
             // Damage the decoder got past cost the player nothing: worth a line, not a box.
             std::string notes = m.player->notes();
             for (size_t at = 0; at < notes.size();) {

@@ -18,8 +18,6 @@ namespace vantox {
 namespace {
 
 constexpr int kSoundCommand = 72, kSoundDelete = 73, kSoundInfo = 74;
-// "[%s] does not exist".
-constexpr int32_t kReportFileMissing = 104060;
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
@@ -72,12 +70,12 @@ int set_sound_file(Engine& e, ObjectNode* node, SoundRecord& r) {
     if (found < 0) return -1;
     if (found == 1) {
         // Nothing to play under that name (no file, or a folder or device in its place).
-        report_script_error_fmt(e, kReportFileMissing, 1, {arg_text(e, 2)});
+        report_script_error_fmt(e, kErrFileMissing, 1, {arg_text(e, 2)});
         return -1;
     }
     uint8_t kind = location.file_type == 5 ? 2 : location.file_type == 6 ? 1 : 0;
     if (kind == 0) {
-        report_script_error_fmt(e, 100030, 1, {command_name(e, kSoundCommand), name});
+        report_script_error_fmt(e, kErrUnknownFileType, 1, {command_name(e, kSoundCommand), name});
         return -1;
     }
     {
@@ -120,7 +118,7 @@ int cmd_sound(Engine& e) {
     if (!node) {
         if (kind == 0 && !arg_present(e, 2)) return 0;
         if (kind == 1 && arg_present(e, 2)) {
-            report_script_error_fmt(e, 101292, 1, {command_name(e, kSoundCommand)});
+            report_script_error_fmt(e, kErrFileOnSoundGroup, 1, {command_name(e, kSoundCommand)});
             return -1;
         }
         node = create_sound_node(e, path, kind);

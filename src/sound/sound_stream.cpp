@@ -23,8 +23,6 @@ namespace vantox {
 namespace {
 
 constexpr int64_t kCarryBytes = 4096;
-// "[%s] could not be read": a sound whose samples cannot be played.
-constexpr int32_t kReportFileUnreadable = 104010;
 constexpr int64_t kReadBytes = 4096;
 // Each hole costs the decoder at least a page, so a stream ends its holes; this many in a row
 // mean it does not.
@@ -308,7 +306,7 @@ int load_sound_data(Engine& e, SoundRecord& r, int64_t order_key) {
     // alone: it is reported and stays unloaded, and the game goes on.
     if (err == -10200 || err == -10560 || err == -1120) {
         write_log(e, "ERR", "sound %s: samples not played (%d)", {r.file_name, err});
-        report_error_fmt(e, kReportFileUnreadable, 0, {r.file_name});
+        report_error_fmt(e, kErrFileUnreadable, 0, {r.file_name});
         close_sound_stream(e, r);
         r.file_name.clear();
         return 1;

@@ -27,8 +27,6 @@ constexpr const char* kSoundErrorText =
 constexpr uint32_t kWaitBeatMs = 1000;
 constexpr int kSilentWaitsAllowed = 5;
 constexpr int kTurnsAllowed = 1000;
-// "The sound device is not available" (not fatal).
-constexpr int32_t kReportNoSoundDevice = 110010;
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
@@ -118,7 +116,7 @@ int wait_for_sound_thread(Engine& e, Done&& done) {
         }
     }
     if (e.core.closing_flag) return -1;
-    report_error(e, 110200, 0);
+    report_error(e, kErrSoundQueueFull, 0);
     return -1;
 }
 
@@ -129,7 +127,7 @@ SoundRecord* sound_record(const ObjectNode* node) { return node ? static_cast<So
 SoundRecord* create_sound_record(Engine& e, ObjectNode* node) {
     std::unique_ptr<SoundRecord> r(new (std::nothrow) SoundRecord);
     if (!r) {
-        report_error(e, 100010, 1);
+        report_error(e, kErrOutOfMemory, 1);
         return nullptr;
     }
     node->body = r.get();
@@ -172,7 +170,7 @@ int64_t enqueue_sound_command(Engine& e, ObjectNode* node, uint8_t command, int3
         }
     }
     // Reported outside the lock: the report may show a dialog.
-    report_error(e, 110200, 0);
+    report_error(e, kErrSoundQueueFull, 0);
     return -1;
 }
 
@@ -316,7 +314,7 @@ void create_sound_device(Engine& e) {
 
 int start_sound_system(Engine& e) {
     // Reported only now, when the game's error texts are loaded; the game runs on silent.
-    if (e.sound.device_failed) report_error(e, kReportNoSoundDevice, 0);
+    if (e.sound.device_failed) report_error(e, kErrNoSoundDevice, 0);
     e.sound.device_failed = 0;
     init_sound_tree(e);
     allocate_sound_name_buffers(e);
