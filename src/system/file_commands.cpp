@@ -58,7 +58,7 @@ void copy_file(Engine& e, const std::string& from, const std::string& to) {
         if (in->size() > kMaxFileLoadSize) throw std::bad_alloc();
         bytes.resize(size_t(in->size()));
     } catch (const std::bad_alloc&) {
-        report_error_fmt(e, 104030, 0, {from});
+        report_error_fmt(e, kErrNoMemoryForFile, 0, {from});
         return;
     }
     if (!bytes.empty() && !in->read_exact(0, bytes.data(), bytes.size())) {
@@ -67,7 +67,7 @@ void copy_file(Engine& e, const std::string& from, const std::string& to) {
     }
     in.reset();
     if (int rc = files->replace_file(std::string(), to, bytes, false))
-        report_script_error_fmt(e, 102220, 0, {command_name(e, kFileOperation), to, rc});
+        report_script_error_fmt(e, kErrFileWriteFailed, 0, {command_name(e, kFileOperation), to, rc});
 }
 
 void open_target(Engine& e, const std::string& name, bool wait) {
@@ -162,7 +162,7 @@ bool name_inside_game_folder(std::string_view name) {
 
 int check_script_name(Engine& e, int code, std::string_view name, bool game_file) {
     if (name.size() > kMaxNameBytes) {
-        report_script_error_fmt(e, 102210, 0, {command_name(e, code), name});
+        report_script_error_fmt(e, kErrFileNameTooLong, 0, {command_name(e, code), name});
         return -1;
     }
     // A name inside may still lead out through a symbolic link in the folder.
@@ -170,7 +170,7 @@ int check_script_name(Engine& e, int code, std::string_view name, bool game_file
                                    (e.platform.files && e.platform.files->leaves_folder({}, name))
                              : name_has_drive(name);
     if (outside) {
-        report_script_error_fmt(e, 102200, 0, {command_name(e, code), name});
+        report_script_error_fmt(e, kErrPathOutsideGame, 0, {command_name(e, code), name});
         return -1;
     }
     return 0;

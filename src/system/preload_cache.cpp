@@ -66,14 +66,14 @@ int preload_file_to_cache(Engine& e, int32_t table, int32_t position, std::strin
     if (load_file(e, record, resolved, 1, 0) != 0) return -1;
     // Checked before anything changes, so a refusal leaves every table as it was.
     if (cached_bytes(e) + record.size > kPreloadCacheMaxBytes) {
-        report_error_fmt(e, 104030, 1, {resolved});
+        report_error_fmt(e, kErrNoMemoryForFile, 1, {resolved});
         return -1;
     }
     PreloadSlot fresh;
     try {
         fresh.name = resolved;
     } catch (const std::bad_alloc&) {
-        report_error_fmt(e, 104030, 1, {resolved});
+        report_error_fmt(e, kErrNoMemoryForFile, 1, {resolved});
         return -1;
     }
     fresh.size = record.size;

@@ -64,7 +64,7 @@ ObjectNode* find_named_layer(Engine& e, int code, std::string_view text, std::st
     ObjectNode* node = find_layer_node(e, e.script.layer_root.get(), path, kFindLeaf);
     // A missing group on the way was reported already (100230).
     if (!node && e.core.errors.reports.size() == reports)
-        report_script_error_fmt(e, 101250, 1, {command_name(e, code), path});
+        report_script_error_fmt(e, kErrObjectMissing, 1, {command_name(e, code), path});
     return node;
 }
 
@@ -165,14 +165,14 @@ bool image_blob_pieces(const LayerState& body, std::vector<uint8_t>& head, std::
 int stage_slot(Engine& e, uint32_t slot, const LayerState* image, const ArgReference& ref) {
     SaveStaging& s = e.system.save;
     if (!s.staged[slot - 1].empty()) {
-        report_script_error_fmt(e, 102170, 1,
+        report_script_error_fmt(e, kErrSaveSlotPrepared, 1,
                                 {command_name(e, kSaveWrite), argument_name(e, kSaveWrite, 1), slot});
         return -1;
     }
     std::vector<uint8_t> blob, zeros;
     std::array<std::span<const uint8_t>, 2> pieces;
     if (!(image ? image_blob_pieces(*image, blob, zeros, pieces) : variable_blob(e, ref, blob))) {
-        report_script_error(e, 100010, 1);
+        report_script_error(e, kErrOutOfMemory, 1);
         return -1;
     }
     std::span<const std::span<const uint8_t>> parts(pieces.data(), 2);
@@ -190,13 +190,13 @@ int stage_slot(Engine& e, uint32_t slot, const LayerState* image, const ArgRefer
 void report_create_failure(Engine& e, const std::string& path, int error) {
     // A save folder that links out of the game's or the player's folder is no place to write.
     if (error == EXDEV) {
-        report_script_error_fmt(e, 102200, 1, {command_name(e, kSaveWrite), path});
+        report_script_error_fmt(e, kErrPathOutsideGame, 1, {command_name(e, kSaveWrite), path});
         return;
     }
     SaveStaging& s = e.system.save;
     const auto& texts = e.script.errno_texts;
     if (error >= 0 && error < f::kErrnoTextCount && size_t(error) < texts.size()) s.last_errno_text = texts[size_t(error)];
-    report_script_error_fmt(e, 102140, 1, {command_name(e, kSaveWrite), path, error, s.last_errno_text});
+    report_script_error_fmt(e, kErrSaveCannotCreate, 1, {command_name(e, kSaveWrite), path, error, s.last_errno_text});
 }
 
 // Writes every staged slot into the file: a new file, or the old one with the records appended
@@ -217,8 +217,8 @@ int write_staged_slots(Engine& e, const std::string& name) {
         if ((old = files.open_read(base, path))) {
             switch (plan_updated_save_file(*old, staged, plan)) {
                 case SaveUpdate::BadMagic:
-                case SaveUpdate::Damaged: report_script_error(e, 108030, 1); return -1;
-                case SaveUpdate::BadVersion: report_script_error(e, 108040, 1); return -1;
+                case SaveUpdate::Damaged: report_script_error(e, kErrSaveDamaged, 1); return -1;
+                case SaveUpdate::BadVersion: report_script_error(e, kErrSaveVersionMismatch, 1); return -1;
                 case SaveUpdate::TooLarge: report_create_failure(e, path, kErrTooBig); return -1;
                 case SaveUpdate::ReadFailed: report_create_failure(e, path, kErrIo); return -1;
                 case SaveUpdate::Appended:
@@ -232,7 +232,7 @@ int write_staged_slots(Engine& e, const std::string& name) {
             }
         }
     } catch (const std::bad_alloc&) {
-        report_script_error(e, 100010, 1);
+        report_script_error(e, kErrOutOfMemory, 1);
         return -1;
     }
     // The writer thread takes the records from the staging, and the plan with what it points
@@ -312,10 +312,10 @@ OpenSaveFile* open_save_to_load(Engine& e, const std::string& path) {
 int refuse_record(Engine& e, SaveRead rc) {
     switch (rc) {
         case SaveRead::Ok: return 0;
-        case SaveRead::BadMagic: report_script_error(e, 108030, 1); return -1;
-        case SaveRead::BadVersion: report_script_error(e, 108040, 1); return -1;
+        case SaveRead::BadMagic: report_script_error(e, kErrSaveDamaged, 1); return -1;
+        case SaveRead::BadVersion: report_script_error(e, kErrSaveVersionMismatch, 1); return -1;
         case SaveRead::EmptySlot:
-            report_script_error_fmt(e, 102110, 1,
+            report_script_error_fmt(e, kErrSaveSlotEmpty, 1,
                                     {command_name(e, kSaveLoad), argument_name(e, kSaveLoad, 1)});
             return 0;
         case SaveRead::NoMemory: show_message_box(e, "", kLoadMemoryText); return -1;
@@ -376,40 +376,40 @@ int load_variable(Engine& e, const ArgReference& ref, std::span<const uint8_t> b
     uint8_t type = v ? v->type : 0;
     VariableBlob b = parse_variable_blob(blob);
     if (b.type < 1 || b.type > 3) {
-        report_script_error(e, 900000, 1);
+        report_script_error(e, kErrStateDamaged, 1);
         return -1;
     }
     if (b.type != type) {
         // A variable of no type of the three takes nothing, without a report.
         if (type >= 1 && type <= 3)
-            report_script_error_fmt(e, 102120, 1,
+            report_script_error_fmt(e, kErrSavedTypeMismatch, 1,
                                     {command_name(e, kSaveLoad), command_name(e, declaring_command(type))});
         return -1;
     }
     if (b.dim_count > f::kSaveMaxDimensions) {
-        report_script_error(e, 900000, 1);
+        report_script_error(e, kErrStateDamaged, 1);
         return -1;
     }
     if (b.data_size > f::kSaveMaxDataSize) {
-        report_script_error(e, 108070, 1);
+        report_script_error(e, kErrSavedVariableTooLarge, 1);
         return -1;
     }
     if (!b.complete) {
-        report_script_error(e, 900000, 1);
+        report_script_error(e, kErrStateDamaged, 1);
         return -1;
     }
     if (ref.whole) {
         if (int32_t(b.dim_count) != v->dim_count) {
-            report_script_error(e, 108080, 1);
+            report_script_error(e, kErrSavedDimensionMismatch, 1);
             return -1;
         }
         for (uint32_t i = 0; i < b.dim_count; ++i)
             if (b.dims[i] != v->dims[i]) {
-                report_script_error(e, 108090, 1);
+                report_script_error(e, kErrSavedSizeMismatch, 1);
                 return -1;
             }
     } else if (b.dim_count > 0) {
-        report_script_error(e, 108080, 1);
+        report_script_error(e, kErrSavedDimensionMismatch, 1);
         return -1;
     }
     int64_t element = machine::element_of(ref);
@@ -417,7 +417,7 @@ int load_variable(Engine& e, const ArgReference& ref, std::span<const uint8_t> b
         uint64_t count = ref.whole ? uint64_t(v->element_count) : 1;
         std::vector<std::string_view> texts;
         if (!split_text_data(b.data, count, texts)) {
-            report_script_error(e, 900000, 1);
+            report_script_error(e, kErrStateDamaged, 1);
             return -1;
         }
         for (size_t i = 0; i < texts.size(); ++i) {
@@ -452,11 +452,11 @@ int normalise_save_name(Engine& e, int code, std::string& name) {
     lowercase_path(name);
     sjis_replace(name, '/', '\\');
     if (name.size() > f::kSaveNameMax) {
-        report_script_error_fmt(e, 102160, 1, {command_name(e, code), name});
+        report_script_error_fmt(e, kErrSaveNameTooLong, 1, {command_name(e, code), name});
         return -1;
     }
     if (sjis_find_last(name, '\\') != std::string::npos) {
-        report_script_error_fmt(e, 102150, 1, {command_name(e, code), name});
+        report_script_error_fmt(e, kErrFolderInSaveName, 1, {command_name(e, code), name});
         return -1;
     }
     if (!ends_with_nocase(name, f::kSaveExtension)) name += f::kSaveExtension;
@@ -557,7 +557,7 @@ int cmd_save_load(Engine& e) {
     std::string path = save_path(name);
     OpenSaveFile* file = arg_present(e, 0) ? open_save_to_load(e, path) : nullptr;
     if (!file) {
-        report_script_error_fmt(e, 102100, 1,
+        report_script_error_fmt(e, kErrSaveCannotOpen, 1,
                                 {command_name(e, kSaveLoad), argument_name(e, kSaveLoad, 0), path});
         return -1;
     }
@@ -568,11 +568,11 @@ int cmd_save_load(Engine& e) {
     std::vector<uint8_t> blob;
     if (SaveRead rc = read_slot_blob(stream, blob); rc != SaveRead::Ok) return refuse_record(e, rc);
     if (node) {
-        report_script_error(e, 108100, 1);
+        report_script_error(e, kErrVariableIntoImage, 1);
         return -1;
     }
     if (stream.kind() == f::kSaveKindImage) {
-        report_script_error(e, 108050, 1);
+        report_script_error(e, kErrImageIntoVariable, 1);
         return -1;
     }
     return load_variable(e, ref, blob);

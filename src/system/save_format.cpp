@@ -9,6 +9,7 @@
 
 #include "base/byte_reader.h"
 #include "base/format_constants.h"
+#include "core/error_codes.h"
 #include "graphics/layer.h"
 #include "platform/host_files.h"
 
@@ -488,13 +489,13 @@ bool split_text_data(std::span<const uint8_t> data, uint64_t count, std::vector<
 
 int parse_image_head(std::span<const uint8_t> head, uint64_t blob_size, ImageBlob& out) {
     ByteReader r(head);
-    if (r.u32() != f::kStoredLayerSize) return 108110;
+    if (r.u32() != f::kStoredLayerSize) return kErrSavedImageDamaged;
     uint32_t p = r.u32();
     std::span<const uint8_t> stored = r.bytes(f::kStoredLayerSize);
-    if (!r.ok() || blob_size < kImageHeadSize || blob_size - kImageHeadSize < p) return 900000;
+    if (!r.ok() || blob_size < kImageHeadSize || blob_size - kImageHeadSize < p) return kErrStateDamaged;
     out.width = int32_t(get_u32(stored, f::stored_layer::kWidth));
     out.height = int32_t(get_u32(stored, f::stored_layer::kHeight));
-    if (out.width < 1 || out.height < 1 || int64_t(out.width) * out.height * 4 != int64_t(p)) return 900000;
+    if (out.width < 1 || out.height < 1 || int64_t(out.width) * out.height * 4 != int64_t(p)) return kErrStateDamaged;
     return 0;
 }
 
