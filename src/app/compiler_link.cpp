@@ -110,7 +110,7 @@ int run_script_compiler(Engine& e) {
     std::string compiler = files ? files->host_path_of(link::kCompilerPath) : std::string();
     if (compiler.empty()) {
         c.errors.error_dialog_title = "License Information";
-        report_error(e, 100000, 1);
+        report_error(e, kErrLicenceNotice, 1);
         return 1;
     }
     SharedMemory* memory = e.platform.shared_memory;

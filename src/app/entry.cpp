@@ -235,7 +235,7 @@ int init_engine(Engine& e, const std::vector<std::string>& args) {
     }
     if (c.argument_count >= 1 && equals_ignoring_case(c.arguments[1], "/info")) {
         c.errors.error_dialog_title = "License Information";
-        report_error(e, 100000, 1);
+        report_error(e, kErrLicenceNotice, 1);
         return trail.fail("licence notice");
     }
     // A fatal report ends the start even where its step went on (an update pack that cannot be
@@ -364,7 +364,7 @@ namespace {
 bool ended_on_fatal_report(Engine& e) {
     std::lock_guard<std::mutex> g(e.core.errors.mutex);
     for (const ReportRecord& r : e.core.errors.reports)
-        if (r.fatal == 1 && r.code != 100000) return true;
+        if (r.fatal == 1 && r.code != kErrLicenceNotice) return true;
     return false;
 }
 
