@@ -2,23 +2,16 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 #include "base/sjis.h"
 #include "builder/command_reference.h"
 #include "builder/error_texts.h"
-#include "core/texts.h"
+#include "core/error_codes.h"
 
 namespace vantox::builder {
 
 namespace {
-
-constexpr EngineErrorText kEngineErrorTexts[] = {
-    {100010, texts::kText100010}, {104010, texts::kText104010}, {104030, texts::kText104030},
-    {104060, texts::kText104060}, {104100, texts::kText104100}, {104110, texts::kText104110},
-    {104111, texts::kText104111}, {104120, texts::kText104120}, {104130, texts::kText104130},
-    {104140, texts::kText104140}, {104150, texts::kText104150}, {106010, texts::kText106010},
-    {900040, texts::kText900040}, {901040, texts::kText901040},
-};
 
 // A table cell: one line, with '|' escaped and line breaks written as \n, as [error_texts] takes them.
 std::string cell(std::string_view text) {
@@ -189,7 +182,16 @@ standard texts.
 
 }  // namespace
 
-std::span<const EngineErrorText> engine_error_texts() { return kEngineErrorTexts; }
+std::span<const EngineErrorText> engine_error_texts() {
+    // The licence notice is a built-in text but no error.
+    static const std::vector<EngineErrorText> listed = [] {
+        std::vector<EngineErrorText> out;
+        for (const BuiltinErrorText& t : kBuiltinErrorTexts)
+            if (t.code != kErrLicenceNotice) out.push_back({uint32_t(t.code), t.text});
+        return out;
+    }();
+    return listed;
+}
 
 std::string reference_markdown() {
     std::string md = kIntroduction;
