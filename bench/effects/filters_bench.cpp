@@ -69,34 +69,58 @@ void BM_blur_workers(benchmark::State& state) {
 }
 BENCHMARK(BM_blur_workers)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Both passes as the formula reads: each window summed, then divided.
-void BM_blur_scalar_loop(benchmark::State& state) {
-    auto src = make_source();
-    std::vector<uint8_t> h(src.size()), dst(src.size());
-    int64_t r = std::max<int64_t>(state.range(0), 1);
-    for (auto _ : state) {
-        for (int64_t y = 0; y < kH; ++y)
+// The yardstick a careful C programmer would write: each pass keeps a running window sum (one
+// add and one subtract a sample), no vectors, one thread. Checked against the engine's output first.
+void blur_running_sums(const std::vector<uint8_t>& src, std::vector<uint8_t>& h, std::vector<uint8_t>& dst,
+                       int64_t r) {
+    for (int64_t y = 0; y < kH; ++y) {
+        const uint8_t* in = &src[size_t(y * kW * 4)];
+        uint8_t* out = &h[size_t(y * kW * 4)];
+        for (int c = 0; c < 4; ++c) {
+            int32_t s = 0;
+            for (int64_t i = 0; i <= std::min(r, kW - 1); ++i) s += in[i * 4 + c];
             for (int64_t x = 0; x < kW; ++x) {
                 int64_t lo = std::max<int64_t>(x - r, 0), hi = std::min(x + r, kW - 1);
-                for (int c = 0; c < 4; ++c) {
-                    int32_t s = 0;
-                    for (int64_t i = lo; i <= hi; ++i) s += src[size_t((y * kW + i) * 4 + c)];
-                    h[size_t((y * kW + x) * 4 + c)] = uint8_t(s / int32_t(hi - lo + 1));
-                }
-            }
-        for (int64_t y = 0; y < kH; ++y) {
-            int64_t lo = std::max<int64_t>(y - r, 0), hi = std::min(y + r, kH - 1);
-            for (int64_t x = 0; x < kW * 4; ++x) {
-                int32_t s = 0;
-                for (int64_t i = lo; i <= hi; ++i) s += h[size_t(i * kW * 4 + x)];
-                dst[size_t(y * kW * 4 + x)] = uint8_t(s / int32_t(hi - lo + 1));
+                out[x * 4 + c] = uint8_t(s / int32_t(hi - lo + 1));
+                if (x + r + 1 < kW) s += in[(x + r + 1) * 4 + c];
+                if (x - r >= 0) s -= in[(x - r) * 4 + c];
             }
         }
+    }
+    std::vector<int32_t> sums(size_t(kW * 4), 0);
+    for (int64_t i = 0; i <= std::min(r, kH - 1); ++i)
+        for (int64_t x = 0; x < kW * 4; ++x) sums[size_t(x)] += h[size_t(i * kW * 4 + x)];
+    for (int64_t y = 0; y < kH; ++y) {
+        int64_t lo = std::max<int64_t>(y - r, 0), hi = std::min(y + r, kH - 1);
+        int32_t n = int32_t(hi - lo + 1);
+        const uint8_t* add = y + r + 1 < kH ? &h[size_t((y + r + 1) * kW * 4)] : nullptr;
+        const uint8_t* sub = y - r >= 0 ? &h[size_t((y - r) * kW * 4)] : nullptr;
+        uint8_t* out = &dst[size_t(y * kW * 4)];
+        for (int64_t x = 0; x < kW * 4; ++x) {
+            out[x] = uint8_t(sums[size_t(x)] / n);
+            if (add) sums[size_t(x)] += add[x];
+            if (sub) sums[size_t(x)] -= sub[x];
+        }
+    }
+}
+
+void BM_blur_running_sum_loop(benchmark::State& state) {
+    auto src = make_source();
+    std::vector<uint8_t> h(src.size()), dst(src.size()), engine_dst(src.size());
+    int64_t r = std::max<int64_t>(state.range(0), 1);
+    vantox::filter_box_blur(whole_frame(engine_dst.data(), src.data(), state.range(0)));
+    blur_running_sums(src, h, dst, r);
+    if (!std::equal(dst.begin(), dst.begin() + kW * kH * 4, engine_dst.begin())) {
+        state.SkipWithError("the loop's pixels differ from the engine's");
+        return;
+    }
+    for (auto _ : state) {
+        blur_running_sums(src, h, dst, r);
         benchmark::DoNotOptimize(dst.data());
     }
     state.SetItemsProcessed(state.iterations() * kW * kH);
 }
-BENCHMARK(BM_blur_scalar_loop)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_blur_running_sum_loop)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
 template <void (*Filter)(const vantox::FilterJob&)>
 void run_filter(benchmark::State& state, int64_t value) {

@@ -1,10 +1,12 @@
 // The layer resize of every method from a 1280x720 layer to 1920x1080 and to 640x360, written
-// into a B of the output size as a script's repeated resize is, with the engine's two render
-// workers; beside pixman's and libswscale's scaling of the same image with the closest filter.
+// into a B of the output size as a script's repeated resize is, on the calling thread alone and
+// with the engine's two render workers; beside pixman's and libswscale's scaling of the same image
+// with the closest filter, both single-threaded.
 // The shrink-only methods (41 to 44) run only downward.
-// Ratios to read: BM_Resize/<method>/<dir> against BM_Pixman/<filter>/<dir> and
-// BM_Swscale/<filter>/<dir> of the same direction (dir 0 up, 1 down):
+// Ratios to read, thread for thread: BM_Resize/<method>/<dir>/1 against the faster of
+// BM_Pixman/<filter>/<dir> and BM_Swscale/<filter>/<dir> of the same direction (dir 0 up, 1 down):
 //   10 ~ nearest, 21 ~ bilinear, 31 ~ bicubic, 51 ~ Lanczos, 41/42/43/44 ~ box/area.
+// BM_Resize/<method>/<dir>/2 is what the workers bring on top.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -48,8 +50,10 @@ void BM_Resize(benchmark::State& state) {
     vantox::Platform platform;
     vantox::Engine e(platform);
     vantox::init_pixel_kernels(e.graphics.pixel_kernel_table, true, true);
+    // The vector scalers run their rows on the calling thread alone until workers are started.
+    bool workers = state.range(2) > 1;
     e.display.threaded_scaler = 1;
-    vantox::start_render_workers(e, 2);
+    if (workers) vantox::start_render_workers(e, 2);
     vantox::ObjectNode a_node, b_node;
     vantox::LayerState a, b;
     a_node.body = &a;
@@ -67,7 +71,7 @@ void BM_Resize(benchmark::State& state) {
                                   100 * out[1], 1, method);
         benchmark::DoNotOptimize(b.pixels);
     }
-    vantox::stop_render_workers(e);
+    if (workers) vantox::stop_render_workers(e);
     state.SetItemsProcessed(state.iterations() * out[0] * out[1]);
 }
 
@@ -128,8 +132,10 @@ void BM_Swscale(benchmark::State& state) {
 }
 
 void resize_args(benchmark::internal::Benchmark* b) {
-    for (int m : {10, 21, 31, 51}) b->Args({m, 0})->Args({m, 1});
-    for (int m : {41, 42, 43, 44}) b->Args({m, 1});
+    for (int threads : {1, 2}) {
+        for (int m : {10, 21, 31, 51}) b->Args({m, 0, threads})->Args({m, 1, threads});
+        for (int m : {41, 42, 43, 44}) b->Args({m, 1, threads});
+    }
 }
 void peer_args(benchmark::internal::Benchmark* b) {
     for (int f = 0; f < 4; ++f) b->Args({f, 0})->Args({f, 1});

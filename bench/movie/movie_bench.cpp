@@ -2,8 +2,8 @@
 // player's decode thread does, beside the ffmpeg tool decoding the same clip to raw BGRA on
 // the same thread count. Both lines report CPU time summed over their threads (ours from the
 // process clock, the tool's from its child-process usage), which other programs on the machine
-// do not inflate; the ratio is ours over the tool's, and `core_share` is the part of one core
-// that playing the clip in real time takes.
+// do not inflate; the ratios are ours over the tool's decode to BGRA and over its decode alone
+// (`-f null`), and `core_share` is the part of one core that playing the clip in real time takes.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -76,18 +76,27 @@ double children_cpu_seconds() {
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-void BM_ffmpeg_tool_decode_bgra(benchmark::State& state) {
+void run_tool(benchmark::State& state, const std::string& output) {
     if (clip().bytes.empty()) return state.SkipWithError("no ffmpeg tool to make the clip");
     const std::string threads = std::to_string(state.range(0));
     const std::string cmd = "ffmpeg -v error -nostdin -threads " + threads + " -i '" + clip().path.string() +
-                            "' -filter_threads " + threads + " -f rawvideo -pix_fmt bgra -y /dev/null";
+                            "' -filter_threads " + threads + " " + output;
     for (auto _ : state) {
         double start = children_cpu_seconds();
         if (std::system(cmd.c_str()) != 0) return state.SkipWithError("the ffmpeg tool failed");
         state.SetIterationTime(children_cpu_seconds() - start);
     }
 }
+
+// The tool converting to BGRA and writing the 1.1 GB of frames into /dev/null: the muxer's copies
+// count against it.
+void BM_ffmpeg_tool_decode_bgra(benchmark::State& state) { run_tool(state, "-f rawvideo -pix_fmt bgra -y /dev/null"); }
 BENCHMARK(BM_ffmpeg_tool_decode_bgra)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The tool decoding alone, frames handed to the null muxer without conversion or copy: the floor
+// under any player, which converts every frame as well.
+void BM_ffmpeg_tool_decode_only(benchmark::State& state) { run_tool(state, "-f null -"); }
+BENCHMARK(BM_ffmpeg_tool_decode_only)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 
