@@ -5,6 +5,7 @@
 #include "platform/input_devices.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"
+#include "script/arg_ids.h"
 #include "script/args.h"
 #include "windows/cursor.h"
 
@@ -206,12 +207,12 @@ int cmd_input_settings(Engine& e) {
     constexpr int kInputSettings = 35;
     if (fetch_command_args(e, kInputSettings) < 0) return -1;
     InputSettingsArgs a;
-    a.has_keyboard = arg_present(e, 0);
-    a.has_setting_1 = arg_present(e, 1);
-    a.has_mouse = arg_present(e, 2);
-    a.keyboard = arg_int(e, 0);
-    a.setting_1 = arg_int(e, 1);
-    a.mouse = arg_int(e, 2);
+    a.has_keyboard = arg_present(e, input_args::keyboard);
+    a.has_setting_1 = arg_present(e, input_args::reserved);
+    a.has_mouse = arg_present(e, input_args::mouse);
+    a.keyboard = arg_int(e, input_args::keyboard);
+    a.setting_1 = arg_int(e, input_args::reserved);
+    a.mouse = arg_int(e, input_args::mouse);
     return apply_input_settings(e, a);
 }
 
