@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"
+#include "script/arg_ids.h"
 #include "script/args.h"
 #include "script/machine_commands.h"
 #include "script/variables.h"
@@ -142,16 +143,16 @@ int cmd_movie(Engine& e) {
     for (int id = 2; id <= 5; ++id)
         if (arg_present(e, id))
             *fields[id - 2] = int32_t(uint32_t(uint64_t(combine_value(arg_operator(e, id), *fields[id - 2], arg_int(e, id)))));
-    if (arg_present(e, 0)) {
-        std::string name(arg_text(e, 0));
+    if (arg_present(e, movie_args::file)) {
+        std::string name(arg_text(e, movie_args::file));
         lowercase_path(name);
         sjis_replace(name, '/', '\\');
         int64_t bw = 0, bh = 0;
         base_size(e, bw, bh);
-        if (!arg_present(e, 2)) m.x = 0;
-        if (!arg_present(e, 3)) m.y = 0;
-        if (!arg_present(e, 4)) m.width = int32_t(bw);
-        if (!arg_present(e, 5)) m.height = int32_t(bh);
+        if (!arg_present(e, movie_args::x)) m.x = 0;
+        if (!arg_present(e, movie_args::y)) m.y = 0;
+        if (!arg_present(e, movie_args::width)) m.width = int32_t(bw);
+        if (!arg_present(e, movie_args::height)) m.height = int32_t(bh);
         FileLoadRecord where;
         if (name.size() > kMaxMovieName || search_all_sources(e, where, name, false) <= 0) {
             report_script_error_fmt(e, 104060, 1, {name});
@@ -160,12 +161,12 @@ int cmd_movie(Engine& e) {
         m.file_name = name;
         m.playing = 0;
     }
-    if (arg_present(e, 6)) {
-        m.volume = int32_t(uint32_t(uint64_t(arg_int(e, 6))));
+    if (arg_present(e, movie_args::volume)) {
+        m.volume = int32_t(uint32_t(uint64_t(arg_int(e, movie_args::volume))));
         if (m.player) m.player->set_volume(movie_volume_millibels(directshow(e), m.volume));
     }
-    if (arg_present(e, 1)) {
-        int64_t play = arg_int(e, 1);
+    if (arg_present(e, movie_args::play)) {
+        int64_t play = arg_int(e, movie_args::play);
         if (play == 1) return play_movie(e);
         if (play == 0) {
             if (m.player) m.player->pause();
@@ -192,7 +193,7 @@ int cmd_movie_info(Engine& e) {
     const int64_t values[] = {m.playing, m.x, m.y, m.width, m.height, m.volume};
     for (int id = 0; id <= 5; ++id) {
         if (!arg_present(e, id)) continue;
-        ArgReference ref = arg_reference(e, 6);
+        ArgReference ref = arg_reference(e, movieinfo_args::result);
         store_int_element(e, ref.variable, ref.element, values[id]);
         break;
     }

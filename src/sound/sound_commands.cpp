@@ -7,6 +7,7 @@
 #include "core/engine.h"
 #include "core/errors.h"
 #include "files/loader.h"
+#include "script/arg_ids.h"
 #include "script/args.h"
 #include "script/machine_util.h"
 #include "script/object_tree.h"
@@ -31,7 +32,7 @@ int find_sound_node(Engine& e, int code, std::string& path, int& kind, ObjectNod
     node = nullptr;
     if (fetch_command_args(e, code) < 0) return -1;
     if (code == kSoundCommand && !e.sound.sound_enabled) return 1;
-    kind = resolve_object_path(e, path, arg_text(e, 0), e.script.sound_folder, false);
+    kind = resolve_object_path(e, path, arg_text(e, sound_args::path), e.script.sound_folder, false);
     if (kind < 0) return -1;
     ObjectNode* root = e.script.sound_root.get();
     if (!root) return 0;
@@ -68,11 +69,11 @@ int set_sound_file(Engine& e, ObjectNode* node, SoundRecord& r) {
     }
     FileLoadRecord location;
     std::string name;
-    int found = resolve_resource(e, location, name, arg_text(e, 2), 1);
+    int found = resolve_resource(e, location, name, arg_text(e, sound_args::file), 1);
     if (found < 0) return -1;
     if (found == 1) {
         // Nothing to play under that name (no file, or a folder or device in its place).
-        report_script_error_fmt(e, kReportFileMissing, 1, {arg_text(e, 2)});
+        report_script_error_fmt(e, kReportFileMissing, 1, {arg_text(e, sound_args::file)});
         return -1;
     }
     uint8_t kind = location.file_type == 5 ? 2 : location.file_type == 6 ? 1 : 0;
@@ -118,8 +119,8 @@ int cmd_sound(Engine& e) {
     ObjectNode* node = nullptr;
     if (int found = find_sound_node(e, kSoundCommand, path, kind, node); found != 0) return found < 0 ? -1 : 0;
     if (!node) {
-        if (kind == 0 && !arg_present(e, 2)) return 0;
-        if (kind == 1 && arg_present(e, 2)) {
+        if (kind == 0 && !arg_present(e, sound_args::file)) return 0;
+        if (kind == 1 && arg_present(e, sound_args::file)) {
             report_script_error_fmt(e, 101292, 1, {command_name(e, kSoundCommand)});
             return -1;
         }
@@ -128,34 +129,34 @@ int cmd_sound(Engine& e) {
     }
     SoundRecord* r = sound_record(node);
     if (!r) return 0;
-    if (arg_present(e, 2)) {
+    if (arg_present(e, sound_args::file)) {
         int result = set_sound_file(e, node, *r);
         if (result <= 0) return result;
     }
-    if (arg_present(e, 1)) {
+    if (arg_present(e, sound_args::audible)) {
         Lock g(e.core.engine_lock);
-        r->on = uint8_t(arg32(e, 1));
+        r->on = uint8_t(arg32(e, sound_args::audible));
         enqueue_sound_command(e, node, 5, r->volume);
     }
     static constexpr std::pair<int, uint8_t> kSettings[] = {{6, 9}, {7, 10}, {8, 8}};
     for (auto [id, command] : kSettings)
         if (arg_present(e, id)) enqueue_sound_command(e, node, command, arg32(e, id));
-    if (arg_present(e, 9)) {
+    if (arg_present(e, sound_args::loops)) {
         {
             Lock g(e.core.engine_lock);
-            r->loops_wanted = arg32(e, 9);
+            r->loops_wanted = arg32(e, sound_args::loops);
         }
-        enqueue_sound_command(e, node, 7, arg32(e, 9));
+        enqueue_sound_command(e, node, 7, arg32(e, sound_args::loops));
     }
-    if (arg_present(e, 11)) enqueue_sound_command(e, node, 11, arg32(e, 11));
-    if (arg_present(e, 12)) enqueue_sound_command(e, node, 12, arg32(e, 12));
-    if (arg_present(e, 10)) enqueue_sound_command(e, node, arg_present(e, 3) ? 6 : 5, arg32(e, 10));
-    int32_t fade = arg_present(e, 5) ? arg32(e, 5) : 0;
-    if (arg_present(e, 3)) {
-        if (arg32(e, 3) == 1) wait_sound_command(e, enqueue_sound_command(e, node, 2, fade));
+    if (arg_present(e, sound_args::pan)) enqueue_sound_command(e, node, 11, arg32(e, sound_args::pan));
+    if (arg_present(e, sound_args::speed)) enqueue_sound_command(e, node, 12, arg32(e, sound_args::speed));
+    if (arg_present(e, sound_args::volume)) enqueue_sound_command(e, node, arg_present(e, sound_args::play) ? 6 : 5, arg32(e, sound_args::volume));
+    int32_t fade = arg_present(e, sound_args::fade) ? arg32(e, sound_args::fade) : 0;
+    if (arg_present(e, sound_args::play)) {
+        if (arg32(e, sound_args::play) == 1) wait_sound_command(e, enqueue_sound_command(e, node, 2, fade));
         else enqueue_sound_command(e, node, 4, fade);
     }
-    if (arg_present(e, 4)) wait_sound_command(e, enqueue_sound_command(e, node, 3, arg32(e, 4) == 1 ? 1 : 0));
+    if (arg_present(e, sound_args::pause)) wait_sound_command(e, enqueue_sound_command(e, node, 3, arg32(e, sound_args::pause) == 1 ? 1 : 0));
     return 0;
 }
 
@@ -173,7 +174,7 @@ int cmd_sound_info(Engine& e) {
     int kind = 0;
     ObjectNode* node = nullptr;
     if (find_sound_node(e, kSoundInfo, path, kind, node) < 0) return -1;
-    ArgReference ref = arg_reference(e, 22);
+    ArgReference ref = arg_reference(e, soundinfo_args::result);
     const SoundRecord* r = sound_record(node);
     if (!r) {
         store_zero_element(e, ref.variable, ref.element);
