@@ -541,6 +541,13 @@ inline constexpr ArgId loop_start = 11;
 inline constexpr ArgId loop_end = 12;
 inline constexpr ArgId loops = 13;
 inline constexpr ArgId passes = 14;
+inline constexpr ArgId position = 15;
+inline constexpr ArgId length = 16;
+inline constexpr ArgId channels = 17;
+inline constexpr ArgId bits = 18;
+inline constexpr ArgId sample_rate = 19;
+inline constexpr ArgId bytes_per_second1 = 20;
+inline constexpr ArgId bytes_per_second2 = 21;
 inline constexpr ArgId result = 22;
 }
 
