@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "script/arg_ids.h"
 #include "script/data_files.h"
 #include "script/evaluator.h"
 #include "script/machine_commands.h"
@@ -47,8 +48,8 @@ bool condition(Engine& e, const uint8_t* record, int64_t* value) {
 // command does nothing (N below 1), -1 after a failed decode.
 int64_t levels(Engine& e, int code) {
     if (fetch_command_args(e, code) < 0) return -1;
-    if (!arg_present(e, 0)) return 1;
-    int64_t n = arg_int(e, 0);
+    if (!arg_present(e, ifleave_args::levels)) return 1;
+    int64_t n = arg_int(e, ifleave_args::levels);
     return n < 1 ? 0 : n;
 }
 
@@ -283,8 +284,8 @@ int cmd_gosub(Engine& e) {
         if (resolved && resolved < e.script.label_table.size()) index = resolved;
     }
     if (index < 0) {
-        index = find_label(e, arg_text(e, 0));
-        if (index < 0) return label_not_found(e, arg_text(e, 0));
+        index = find_label(e, arg_text(e, gosub_args::label));
+        if (index < 0) return label_not_found(e, arg_text(e, gosub_args::label));
     }
     const LabelRecord& l = e.script.label_table[size_t(index)];
     t.return_index[size_t(g)] = e.script.current_instruction + 1;
@@ -337,9 +338,9 @@ int cmd_return(Engine& e) {
 
 int cmd_label_exists(Engine& e) {
     if (fetch_command_args(e, kLabelTest) < 0) return -1;
-    if (!arg_present(e, 2)) return 0;
-    bool found = find_label(e, arg_text(e, 0)) >= 0;
-    ArgReference r = arg_reference(e, 1);
+    if (!arg_present(e, labelexists_args::check)) return 0;
+    bool found = find_label(e, arg_text(e, labelexists_args::label)) >= 0;
+    ArgReference r = arg_reference(e, labelexists_args::result);
     VariableRecord* v = variable_record(e, r.variable);
     if (!v || (v->type != 1 && v->type != 2)) {
         report_script_error(e, 101140, 1);

@@ -5,6 +5,7 @@
 
 #include "base/crc32.h"
 #include "base/int_math.h"
+#include "script/arg_ids.h"
 #include "script/evaluator.h"
 #include "script/machine_commands.h"
 #include "script/machine_util.h"
@@ -72,18 +73,18 @@ int cmd_math(Engine& e) {
             break;
         }
     // Without a result variable or a needed operand the operation has nothing to act on.
-    if (id < 0 || !arg_present(e, 0)) return 0;
-    ArgReference r = arg_reference(e, 0);
+    if (id < 0 || !arg_present(e, math_args::result)) return 0;
+    ArgReference r = arg_reference(e, math_args::result);
     int64_t el = element_of(r);
     if (id == 21) {
-        std::string_view text = arg_text(e, 3);
+        std::string_view text = arg_text(e, math_args::text);
         store_int_element(e, r.variable, el, int64_t(crc32_of(text)));
         return 0;
     }
     Operand a, b;
-    if (!operand(e, 1, &a)) return 0;
+    if (!operand(e, math_args::a, &a)) return 0;
     bool two = id == 12 || id == 19 || id == 20;
-    if (two && !operand(e, 2, &b)) return 0;
+    if (two && !operand(e, math_args::b, &b)) return 0;
     if (UnaryFn fn = unary_of(id)) {
         double x = id == 4 || id == 7 ? eval_float(e, a.code, a.length) : eval_double_by_type(e, a.type, a.code, a.length);
         if (eval_failed(e)) return -1;
