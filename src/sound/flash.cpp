@@ -132,9 +132,9 @@ int cmd_flash_open(Engine& e) {
     if (fetch_command_args(e, kFlashOpen) < 0) return -1;
     FlashState& f = e.sound.flash;
     int32_t* fields[] = {&f.x, &f.y, &f.width, &f.height};
-    for (int id = 2; id <= 5; ++id)
+    for (int id = flash_args::x; id <= flash_args::height; ++id)
         if (arg_present(e, id))
-            *fields[id - 2] = int32_t(uint32_t(uint64_t(combine_value(arg_operator(e, id), *fields[id - 2], arg_int(e, id)))));
+            *fields[id - flash_args::x] = int32_t(uint32_t(uint64_t(combine_value(arg_operator(e, id), *fields[id - flash_args::x], arg_int(e, id)))));
     const int32_t value = int32_t(uint32_t(uint64_t(arg_int(e, flash_args::value))));
     if (arg_present(e, flash_args::file)) {
         std::string name(arg_text(e, flash_args::file));
@@ -185,18 +185,19 @@ int cmd_flash_close(Engine& e) {
 int cmd_flash_info(Engine& e) {
     if (fetch_command_args(e, kFlashInfo) < 0) return -1;
     FlashState& f = e.sound.flash;
-    for (int id = 0; id <= 8; ++id) {
+    namespace selector = flashinfo_args;
+    for (int id = selector::playing; id <= selector::frames; ++id) {
         if (!arg_present(e, id)) continue;
         int64_t v = 0;
         switch (id) {
-        case 0: v = is_flash_playing(e); break;
-        case 1: v = read_flash_root_variable(e, "vantox"); break;
-        case 2: v = f.x; break;
-        case 3: v = f.y; break;
-        case 4: v = f.width; break;
-        case 5: v = f.height; break;
-        case 6: v = f.active ? get_flash_frame(e) : 0; break;
-        case 7: v = f.active ? f.stored_value : 0; break;
+        case selector::playing: v = is_flash_playing(e); break;
+        case selector::movie_value: v = read_flash_root_variable(e, "vantox"); break;
+        case selector::x: v = f.x; break;
+        case selector::y: v = f.y; break;
+        case selector::width: v = f.width; break;
+        case selector::height: v = f.height; break;
+        case selector::frame: v = f.active ? get_flash_frame(e) : 0; break;
+        case selector::stored_value: v = f.active ? f.stored_value : 0; break;
         default: v = f.active ? f.total_frames : 0; break;
         }
         ArgReference ref = arg_reference(e, flashinfo_args::result);

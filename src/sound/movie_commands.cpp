@@ -140,9 +140,9 @@ int cmd_movie(Engine& e) {
     if (fetch_command_args(e, kMovie) < 0) return -1;
     MovieState& m = e.sound.movie;
     int32_t* fields[] = {&m.x, &m.y, &m.width, &m.height};
-    for (int id = 2; id <= 5; ++id)
+    for (int id = movie_args::x; id <= movie_args::height; ++id)
         if (arg_present(e, id))
-            *fields[id - 2] = int32_t(uint32_t(uint64_t(combine_value(arg_operator(e, id), *fields[id - 2], arg_int(e, id)))));
+            *fields[id - movie_args::x] = int32_t(uint32_t(uint64_t(combine_value(arg_operator(e, id), *fields[id - movie_args::x], arg_int(e, id)))));
     if (arg_present(e, movie_args::file)) {
         std::string name(arg_text(e, movie_args::file));
         lowercase_path(name);
@@ -191,10 +191,10 @@ int cmd_movie_info(Engine& e) {
     if (fetch_command_args(e, kMovieInfo) < 0) return -1;
     const MovieState& m = e.sound.movie;
     const int64_t values[] = {m.playing, m.x, m.y, m.width, m.height, m.volume};
-    for (int id = 0; id <= 5; ++id) {
+    for (int id = movieinfo_args::playing; id <= movieinfo_args::volume; ++id) {
         if (!arg_present(e, id)) continue;
         ArgReference ref = arg_reference(e, movieinfo_args::result);
-        store_int_element(e, ref.variable, ref.element, values[id]);
+        store_int_element(e, ref.variable, ref.element, values[id - movieinfo_args::playing]);
         break;
     }
     return 0;

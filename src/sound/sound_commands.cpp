@@ -138,7 +138,8 @@ int cmd_sound(Engine& e) {
         r->on = uint8_t(arg32(e, sound_args::audible));
         enqueue_sound_command(e, node, 5, r->volume);
     }
-    static constexpr std::pair<int, uint8_t> kSettings[] = {{6, 9}, {7, 10}, {8, 8}};
+    static constexpr std::pair<int, uint8_t> kSettings[] = {
+        {sound_args::start, 9}, {sound_args::loop_start, 10}, {sound_args::loop_end, 8}};
     for (auto [id, command] : kSettings)
         if (arg_present(e, id)) enqueue_sound_command(e, node, command, arg32(e, id));
     if (arg_present(e, sound_args::loops)) {
@@ -181,49 +182,54 @@ int cmd_sound_info(Engine& e) {
         return 0;
     }
     // Read under the lock, stored after it: a store may report.
+    namespace selector = soundinfo_args;
     int id = 0;
     int64_t value = 0;
     std::string name;
     {
         Lock g(e.core.engine_lock);
-        for (int k = 1; k <= 7 && id == 0; ++k) {
+        for (int k = selector::loaded; k <= selector::speed && id == 0; ++k) {
             if (!arg_present(e, k)) continue;
             id = k;
             switch (k) {
-            case 1: value = r->kind != 0; break;
-            case 2: value = r->on; break;
-            case 3: value = r->state >= 2 && r->state <= 4; break;
-            case 4: value = r->pause_flag; break;
-            case 5: value = r->volume; break;
-            case 6: value = r->pan; break;
+            case selector::loaded: value = r->kind != 0; break;
+            case selector::audible: value = r->on; break;
+            case selector::playing: value = r->state >= 2 && r->state <= 4; break;
+            case selector::paused: value = r->pause_flag; break;
+            case selector::volume: value = r->volume; break;
+            case selector::pan: value = r->pan; break;
             default: value = r->speed; break;
             }
         }
-        static constexpr int kLastWins[] = {9, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
+        static constexpr int kLastWins[] = {selector::kind, selector::file, selector::start,
+                                            selector::loop_start, selector::loop_end, selector::loops,
+                                            selector::passes, selector::position, selector::length,
+                                            selector::channels, selector::bits, selector::sample_rate,
+                                            selector::bytes_per_second1, selector::bytes_per_second2};
         if (id == 0)
             for (int k : kLastWins)
                 if (arg_present(e, k)) id = k;
         const int64_t b = r->bytes_per_second;
         switch (id) {
-        case 9: value = r->kind; break;
-        case 8: name = r->file_name; break;
-        case 10: value = r->start; break;
-        case 11: value = r->loop_start; break;
-        case 12: value = r->loop_end; break;
-        case 13: value = r->loops_wanted; break;
-        case 14: value = r->loops_played; break;
-        case 15: value = b > 0 ? r->bytes_played * 1000 / b : 0; break;
-        case 16: value = r->length; break;
-        case 17: value = r->format.channels; break;
-        case 18: value = r->format.bits; break;
-        case 19: value = r->format.sample_rate; break;
-        case 20:
-        case 21: value = b; break;
+        case selector::kind: value = r->kind; break;
+        case selector::file: name = r->file_name; break;
+        case selector::start: value = r->start; break;
+        case selector::loop_start: value = r->loop_start; break;
+        case selector::loop_end: value = r->loop_end; break;
+        case selector::loops: value = r->loops_wanted; break;
+        case selector::passes: value = r->loops_played; break;
+        case selector::position: value = b > 0 ? r->bytes_played * 1000 / b : 0; break;
+        case selector::length: value = r->length; break;
+        case selector::channels: value = r->format.channels; break;
+        case selector::bits: value = r->format.bits; break;
+        case selector::sample_rate: value = r->format.sample_rate; break;
+        case selector::bytes_per_second1:
+        case selector::bytes_per_second2: value = b; break;
         default: break;
         }
     }
     if (id == 0) return 0;
-    if (id == 8) return store_string_element(e, ref.variable, ref.element, name) < 0 ? -1 : 0;
+    if (id == selector::file) return store_string_element(e, ref.variable, ref.element, name) < 0 ? -1 : 0;
     return store_int_element(e, ref.variable, ref.element, value) < 0 ? -1 : 0;
 }
 
