@@ -97,17 +97,21 @@ int cmd_font_set(Engine& e) {
         int64_t max;
         int64_t base;
     };
-    const Field fields[] = {{4, 0xFFFFFF, m.colour_1}, {5, 0xFFFFFF, m.colour_2}, {6, 1, m.transparent_background},
-                            {7, 256, m.size},          {8, 256, m.line_height},  {9, 1, m.bold}};
+    const Field fields[] = {{font_args::colour, 0xFFFFFF, m.colour_1},
+                            {font_args::colour2, 0xFFFFFF, m.colour_2},
+                            {font_args::transparent, 1, m.transparent_background},
+                            {font_args::size, 256, m.size},
+                            {font_args::line_height, 256, m.line_height},
+                            {font_args::bold, 1, m.bold}};
     for (const Field& f : fields) {
         if (!arg_present(e, f.id)) continue;
         uint32_t v = uint32_t(uint64_t(combine_style_value(arg_operator(e, f.id), f.base, arg_int(e, f.id), f.max)));
         switch (f.id) {
-        case 4: style.colour_1 = v; if (slot == 0) m.colour_1 = v; break;
-        case 5: style.colour_2 = v; if (slot == 0) m.colour_2 = v; break;
-        case 6: style.transparent_background = uint8_t(v); if (slot == 0) m.transparent_background = uint8_t(v); break;
-        case 7: style.size = v; if (slot == 0) m.size = v; break;
-        case 8: style.line_height = v; if (slot == 0) m.line_height = v; break;
+        case font_args::colour: style.colour_1 = v; if (slot == 0) m.colour_1 = v; break;
+        case font_args::colour2: style.colour_2 = v; if (slot == 0) m.colour_2 = v; break;
+        case font_args::transparent: style.transparent_background = uint8_t(v); if (slot == 0) m.transparent_background = uint8_t(v); break;
+        case font_args::size: style.size = v; if (slot == 0) m.size = v; break;
+        case font_args::line_height: style.line_height = v; if (slot == 0) m.line_height = v; break;
         default: style.bold = v; if (slot == 0) m.bold = uint8_t(v); break;
         }
     }
@@ -120,8 +124,8 @@ int cmd_font_query(Engine& e) {
     ArgReference ref = arg_reference(e, fontinfo_args::result);
     const MessageState& m = e.text.message;
     const int64_t style[] = {m.smooth, m.colour_1, m.colour_2, m.transparent_background, m.size, m.line_height, m.bold};
-    for (int id = 2; id <= 8; ++id)
-        if (arg_present(e, id)) return store_int_result(e, ref, style[id - 2]);
+    for (int id = fontinfo_args::smooth; id <= fontinfo_args::bold; ++id)
+        if (arg_present(e, id)) return store_int_result(e, ref, style[id - fontinfo_args::smooth]);
     if (arg_present(e, fontinfo_args::count) && arg_int(e, fontinfo_args::count) == 1) return store_int_result(e, ref, get_font_count(e));
     if (arg_present(e, fontinfo_args::zero)) return store_int_result(e, ref, 0);
     if (arg_present(e, fontinfo_args::measure_width) || arg_present(e, fontinfo_args::measure_height)) {
@@ -179,11 +183,11 @@ int cmd_text_settings(Engine& e) {
         set_text_layer(e, node);
     }
     if (arg_present(e, textset_args::typewriter)) m.typewriter = uint8_t(arg_int(e, textset_args::typewriter));
-    for (int id = 2; id <= 9; ++id) {
+    for (int id = textset_args::advance_key1; id <= textset_args::skip_key4; ++id) {
         if (!arg_present(e, id)) continue;
         int64_t key = low32(arg_int(e, id));
         // 0 is no key; so is an index outside the key table.
-        e.text.message_key_bindings[size_t(id - 2)] = key <= 0 || key >= kNoKey ? kNoKey : int32_t(key);
+        e.text.message_key_bindings[size_t(id - textset_args::advance_key1)] = key <= 0 || key >= kNoKey ? kNoKey : int32_t(key);
     }
     if (arg_present(e, textset_args::delay)) m.delay = uint32_t(uint64_t(arg_int(e, textset_args::delay)));
     if (arg_present(e, textset_args::clear) && arg_int(e, textset_args::clear) == 1) {
@@ -191,8 +195,8 @@ int cmd_text_settings(Engine& e) {
         if (m.typewriter) return -1;
     }
     const char letters[] = {'R', 'P', 'r', 'p'};
-    for (int id = 11; id <= 14; ++id)
-        if (arg_present(e, id) && arg_int(e, id) == 1) append_control_op(e, letters[id - 11]);
+    for (int id = textset_args::wait_line; id <= textset_args::new_page; ++id)
+        if (arg_present(e, id) && arg_int(e, id) == 1) append_control_op(e, letters[id - textset_args::wait_line]);
     if (arg_present(e, textset_args::finish) && arg_int(e, textset_args::finish) == 1) {
         m.clear_pending = 1;
         clear_message_buffers(e);
@@ -207,8 +211,8 @@ int cmd_text_info(Engine& e) {
     if (fetch_command_args(e, kTextInfo) < 0) return -1;
     const MessageState& m = e.text.message;
     const int64_t values[] = {m.typewriter, m.pen_x, m.pen_y, m.at_click, m.end_flag_r, m.end_flag_p, m.end_flag_c};
-    for (int id = 1; id <= 7; ++id)
-        if (arg_present(e, id)) return store_int_result(e, arg_reference(e, textinfo_args::result), values[id - 1]);
+    for (int id = textinfo_args::typewriter; id <= textinfo_args::end_flag3; ++id)
+        if (arg_present(e, id)) return store_int_result(e, arg_reference(e, textinfo_args::result), values[id - textinfo_args::typewriter]);
     return 0;
 }
 
