@@ -327,7 +327,9 @@ int cmd_menu_query(Engine& e) {
     if (!p.node) return store_zero_element(e, ref.variable, ref.element) < 0 ? -1 : 0;
     static const MenuItem kNoItem;
     if (!item) item = &kNoItem;
-    static constexpr int kOrder[] = {3, 5, 6, 4, 7, 8, 2};
+    namespace selector = menuinfo_args;
+    static constexpr int kOrder[] = {selector::exists, selector::shown, selector::enabled, selector::order,
+                                     selector::checked, selector::command, selector::text};
     int id = 0;
     for (int k : kOrder)
         if (arg_present(e, k)) {
@@ -336,13 +338,13 @@ int cmd_menu_query(Engine& e) {
         }
     int64_t v = 0;
     switch (id) {
-    case 3: v = 1; break;
-    case 5: v = item->shown; break;
-    case 6: v = item->enabled; break;
-    case 4: v = p.node->order_key; break;
-    case 7: v = item->check_mark; break;
-    case 8: v = item->command_id; break;
-    case 2: return store_string_element(e, ref.variable, ref.element, item->text) < 0 ? -1 : 0;
+    case selector::exists: v = 1; break;
+    case selector::shown: v = item->shown; break;
+    case selector::enabled: v = item->enabled; break;
+    case selector::order: v = p.node->order_key; break;
+    case selector::checked: v = item->check_mark; break;
+    case selector::command: v = item->command_id; break;
+    case selector::text: return store_string_element(e, ref.variable, ref.element, item->text) < 0 ? -1 : 0;
     default: return 0;
     }
     return store_int_element(e, ref.variable, ref.element, v) < 0 ? -1 : 0;

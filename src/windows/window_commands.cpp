@@ -170,7 +170,7 @@ int cmd_window(Engine& e) {
     int32_t n = window_number(e, kWindow);
     if (n < 0) return -1;
     // Sizes of 0 or below would make a window of nothing and divide by zero below.
-    for (int id : {7, 8, 9, 10})
+    for (int id : {window_args::base_width, window_args::base_height, window_args::client_width, window_args::client_height})
         if (arg_present(e, id) && check_argument(e, kWindow, id, arg_int(e, id), kCheckPositive) < 0) return -1;
     WindowRecord* rp = window_record(e, n);
     if (!rp) return -1;
@@ -294,7 +294,12 @@ int cmd_window_info(Engine& e) {
         store_zero_element(e, var, element);
         return 0;
     }
-    static constexpr int kOrder[] = {2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 15, 16, 14, 17};
+    namespace selector = windowinfo_args;
+    static constexpr int kOrder[] = {selector::exists, selector::opacity, selector::visible, selector::active,
+                                     selector::title, selector::x, selector::y, selector::base_width,
+                                     selector::base_height, selector::client_width, selector::client_height,
+                                     selector::fullscreen, selector::maximized, selector::monitor,
+                                     selector::minimized};
     int id = 0;
     for (int k : kOrder)
         if (arg_present(e, k)) {
@@ -308,30 +313,30 @@ int cmd_window_info(Engine& e) {
     ScreenRect outer;
     int32_t cw = 0, ch = 0;
     switch (id) {
-    case 2: value = 1; break;
-    case 3: value = r->opacity; break;
-    case 4: value = r->visible; break;
-    case 5: value = r->active; break;
-    case 6: return store_string_element(e, var, element, r->title) < 0 ? -1 : 0;
-    case 7:
-    case 8:
+    case selector::exists: value = 1; break;
+    case selector::opacity: value = r->opacity; break;
+    case selector::visible: value = r->visible; break;
+    case selector::active: value = r->active; break;
+    case selector::title: return store_string_element(e, var, element, r->title) < 0 ? -1 : 0;
+    case selector::x:
+    case selector::y:
         if (ws && ws->window_rect(n, outer)) {
-            if (id == 7) r->x = outer.x;
+            if (id == selector::x) r->x = outer.x;
             else r->y = outer.y;
         }
-        value = id == 7 ? r->x : r->y;
+        value = id == selector::x ? r->x : r->y;
         break;
-    case 10: value = r->base_width; break;
-    case 11: value = r->base_height; break;
-    case 12:
-    case 13:
+    case selector::base_width: value = r->base_width; break;
+    case selector::base_height: value = r->base_height; break;
+    case selector::client_width:
+    case selector::client_height:
         if (ws) ws->client_size(n, cw, ch);
-        value = id == 12 ? cw : ch;
+        value = id == selector::client_width ? cw : ch;
         break;
-    case 15: value = d.fullscreen; break;
-    case 16: value = d.maximized; break;
-    case 14: value = d.monitor_index; break;
-    case 17: value = ws && ws->is_minimized(n) ? 1 : 0; break;
+    case selector::fullscreen: value = d.fullscreen; break;
+    case selector::maximized: value = d.maximized; break;
+    case selector::monitor: value = d.monitor_index; break;
+    case selector::minimized: value = ws && ws->is_minimized(n) ? 1 : 0; break;
     default: break;
     }
     return store_int_element(e, var, element, value) < 0 ? -1 : 0;
