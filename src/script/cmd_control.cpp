@@ -259,15 +259,15 @@ int cmd_gosub(Engine& e) {
     size_t n = size_t(g + 1);
     int count = a.record_count;
     for (int k = 1; k <= count - 1 && k < kCallValues; ++k) {
-        if (arg_present(e, k)) {
-            t.call_ints[n][size_t(k)] = arg_int(e, k);
-        } else if (arg_present(e, k + 10)) {
-            int p = a.id_to_position[size_t(k + 10)];
+        if (arg_present(e, gosub_args::int1 + k - 1)) {
+            t.call_ints[n][size_t(k)] = arg_int(e, gosub_args::int1 + k - 1);
+        } else if (arg_present(e, gosub_args::double1 + k - 1)) {
+            int p = a.id_to_position[size_t(gosub_args::double1 + k - 1)];
             double v = a.raw[size_t(p)] ? eval_float(e, a.raw[size_t(p)], a.length[size_t(p)]) : 0.0;
             if (eval_failed(e)) return -1;
             t.call_doubles[n][size_t(k)] = v;
-        } else if (arg_present(e, k + 20)) {
-            copy_string_grow(t.call_strings[n][size_t(k)], arg_text(e, k + 20).data());
+        } else if (arg_present(e, gosub_args::text1 + k - 1)) {
+            copy_string_grow(t.call_strings[n][size_t(k)], arg_text(e, gosub_args::text1 + k - 1).data());
         }
     }
     for (int k = std::max(count, 1); k < kCallValues; ++k) {
@@ -310,15 +310,15 @@ int cmd_return(Engine& e) {
     size_t n = size_t(t.call_depth), m = n - 1;
     int count = a.record_count;
     for (int k = 1; k <= count && k < kCallValues; ++k) {
-        if (arg_present(e, k - 1)) {
-            t.return_ints[m][size_t(k)] = arg_int(e, k - 1);
-        } else if (arg_present(e, k + 9)) {
-            int p = a.id_to_position[size_t(k + 9)];
+        if (arg_present(e, return_args::int1 + k - 1)) {
+            t.return_ints[m][size_t(k)] = arg_int(e, return_args::int1 + k - 1);
+        } else if (arg_present(e, return_args::double1 + k - 1)) {
+            int p = a.id_to_position[size_t(return_args::double1 + k - 1)];
             double v = a.raw[size_t(p)] ? eval_float(e, a.raw[size_t(p)], a.length[size_t(p)]) : 0.0;
             if (eval_failed(e)) return -1;
             t.return_doubles[m][size_t(k)] = v;
-        } else if (arg_present(e, k + 19)) {
-            copy_string_grow(t.return_strings[m][size_t(k)], arg_text(e, k + 19).data());
+        } else if (arg_present(e, return_args::text1 + k - 1)) {
+            copy_string_grow(t.return_strings[m][size_t(k)], arg_text(e, return_args::text1 + k - 1).data());
         }
     }
     for (int k = count + 1; k < kCallValues; ++k) {

@@ -66,8 +66,8 @@ int cmd_timer_control(Engine& e) {
     // Keeping on while inactive can only be switched while the window is active.
     if (arg_present(e, timer_args::run_inactive) && s.window0_active == 1) s.keep_running_flag = uint8_t(arg_int(e, timer_args::run_inactive));
     for (int j = 1; j <= 4; ++j) {
-        if (!arg_present(e, j + 1)) continue;
-        uint8_t v = uint8_t(arg_int(e, j + 1));
+        if (!arg_present(e, timer_args::timer1 + j - 1)) continue;
+        uint8_t v = uint8_t(arg_int(e, timer_args::timer1 + j - 1));
         size_t k = size_t(j);
         uint32_t now = script_now_ms(e);
         if (s.timer_running[k] && v == 0) {
@@ -151,8 +151,8 @@ int cmd_task_start(Engine& e) {
             t->start_strings[size_t(k)].clear();
         }
         for (int k = 1; k <= 10; ++k) {
-            if (arg_present(e, k + 3)) t->start_ints[size_t(k)] = arg_int(e, k + 3);
-            if (arg_present(e, k + 13)) t->start_doubles[size_t(k)] = double(arg_int(e, k + 13));
+            if (arg_present(e, task_args::int1 + k - 1)) t->start_ints[size_t(k)] = arg_int(e, task_args::int1 + k - 1);
+            if (arg_present(e, task_args::double1 + k - 1)) t->start_doubles[size_t(k)] = double(arg_int(e, task_args::double1 + k - 1));
         }
     }
     if (arg_present(e, task_args::run)) t->run_a = uint8_t(arg_int(e, task_args::run));

@@ -203,7 +203,10 @@ int cmd_variable_ops(Engine& e) {
         std::string (*fn)(std::string_view);
     };
     static constexpr Form kForms[] = {
-        {9, sjis_to_full_width}, {10, sjis_to_half_width}, {7, sjis_to_upper}, {8, sjis_to_lower}};
+        {varop_args::full_width, sjis_to_full_width},
+        {varop_args::half_width, sjis_to_half_width},
+        {varop_args::upper, sjis_to_upper},
+        {varop_args::lower, sjis_to_lower}};
     for (const Form& f : kForms) {
         if (!arg_present(e, f.id)) continue;
         if (!text_types_ok(e, s, r)) return -1;
