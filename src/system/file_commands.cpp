@@ -287,7 +287,7 @@ int cmd_file_operation(Engine& e) {
 int cmd_file_query(Engine& e) {
     if (fetch_command_args(e, kFileQuery) < 0) return -1;
     int kind = -1;
-    for (int id = 0; id <= 3; ++id)
+    for (int id = fileinfo_args::folder; id <= fileinfo_args::sound; ++id)
         if (arg_present(e, id)) kind = id;
     if (kind < 0) return 0;
     std::string name(arg_text(e, kind));
