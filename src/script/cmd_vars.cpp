@@ -240,7 +240,7 @@ int cmd_variable_info(Engine& e) {
     }
     if (arg_present(e, varinfo_args::dimensions)) return put(rec ? rec->dim_count : 0);
     for (int k = 0; k < 8; ++k)
-        if (arg_present(e, 5 + k)) return put(rec ? rec->dims[size_t(k)] : 0);
+        if (arg_present(e, varinfo_args::size1 + k)) return put(rec ? rec->dims[size_t(k)] : 0);
     if (arg_present(e, varinfo_args::length)) {
         if (type_of(e, v.variable) != 3) {
             report_script_error(e, 108220, 1);
