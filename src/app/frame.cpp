@@ -10,6 +10,7 @@
 #include "display/direct3d.h"
 #include "display/present.h"
 #include "graphics/screen_layer.h"
+#include "script/arg_ids.h"
 #include "windows/input.h"
 #include "windows/window_records.h"
 #include "platform/clock.h"
@@ -117,8 +118,8 @@ void request_quit_from_outside(Engine& e) {
 
 int cmd_frame_rate(Engine& e) {
     if (decode_command_args(e) != 0) return -1;
-    if (command_arg_given(e, 0)) e.core.frame_clock.frames_per_second = int32_t(command_arg_int(e, 0));
-    if (command_arg_given(e, 1)) e.core.frame_clock.skip_enabled = int32_t(command_arg_int(e, 1));
+    if (command_arg_given(e, framerate_args::fps)) e.core.frame_clock.frames_per_second = int32_t(command_arg_int(e, framerate_args::fps));
+    if (command_arg_given(e, framerate_args::skip)) e.core.frame_clock.skip_enabled = int32_t(command_arg_int(e, framerate_args::skip));
     return 0;
 }
 

@@ -152,26 +152,27 @@ int present_window_tick(Engine& e, int window) {
 
 namespace vantox {
 
-int32_t compute_output_size(Engine& e, int32_t a, int32_t b, int32_t c, int32_t d) {
+int32_t compute_output_size(Engine& e, int32_t game_w, int32_t game_h, int32_t target_w, int32_t target_h) {
     DisplayState& s = e.display;
     int32_t old_w = s.output_width, old_h = s.output_height;
-    int64_t ga = a == 0 ? 1 : a, gb = b == 0 ? 1 : b;  // a zero game size cannot divide
-    double ratio = double(b) * double(c) / double(ga);
-    int64_t w = a, h = b;
+    // A zero game size cannot divide.
+    int64_t game_w_divisor = game_w == 0 ? 1 : game_w, game_h_divisor = game_h == 0 ? 1 : game_h;
+    double height_at_target_w = double(game_h) * double(target_w) / double(game_w_divisor);
+    int64_t w = game_w, h = game_h;
     if (s.output_mode == 1 || (s.maximized && !s.fullscreen)) {
-        if (d > ratio) {
-            s.fit_kind = 1, w = c, h = int64_t(b) * c / ga;
+        if (target_h > height_at_target_w) {
+            s.fit_kind = 1, w = target_w, h = int64_t(game_h) * target_w / game_w_divisor;
         } else {
-            s.fit_kind = 2, w = int64_t(a) * d / gb, h = d;
+            s.fit_kind = 2, w = int64_t(game_w) * target_h / game_h_divisor, h = target_h;
         }
     } else if (s.output_mode == 2) {
-        if (d <= ratio) {
-            s.fit_kind = 1, w = c, h = int64_t(b) * c / ga;
+        if (target_h <= height_at_target_w) {
+            s.fit_kind = 1, w = target_w, h = int64_t(game_h) * target_w / game_w_divisor;
         } else {
-            s.fit_kind = 2, w = int64_t(a) * d / gb, h = d;
+            s.fit_kind = 2, w = int64_t(game_w) * target_h / game_h_divisor, h = target_h;
         }
     } else if (s.output_mode == 3) {
-        s.fit_kind = 3, w = c, h = d;
+        s.fit_kind = 3, w = target_w, h = target_h;
     } else {
         s.fit_kind = 0;
     }

@@ -12,6 +12,7 @@
 #include "effects/resize.h"
 #include "graphics/compositor.h"
 #include "graphics/layer.h"
+#include "script/arg_ids.h"
 #include "script/args.h"
 #include "script/machine_util.h"
 #include "script/object_tree.h"
@@ -40,7 +41,7 @@ void report_range(Engine& e, int id, int64_t value, int64_t min, int64_t max) {
 }
 
 bool rectangle_given(const Engine& e) {
-    return arg_present(e, 6) || arg_present(e, 7) || arg_present(e, 8) || arg_present(e, 9);
+    return arg_present(e, layerop_args::x1) || arg_present(e, layerop_args::y1) || arg_present(e, layerop_args::x2) || arg_present(e, layerop_args::y2);
 }
 
 // Layer B or C: a leaf, made with a fresh body when missing, and marked dirty. Null after a
@@ -86,22 +87,23 @@ void read_operands(const Engine& e, Operands& o) {
     const LayerState& a = *layer_body(o.a);
     int64_t w = a.width, h = a.height;
     auto id_or = [&](int id, int64_t fallback) { return arg_present(e, id) ? arg_low32(e, id) : fallback; };
-    o.value = arg_int(e, 4);
-    o.raw_x = o.x1 = id_or(6, 0);
-    o.raw_y = o.y1 = id_or(7, 0);
-    o.x2 = id_or(8, w - 1);
-    o.y2 = id_or(9, h - 1);
-    o.cx1 = id_or(12, 100 * o.x1);
-    o.cy1 = id_or(13, 100 * o.y1);
-    o.cx2 = id_or(14, 100 * o.x2);
-    o.cy2 = id_or(15, 100 * o.y2);
-    o.out_w = id_or(10, 0);
-    o.out_h = id_or(11, 0);
-    o.cout_w = id_or(16, 100 * o.out_w);
-    o.cout_h = id_or(17, 100 * o.out_h);
-    for (int i = 0; i < 4; ++i) o.margin[i] = id_or(18 + i, 0);
+    o.value = arg_int(e, layerop_args::value);
+    o.raw_x = o.x1 = id_or(layerop_args::x1, 0);
+    o.raw_y = o.y1 = id_or(layerop_args::y1, 0);
+    o.x2 = id_or(layerop_args::x2, w - 1);
+    o.y2 = id_or(layerop_args::y2, h - 1);
+    o.cx1 = id_or(layerop_args::fine_rect1, 100 * o.x1);
+    o.cy1 = id_or(layerop_args::fine_rect2, 100 * o.y1);
+    o.cx2 = id_or(layerop_args::fine_rect3, 100 * o.x2);
+    o.cy2 = id_or(layerop_args::fine_rect4, 100 * o.y2);
+    o.out_w = id_or(layerop_args::out_width, 0);
+    o.out_h = id_or(layerop_args::out_height, 0);
+    o.cout_w = id_or(layerop_args::fine_out1, 100 * o.out_w);
+    o.cout_h = id_or(layerop_args::fine_out2, 100 * o.out_h);
+    for (int i = 0; i < 4; ++i) o.margin[i] = id_or(layerop_args::margin1 + i, 0);
     bool unclamped = false;
-    for (int id : {22, 23, 24, 25, 26, 32, 33, 34, 35, 36}) unclamped |= arg_present(e, id);
+    for (int id : {layerop_args::resize_nearest, layerop_args::resize1, layerop_args::resize2, layerop_args::resize3, layerop_args::resize4, layerop_args::draw_over, layerop_args::draw_over_scaled, layerop_args::mix, layerop_args::keep_differing, layerop_args::keep_equal})
+        unclamped |= arg_present(e, id);
     if (unclamped) return;
     // Empty layers clamp to an empty rectangle, which the operations leave alone.
     auto clamp = [](int64_t v, int64_t hi) { return std::max<int64_t>(std::min(v, hi), 0); };
@@ -140,12 +142,12 @@ struct FilterOperation {
 };
 
 constexpr FilterOperation kLimitedFilters[] = {
-    {29, kFilterSaturation, 256, 0},         {30, kFilterColourBalance, 0xFFFFFF, 0},
-    {31, kFilterSepia, 0xFFFFFF, 0},         {39, kFilterBrightness, 256, 0},
-    {40, kFilterThreshold, 256, 0},          {41, kFilterMirrorVertical, 1, 0},
-    {42, kFilterMirrorHorizontal, 1, 0},     {43, kFilterMosaic, 256, kErrRangeWithMosaic},
-    {44, kFilterBoxBlur, 256, 0},            {45, kFilterPixelShuffle, 256, kErrRangeWithShuffle},
-    {46, kFilterNegative, 1, 0},
+    {layerop_args::saturation, kFilterSaturation, 256, 0}, {layerop_args::colour_balance, kFilterColourBalance, 0xFFFFFF, 0},
+    {layerop_args::sepia, kFilterSepia, 0xFFFFFF, 0}, {layerop_args::brightness, kFilterBrightness, 256, 0},
+    {layerop_args::threshold, kFilterThreshold, 256, 0}, {layerop_args::flip, kFilterMirrorVertical, 1, 0},
+    {layerop_args::mirror, kFilterMirrorHorizontal, 1, 0}, {layerop_args::mosaic, kFilterMosaic, 256, kErrRangeWithMosaic},
+    {layerop_args::blur, kFilterBoxBlur, 256, 0}, {layerop_args::shuffle, kFilterPixelShuffle, 256, kErrRangeWithShuffle},
+    {layerop_args::negative, kFilterNegative, 1, 0},
 };
 
 // The operation of id, or kContinue for the two that let the search go on.
@@ -153,34 +155,34 @@ constexpr int kContinue = 0x40000000;
 
 int run_resize(Engine& e, const Operands& o, int id) {
     int64_t n = arg_low32(e, id);
-    int64_t w = id == 23 ? o.cout_w / 100 : o.out_w, h = id == 23 ? o.cout_h / 100 : o.out_h;
+    int64_t w = id == layerop_args::resize1 ? o.cout_w / 100 : o.out_w, h = id == layerop_args::resize1 ? o.cout_h / 100 : o.out_h;
     if (w < 1 || w > kMaxOutputSide) {
-        report_range(e, 10, o.out_w, 1, kMaxOutputSide);
+        report_range(e, layerop_args::out_width, o.out_w, 1, kMaxOutputSide);
         return -1;
     }
     if (h < 1 || h > kMaxOutputSide) {
-        report_range(e, 11, o.out_h, 1, kMaxOutputSide);
+        report_range(e, layerop_args::out_height, o.out_h, 1, kMaxOutputSide);
         return -1;
     }
-    int32_t method = id == 22 ? 10 : int32_t(low32(10 * (id - 21) + n));
+    int32_t method = id == layerop_args::resize_nearest ? 10 : int32_t(low32(10 * (id - 21) + n));
     return resize_layer_rect(e, o.a, o.b, o.cx1, o.cy1, o.cx2, o.cy2, o.cout_w, o.cout_h, o.b_indicator, method);
 }
 
 int run_operation(Engine& e, const Operands& o, int id) {
-    if (id >= 22 && id <= 26) return run_resize(e, o, id);
-    if (id == 27) {
+    if (id >= layerop_args::resize_nearest && id <= layerop_args::resize4) return run_resize(e, o, id);
+    if (id == layerop_args::rotate) {
         if (rectangle_given(e)) {
-            report_with_argument(e, kErrRangeWithRotation, 27);
+            report_with_argument(e, kErrRangeWithRotation, layerop_args::rotate);
             return -1;
         }
         return rotate_layer(e, o.a, o.b, o.x1, o.y1, o.x2, o.y2, int32_t(low32(o.value)), o.b_indicator,
-                            int32_t(low32(10 + arg_low32(e, 27))));
+                            int32_t(low32(10 + arg_low32(e, layerop_args::rotate))));
     }
     for (const FilterOperation& f : kLimitedFilters) {
         if (f.id != id) continue;
         uint32_t v = uint32_t(uint64_t(o.value));
         if (v > f.limit) {
-            report_range(e, 4, o.value, 0, f.limit);
+            report_range(e, layerop_args::value, o.value, 0, f.limit);
             return -1;
         }
         if (f.rectangle_refused && rectangle_given(e)) {
@@ -189,50 +191,50 @@ int run_operation(Engine& e, const Operands& o, int id) {
         }
         return apply_pixel_filter(e, f.mode, o.a, o.b, o.x1, o.y1, o.x2, o.y2, v, o.b_indicator, 0);
     }
-    if (id >= 47 && id <= 49)
+    if (id >= layerop_args::fill_colour && id <= layerop_args::fill_argb)
         return apply_pixel_filter(e, kFilterFill, o.a, o.b, o.x1, o.y1, o.x2, o.y2, o.value, o.b_indicator, id - 46);
-    if (id == 50) {
-        set_font_slot(e, arg_low32(e, 50));
+    if (id == layerop_args::text_slot) {
+        set_font_slot(e, arg_low32(e, layerop_args::text_slot));
         return kContinue;
     }
-    if (id == 51) {
-        if (!arg_present(e, 5)) return -1;
-        draw_text_line(e, o, arg_text(e, 5));
+    if (id == layerop_args::draw_text) {
+        if (!arg_present(e, layerop_args::text)) return -1;
+        draw_text_line(e, o, arg_text(e, layerop_args::text));
         return kContinue;
     }
-    if (id >= 32 && id <= 36) {
+    if (id >= layerop_args::draw_over && id <= layerop_args::keep_equal) {
         if (!o.b_indicator) {
             report_with_argument(e, kErrNoDrawTarget, id);
             return -1;
         }
         switch (id) {
-            case 32: return blit_layer_over(e, o.a, o.b, o.raw_x, o.raw_y, o.x2, o.y2, o.b_indicator);
-            case 33: return blit_layer_over_scaled_dest(e, o.a, o.b, o.raw_x, o.raw_y, o.x2, o.y2, o.b_indicator);
-            case 34:
+            case layerop_args::draw_over: return blit_layer_over(e, o.a, o.b, o.raw_x, o.raw_y, o.x2, o.y2, o.b_indicator);
+            case layerop_args::draw_over_scaled: return blit_layer_over_scaled_dest(e, o.a, o.b, o.raw_x, o.raw_y, o.x2, o.y2, o.b_indicator);
+            case layerop_args::mix:
                 if (!o.c) return 0;
                 return blend_two_layers(e, o.a, o.b, o.c, o.raw_x, o.raw_y, o.x2, o.y2, o.value, o.b_indicator);
-            case 35: return keep_differing_pixels(e, o.a, o.b, o.raw_x, o.raw_y, o.x2, o.y2, o.value, o.b_indicator);
+            case layerop_args::keep_differing: return keep_differing_pixels(e, o.a, o.b, o.raw_x, o.raw_y, o.x2, o.y2, o.value, o.b_indicator);
             default: return keep_equal_pixels(e, o.a, o.b, o.raw_x, o.raw_y, o.x2, o.y2, o.value, o.b_indicator);
         }
     }
-    if (id == 37) {
+    if (id == layerop_args::trim) {
         if (uint32_t(uint64_t(o.value)) > 15) {
-            report_range(e, 4, o.value, 0, 15);
+            report_range(e, layerop_args::value, o.value, 0, 15);
             return -1;
         }
         return trim_transparent_edges(e, o.a, o.b, o.b_indicator, int32_t(o.value & 0xFF));
     }
-    if (id == 38)
+    if (id == layerop_args::grow)
         return expand_canvas(e, o.a, o.b, o.b_indicator, o.margin[0], o.margin[1], o.margin[2], o.margin[3]);
-    if (id == 52 || id == 53) {
+    if (id == layerop_args::copy_with_look || id == layerop_args::copy) {
         if (!o.b_indicator) {
             report_with_argument(e, kErrNoCopyTarget, id);
             return -1;
         }
-        return apply_pixel_filter(e, id == 52 ? kFilterCopyWithAttributes : kFilterCopy, o.a, o.b, o.x1, o.y1, o.x2,
+        return apply_pixel_filter(e, id == layerop_args::copy_with_look ? kFilterCopyWithAttributes : kFilterCopy, o.a, o.b, o.x1, o.y1, o.x2,
                                   o.y2, o.value, o.b_indicator, 0);
     }
-    if (id == 54 || id == 55) {
+    if (id == layerop_args::swap || id == layerop_args::swap_look) {
         if (rectangle_given(e)) {
             report_with_argument(e, kErrRangeWithSwap, id);
             return -1;
@@ -241,16 +243,24 @@ int run_operation(Engine& e, const Operands& o, int id) {
             report_with_argument(e, kErrNoSwapLayer, id);
             return -1;
         }
-        return swap_layers(e, o.a, o.b, id == 54 ? 1 : 2);
+        return swap_layers(e, o.a, o.b, id == layerop_args::swap ? 1 : 2);
     }
-    // 56: the paste's failure is logged there and does not stop the script.
+    // sprite: the paste's failure is logged there and does not stop the script.
     if (o.b_indicator) paste_layer_sprite(e, o.a, o.b);
     return 0;
 }
 
 // The operation arguments in the order the command looks for them.
-constexpr int kOperationOrder[] = {22, 23, 24, 25, 26, 27, 29, 30, 31, 39, 40, 41, 42, 43, 44, 45, 46,
-                                   47, 48, 49, 50, 51, 32, 33, 34, 35, 36, 37, 38, 52, 53, 54, 55, 56};
+constexpr int kOperationOrder[] = {
+    layerop_args::resize_nearest, layerop_args::resize1, layerop_args::resize2, layerop_args::resize3,
+    layerop_args::resize4, layerop_args::rotate, layerop_args::saturation, layerop_args::colour_balance,
+    layerop_args::sepia, layerop_args::brightness, layerop_args::threshold, layerop_args::flip,
+    layerop_args::mirror, layerop_args::mosaic, layerop_args::blur, layerop_args::shuffle,
+    layerop_args::negative, layerop_args::fill_colour, layerop_args::fill_alpha, layerop_args::fill_argb,
+    layerop_args::text_slot, layerop_args::draw_text, layerop_args::draw_over, layerop_args::draw_over_scaled,
+    layerop_args::mix, layerop_args::keep_differing, layerop_args::keep_equal, layerop_args::trim,
+    layerop_args::grow, layerop_args::copy_with_look, layerop_args::copy, layerop_args::swap,
+    layerop_args::swap_look, layerop_args::sprite};
 
 }  // namespace
 
@@ -294,7 +304,7 @@ int cmd_layer_image_operation(Engine& e) {
 
 int run_layer_image_operation(Engine& e) {
     std::string path;
-    int kind = resolve_object_path(e, path, arg_text(e, 0), e.script.layer_folder, false);
+    int kind = resolve_object_path(e, path, arg_text(e, layerop_args::source), e.script.layer_folder, false);
     if (kind < 0) return -1;
     Operands o;
     o.a = find_layer_node(e, e.script.layer_root.get(), path, kind == 1 ? kFindGroup : kFindLeaf);
@@ -307,12 +317,12 @@ int run_layer_image_operation(Engine& e) {
         a->update_rect = InclusiveRect64{0, 0, int64_t(a->width) - 1, int64_t(a->height) - 1};
         composite_group(e, o.a, 1);
     }
-    if (arg_present(e, 1) || arg_present(e, 2)) {
+    if (arg_present(e, layerop_args::target) || arg_present(e, layerop_args::third)) {
         o.b = target_layer(e, 1);
         if (!o.b) return -1;
-        o.b_indicator = arg_present(e, 2) ? 2 : 1;
+        o.b_indicator = arg_present(e, layerop_args::third) ? 2 : 1;
     }
-    if (arg_present(e, 2)) {
+    if (arg_present(e, layerop_args::third)) {
         o.c = target_layer(e, 2);
         if (!o.c) return -1;
     }

@@ -14,6 +14,7 @@
 #include "graphics/compositor.h"
 #include "graphics/image_load.h"
 #include "graphics/layer.h"
+#include "script/arg_ids.h"
 #include "script/args.h"
 #include "script/machine_commands.h"
 #include "script/variables.h"
@@ -45,11 +46,14 @@ struct ArgumentLayer {
     bool group = false;
 };
 
+static_assert(layerdel_args::path == layer_args::path && layerinfo_args::path == layer_args::path &&
+              archive_args::layer == layer_args::path);
+
 // Decodes the command's arguments and finds its layer; -1 after a report (node may be null on
 // success).
 int fetch_layer_command(Engine& e, int code, ArgumentLayer& layer) {
     if (fetch_command_args(e, code) < 0) return -1;
-    int kind = resolve_object_path(e, layer.path, arg_text(e, 0), e.script.layer_folder, false);
+    int kind = resolve_object_path(e, layer.path, arg_text(e, layer_args::path), e.script.layer_folder, false);
     if (kind < 0) return -1;
     layer.group = kind == 1;
     layer.node = find_layer_node(e, e.script.layer_root.get(), layer.path, layer.group ? kFindGroup : kFindLeaf);
@@ -59,7 +63,7 @@ int fetch_layer_command(Engine& e, int code, ArgumentLayer& layer) {
 // Every pixel's alpha takes the blue byte of the mask layer's pixel at the same place.
 int apply_mask_image(Engine& e, ObjectNode* node) {
     std::string path;
-    if (resolve_object_path(e, path, arg_text(e, 31), e.script.layer_folder, false) < 0) return -1;
+    if (resolve_object_path(e, path, arg_text(e, layer_args::alpha_from), e.script.layer_folder, false) < 0) return -1;
     ObjectNode* mask_node = find_layer_node(e, e.script.layer_root.get(), path, kFindLeaf);
     LayerState* mask = layer_body(mask_node);
     LayerState* body = layer_body(node);
@@ -126,18 +130,18 @@ int create_missing_layer(Engine& e, const std::string& path, bool group, int64_t
     std::string_view name = command_name(e, kLayerImage);
     *result = -1;
     if (group) {
-        if (arg_present(e, 29) || arg_present(e, 30)) {
+        if (arg_present(e, layer_args::image) || arg_present(e, layer_args::share)) {
             report_script_error_fmt(e, kErrImageOnGroup, 1, {name});
             return 1;
         }
-        if (!arg_present(e, 5) || !arg_present(e, 6) || key == -1) {
+        if (!arg_present(e, layer_args::width) || !arg_present(e, layer_args::height) || key == -1) {
             *result = 0;
             return 1;
         }
         *node = create_group_layer(e, path, width, height, key);
         return *node ? 0 : 1;
     }
-    if (!arg_present(e, 29) && !arg_present(e, 30)) {
+    if (!arg_present(e, layer_args::image) && !arg_present(e, layer_args::share)) {
         if (e.script.option_flags[1]) {
             report_script_error_fmt(e, kErrNoImageOrShare, 1, {name, path});
         } else {
@@ -151,11 +155,11 @@ int create_missing_layer(Engine& e, const std::string& path, bool group, int64_t
     }
     ObjectNode* created = create_layer_node(e, e.script.layer_root.get(), path, 0, key);
     if (!created) return 1;
-    if (arg_present(e, 29)) {
+    if (arg_present(e, layer_args::image)) {
         new_layer_state(e, created);
-    } else if (!arg_text(e, 30).empty()) {
+    } else if (!arg_text(e, layer_args::share).empty()) {
         std::string share;
-        if (resolve_object_path(e, share, arg_text(e, 30), e.script.layer_folder, false) >= 0) {
+        if (resolve_object_path(e, share, arg_text(e, layer_args::share), e.script.layer_folder, false) >= 0) {
             ObjectNode* source = find_layer_node(e, e.script.layer_root.get(), share, kFindLeaf);
             if (!source)
                 report_script_error_fmt(e, kErrObjectMissing, 1, {name, share});
@@ -233,13 +237,13 @@ int cmd_layer_image(Engine& e) {
     ObjectNode* node = layer.node;
     bool group = layer.group;
     std::string_view name = command_name(e, kLayerImage);
-    int64_t width = arg_present(e, 5) ? arg_int(e, 5) : -1;
-    int64_t height = arg_present(e, 6) ? arg_int(e, 6) : -1;
+    int64_t width = arg_present(e, layer_args::width) ? arg_int(e, layer_args::width) : -1;
+    int64_t height = arg_present(e, layer_args::height) ? arg_int(e, layer_args::height) : -1;
     bool changed = false;
 
     int64_t key = -1;
-    if (arg_present(e, 7)) {
-        key = combine_value_at_least(arg_operator(e, 7), node ? node->order_key : 1, arg_int(e, 7), 1);
+    if (arg_present(e, layer_args::order)) {
+        key = combine_value_at_least(arg_operator(e, layer_args::order), node ? node->order_key : 1, arg_int(e, layer_args::order), 1);
         if (node) {
             // Also for an unchanged key: the layer then comes above its equals.
             relink_tree_node(node, key);
@@ -252,29 +256,29 @@ int cmd_layer_image(Engine& e) {
     }
     LayerState& body = *layer_body(node);
 
-    if (arg_present(e, 29)) {
+    if (arg_present(e, layer_args::image)) {
         if (group) {
             report_script_error_fmt(e, kErrImageOnGroup, 1, {name});
             return -1;
         }
         propagate_dirty(node);
-        if (load_layer_image(e, body, arg_text(e, 29)) != 0) {
+        if (load_layer_image(e, body, arg_text(e, layer_args::image)) != 0) {
             request_close(e, CloseReason::LayerImageLoadFailed);
             return -1;
         }
         changed = true;
     }
-    if (!arg_text(e, 31).empty() && apply_mask_image(e, node) < 0) return -1;
-    if (arg_present(e, 34)) body.mask_path = stored_path(arg_text(e, 34));
-    if (arg_present(e, 1) && arg_int(e, 1) != int64_t(body.visible)) {
-        body.visible = uint8_t(arg_int(e, 1));
+    if (!arg_text(e, layer_args::alpha_from).empty() && apply_mask_image(e, node) < 0) return -1;
+    if (arg_present(e, layer_args::mask)) body.mask_path = stored_path(arg_text(e, layer_args::mask));
+    if (arg_present(e, layer_args::visible) && arg_int(e, layer_args::visible) != int64_t(body.visible)) {
+        body.visible = uint8_t(arg_int(e, layer_args::visible));
         changed = true;
     }
-    if (arg_present(e, 2))
-        changed |= store_changed(body.opacity, combine_value_clamped(arg_operator(e, 2), body.opacity, arg_int(e, 2), 0, 256));
-    for (int id : {3, 4}) {
+    if (arg_present(e, layer_args::opacity))
+        changed |= store_changed(body.opacity, combine_value_clamped(arg_operator(e, layer_args::opacity), body.opacity, arg_int(e, layer_args::opacity), 0, 256));
+    for (int id : {layer_args::x, layer_args::y}) {
         if (!arg_present(e, id)) continue;
-        int64_t& field = id == 3 ? body.x : body.y;
+        int64_t& field = id == layer_args::x ? body.x : body.y;
         int64_t moved = sign_extend_32(combine_value(arg_operator(e, id), field, arg_int(e, id)));
         if (moved == field) continue;
         if (group)
@@ -285,59 +289,59 @@ int cmd_layer_image(Engine& e) {
         changed = true;
     }
     if (group) {
-        if (arg_present(e, 5) && resize_group_canvas(e, node, arg_int(e, 5), body.height) < 0) return -1;
-        if (arg_present(e, 6) && resize_group_canvas(e, node, body.width, arg_int(e, 6)) < 0) return -1;
-    } else if (arg_present(e, 5) || arg_present(e, 6)) {
-        if (!arg_present(e, 29)) {
+        if (arg_present(e, layer_args::width) && resize_group_canvas(e, node, arg_int(e, layer_args::width), body.height) < 0) return -1;
+        if (arg_present(e, layer_args::height) && resize_group_canvas(e, node, body.width, arg_int(e, layer_args::height)) < 0) return -1;
+    } else if (arg_present(e, layer_args::width) || arg_present(e, layer_args::height)) {
+        if (!arg_present(e, layer_args::image)) {
             report_script_error_fmt(e, kErrSizeWithoutImage, 1, {name});
             return -1;
         }
-        if (!arg_present(e, 5) || !arg_present(e, 6)) {
+        if (!arg_present(e, layer_args::width) || !arg_present(e, layer_args::height)) {
             report_script_error_fmt(e, kErrBadPathOrSize, 1, {name});
             return -1;
         }
         if (resize_layer_canvas(e, node, width, height) < 0) return -1;
     }
-    if (arg_present(e, 33))
+    if (arg_present(e, layer_args::mask_progress))
         changed |= store_changed(body.mask_progress,
-                                 combine_value_clamped(arg_operator(e, 33), body.mask_progress, arg_int(e, 33), 0, 256));
-    if (arg_present(e, 35)) changed |= store_changed(body.mask_softness, int16_t(arg_int(e, 35)));
-    if (arg_present(e, 36)) changed |= store_changed(body.blend_mode, uint8_t(arg_int(e, 36)));
+                                 combine_value_clamped(arg_operator(e, layer_args::mask_progress), body.mask_progress, arg_int(e, layer_args::mask_progress), 0, 256));
+    if (arg_present(e, layer_args::mask_softness)) changed |= store_changed(body.mask_softness, int16_t(arg_int(e, layer_args::mask_softness)));
+    if (arg_present(e, layer_args::blend)) changed |= store_changed(body.blend_mode, uint8_t(arg_int(e, layer_args::blend)));
 
     int64_t* draw_params[4] = {&body.draw_param_1, &body.draw_param_2, &body.draw_param_3, &body.draw_param_4};
     for (int i = 0; i < 4; ++i)
-        if (arg_present(e, 14 + i))
-            changed |= store_changed(*draw_params[i], combine_value(arg_operator(e, 14 + i), *draw_params[i], arg_int(e, 14 + i)));
+        if (arg_present(e, layer_args::draw_param1 + i))
+            changed |= store_changed(*draw_params[i], combine_value(arg_operator(e, layer_args::draw_param1 + i), *draw_params[i], arg_int(e, layer_args::draw_param1 + i)));
     float* floats[3] = {&body.float_attr_1, &body.float_attr_2, &body.float_attr_3};
     for (int i = 0; i < 3; ++i) {
-        if (!arg_present(e, 18 + i)) continue;
+        if (!arg_present(e, layer_args::float_attr1 + i)) continue;
         int64_t old = trunc_to_i64(*floats[i]);
-        int64_t v = combine_value(arg_operator(e, 18 + i), old, arg_int(e, 18 + i));
+        int64_t v = combine_value(arg_operator(e, layer_args::float_attr1 + i), old, arg_int(e, layer_args::float_attr1 + i));
         *floats[i] = float(v);
         changed |= v != old;
     }
-    if (arg_present(e, 21))
-        changed |= store_changed(body.sprite_param_1, combine_value(arg_operator(e, 21), body.sprite_param_1, arg_int(e, 21)));
-    if (arg_present(e, 22))
-        changed |= store_changed(body.sprite_param_2, combine_value(arg_operator(e, 22), body.sprite_param_2, arg_int(e, 22)));
-    if (arg_present(e, 23))
+    if (arg_present(e, layer_args::sprite_param1))
+        changed |= store_changed(body.sprite_param_1, combine_value(arg_operator(e, layer_args::sprite_param1), body.sprite_param_1, arg_int(e, layer_args::sprite_param1)));
+    if (arg_present(e, layer_args::sprite_param2))
+        changed |= store_changed(body.sprite_param_2, combine_value(arg_operator(e, layer_args::sprite_param2), body.sprite_param_2, arg_int(e, layer_args::sprite_param2)));
+    if (arg_present(e, layer_args::level))
         changed |= store_changed(body.level_attr,
-                                 combine_value_clamped(arg_operator(e, 23), body.level_attr, arg_int(e, 23), 0, 256));
-    if (arg_present(e, 24))
+                                 combine_value_clamped(arg_operator(e, layer_args::level), body.level_attr, arg_int(e, layer_args::level), 0, 256));
+    if (arg_present(e, layer_args::colour))
         changed |= store_changed(body.colour_attr,
-                                 combine_value_clamped(arg_operator(e, 24), body.colour_attr, arg_int(e, 24), 0, 0x1000000));
-    if (arg_present(e, 25)) changed |= store_changed(body.byte_attr, uint8_t(arg_int(e, 25)));
-    if (arg_present(e, 26)) {
-        body.aux_path = stored_path(arg_text(e, 26));
+                                 combine_value_clamped(arg_operator(e, layer_args::colour), body.colour_attr, arg_int(e, layer_args::colour), 0, 0x1000000));
+    if (arg_present(e, layer_args::byte_attr)) changed |= store_changed(body.byte_attr, uint8_t(arg_int(e, layer_args::byte_attr)));
+    if (arg_present(e, layer_args::aux_path)) {
+        body.aux_path = stored_path(arg_text(e, layer_args::aux_path));
         changed = true;
     }
-    if (arg_present(e, 27))
+    if (arg_present(e, layer_args::draw_level))
         changed |= store_changed(body.draw_level,
-                                 combine_value_clamped(arg_operator(e, 27), body.draw_level, arg_int(e, 27), 0, 256));
-    if (arg_present(e, 28))
+                                 combine_value_clamped(arg_operator(e, layer_args::draw_level), body.draw_level, arg_int(e, layer_args::draw_level), 0, 256));
+    if (arg_present(e, layer_args::keep_buffer))
         changed |= store_changed(body.keep_buffer,
-                                 combine_value_clamped(arg_operator(e, 28), body.keep_buffer, arg_int(e, 28), 0, 1));
-    if (arg_present(e, 13)) render_layer_to_pixels(e, node);
+                                 combine_value_clamped(arg_operator(e, layer_args::keep_buffer), body.keep_buffer, arg_int(e, layer_args::keep_buffer), 0, 1));
+    if (arg_present(e, layer_args::render)) render_layer_to_pixels(e, node);
     if (changed) propagate_dirty(node);
     return 0;
 }
@@ -378,8 +382,8 @@ int64_t query_under_mouse(Engine& e, const ObjectNode* node, int id) {
     ImageState& images = e.graphics.images;
     WindowPointer w;
     if (!images.window_pointer || !images.window_pointer(e, int(n), &w)) return -1;
-    int64_t mx = arg_present(e, 20) ? arg_int(e, 20) : w.mouse_x;
-    int64_t my = arg_present(e, 21) ? arg_int(e, 21) : w.mouse_y;
+    int64_t mx = arg_present(e, layerinfo_args::px) ? arg_int(e, layerinfo_args::px) : w.mouse_x;
+    int64_t my = arg_present(e, layerinfo_args::py) ? arg_int(e, layerinfo_args::py) : w.mouse_y;
     if (mx < 0 || my < 0 || mx >= w.base_width || my >= w.base_height) return -1;
     int64_t ox, oy;
     window_origin(node, &ox, &oy);
@@ -416,13 +420,20 @@ int cmd_query_layer(Engine& e) {
     ArgumentLayer layer;
     if (fetch_layer_command(e, kQueryLayer, layer) < 0) return -1;
     ObjectNode* node = layer.node;
-    ArgReference ref = arg_reference(e, 19);
+    ArgReference ref = arg_reference(e, layerinfo_args::result);
     const LayerState* s = layer_body(node);
     if (!s) {
         store_zero_element(e, ref.variable, ref.element);
         return 0;
     }
-    static constexpr int kOrder[] = {1, 2, 3, 8, 9, 10, 4, 5, 6, 11, 12, 13, 14, 15, 16, 17, 18};
+    // The first selector given decides.
+    namespace selector = layerinfo_args;
+    static constexpr int kOrder[] = {selector::exists,          selector::visible,        selector::opacity,
+                                     selector::mask_progress,   selector::mask,           selector::mask_softness,
+                                     selector::x,               selector::y,              selector::order,
+                                     selector::blend,           selector::width,          selector::height,
+                                     selector::colour_at_mouse, selector::alpha_at_mouse, selector::argb_at_mouse,
+                                     selector::colour_at,       selector::bounds};
     int id = 0;
     for (int k : kOrder)
         if (arg_present(e, k)) {
@@ -431,31 +442,31 @@ int cmd_query_layer(Engine& e) {
         }
     int64_t result = 0;
     switch (id) {
-        case 1: result = 1; break;
-        case 2: result = int8_t(s->visible); break;
-        case 3: result = s->opacity; break;
-        case 8: result = s->mask_progress; break;
-        case 9: return store_string_element(e, ref.variable, ref.element, s->mask_path) < 0 ? -1 : 0;
-        case 10: result = s->mask_softness; break;
-        case 4: result = s->x; break;
-        case 5: result = s->y; break;
-        case 6: result = node->order_key; break;
-        case 11: result = int8_t(s->blend_mode); break;
-        case 12: result = s->width; break;
-        case 13: result = s->height; break;
-        case 14:
-        case 15:
-        case 16: result = query_under_mouse(e, node, id); break;
-        case 17: {
-            if (!arg_present(e, 20) || !arg_present(e, 21)) {
-                report_script_error_fmt(e, kErrPointNeedsXAndY, 1, {command_name(e, kQueryLayer), argument_name(e, kQueryLayer, 17)});
+        case selector::exists: result = 1; break;
+        case selector::visible: result = int8_t(s->visible); break;
+        case selector::opacity: result = s->opacity; break;
+        case selector::mask_progress: result = s->mask_progress; break;
+        case selector::mask: return store_string_element(e, ref.variable, ref.element, s->mask_path) < 0 ? -1 : 0;
+        case selector::mask_softness: result = s->mask_softness; break;
+        case selector::x: result = s->x; break;
+        case selector::y: result = s->y; break;
+        case selector::order: result = node->order_key; break;
+        case selector::blend: result = int8_t(s->blend_mode); break;
+        case selector::width: result = s->width; break;
+        case selector::height: result = s->height; break;
+        case selector::colour_at_mouse:
+        case selector::alpha_at_mouse:
+        case selector::argb_at_mouse: result = query_under_mouse(e, node, id); break;
+        case selector::colour_at: {
+            if (!arg_present(e, layerinfo_args::px) || !arg_present(e, layerinfo_args::py)) {
+                report_script_error_fmt(e, kErrPointNeedsXAndY, 1, {command_name(e, kQueryLayer), argument_name(e, kQueryLayer, layerinfo_args::colour_at)});
                 return -1;
             }
-            int64_t x = arg_int(e, 20), y = arg_int(e, 21);
+            int64_t x = arg_int(e, layerinfo_args::px), y = arg_int(e, layerinfo_args::py);
             result = x < 0 || y < 0 || x >= s->width || y >= s->height || !s->pixels ? -1 : pixel_at(*s, x, y) & 0xFFFFFF;
             break;
         }
-        case 18: result = query_alpha_bounds(*s, arg_int(e, 20)); break;
+        case selector::bounds: result = query_alpha_bounds(*s, arg_int(e, layerinfo_args::px)); break;
         default: break;
     }
     return store_int_element(e, ref.variable, ref.element, result) < 0 ? -1 : 0;
@@ -465,18 +476,18 @@ int cmd_image_archive_load(Engine& e) {
     ArgumentLayer layer;
     if (fetch_layer_command(e, kArchiveLoad, layer) < 0) return -1;
     ObjectNode* node = layer.group ? nullptr : layer.node;  // a group is no picture layer
-    if (arg_present(e, 0) && !node) {
+    if (arg_present(e, archive_args::layer) && !node) {
         report_script_error_fmt(e, kErrObjectMissing, 1, {command_name(e, kArchiveLoad), layer.path});
         return -1;
     }
-    if (arg_present(e, 1)) {
+    if (arg_present(e, archive_args::file)) {
         // The script's text stays as it is; the copy becomes a game file name.
-        std::string name(arg_text(e, 1));
+        std::string name(arg_text(e, archive_args::file));
         sjis_lowercase(name);
         sjis_replace(name, '/', '\\');
         load_image_archive(e, name);
     }
-    if (arg_present(e, 2) && node) decode_archive_image(e, node, int32_t(uint32_t(uint64_t(arg_int(e, 2)))));
+    if (arg_present(e, archive_args::index) && node) decode_archive_image(e, node, int32_t(uint32_t(uint64_t(arg_int(e, archive_args::index)))));
     return 0;
 }
 
@@ -493,7 +504,7 @@ int cmd_image_archive_info(Engine& e) {
                                int32_t(a.header_value_3)};
     for (int id = 1; id <= 4; ++id) {
         if (!arg_present(e, id)) continue;
-        ArgReference ref = arg_reference(e, 0);
+        ArgReference ref = arg_reference(e, archiveinfo_args::result);
         return store_int_element(e, ref.variable, ref.element, values[id - 1]) < 0 ? -1 : 0;
     }
     return 0;

@@ -3,8 +3,8 @@
 //
 //   int cmd_example(Engine& e) {
 //       if (fetch_command_args(e, 55) < 0) return -1;   // reported already; do not act
-//       if (arg_present(e, 3)) x = arg_int(e, 3);        // by argument id, as in the command list
-//       std::string_view name = arg_text(e, 0);          // text arguments ("" when absent)
+//       if (arg_present(e, example_args::x)) x = arg_int(e, example_args::x);  // by id (script/arg_ids.h)
+//       std::string_view name = arg_text(e, example_args::path);  // text arguments ("" when absent)
 //       ...
 //   }
 //

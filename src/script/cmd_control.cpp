@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "script/arg_ids.h"
 #include "script/data_files.h"
 #include "script/evaluator.h"
 #include "script/machine_commands.h"
@@ -47,8 +48,8 @@ bool condition(Engine& e, const uint8_t* record, int64_t* value) {
 // command does nothing (N below 1), -1 after a failed decode.
 int64_t levels(Engine& e, int code) {
     if (fetch_command_args(e, code) < 0) return -1;
-    if (!arg_present(e, 0)) return 1;
-    int64_t n = arg_int(e, 0);
+    if (!arg_present(e, ifleave_args::levels)) return 1;
+    int64_t n = arg_int(e, ifleave_args::levels);
     return n < 1 ? 0 : n;
 }
 
@@ -258,15 +259,15 @@ int cmd_gosub(Engine& e) {
     size_t n = size_t(g + 1);
     int count = a.record_count;
     for (int k = 1; k <= count - 1 && k < kCallValues; ++k) {
-        if (arg_present(e, k)) {
-            t.call_ints[n][size_t(k)] = arg_int(e, k);
-        } else if (arg_present(e, k + 10)) {
-            int p = a.id_to_position[size_t(k + 10)];
+        if (arg_present(e, gosub_args::int1 + k - 1)) {
+            t.call_ints[n][size_t(k)] = arg_int(e, gosub_args::int1 + k - 1);
+        } else if (arg_present(e, gosub_args::double1 + k - 1)) {
+            int p = a.id_to_position[size_t(gosub_args::double1 + k - 1)];
             double v = a.raw[size_t(p)] ? eval_float(e, a.raw[size_t(p)], a.length[size_t(p)]) : 0.0;
             if (eval_failed(e)) return -1;
             t.call_doubles[n][size_t(k)] = v;
-        } else if (arg_present(e, k + 20)) {
-            copy_string_grow(t.call_strings[n][size_t(k)], arg_text(e, k + 20).data());
+        } else if (arg_present(e, gosub_args::text1 + k - 1)) {
+            copy_string_grow(t.call_strings[n][size_t(k)], arg_text(e, gosub_args::text1 + k - 1).data());
         }
     }
     for (int k = std::max(count, 1); k < kCallValues; ++k) {
@@ -283,8 +284,8 @@ int cmd_gosub(Engine& e) {
         if (resolved && resolved < e.script.label_table.size()) index = resolved;
     }
     if (index < 0) {
-        index = find_label(e, arg_text(e, 0));
-        if (index < 0) return label_not_found(e, arg_text(e, 0));
+        index = find_label(e, arg_text(e, gosub_args::label));
+        if (index < 0) return label_not_found(e, arg_text(e, gosub_args::label));
     }
     const LabelRecord& l = e.script.label_table[size_t(index)];
     t.return_index[size_t(g)] = e.script.current_instruction + 1;
@@ -309,15 +310,15 @@ int cmd_return(Engine& e) {
     size_t n = size_t(t.call_depth), m = n - 1;
     int count = a.record_count;
     for (int k = 1; k <= count && k < kCallValues; ++k) {
-        if (arg_present(e, k - 1)) {
-            t.return_ints[m][size_t(k)] = arg_int(e, k - 1);
-        } else if (arg_present(e, k + 9)) {
-            int p = a.id_to_position[size_t(k + 9)];
+        if (arg_present(e, return_args::int1 + k - 1)) {
+            t.return_ints[m][size_t(k)] = arg_int(e, return_args::int1 + k - 1);
+        } else if (arg_present(e, return_args::double1 + k - 1)) {
+            int p = a.id_to_position[size_t(return_args::double1 + k - 1)];
             double v = a.raw[size_t(p)] ? eval_float(e, a.raw[size_t(p)], a.length[size_t(p)]) : 0.0;
             if (eval_failed(e)) return -1;
             t.return_doubles[m][size_t(k)] = v;
-        } else if (arg_present(e, k + 19)) {
-            copy_string_grow(t.return_strings[m][size_t(k)], arg_text(e, k + 19).data());
+        } else if (arg_present(e, return_args::text1 + k - 1)) {
+            copy_string_grow(t.return_strings[m][size_t(k)], arg_text(e, return_args::text1 + k - 1).data());
         }
     }
     for (int k = count + 1; k < kCallValues; ++k) {
@@ -337,9 +338,9 @@ int cmd_return(Engine& e) {
 
 int cmd_label_exists(Engine& e) {
     if (fetch_command_args(e, kLabelTest) < 0) return -1;
-    if (!arg_present(e, 2)) return 0;
-    bool found = find_label(e, arg_text(e, 0)) >= 0;
-    ArgReference r = arg_reference(e, 1);
+    if (!arg_present(e, labelexists_args::check)) return 0;
+    bool found = find_label(e, arg_text(e, labelexists_args::label)) >= 0;
+    ArgReference r = arg_reference(e, labelexists_args::result);
     VariableRecord* v = variable_record(e, r.variable);
     if (!v || (v->type != 1 && v->type != 2)) {
         report_script_error(e, kErrWrongVariableType, 1);

@@ -5,6 +5,7 @@
 
 #include "base/crc32.h"
 #include "base/int_math.h"
+#include "script/arg_ids.h"
 #include "script/evaluator.h"
 #include "script/machine_commands.h"
 #include "script/machine_util.h"
@@ -40,23 +41,27 @@ bool operand(const Engine& e, int id, Operand* out) {
 using UnaryFn = double (*)(double);
 
 // Tested in this order; the first present runs alone.
-constexpr int kSelectorOrder[] = {4, 7, 10, 5, 8, 6, 9, 13, 11, 12, 14, 15, 16, 17, 18, 19, 20, 21};
+constexpr int kSelectorOrder[] = {math_args::sin, math_args::cos, math_args::tan, math_args::asin,
+                                  math_args::acos, math_args::sinh, math_args::cosh, math_args::tanh,
+                                  math_args::atan, math_args::atan2, math_args::sqrt, math_args::abs,
+                                  math_args::exp, math_args::log, math_args::log10, math_args::pow,
+                                  math_args::random, math_args::crc32};
 
 UnaryFn unary_of(int id) {
     switch (id) {
-    case 4: return [](double x) { return std::sin(x); };
-    case 7: return [](double x) { return std::cos(x); };
-    case 10: return [](double x) { return std::tan(x); };
-    case 5: return [](double x) { return std::asin(x); };
-    case 8: return [](double x) { return std::acos(x); };
-    case 6: return [](double x) { return std::sinh(x); };
-    case 9: return [](double x) { return std::cosh(x); };
-    case 13: return [](double x) { return std::tanh(x); };
-    case 11: return [](double x) { return std::atan(x); };
-    case 14: return [](double x) { return std::sqrt(x); };
-    case 16: return [](double x) { return std::exp(x); };
-    case 17: return [](double x) { return std::log(x); };
-    case 18: return [](double x) { return std::log10(x); };
+    case math_args::sin: return [](double x) { return std::sin(x); };
+    case math_args::cos: return [](double x) { return std::cos(x); };
+    case math_args::tan: return [](double x) { return std::tan(x); };
+    case math_args::asin: return [](double x) { return std::asin(x); };
+    case math_args::acos: return [](double x) { return std::acos(x); };
+    case math_args::sinh: return [](double x) { return std::sinh(x); };
+    case math_args::cosh: return [](double x) { return std::cosh(x); };
+    case math_args::tanh: return [](double x) { return std::tanh(x); };
+    case math_args::atan: return [](double x) { return std::atan(x); };
+    case math_args::sqrt: return [](double x) { return std::sqrt(x); };
+    case math_args::exp: return [](double x) { return std::exp(x); };
+    case math_args::log: return [](double x) { return std::log(x); };
+    case math_args::log10: return [](double x) { return std::log10(x); };
     default: return nullptr;
     }
 }
@@ -72,25 +77,25 @@ int cmd_math(Engine& e) {
             break;
         }
     // Without a result variable or a needed operand the operation has nothing to act on.
-    if (id < 0 || !arg_present(e, 0)) return 0;
-    ArgReference r = arg_reference(e, 0);
+    if (id < 0 || !arg_present(e, math_args::result)) return 0;
+    ArgReference r = arg_reference(e, math_args::result);
     int64_t el = element_of(r);
-    if (id == 21) {
-        std::string_view text = arg_text(e, 3);
+    if (id == math_args::crc32) {
+        std::string_view text = arg_text(e, math_args::text);
         store_int_element(e, r.variable, el, int64_t(crc32_of(text)));
         return 0;
     }
     Operand a, b;
-    if (!operand(e, 1, &a)) return 0;
-    bool two = id == 12 || id == 19 || id == 20;
-    if (two && !operand(e, 2, &b)) return 0;
+    if (!operand(e, math_args::a, &a)) return 0;
+    bool two = id == math_args::atan2 || id == math_args::pow || id == math_args::random;
+    if (two && !operand(e, math_args::b, &b)) return 0;
     if (UnaryFn fn = unary_of(id)) {
-        double x = id == 4 || id == 7 ? eval_float(e, a.code, a.length) : eval_double_by_type(e, a.type, a.code, a.length);
+        double x = id == math_args::sin || id == math_args::cos ? eval_float(e, a.code, a.length) : eval_double_by_type(e, a.type, a.code, a.length);
         if (eval_failed(e)) return -1;
         store_float_element(e, r.variable, el, fn(x));
         return 0;
     }
-    if (id == 15) {
+    if (id == math_args::abs) {
         if (a.type == 1 || a.type == 3) {
             int64_t x = eval_int_by_type(e, a.type, a.code, a.length);
             if (eval_failed(e)) return -1;
@@ -102,7 +107,7 @@ int cmd_math(Engine& e) {
         }
         return 0;
     }
-    if (id == 20) {
+    if (id == math_args::random) {
         int64_t lo = eval_int_by_type(e, a.type, a.code, a.length);
         if (eval_failed(e)) return -1;
         int64_t hi = eval_int_by_type(e, b.type, b.code, b.length);
@@ -118,7 +123,7 @@ int cmd_math(Engine& e) {
     if (eval_failed(e)) return -1;
     double y = eval_double_by_type(e, b.type, b.code, b.length);
     if (eval_failed(e)) return -1;
-    store_float_element(e, r.variable, el, id == 12 ? std::atan2(x, y) : std::pow(x, y));
+    store_float_element(e, r.variable, el, id == math_args::atan2 ? std::atan2(x, y) : std::pow(x, y));
     return 0;
 }
 

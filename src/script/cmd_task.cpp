@@ -8,6 +8,7 @@
 #include "core/engine.h"
 #include "platform/app_host.h"
 #include "platform/platform.h"
+#include "script/arg_ids.h"
 #include "script/data_files.h"
 #include "script/machine_commands.h"
 #include "script/machine_util.h"
@@ -41,12 +42,12 @@ ObjectNode* find_task(Engine& e, std::string_view path, bool* failed) {
 int cmd_wait(Engine& e) {
     if (fetch_command_args(e, kWait) < 0) return -1;
     TaskContext& t = task(e);
-    if (arg_present(e, 0) && arg_int(e, 0) != 0) {
-        t.wait_frames = uint32_t(arg_int(e, 0));
+    if (arg_present(e, wait_args::frames) && arg_int(e, wait_args::frames) != 0) {
+        t.wait_frames = uint32_t(arg_int(e, wait_args::frames));
         return -1;
     }
-    if (arg_present(e, 1) && arg_int(e, 1) != 0) {
-        t.wake_time = script_now_ms(e) + uint32_t(arg_int(e, 1));
+    if (arg_present(e, wait_args::ms) && arg_int(e, wait_args::ms) != 0) {
+        t.wake_time = script_now_ms(e) + uint32_t(arg_int(e, wait_args::ms));
         return -1;
     }
     return 0;
@@ -55,18 +56,18 @@ int cmd_wait(Engine& e) {
 int cmd_timer_control(Engine& e) {
     if (fetch_command_args(e, kTimer) < 0) return -1;
     ScriptState& s = e.script;
-    if (arg_present(e, 0)) {
-        e.windows.screensaver_blocked = uint8_t(arg_int(e, 0));
+    if (arg_present(e, timer_args::no_screensaver)) {
+        e.windows.screensaver_blocked = uint8_t(arg_int(e, timer_args::no_screensaver));
         // The desktop has no screen-saver request to refuse: its saver is held off instead while
         // the scripts block it. A game running as the screen saver holds nothing off.
         if (e.platform.app && !e.windows.screensaver_mode)
             e.platform.app->inhibit_screensaver(e.windows.screensaver_blocked != 0);
     }
     // Keeping on while inactive can only be switched while the window is active.
-    if (arg_present(e, 1) && s.window0_active == 1) s.keep_running_flag = uint8_t(arg_int(e, 1));
+    if (arg_present(e, timer_args::run_inactive) && s.window0_active == 1) s.keep_running_flag = uint8_t(arg_int(e, timer_args::run_inactive));
     for (int j = 1; j <= 4; ++j) {
-        if (!arg_present(e, j + 1)) continue;
-        uint8_t v = uint8_t(arg_int(e, j + 1));
+        if (!arg_present(e, timer_args::timer1 + j - 1)) continue;
+        uint8_t v = uint8_t(arg_int(e, timer_args::timer1 + j - 1));
         size_t k = size_t(j);
         uint32_t now = script_now_ms(e);
         if (s.timer_running[k] && v == 0) {
@@ -95,7 +96,7 @@ int64_t combine_value(uint32_t op, int64_t current, int64_t operand) {
 int cmd_task_start(Engine& e) {
     if (fetch_command_args(e, kTaskStart) < 0) return -1;
     ScriptState& s = e.script;
-    std::string_view path = arg_text(e, 0);
+    std::string_view path = arg_text(e, task_args::path);
     std::string dest;
     ObjectNode* node = nullptr;
     if (path.empty()) {
@@ -112,21 +113,21 @@ int cmd_task_start(Engine& e) {
         if (failed) return -1;
     }
     int64_t key = 1;
-    bool has_key = arg_present(e, 3);
+    bool has_key = arg_present(e, task_args::order);
     if (has_key) {
         int64_t base = node ? int64_t(int32_t(uint32_t(uint64_t(node->order_key)))) : 1;
-        key = std::max<int64_t>(combine_value(arg_operator(e, 3), base, arg_int(e, 3)), 1);
+        key = std::max<int64_t>(combine_value(arg_operator(e, task_args::order), base, arg_int(e, task_args::order)), 1);
         if (node) relink_tree_node(node, key);
     }
-    if (!node && !arg_present(e, 34)) {
+    if (!node && !arg_present(e, task_args::label)) {
         report_script_error_fmt(e, kErrTaskMissing, 1, {command_name(e, kTaskStart), path});
         return -1;
     }
     TaskContext* t = node ? static_cast<TaskContext*>(node->body) : nullptr;
-    if (arg_present(e, 34)) {
-        int32_t label = find_label(e, arg_text(e, 34));
+    if (arg_present(e, task_args::label)) {
+        int32_t label = find_label(e, arg_text(e, task_args::label));
         if (label < 0) {
-            report_script_error_fmt(e, kErrLabelMissing, 1, {arg_text(e, 34)});
+            report_script_error_fmt(e, kErrLabelMissing, 1, {arg_text(e, task_args::label)});
             return -1;
         }
         if (!node) {
@@ -150,28 +151,28 @@ int cmd_task_start(Engine& e) {
             t->start_strings[size_t(k)].clear();
         }
         for (int k = 1; k <= 10; ++k) {
-            if (arg_present(e, k + 3)) t->start_ints[size_t(k)] = arg_int(e, k + 3);
-            if (arg_present(e, k + 13)) t->start_doubles[size_t(k)] = double(arg_int(e, k + 13));
+            if (arg_present(e, task_args::int1 + k - 1)) t->start_ints[size_t(k)] = arg_int(e, task_args::int1 + k - 1);
+            if (arg_present(e, task_args::double1 + k - 1)) t->start_doubles[size_t(k)] = double(arg_int(e, task_args::double1 + k - 1));
         }
     }
-    if (arg_present(e, 1)) t->run_a = uint8_t(arg_int(e, 1));
-    if (arg_present(e, 2)) t->run_b = uint8_t(arg_int(e, 2));
-    if (arg_present(e, 35)) {
+    if (arg_present(e, task_args::run)) t->run_a = uint8_t(arg_int(e, task_args::run));
+    if (arg_present(e, task_args::run_b)) t->run_b = uint8_t(arg_int(e, task_args::run_b));
+    if (arg_present(e, task_args::state)) {
         uint16_t old_script = t->script;
         // 0 is a reported failure as much as -1: the task must not run on a half-read state.
-        if (restore_task_state(e, arg_text(e, 35), t) <= 0) return -1;
+        if (restore_task_state(e, arg_text(e, task_args::state), t) <= 0) return -1;
         if ((t->script != old_script || !t->dispatch_pair[0]) && switch_task_script(e, *t, t->script) < 0) return -1;
     }
     // The order key is applied once even with the re-run request: applying it a second time
     // would add or multiply twice.
-    if (arg_present(e, 37)) e.core.rerun_requested = 1;
+    if (arg_present(e, task_args::rerun)) e.core.rerun_requested = 1;
     return 0;
 }
 
 int cmd_task_end(Engine& e) {
     if (fetch_command_args(e, kTaskEnd) < 0) return -1;
     ScriptState& s = e.script;
-    std::string_view path = arg_text(e, 0);
+    std::string_view path = arg_text(e, taskend_args::path);
     if (path.empty()) {
         if (s.current_task && s.current_task->system_task) {
             report_script_error_fmt(e, kErrEndSystemTask, 1, {command_name(e, kTaskEnd)});
@@ -200,9 +201,9 @@ int cmd_task_end(Engine& e) {
 int cmd_task_info(Engine& e) {
     if (fetch_command_args(e, kTaskInfo) < 0) return -1;
     ScriptState& s = e.script;
-    ArgReference r = arg_reference(e, 1);
+    ArgReference r = arg_reference(e, taskinfo_args::result);
     int64_t el = element_of(r);
-    std::string_view path = arg_text(e, 0);
+    std::string_view path = arg_text(e, taskinfo_args::path);
     ObjectNode* node = nullptr;
     int64_t line = 0;
     if (path.empty()) {
@@ -234,22 +235,22 @@ int cmd_task_info(Engine& e) {
         store_int_element(e, r.variable, el, v);
         return 0;
     };
-    if (arg_present(e, 2)) return put(1);
-    if (arg_present(e, 3)) return put(t.run_a);
-    if (arg_present(e, 4)) return put(t.run_b);
-    if (arg_present(e, 5)) return put(node->order_key);
-    if (arg_present(e, 6)) {
+    if (arg_present(e, taskinfo_args::exists)) return put(1);
+    if (arg_present(e, taskinfo_args::run)) return put(t.run_a);
+    if (arg_present(e, taskinfo_args::run_b)) return put(t.run_b);
+    if (arg_present(e, taskinfo_args::order)) return put(node->order_key);
+    if (arg_present(e, taskinfo_args::script)) {
         if (rtype == 3 && t.script < s.script_names.size()) store_string_element(e, r.variable, el, s.script_names[t.script]);
         return 0;
     }
-    if (arg_present(e, 8)) return put(line);
-    if (arg_present(e, 9)) return put(t.message_word_a);
-    if (arg_present(e, 10)) return put(t.message_word_b);
-    if (arg_present(e, 13)) return put(t.if_depth);
-    if (arg_present(e, 14)) return put(t.call_depth);
-    if (arg_present(e, 15)) return put(t.loop_depth);
-    if (arg_present(e, 7)) return put(t.script);
-    if (arg_present(e, 16) && rtype == 3) {
+    if (arg_present(e, taskinfo_args::line)) return put(line);
+    if (arg_present(e, taskinfo_args::message_word1)) return put(t.message_word_a);
+    if (arg_present(e, taskinfo_args::message_word2)) return put(t.message_word_b);
+    if (arg_present(e, taskinfo_args::if_depth)) return put(t.if_depth);
+    if (arg_present(e, taskinfo_args::call_depth)) return put(t.call_depth);
+    if (arg_present(e, taskinfo_args::loop_depth)) return put(t.loop_depth);
+    if (arg_present(e, taskinfo_args::script_number)) return put(t.script);
+    if (arg_present(e, taskinfo_args::state) && rtype == 3) {
         std::string text;
         if (save_task_state(e, text, &t) < 0) return -1;
         store_string_element(e, r.variable, el, text);

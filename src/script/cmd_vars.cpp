@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/sjis.h"
+#include "script/arg_ids.h"
 #include "script/machine_commands.h"
 #include "script/machine_util.h"
 #include "script/variables.h"
@@ -89,7 +90,7 @@ int convert(Engine& e, const ArgReference& src, const ArgReference& dst) {
 // report of a start or count beyond the text.
 bool char_span(Engine& e, std::string_view text, int start_code, int count_code, size_t* from, size_t* to) {
     size_t L = text.size(), o = 0;
-    int64_t n = arg_int(e, 4), c = arg_int(e, 5);
+    int64_t n = arg_int(e, varop_args::first), c = arg_int(e, varop_args::count);
     for (int64_t k = 1; k < n; ++k) {
         if (o < L) o = std::min(L, o + sjis_char_len(text, o));
         if (o >= L) {
@@ -111,7 +112,7 @@ bool char_span(Engine& e, std::string_view text, int start_code, int count_code,
 }
 
 bool text_types_ok(Engine& e, const ArgReference& s, const ArgReference& r) {
-    if (type_of(e, s.variable) == 3 && (!arg_present(e, 1) || type_of(e, r.variable) == 3)) return true;
+    if (type_of(e, s.variable) == 3 && (!arg_present(e, varop_args::result) || type_of(e, r.variable) == 3)) return true;
     report_script_error(e, kErrTextVariableNeeded, 1);
     return false;
 }
@@ -145,28 +146,28 @@ bool has_elements(const VariableRecord& v, int64_t n) {
 }
 
 int array_ops(Engine& e, const ArgReference& src) {
-    if (arg_present(e, 11)) {
+    if (arg_present(e, varop_args::resize)) {
         VariableRecord* v = one_dimensional(e, src.variable);
         if (!v) return box(e, kResizeNot1D);
         int64_t n = v->dims[0];
-        int64_t m = combine_value(arg_operator(e, 11), n, arg_int(e, 11));
+        int64_t m = combine_value(arg_operator(e, varop_args::resize), n, arg_int(e, varop_args::resize));
         if (m < 1) return box(e, kResizeBadSize);
         if (m != n && resize_1d_array(e, src.variable, m) < 0) return -1;
     }
-    if (arg_present(e, 12)) {
+    if (arg_present(e, varop_args::insert_at)) {
         VariableRecord* v = one_dimensional(e, src.variable);
         if (!v) return box(e, kInsertNot1D);
-        int64_t n = std::min<int64_t>(v->dims[0], v->element_count), p = arg_int(e, 12);
+        int64_t n = std::min<int64_t>(v->dims[0], v->element_count), p = arg_int(e, varop_args::insert_at);
         // A position before the first element names none of them.
         if (p >= 0 && n > 0 && has_elements(*v, n)) {
             for (int64_t i = n - 1; i > p; --i) move_element(*v, size_t(i), size_t(i - 1));
             clear_element(*v, size_t(std::min(p, n - 1)));
         }
     }
-    if (arg_present(e, 13)) {
+    if (arg_present(e, varop_args::delete_at)) {
         VariableRecord* v = one_dimensional(e, src.variable);
         if (!v) return box(e, kDeleteNot1D);
-        int64_t n = std::min<int64_t>(v->dims[0], v->element_count), p = int32_t(uint32_t(uint64_t(arg_int(e, 13))));
+        int64_t n = std::min<int64_t>(v->dims[0], v->element_count), p = int32_t(uint32_t(uint64_t(arg_int(e, varop_args::delete_at))));
         if (p >= 0 && n > 0 && has_elements(*v, n)) {
             if (p >= n - 1) {
                 if (p < n) clear_element(*v, size_t(p));
@@ -183,12 +184,12 @@ int array_ops(Engine& e, const ArgReference& src) {
 
 int cmd_variable_ops(Engine& e) {
     if (fetch_command_args(e, kOps) < 0) return -1;
-    ArgReference s = arg_reference(e, 0), r = arg_reference(e, 1);
-    bool has_result = arg_present(e, 1);
-    if (arg_present(e, 6)) return has_result ? convert(e, s, r) : 0;
-    if (arg_present(e, 3) || arg_present(e, 2)) {
+    ArgReference s = arg_reference(e, varop_args::source), r = arg_reference(e, varop_args::result);
+    bool has_result = arg_present(e, varop_args::result);
+    if (arg_present(e, varop_args::convert)) return has_result ? convert(e, s, r) : 0;
+    if (arg_present(e, varop_args::substring) || arg_present(e, varop_args::delete_)) {
         if (!text_types_ok(e, s, r)) return -1;
-        bool cut = arg_present(e, 3);
+        bool cut = arg_present(e, varop_args::substring);
         std::string text = text_of(e, s);
         size_t from, to;
         if (!char_span(e, text, cut ? kErrCutStartBeyondText : kErrDeleteStartBeyondText,
@@ -204,7 +205,10 @@ int cmd_variable_ops(Engine& e) {
         std::string (*fn)(std::string_view);
     };
     static constexpr Form kForms[] = {
-        {9, sjis_to_full_width}, {10, sjis_to_half_width}, {7, sjis_to_upper}, {8, sjis_to_lower}};
+        {varop_args::full_width, sjis_to_full_width},
+        {varop_args::half_width, sjis_to_half_width},
+        {varop_args::upper, sjis_to_upper},
+        {varop_args::lower, sjis_to_lower}};
     for (const Form& f : kForms) {
         if (!arg_present(e, f.id)) continue;
         if (!text_types_ok(e, s, r)) return -1;
@@ -216,30 +220,30 @@ int cmd_variable_ops(Engine& e) {
 
 int cmd_variable_info(Engine& e) {
     if (fetch_command_args(e, kInfo) < 0) return -1;
-    if (!arg_present(e, 1)) return 0;
-    ArgReference v = arg_reference(e, 0), r = arg_reference(e, 1);
+    if (!arg_present(e, varinfo_args::result)) return 0;
+    ArgReference v = arg_reference(e, varinfo_args::source), r = arg_reference(e, varinfo_args::result);
     const VariableRecord* rec = variable_record(e, v.variable);
     auto put = [&](int64_t x) {
         store_int_element(e, r.variable, element_of(r), x);
         return 0;
     };
-    if (arg_present(e, 2)) return put(rec ? rec->type : 0);
-    if (arg_present(e, 3)) {
+    if (arg_present(e, varinfo_args::type)) return put(rec ? rec->type : 0);
+    if (arg_present(e, varinfo_args::char_width)) {
         if (type_of(e, v.variable) != 3) {
             report_script_error(e, kErrTextVariableNeeded, 1);
             return -1;
         }
         std::string text = text_of(e, v);
         if (text.empty()) {
-            report_script_error_fmt(e, kErrArgEmpty, 1, {command_name(e, kInfo), argument_name(e, kInfo, 3)});
+            report_script_error_fmt(e, kErrArgEmpty, 1, {command_name(e, kInfo), argument_name(e, kInfo, varinfo_args::char_width)});
             return -1;
         }
         return put(is_sjis_lead(uint8_t(text[0])) ? 2 : 1);
     }
-    if (arg_present(e, 4)) return put(rec ? rec->dim_count : 0);
+    if (arg_present(e, varinfo_args::dimensions)) return put(rec ? rec->dim_count : 0);
     for (int k = 0; k < 8; ++k)
-        if (arg_present(e, 5 + k)) return put(rec ? rec->dims[size_t(k)] : 0);
-    if (arg_present(e, 13)) {
+        if (arg_present(e, varinfo_args::size1 + k)) return put(rec ? rec->dims[size_t(k)] : 0);
+    if (arg_present(e, varinfo_args::length)) {
         if (type_of(e, v.variable) != 3) {
             report_script_error(e, kErrTextVariableNeeded, 1);
             return -1;
@@ -249,16 +253,16 @@ int cmd_variable_info(Engine& e) {
         for_each_sjis_char(text, [&](size_t, size_t) { ++count; });
         return put(count);
     }
-    if (arg_present(e, 14)) {
+    if (arg_present(e, varinfo_args::find)) {
         if (!rec || rec->type < 1 || rec->type > 3) return put(0);
         int64_t n = std::min<int64_t>(rec->dims[0], rec->element_count);
         // A start before the first element searches from the first.
-        int64_t i = std::max<int64_t>(0, int32_t(uint32_t(uint64_t(arg_int(e, 18)))));
+        int64_t i = std::max<int64_t>(0, int32_t(uint32_t(uint64_t(arg_int(e, varinfo_args::from)))));
         for (; i < n; ++i) {
             size_t k = size_t(i);
-            bool hit = rec->type == 1   ? k < rec->ints.size() && rec->ints[k] == arg_int(e, 15)
-                       : rec->type == 2 ? k < rec->doubles.size() && rec->doubles[k] == double(arg_int(e, 16))
-                                        : k < rec->texts.size() && rec->texts[k] == arg_text(e, 17);
+            bool hit = rec->type == 1   ? k < rec->ints.size() && rec->ints[k] == arg_int(e, varinfo_args::find_int)
+                       : rec->type == 2 ? k < rec->doubles.size() && rec->doubles[k] == double(arg_int(e, varinfo_args::find_double))
+                                        : k < rec->texts.size() && rec->texts[k] == arg_text(e, varinfo_args::find_text);
             if (hit) return put(i);
         }
         return put(-1);

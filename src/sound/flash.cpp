@@ -10,6 +10,7 @@
 #include "files/loader.h"
 #include "platform/flash_host.h"
 #include "platform/platform.h"
+#include "script/arg_ids.h"
 #include "script/args.h"
 #include "script/machine_commands.h"
 #include "script/variables.h"
@@ -131,19 +132,19 @@ int cmd_flash_open(Engine& e) {
     if (fetch_command_args(e, kFlashOpen) < 0) return -1;
     FlashState& f = e.sound.flash;
     int32_t* fields[] = {&f.x, &f.y, &f.width, &f.height};
-    for (int id = 2; id <= 5; ++id)
+    for (int id = flash_args::x; id <= flash_args::height; ++id)
         if (arg_present(e, id))
-            *fields[id - 2] = int32_t(uint32_t(uint64_t(combine_value(arg_operator(e, id), *fields[id - 2], arg_int(e, id)))));
-    const int32_t value = int32_t(uint32_t(uint64_t(arg_int(e, 6))));
-    if (arg_present(e, 0)) {
-        std::string name(arg_text(e, 0));
+            *fields[id - flash_args::x] = int32_t(uint32_t(uint64_t(combine_value(arg_operator(e, id), *fields[id - flash_args::x], arg_int(e, id)))));
+    const int32_t value = int32_t(uint32_t(uint64_t(arg_int(e, flash_args::value))));
+    if (arg_present(e, flash_args::file)) {
+        std::string name(arg_text(e, flash_args::file));
         lowercase_path(name);
         sjis_replace(name, '/', '\\');
         const auto& w0 = e.windows.window_records[0];
-        if (!arg_present(e, 2)) f.x = 0;
-        if (!arg_present(e, 3)) f.y = 0;
-        if (!arg_present(e, 4)) f.width = w0 ? w0->base_width : 0;
-        if (!arg_present(e, 5)) f.height = w0 ? w0->base_height : 0;
+        if (!arg_present(e, flash_args::x)) f.x = 0;
+        if (!arg_present(e, flash_args::y)) f.y = 0;
+        if (!arg_present(e, flash_args::width)) f.width = w0 ? w0->base_width : 0;
+        if (!arg_present(e, flash_args::height)) f.height = w0 ? w0->base_height : 0;
         // The engine reads the movie for the player, so packs serve it as they serve images.
         FileLoadRecord where;
         if (e.core.paths.working_folder.size() + name.size() > kMaxFlashPath || search_all_sources(e, where, name, false) <= 0) {
@@ -153,7 +154,7 @@ int cmd_flash_open(Engine& e) {
         f.file_name = name;
         f.active = 0;
     }
-    if (!arg_present(e, 1) || arg_int(e, 1) != 1) return 0;
+    if (!arg_present(e, flash_args::play) || arg_int(e, flash_args::play) != 1) return 0;
     // One window and one control at a time: a new play replaces the old ones.
     release_flash(e);
     if (!host(e) || !host(e)->create_window(f.x, f.y, f.width, f.height)) {
@@ -184,21 +185,22 @@ int cmd_flash_close(Engine& e) {
 int cmd_flash_info(Engine& e) {
     if (fetch_command_args(e, kFlashInfo) < 0) return -1;
     FlashState& f = e.sound.flash;
-    for (int id = 0; id <= 8; ++id) {
+    namespace selector = flashinfo_args;
+    for (int id = selector::playing; id <= selector::frames; ++id) {
         if (!arg_present(e, id)) continue;
         int64_t v = 0;
         switch (id) {
-        case 0: v = is_flash_playing(e); break;
-        case 1: v = read_flash_root_variable(e, "vantox"); break;
-        case 2: v = f.x; break;
-        case 3: v = f.y; break;
-        case 4: v = f.width; break;
-        case 5: v = f.height; break;
-        case 6: v = f.active ? get_flash_frame(e) : 0; break;
-        case 7: v = f.active ? f.stored_value : 0; break;
+        case selector::playing: v = is_flash_playing(e); break;
+        case selector::movie_value: v = read_flash_root_variable(e, "vantox"); break;
+        case selector::x: v = f.x; break;
+        case selector::y: v = f.y; break;
+        case selector::width: v = f.width; break;
+        case selector::height: v = f.height; break;
+        case selector::frame: v = f.active ? get_flash_frame(e) : 0; break;
+        case selector::stored_value: v = f.active ? f.stored_value : 0; break;
         default: v = f.active ? f.total_frames : 0; break;
         }
-        ArgReference ref = arg_reference(e, 9);
+        ArgReference ref = arg_reference(e, flashinfo_args::result);
         store_int_element(e, ref.variable, ref.element, v);
         break;
     }

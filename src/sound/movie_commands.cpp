@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"
+#include "script/arg_ids.h"
 #include "script/args.h"
 #include "script/machine_commands.h"
 #include "script/variables.h"
@@ -139,19 +140,19 @@ int cmd_movie(Engine& e) {
     if (fetch_command_args(e, kMovie) < 0) return -1;
     MovieState& m = e.sound.movie;
     int32_t* fields[] = {&m.x, &m.y, &m.width, &m.height};
-    for (int id = 2; id <= 5; ++id)
+    for (int id = movie_args::x; id <= movie_args::height; ++id)
         if (arg_present(e, id))
-            *fields[id - 2] = int32_t(uint32_t(uint64_t(combine_value(arg_operator(e, id), *fields[id - 2], arg_int(e, id)))));
-    if (arg_present(e, 0)) {
-        std::string name(arg_text(e, 0));
+            *fields[id - movie_args::x] = int32_t(uint32_t(uint64_t(combine_value(arg_operator(e, id), *fields[id - movie_args::x], arg_int(e, id)))));
+    if (arg_present(e, movie_args::file)) {
+        std::string name(arg_text(e, movie_args::file));
         lowercase_path(name);
         sjis_replace(name, '/', '\\');
         int64_t bw = 0, bh = 0;
         base_size(e, bw, bh);
-        if (!arg_present(e, 2)) m.x = 0;
-        if (!arg_present(e, 3)) m.y = 0;
-        if (!arg_present(e, 4)) m.width = int32_t(bw);
-        if (!arg_present(e, 5)) m.height = int32_t(bh);
+        if (!arg_present(e, movie_args::x)) m.x = 0;
+        if (!arg_present(e, movie_args::y)) m.y = 0;
+        if (!arg_present(e, movie_args::width)) m.width = int32_t(bw);
+        if (!arg_present(e, movie_args::height)) m.height = int32_t(bh);
         FileLoadRecord where;
         if (name.size() > kMaxMovieName || search_all_sources(e, where, name, false) <= 0) {
             report_script_error_fmt(e, kErrFileMissing, 1, {name});
@@ -160,12 +161,12 @@ int cmd_movie(Engine& e) {
         m.file_name = name;
         m.playing = 0;
     }
-    if (arg_present(e, 6)) {
-        m.volume = int32_t(uint32_t(uint64_t(arg_int(e, 6))));
+    if (arg_present(e, movie_args::volume)) {
+        m.volume = int32_t(uint32_t(uint64_t(arg_int(e, movie_args::volume))));
         if (m.player) m.player->set_volume(movie_volume_millibels(directshow(e), m.volume));
     }
-    if (arg_present(e, 1)) {
-        int64_t play = arg_int(e, 1);
+    if (arg_present(e, movie_args::play)) {
+        int64_t play = arg_int(e, movie_args::play);
         if (play == 1) return play_movie(e);
         if (play == 0) {
             if (m.player) m.player->pause();
@@ -190,10 +191,10 @@ int cmd_movie_info(Engine& e) {
     if (fetch_command_args(e, kMovieInfo) < 0) return -1;
     const MovieState& m = e.sound.movie;
     const int64_t values[] = {m.playing, m.x, m.y, m.width, m.height, m.volume};
-    for (int id = 0; id <= 5; ++id) {
+    for (int id = movieinfo_args::playing; id <= movieinfo_args::volume; ++id) {
         if (!arg_present(e, id)) continue;
-        ArgReference ref = arg_reference(e, 6);
-        store_int_element(e, ref.variable, ref.element, values[id]);
+        ArgReference ref = arg_reference(e, movieinfo_args::result);
+        store_int_element(e, ref.variable, ref.element, values[id - movieinfo_args::playing]);
         break;
     }
     return 0;

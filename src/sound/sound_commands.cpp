@@ -7,6 +7,7 @@
 #include "core/engine.h"
 #include "core/errors.h"
 #include "files/loader.h"
+#include "script/arg_ids.h"
 #include "script/args.h"
 #include "script/machine_util.h"
 #include "script/object_tree.h"
@@ -29,7 +30,7 @@ int find_sound_node(Engine& e, int code, std::string& path, int& kind, ObjectNod
     node = nullptr;
     if (fetch_command_args(e, code) < 0) return -1;
     if (code == kSoundCommand && !e.sound.sound_enabled) return 1;
-    kind = resolve_object_path(e, path, arg_text(e, 0), e.script.sound_folder, false);
+    kind = resolve_object_path(e, path, arg_text(e, sound_args::path), e.script.sound_folder, false);
     if (kind < 0) return -1;
     ObjectNode* root = e.script.sound_root.get();
     if (!root) return 0;
@@ -66,11 +67,11 @@ int set_sound_file(Engine& e, ObjectNode* node, SoundRecord& r) {
     }
     FileLoadRecord location;
     std::string name;
-    int found = resolve_resource(e, location, name, arg_text(e, 2), 1);
+    int found = resolve_resource(e, location, name, arg_text(e, sound_args::file), 1);
     if (found < 0) return -1;
     if (found == 1) {
         // Nothing to play under that name (no file, or a folder or device in its place).
-        report_script_error_fmt(e, kErrFileMissing, 1, {arg_text(e, 2)});
+        report_script_error_fmt(e, kReportFileMissing, 1, {arg_text(e, sound_args::file)});
         return -1;
     }
     uint8_t kind = location.file_type == 5 ? 2 : location.file_type == 6 ? 1 : 0;
@@ -116,8 +117,8 @@ int cmd_sound(Engine& e) {
     ObjectNode* node = nullptr;
     if (int found = find_sound_node(e, kSoundCommand, path, kind, node); found != 0) return found < 0 ? -1 : 0;
     if (!node) {
-        if (kind == 0 && !arg_present(e, 2)) return 0;
-        if (kind == 1 && arg_present(e, 2)) {
+        if (kind == 0 && !arg_present(e, sound_args::file)) return 0;
+        if (kind == 1 && arg_present(e, sound_args::file)) {
             report_script_error_fmt(e, kErrFileOnSoundGroup, 1, {command_name(e, kSoundCommand)});
             return -1;
         }
@@ -126,34 +127,35 @@ int cmd_sound(Engine& e) {
     }
     SoundRecord* r = sound_record(node);
     if (!r) return 0;
-    if (arg_present(e, 2)) {
+    if (arg_present(e, sound_args::file)) {
         int result = set_sound_file(e, node, *r);
         if (result <= 0) return result;
     }
-    if (arg_present(e, 1)) {
+    if (arg_present(e, sound_args::audible)) {
         Lock g(e.core.engine_lock);
-        r->on = uint8_t(arg32(e, 1));
+        r->on = uint8_t(arg32(e, sound_args::audible));
         enqueue_sound_command(e, node, 5, r->volume);
     }
-    static constexpr std::pair<int, uint8_t> kSettings[] = {{6, 9}, {7, 10}, {8, 8}};
+    static constexpr std::pair<int, uint8_t> kSettings[] = {
+        {sound_args::start, 9}, {sound_args::loop_start, 10}, {sound_args::loop_end, 8}};
     for (auto [id, command] : kSettings)
         if (arg_present(e, id)) enqueue_sound_command(e, node, command, arg32(e, id));
-    if (arg_present(e, 9)) {
+    if (arg_present(e, sound_args::loops)) {
         {
             Lock g(e.core.engine_lock);
-            r->loops_wanted = arg32(e, 9);
+            r->loops_wanted = arg32(e, sound_args::loops);
         }
-        enqueue_sound_command(e, node, 7, arg32(e, 9));
+        enqueue_sound_command(e, node, 7, arg32(e, sound_args::loops));
     }
-    if (arg_present(e, 11)) enqueue_sound_command(e, node, 11, arg32(e, 11));
-    if (arg_present(e, 12)) enqueue_sound_command(e, node, 12, arg32(e, 12));
-    if (arg_present(e, 10)) enqueue_sound_command(e, node, arg_present(e, 3) ? 6 : 5, arg32(e, 10));
-    int32_t fade = arg_present(e, 5) ? arg32(e, 5) : 0;
-    if (arg_present(e, 3)) {
-        if (arg32(e, 3) == 1) wait_sound_command(e, enqueue_sound_command(e, node, 2, fade));
+    if (arg_present(e, sound_args::pan)) enqueue_sound_command(e, node, 11, arg32(e, sound_args::pan));
+    if (arg_present(e, sound_args::speed)) enqueue_sound_command(e, node, 12, arg32(e, sound_args::speed));
+    if (arg_present(e, sound_args::volume)) enqueue_sound_command(e, node, arg_present(e, sound_args::play) ? 6 : 5, arg32(e, sound_args::volume));
+    int32_t fade = arg_present(e, sound_args::fade) ? arg32(e, sound_args::fade) : 0;
+    if (arg_present(e, sound_args::play)) {
+        if (arg32(e, sound_args::play) == 1) wait_sound_command(e, enqueue_sound_command(e, node, 2, fade));
         else enqueue_sound_command(e, node, 4, fade);
     }
-    if (arg_present(e, 4)) wait_sound_command(e, enqueue_sound_command(e, node, 3, arg32(e, 4) == 1 ? 1 : 0));
+    if (arg_present(e, sound_args::pause)) wait_sound_command(e, enqueue_sound_command(e, node, 3, arg32(e, sound_args::pause) == 1 ? 1 : 0));
     return 0;
 }
 
@@ -171,56 +173,61 @@ int cmd_sound_info(Engine& e) {
     int kind = 0;
     ObjectNode* node = nullptr;
     if (find_sound_node(e, kSoundInfo, path, kind, node) < 0) return -1;
-    ArgReference ref = arg_reference(e, 22);
+    ArgReference ref = arg_reference(e, soundinfo_args::result);
     const SoundRecord* r = sound_record(node);
     if (!r) {
         store_zero_element(e, ref.variable, ref.element);
         return 0;
     }
     // Read under the lock, stored after it: a store may report.
+    namespace selector = soundinfo_args;
     int id = 0;
     int64_t value = 0;
     std::string name;
     {
         Lock g(e.core.engine_lock);
-        for (int k = 1; k <= 7 && id == 0; ++k) {
+        for (int k = selector::loaded; k <= selector::speed && id == 0; ++k) {
             if (!arg_present(e, k)) continue;
             id = k;
             switch (k) {
-            case 1: value = r->kind != 0; break;
-            case 2: value = r->on; break;
-            case 3: value = r->state >= 2 && r->state <= 4; break;
-            case 4: value = r->pause_flag; break;
-            case 5: value = r->volume; break;
-            case 6: value = r->pan; break;
+            case selector::loaded: value = r->kind != 0; break;
+            case selector::audible: value = r->on; break;
+            case selector::playing: value = r->state >= 2 && r->state <= 4; break;
+            case selector::paused: value = r->pause_flag; break;
+            case selector::volume: value = r->volume; break;
+            case selector::pan: value = r->pan; break;
             default: value = r->speed; break;
             }
         }
-        static constexpr int kLastWins[] = {9, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
+        static constexpr int kLastWins[] = {selector::kind, selector::file, selector::start,
+                                            selector::loop_start, selector::loop_end, selector::loops,
+                                            selector::passes, selector::position, selector::length,
+                                            selector::channels, selector::bits, selector::sample_rate,
+                                            selector::bytes_per_second1, selector::bytes_per_second2};
         if (id == 0)
             for (int k : kLastWins)
                 if (arg_present(e, k)) id = k;
         const int64_t b = r->bytes_per_second;
         switch (id) {
-        case 9: value = r->kind; break;
-        case 8: name = r->file_name; break;
-        case 10: value = r->start; break;
-        case 11: value = r->loop_start; break;
-        case 12: value = r->loop_end; break;
-        case 13: value = r->loops_wanted; break;
-        case 14: value = r->loops_played; break;
-        case 15: value = b > 0 ? r->bytes_played * 1000 / b : 0; break;
-        case 16: value = r->length; break;
-        case 17: value = r->format.channels; break;
-        case 18: value = r->format.bits; break;
-        case 19: value = r->format.sample_rate; break;
-        case 20:
-        case 21: value = b; break;
+        case selector::kind: value = r->kind; break;
+        case selector::file: name = r->file_name; break;
+        case selector::start: value = r->start; break;
+        case selector::loop_start: value = r->loop_start; break;
+        case selector::loop_end: value = r->loop_end; break;
+        case selector::loops: value = r->loops_wanted; break;
+        case selector::passes: value = r->loops_played; break;
+        case selector::position: value = b > 0 ? r->bytes_played * 1000 / b : 0; break;
+        case selector::length: value = r->length; break;
+        case selector::channels: value = r->format.channels; break;
+        case selector::bits: value = r->format.bits; break;
+        case selector::sample_rate: value = r->format.sample_rate; break;
+        case selector::bytes_per_second1:
+        case selector::bytes_per_second2: value = b; break;
         default: break;
         }
     }
     if (id == 0) return 0;
-    if (id == 8) return store_string_element(e, ref.variable, ref.element, name) < 0 ? -1 : 0;
+    if (id == selector::file) return store_string_element(e, ref.variable, ref.element, name) < 0 ? -1 : 0;
     return store_int_element(e, ref.variable, ref.element, value) < 0 ? -1 : 0;
 }
 

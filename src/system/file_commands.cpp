@@ -13,6 +13,7 @@
 #include "platform/host_files.h"
 #include "platform/platform.h"
 #include "platform/process.h"
+#include "script/arg_ids.h"
 #include "script/args.h"
 #include "script/machine_util.h"
 #include "script/variables.h"
@@ -82,18 +83,18 @@ void open_target(Engine& e, const std::string& name, bool wait) {
         if (target.empty()) return;
     }
     std::vector<std::string> args;
-    for (const std::string& a : split_parameters(arg_text(e, 8))) args.push_back(sjis_to_utf8(a));
+    for (const std::string& a : split_parameters(arg_text(e, file_args::parameters))) args.push_back(sjis_to_utf8(a));
     if (!e.platform.process->open_with_default(target, args, wait)) write_log(e, "ERR", "open: %s: not started", {name});
 }
 
 int export_layer(Engine& e, std::string& a, ExportFormat format) {
     std::string path;
-    ObjectNode* node = find_named_layer(e, kFileOperation, arg_text(e, 10), path);
+    ObjectNode* node = find_named_layer(e, kFileOperation, arg_text(e, file_args::export_), path);
     if (!node) return -1;
     const LayerState* layer = static_cast<const LayerState*>(node->body);
     if (!layer) return -1;
-    bool given = arg_present(e, 9);
-    int64_t value = arg_int(e, 9);
+    bool given = arg_present(e, file_args::quality);
+    int64_t value = arg_int(e, file_args::quality);
     int rc = 0;
     switch (format) {
     case ExportFormat::Jpeg:
@@ -122,8 +123,8 @@ void preload(Engine& e, const std::string& a, int id, int kind) {
 
 // Stores a number into the result variable (id 7 of the query).
 void store_number(Engine& e, int64_t value) {
-    if (!arg_present(e, 7)) return;
-    ArgReference ref = arg_reference(e, 7);
+    if (!arg_present(e, fileinfo_args::result)) return;
+    ArgReference ref = arg_reference(e, fileinfo_args::result);
     store_int_element(e, ref.variable, machine::element_of(ref), value);
 }
 
@@ -236,31 +237,31 @@ std::vector<std::string> split_parameters(std::string_view text) {
 
 int cmd_file_operation(Engine& e) {
     if (fetch_command_args(e, kFileOperation) < 0) return -1;
-    std::string a(arg_text(e, 0)), b(arg_text(e, 1)), c(arg_text(e, 2));
+    std::string a(arg_text(e, file_args::name)), b(arg_text(e, file_args::to)), c(arg_text(e, file_args::folder));
     normalise_game_name(a);
     normalise_game_name(b);
     normalise_game_name(c);
     if (!c.empty() && !ends_in_separator(c)) c += '\\';
     ExportFormat format = ExportFormat::Png;
-    if (arg_int(e, 11) == 1) format = ExportFormat::Bmp;
-    if (arg_int(e, 12) == 1) format = ExportFormat::Png;
-    if (arg_int(e, 13) == 1) format = ExportFormat::Jpeg;
+    if (arg_int(e, file_args::as_bmp) == 1) format = ExportFormat::Bmp;
+    if (arg_int(e, file_args::as_png) == 1) format = ExportFormat::Png;
+    if (arg_int(e, file_args::as_jpeg) == 1) format = ExportFormat::Jpeg;
 
     // Every name is checked before anything is done, so a refused command changes nothing.
-    bool a_is_game_file = arg_present(e, 4) || arg_present(e, 5) || arg_present(e, 10) || arg_present(e, 14) ||
-                          arg_present(e, 15);
-    bool a_opened = arg_present(e, 6) || arg_present(e, 7);
+    bool a_is_game_file = arg_present(e, file_args::copy) || arg_present(e, file_args::delete_) || arg_present(e, file_args::export_) || arg_present(e, file_args::preload_image) ||
+                          arg_present(e, file_args::preload_sound);
+    bool a_opened = arg_present(e, file_args::open) || arg_present(e, file_args::open_wait);
     if ((a_is_game_file || a_opened) && check_script_name(e, kFileOperation, a, a_is_game_file) < 0) return -1;
-    if (arg_present(e, 4) && check_script_name(e, kFileOperation, b, true) < 0) return -1;
-    if ((arg_present(e, 3) || arg_present(e, 5)) && !c.empty() && check_script_name(e, kFileOperation, c, true) < 0)
+    if (arg_present(e, file_args::copy) && check_script_name(e, kFileOperation, b, true) < 0) return -1;
+    if ((arg_present(e, file_args::make_folder) || arg_present(e, file_args::delete_)) && !c.empty() && check_script_name(e, kFileOperation, c, true) < 0)
         return -1;
 
-    if (arg_present(e, 14)) preload(e, a, 14, 0);
-    if (arg_present(e, 15)) preload(e, a, 15, 1);
-    if (arg_present(e, 10) && export_layer(e, a, format) < 0) return -1;
-    if (arg_present(e, 3) && !c.empty()) make_dirs(e, c);
-    if (arg_present(e, 4) && !a.empty() && !b.empty()) copy_file(e, a, b);
-    if (arg_present(e, 5) && e.platform.files) {
+    if (arg_present(e, file_args::preload_image)) preload(e, a, file_args::preload_image, 0);
+    if (arg_present(e, file_args::preload_sound)) preload(e, a, file_args::preload_sound, 1);
+    if (arg_present(e, file_args::export_) && export_layer(e, a, format) < 0) return -1;
+    if (arg_present(e, file_args::make_folder) && !c.empty()) make_dirs(e, c);
+    if (arg_present(e, file_args::copy) && !a.empty() && !b.empty()) copy_file(e, a, b);
+    if (arg_present(e, file_args::delete_) && e.platform.files) {
         if (!a.empty()) {
             if (!ends_with_nocase(a, ".sd")) a += ".sd";
             if (!e.platform.files->remove_file({}, a) && e.platform.files->stat_path({}, a).exists)
@@ -276,9 +277,9 @@ int cmd_file_operation(Engine& e) {
                 log_failure(e, "remove folder", c, rc);
         }
     }
-    if (arg_present(e, 6) && !a.empty())
+    if (arg_present(e, file_args::open) && !a.empty())
         open_target(e, a, false);
-    else if (arg_present(e, 7) && !a.empty())
+    else if (arg_present(e, file_args::open_wait) && !a.empty())
         open_target(e, a, true);
     return 0;
 }
@@ -286,12 +287,12 @@ int cmd_file_operation(Engine& e) {
 int cmd_file_query(Engine& e) {
     if (fetch_command_args(e, kFileQuery) < 0) return -1;
     int kind = -1;
-    for (int id = 0; id <= 3; ++id)
+    for (int id = fileinfo_args::folder; id <= fileinfo_args::sound; ++id)
         if (arg_present(e, id)) kind = id;
     if (kind < 0) return 0;
     std::string name(arg_text(e, kind));
     normalise_game_name(name);
-    bool exists_query = arg_present(e, 4);
+    bool exists_query = arg_present(e, fileinfo_args::exists);
     // Files, images and sounds are looked up among the game's files.
     if (check_script_name(e, kFileQuery, name, exists_query && kind != 0) < 0) return -1;
     HostFiles* files = e.platform.files;
@@ -316,7 +317,7 @@ int cmd_file_query(Engine& e) {
         store_number(e, found);
         return 0;
     }
-    if (arg_present(e, 5)) {
+    if (arg_present(e, fileinfo_args::size)) {
         int64_t size = 0;
         if (kind == 1 && files) {
             HostFileInfo info = files->stat_path({}, name);
@@ -325,8 +326,8 @@ int cmd_file_query(Engine& e) {
         store_number(e, size);
         return 0;
     }
-    if (arg_present(e, 6) && arg_present(e, 7)) {
-        ArgReference ref = arg_reference(e, 7);
+    if (arg_present(e, fileinfo_args::program) && arg_present(e, fileinfo_args::result)) {
+        ArgReference ref = arg_reference(e, fileinfo_args::result);
         VariableRecord* v = variable_record(e, ref.variable);
         std::string program;
         if (kind != 0 && files && e.platform.process && v && v->type == 3) {

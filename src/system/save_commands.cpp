@@ -24,6 +24,7 @@
 #include "platform/host_files.h"
 #include "platform/platform.h"
 #include "platform/process.h"
+#include "script/arg_ids.h"
 #include "script/args.h"
 #include "script/machine_util.h"
 #include "script/variables.h"
@@ -54,7 +55,7 @@ static_assert(std::endian::native == std::endian::little, "saved numbers are cop
 std::string save_path(const std::string& name) { return std::string(".\\") + f::kSaveFolder + name; }
 
 // The layer argument 3 names: a leaf below the current layer folder. Null after a report.
-ObjectNode* find_image_layer(Engine& e, int code, std::string& path) { return find_named_layer(e, code, arg_text(e, 3), path); }
+ObjectNode* find_image_layer(Engine& e, int code, std::string& path) { return find_named_layer(e, code, arg_text(e, load_args::layer), path); }
 
 }  // namespace
 
@@ -72,8 +73,8 @@ namespace {
 
 // Reads the slot argument; -1 after the range report.
 int slot_argument(Engine& e, int code, uint32_t& slot) {
-    int64_t s = arg_int(e, 1);
-    if (check_argument(e, code, 1, s, kSlotCheckKind) < 0) return -1;
+    int64_t s = arg_int(e, load_args::slot);
+    if (check_argument(e, code, load_args::slot, s, kSlotCheckKind) < 0) return -1;
     slot = uint32_t(s);
     return 0;
 }
@@ -166,7 +167,7 @@ int stage_slot(Engine& e, uint32_t slot, const LayerState* image, const ArgRefer
     SaveStaging& s = e.system.save;
     if (!s.staged[slot - 1].empty()) {
         report_script_error_fmt(e, kErrSaveSlotPrepared, 1,
-                                {command_name(e, kSaveWrite), argument_name(e, kSaveWrite, 1), slot});
+                                {command_name(e, kSaveWrite), argument_name(e, kSaveWrite, save_args::slot), slot});
         return -1;
     }
     std::vector<uint8_t> blob, zeros;
@@ -316,7 +317,7 @@ int refuse_record(Engine& e, SaveRead rc) {
         case SaveRead::BadVersion: report_script_error(e, kErrSaveVersionMismatch, 1); return -1;
         case SaveRead::EmptySlot:
             report_script_error_fmt(e, kErrSaveSlotEmpty, 1,
-                                    {command_name(e, kSaveLoad), argument_name(e, kSaveLoad, 1)});
+                                    {command_name(e, kSaveLoad), argument_name(e, kSaveLoad, load_args::slot)});
             return 0;
         case SaveRead::NoMemory: show_message_box(e, "", kLoadMemoryText); return -1;
         case SaveRead::Damaged: show_message_box(e, "", kLoadErrorText); return -1;
@@ -515,24 +516,24 @@ int cmd_save_write(Engine& e) {
     if (fetch_command_args(e, kSaveWrite) < 0) return -1;
     std::string path;
     LayerState* image = nullptr;
-    if (arg_present(e, 3)) {
+    if (arg_present(e, save_args::layer)) {
         ObjectNode* node = find_image_layer(e, kSaveWrite, path);
         if (!node) return -1;
         image = layer_body(node);
         if (!image) return -1;
     }
-    ArgReference ref = arg_present(e, 2) ? arg_reference(e, 2) : ArgReference{};
+    ArgReference ref = arg_present(e, save_args::variable) ? arg_reference(e, save_args::variable) : ArgReference{};
     std::string name;
-    if (arg_present(e, 0)) {
-        name = std::string(arg_text(e, 0));
+    if (arg_present(e, save_args::file)) {
+        name = std::string(arg_text(e, save_args::file));
         if (normalise_save_name(e, kSaveWrite, name) < 0) return -1;
     }
-    if (arg_present(e, 1)) {
+    if (arg_present(e, save_args::slot)) {
         uint32_t slot = 0;
         if (slot_argument(e, kSaveWrite, slot) < 0) return -1;
         if (stage_slot(e, slot, image, ref) < 0) return -1;
     }
-    if (!arg_present(e, 0)) return 0;
+    if (!arg_present(e, save_args::file)) return 0;
     // One write at a time, in the order the scripts asked for them.
     if (finish_pending_save(e) < 0 || write_staged_slots(e, name) < 0) return -1;
     s.write_owned = true;
@@ -545,20 +546,20 @@ int cmd_save_load(Engine& e) {
     if (fetch_command_args(e, kSaveLoad) < 0) return -1;
     std::string layer_path;
     ObjectNode* node = nullptr;
-    if (arg_present(e, 3)) {
+    if (arg_present(e, load_args::layer)) {
         node = find_image_layer(e, kSaveLoad, layer_path);
         if (!node) return -1;
     }
-    ArgReference ref = arg_present(e, 2) ? arg_reference(e, 2) : ArgReference{};
-    std::string name(arg_text(e, 0));
-    if (arg_present(e, 0) && normalise_save_name(e, kSaveLoad, name) < 0) return -1;
+    ArgReference ref = arg_present(e, load_args::variable) ? arg_reference(e, load_args::variable) : ArgReference{};
+    std::string name(arg_text(e, load_args::file));
+    if (arg_present(e, load_args::file) && normalise_save_name(e, kSaveLoad, name) < 0) return -1;
     uint32_t slot = 0;
     if (slot_argument(e, kSaveLoad, slot) < 0) return -1;
     std::string path = save_path(name);
-    OpenSaveFile* file = arg_present(e, 0) ? open_save_to_load(e, path) : nullptr;
+    OpenSaveFile* file = arg_present(e, load_args::file) ? open_save_to_load(e, path) : nullptr;
     if (!file) {
         report_script_error_fmt(e, kErrSaveCannotOpen, 1,
-                                {command_name(e, kSaveLoad), argument_name(e, kSaveLoad, 0), path});
+                                {command_name(e, kSaveLoad), argument_name(e, kSaveLoad, load_args::file), path});
         return -1;
     }
     SaveSlotStream stream;

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "platform/window_system.h"
+#include "script/arg_ids.h"
 #include "script/args.h"
 #include "script/machine_util.h"
 #include "script/variables.h"
@@ -115,20 +116,20 @@ int read_registry_value(Engine& e, std::string_view root, std::string_view subke
 
 int cmd_clipboard_set_text(Engine& e) {
     if (fetch_command_args(e, kClipboardSet) < 0) return -1;
-    if (!arg_present(e, 0) || !arg_present(e, 1) || !e.platform.dialogs) return 0;
-    std::string_view text = arg_text(e, 1);
+    if (!arg_present(e, clipset_args::set) || !arg_present(e, clipset_args::text) || !e.platform.dialogs) return 0;
+    std::string_view text = arg_text(e, clipset_args::text);
     e.platform.dialogs->set_clipboard_text(std::string(text.substr(0, text.find('\0'))));
     return 0;
 }
 
 int cmd_clipboard_get_text(Engine& e) {
     if (fetch_command_args(e, kClipboardGet) < 0) return -1;
-    if (!arg_present(e, 0)) return 0;
+    if (!arg_present(e, clipget_args::get)) return 0;
     std::string text;
     // No text ends the task's run for this frame, as the command always did.
     if (!e.platform.dialogs || !e.platform.dialogs->clipboard_text(text)) return -1;
-    if (!arg_present(e, 1)) return 0;
-    ArgReference ref = arg_reference(e, 1);
+    if (!arg_present(e, clipget_args::result)) return 0;
+    ArgReference ref = arg_reference(e, clipget_args::result);
     store_string_element(e, ref.variable, machine::element_of(ref), clipboard_script_text(text));
     return 0;
 }
@@ -136,19 +137,19 @@ int cmd_clipboard_get_text(Engine& e) {
 int cmd_message_box(Engine& e) {
     if (fetch_command_args(e, kMessageBox) < 0) return -1;
     if (!e.platform.dialogs) return 0;
-    std::string caption(arg_text(e, 0)), text(arg_text(e, 1)), initial(arg_text(e, 9));
-    if (!arg_present(e, 16)) {
+    std::string caption(arg_text(e, msgbox_args::caption)), text(arg_text(e, msgbox_args::text)), initial(arg_text(e, msgbox_args::input_text));
+    if (!arg_present(e, msgbox_args::input)) {
         using B = MessageBoxRequest::Buttons;
         using I = MessageBoxRequest::Icon;
         MessageBoxRequest r;
         r.caption = caption;
         r.text = text;
-        if (arg_present(e, 13)) r.buttons = B::OkCancel;
-        if (arg_present(e, 14)) r.buttons = B::YesNo;
-        if (arg_present(e, 15)) r.buttons = B::YesNoCancel;
-        int64_t def = arg_int(e, 18);
+        if (arg_present(e, msgbox_args::ok_cancel)) r.buttons = B::OkCancel;
+        if (arg_present(e, msgbox_args::yes_no)) r.buttons = B::YesNo;
+        if (arg_present(e, msgbox_args::yes_no_cancel)) r.buttons = B::YesNoCancel;
+        int64_t def = arg_int(e, msgbox_args::default_button);
         r.default_button = def == 2 || def == 3 ? int(def) : 1;
-        switch (arg_int(e, 19)) {
+        switch (arg_int(e, msgbox_args::icon)) {
         case 1: r.icon = I::Information; break;
         case 2: r.icon = I::Question; break;
         case 3: r.icon = I::Warning; break;
@@ -170,14 +171,14 @@ int cmd_message_box(Engine& e) {
         case MessageBoxAnswer::Cancel: value = r.buttons == B::OkCancel ? 2 : r.buttons == B::YesNoCancel ? 3 : 0; break;
         case MessageBoxAnswer::None: break;
         }
-        if (value != 0) store_answer(e, 11, value);
+        if (value != 0) store_answer(e, msgbox_args::button_result, value);
         return 0;
     }
     InputDialogRequest r;
     r.caption = caption;
     r.prompt = text;
     r.initial = initial;
-    int64_t limit = arg_int(e, 17);
+    int64_t limit = arg_int(e, msgbox_args::input_limit);
     r.limit = limit > 0 ? int32_t(std::min<int64_t>(limit, INT32_MAX)) : 0;
     r.has_owner = window0_exists(e);
     std::string entered;
@@ -191,9 +192,9 @@ int cmd_message_box(Engine& e) {
     entered = entered.substr(0, entered.find('\0'));
     size_t room = r.limit > 0 ? std::min<size_t>(size_t(r.limit), kInputMax) : kInputMax;
     entered.resize(sjis_prefix_length(entered, room));
-    store_answer(e, 11, 1);
-    if (arg_present(e, 10)) {
-        ArgReference ref = arg_reference(e, 10);
+    store_answer(e, msgbox_args::button_result, 1);
+    if (arg_present(e, msgbox_args::input_result)) {
+        ArgReference ref = arg_reference(e, msgbox_args::input_result);
         store_string_element(e, ref.variable, machine::element_of(ref), entered);
     }
     return 0;
@@ -201,7 +202,7 @@ int cmd_message_box(Engine& e) {
 
 int cmd_end_program(Engine& e) {
     if (fetch_command_args(e, kEndProgram) < 0) return -1;
-    if (arg_present(e, 0)) e.core.restart_requested = uint8_t(arg_int(e, 0) & 0xFF);
+    if (arg_present(e, end_args::restart)) e.core.restart_requested = uint8_t(arg_int(e, end_args::restart) & 0xFF);
     request_close(e, CloseReason::ProgramEndCommand);
     return 0;
 }
@@ -210,8 +211,8 @@ int cmd_registry_read(Engine& e) {
     if (fetch_command_args(e, kRegistryRead) < 0) return -1;
     std::string_view root, subkey;
     std::string path;
-    if (arg_present(e, 0)) {
-        path = arg_text(e, 0);
+    if (arg_present(e, registry_args::key)) {
+        path = arg_text(e, registry_args::key);
         sjis_replace(path, '/', '\\');
         for (std::string_view prefix : kRegistryRoots) {
             if (path.compare(0, prefix.size(), prefix) != 0) continue;
@@ -221,11 +222,11 @@ int cmd_registry_read(Engine& e) {
         }
         if (root.empty()) return 0;
     }
-    if (!arg_present(e, 2)) return 0;
+    if (!arg_present(e, registry_args::result)) return 0;
     std::string value;
-    ArgReference ref = arg_reference(e, 2);
+    ArgReference ref = arg_reference(e, registry_args::result);
     int64_t element = machine::element_of(ref);
-    if (read_registry_value(e, root, subkey, arg_text(e, 1), value) == 0) {
+    if (read_registry_value(e, root, subkey, arg_text(e, registry_args::value), value) == 0) {
         VariableRecord* v = variable_record(e, ref.variable);
         if (v && v->type == 3) store_string_element(e, ref.variable, element, value);
         return 0;

@@ -12,6 +12,7 @@
 #include "core/engine.h"
 #include "core/errors.h"
 #include "graphics/layer.h"
+#include "script/arg_ids.h"
 #include "script/args.h"
 #include "script/evaluator.h"
 #include "script/machine_util.h"
@@ -77,18 +78,18 @@ int store_int_result(Engine& e, const ArgReference& ref, int64_t value) {
 int cmd_font_set(Engine& e) {
     if (fetch_command_args(e, kFontSet) < 0) return -1;
     ensure_font_list(e);
-    if (arg_present(e, 0)) set_font_slot(e, low32(arg_int(e, 0)));
-    if (arg_present(e, 1)) {
-        int64_t n = low32(arg_int(e, 1));
-        if (!font_number_ok(e, n)) return end_slot_command(e, report_font_number(e, kFontSet, 1, n));
+    if (arg_present(e, font_args::slot)) set_font_slot(e, low32(arg_int(e, font_args::slot)));
+    if (arg_present(e, font_args::number)) {
+        int64_t n = low32(arg_int(e, font_args::number));
+        if (!font_number_ok(e, n)) return end_slot_command(e, report_font_number(e, kFontSet, font_args::number, n));
         set_slot_font_index(e, n - 1);
     }
-    if (arg_present(e, 2)) select_font_by_name(e, arg_text(e, 2));
+    if (arg_present(e, font_args::face)) select_font_by_name(e, arg_text(e, font_args::face));
     uint32_t slot = e.text.fonts.current_slot % kTextSlots;
     TextSlotStyle& style = e.text.slot_styles[slot];
     MessageState& m = e.text.message;
-    if (arg_present(e, 3)) {
-        style.smooth = uint8_t(arg_int(e, 3));
+    if (arg_present(e, font_args::smooth)) {
+        style.smooth = uint8_t(arg_int(e, font_args::smooth));
         if (slot == 0) m.smooth = style.smooth;
     }
     struct Field {
@@ -96,17 +97,21 @@ int cmd_font_set(Engine& e) {
         int64_t max;
         int64_t base;
     };
-    const Field fields[] = {{4, 0xFFFFFF, m.colour_1}, {5, 0xFFFFFF, m.colour_2}, {6, 1, m.transparent_background},
-                            {7, 256, m.size},          {8, 256, m.line_height},  {9, 1, m.bold}};
+    const Field fields[] = {{font_args::colour, 0xFFFFFF, m.colour_1},
+                            {font_args::colour2, 0xFFFFFF, m.colour_2},
+                            {font_args::transparent, 1, m.transparent_background},
+                            {font_args::size, 256, m.size},
+                            {font_args::line_height, 256, m.line_height},
+                            {font_args::bold, 1, m.bold}};
     for (const Field& f : fields) {
         if (!arg_present(e, f.id)) continue;
         uint32_t v = uint32_t(uint64_t(combine_style_value(arg_operator(e, f.id), f.base, arg_int(e, f.id), f.max)));
         switch (f.id) {
-        case 4: style.colour_1 = v; if (slot == 0) m.colour_1 = v; break;
-        case 5: style.colour_2 = v; if (slot == 0) m.colour_2 = v; break;
-        case 6: style.transparent_background = uint8_t(v); if (slot == 0) m.transparent_background = uint8_t(v); break;
-        case 7: style.size = v; if (slot == 0) m.size = v; break;
-        case 8: style.line_height = v; if (slot == 0) m.line_height = v; break;
+        case font_args::colour: style.colour_1 = v; if (slot == 0) m.colour_1 = v; break;
+        case font_args::colour2: style.colour_2 = v; if (slot == 0) m.colour_2 = v; break;
+        case font_args::transparent: style.transparent_background = uint8_t(v); if (slot == 0) m.transparent_background = uint8_t(v); break;
+        case font_args::size: style.size = v; if (slot == 0) m.size = v; break;
+        case font_args::line_height: style.line_height = v; if (slot == 0) m.line_height = v; break;
         default: style.bold = v; if (slot == 0) m.bold = uint8_t(v); break;
         }
     }
@@ -116,23 +121,23 @@ int cmd_font_set(Engine& e) {
 int cmd_font_query(Engine& e) {
     if (fetch_command_args(e, kFontQuery) < 0) return -1;
     ensure_font_list(e);
-    ArgReference ref = arg_reference(e, 16);
+    ArgReference ref = arg_reference(e, fontinfo_args::result);
     const MessageState& m = e.text.message;
     const int64_t style[] = {m.smooth, m.colour_1, m.colour_2, m.transparent_background, m.size, m.line_height, m.bold};
-    for (int id = 2; id <= 8; ++id)
-        if (arg_present(e, id)) return store_int_result(e, ref, style[id - 2]);
-    if (arg_present(e, 9) && arg_int(e, 9) == 1) return store_int_result(e, ref, get_font_count(e));
-    if (arg_present(e, 10)) return store_int_result(e, ref, 0);
-    if (arg_present(e, 12) || arg_present(e, 13)) {
+    for (int id = fontinfo_args::smooth; id <= fontinfo_args::bold; ++id)
+        if (arg_present(e, id)) return store_int_result(e, ref, style[id - fontinfo_args::smooth]);
+    if (arg_present(e, fontinfo_args::count) && arg_int(e, fontinfo_args::count) == 1) return store_int_result(e, ref, get_font_count(e));
+    if (arg_present(e, fontinfo_args::zero)) return store_int_result(e, ref, 0);
+    if (arg_present(e, fontinfo_args::measure_width) || arg_present(e, fontinfo_args::measure_height)) {
         int32_t w = 0, h = 0;
-        if (arg_present(e, 15)) render_glyph(e, arg_text(e, 15), m.size, m.bold, m.smooth, w, h);
-        return store_int_result(e, ref, arg_present(e, 12) ? w : h);
+        if (arg_present(e, fontinfo_args::measure)) render_glyph(e, arg_text(e, fontinfo_args::measure), m.size, m.bold, m.smooth, w, h);
+        return store_int_result(e, ref, arg_present(e, fontinfo_args::measure_width) ? w : h);
     }
-    bool name = arg_present(e, 1) && arg_int(e, 1) == 1;
-    bool script = arg_present(e, 11) && arg_int(e, 11) == 1;
+    bool name = arg_present(e, fontinfo_args::face) && arg_int(e, fontinfo_args::face) == 1;
+    bool script = arg_present(e, fontinfo_args::script) && arg_int(e, fontinfo_args::script) == 1;
     if (name || script) {
-        int64_t n = arg_present(e, 0) ? low32(arg_int(e, 0)) : int64_t(get_current_font_index(e)) + 1;
-        if (!font_number_ok(e, n)) return report_font_number(e, kFontQuery, 0, n);
+        int64_t n = arg_present(e, fontinfo_args::number) ? low32(arg_int(e, fontinfo_args::number)) : int64_t(get_current_font_index(e)) + 1;
+        if (!font_number_ok(e, n)) return report_font_number(e, kFontQuery, fontinfo_args::number, n);
         if (name) return store_string_element(e, ref.variable, machine::element_of(ref), get_font_name(e, n - 1)) < 0 ? -1 : 0;
         return store_int_result(e, ref, get_font_script_flag(e, n - 1));
     }
@@ -163,9 +168,9 @@ int cmd_message_end(Engine& e) {
 int cmd_text_settings(Engine& e) {
     if (fetch_command_args(e, kTextSettings) < 0) return -1;
     MessageState& m = e.text.message;
-    if (arg_present(e, 0)) {
+    if (arg_present(e, textset_args::layer)) {
         std::string path;
-        int kind = resolve_object_path(e, path, arg_text(e, 0), e.script.layer_folder, false);
+        int kind = resolve_object_path(e, path, arg_text(e, textset_args::layer), e.script.layer_folder, false);
         if (kind < 0) return -1;
         if (LayerState* old = layer_body(m.text_layer)) old->is_message_layer = 0;
         size_t reports = e.core.errors.reports.size();
@@ -177,28 +182,28 @@ int cmd_text_settings(Engine& e) {
         }
         set_text_layer(e, node);
     }
-    if (arg_present(e, 1)) m.typewriter = uint8_t(arg_int(e, 1));
-    for (int id = 2; id <= 9; ++id) {
+    if (arg_present(e, textset_args::typewriter)) m.typewriter = uint8_t(arg_int(e, textset_args::typewriter));
+    for (int id = textset_args::advance_key1; id <= textset_args::skip_key4; ++id) {
         if (!arg_present(e, id)) continue;
         int64_t key = low32(arg_int(e, id));
         // 0 is no key; so is an index outside the key table.
-        e.text.message_key_bindings[size_t(id - 2)] = key <= 0 || key >= kNoKey ? kNoKey : int32_t(key);
+        e.text.message_key_bindings[size_t(id - textset_args::advance_key1)] = key <= 0 || key >= kNoKey ? kNoKey : int32_t(key);
     }
-    if (arg_present(e, 10)) m.delay = uint32_t(uint64_t(arg_int(e, 10)));
-    if (arg_present(e, 15) && arg_int(e, 15) == 1) {
+    if (arg_present(e, textset_args::delay)) m.delay = uint32_t(uint64_t(arg_int(e, textset_args::delay)));
+    if (arg_present(e, textset_args::clear) && arg_int(e, textset_args::clear) == 1) {
         append_control_op(e, 'C');
         if (m.typewriter) return -1;
     }
     const char letters[] = {'R', 'P', 'r', 'p'};
-    for (int id = 11; id <= 14; ++id)
-        if (arg_present(e, id) && arg_int(e, id) == 1) append_control_op(e, letters[id - 11]);
-    if (arg_present(e, 16) && arg_int(e, 16) == 1) {
+    for (int id = textset_args::wait_line; id <= textset_args::new_page; ++id)
+        if (arg_present(e, id) && arg_int(e, id) == 1) append_control_op(e, letters[id - textset_args::wait_line]);
+    if (arg_present(e, textset_args::finish) && arg_int(e, textset_args::finish) == 1) {
         m.clear_pending = 1;
         clear_message_buffers(e);
     }
-    if (arg_present(e, 17)) m.end_flag_r = uint32_t(uint64_t(arg_int(e, 17)));
-    if (arg_present(e, 18)) m.end_flag_p = uint32_t(uint64_t(arg_int(e, 18)));
-    if (arg_present(e, 19)) m.end_flag_c = uint32_t(uint64_t(arg_int(e, 19)));
+    if (arg_present(e, textset_args::end_flag1)) m.end_flag_r = uint32_t(uint64_t(arg_int(e, textset_args::end_flag1)));
+    if (arg_present(e, textset_args::end_flag2)) m.end_flag_p = uint32_t(uint64_t(arg_int(e, textset_args::end_flag2)));
+    if (arg_present(e, textset_args::end_flag3)) m.end_flag_c = uint32_t(uint64_t(arg_int(e, textset_args::end_flag3)));
     return 0;
 }
 
@@ -206,8 +211,8 @@ int cmd_text_info(Engine& e) {
     if (fetch_command_args(e, kTextInfo) < 0) return -1;
     const MessageState& m = e.text.message;
     const int64_t values[] = {m.typewriter, m.pen_x, m.pen_y, m.at_click, m.end_flag_r, m.end_flag_p, m.end_flag_c};
-    for (int id = 1; id <= 7; ++id)
-        if (arg_present(e, id)) return store_int_result(e, arg_reference(e, 8), values[id - 1]);
+    for (int id = textinfo_args::typewriter; id <= textinfo_args::end_flag3; ++id)
+        if (arg_present(e, id)) return store_int_result(e, arg_reference(e, textinfo_args::result), values[id - textinfo_args::typewriter]);
     return 0;
 }
 
@@ -217,14 +222,14 @@ int cmd_print_value(Engine& e) {
     int p = e.script.args.id_to_position[0];
     uint32_t type = p ? e.script.args.evaluator_type[size_t(p)] : 0;
     if (type == 1) {
-        text = std::to_string(arg_eval_int(e, 0));
+        text = std::to_string(arg_eval_int(e, printvalue_args::value));
     } else if (type == 2) {
         char buf[400];
-        std::snprintf(buf, sizeof buf, "%f", arg_eval_double(e, 0));
+        std::snprintf(buf, sizeof buf, "%f", arg_eval_double(e, printvalue_args::value));
         text = buf;
     } else if (type == 3) {
         std::string buf(kEvalTextSize, '\0');
-        uint32_t n = arg_eval_text(e, 0, buf);
+        uint32_t n = arg_eval_text(e, printvalue_args::value, buf);
         text.assign(buf.data(), std::min<size_t>(n, std::strlen(buf.data())));
     }
     if (type >= 1 && type <= 3 && eval_failed(e)) return -1;

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"
+#include "script/arg_ids.h"
 #include "script/args.h"
 #include "script/object_tree.h"
 #include "windows/window_commands.h"
@@ -112,8 +113,8 @@ int cmd_mouse_cursor(Engine& e) {
     if (fetch_command_args(e, kMouseCursor) < 0) return -1;
     WindowsState& w = e.windows;
     WindowRecord* w0 = window_record(e, 0);
-    if (arg_present(e, 0)) {
-        switch (arg_int(e, 0)) {
+    if (arg_present(e, cursor_args::mode)) {
+        switch (arg_int(e, cursor_args::mode)) {
         case 0:
             request_hide(w);
             stop_timer(e);
@@ -131,28 +132,28 @@ int cmd_mouse_cursor(Engine& e) {
         default: break;
         }
     }
-    if (arg_present(e, 1)) w.cursor_hide_delay = uint32_t(uint64_t(arg_int(e, 1)));
+    if (arg_present(e, cursor_args::delay)) w.cursor_hide_delay = uint32_t(uint64_t(arg_int(e, cursor_args::delay)));
     if (w0) {
-        if (arg_present(e, 2)) w0->reveal_on_move = uint8_t(arg_int(e, 2));
-        if (arg_present(e, 3)) w0->reveal_on_button = uint8_t(arg_int(e, 3));
-        if (arg_present(e, 4)) w0->reveal_on_wheel = uint8_t(arg_int(e, 4));
+        if (arg_present(e, cursor_args::show_on_move)) w0->reveal_on_move = uint8_t(arg_int(e, cursor_args::show_on_move));
+        if (arg_present(e, cursor_args::show_on_button)) w0->reveal_on_button = uint8_t(arg_int(e, cursor_args::show_on_button));
+        if (arg_present(e, cursor_args::show_on_wheel)) w0->reveal_on_wheel = uint8_t(arg_int(e, cursor_args::show_on_wheel));
     }
-    if (arg_present(e, 5)) move_cursor(e, true, arg_int(e, 5));
-    if (arg_present(e, 6)) move_cursor(e, false, arg_int(e, 6));
-    if (arg_present(e, 7)) {
-        int64_t v = arg_int(e, 7);
+    if (arg_present(e, cursor_args::x)) move_cursor(e, true, arg_int(e, cursor_args::x));
+    if (arg_present(e, cursor_args::y)) move_cursor(e, false, arg_int(e, cursor_args::y));
+    if (arg_present(e, cursor_args::shape)) {
+        int64_t v = arg_int(e, cursor_args::shape);
         int32_t shape = v >= 1 && v <= 13 ? int32_t(v) : cursor_arrow;
         if (WindowSystem* ws = ws_of(e)) ws->set_system_cursor(0, shape);
         w.custom_cursor = 0;
     }
-    if (arg_present(e, 10)) {
+    if (arg_present(e, cursor_args::layer)) {
         std::string path;
-        int kind = resolve_object_path(e, path, arg_text(e, 10), e.script.layer_folder, false);
+        int kind = resolve_object_path(e, path, arg_text(e, cursor_args::layer), e.script.layer_folder, false);
         if (kind < 0) return -1;
         // A missing folder on the way is reported by the lookup; a missing layer changes nothing.
         ObjectNode* node = find_layer_node(e, e.script.layer_root.get(), path, kind == 1 ? kFindGroup : kFindLeaf);
-        int32_t hx = arg_present(e, 8) ? int32_t(uint16_t(uint64_t(arg_int(e, 8)))) : 0;
-        int32_t hy = arg_present(e, 9) ? int32_t(uint16_t(uint64_t(arg_int(e, 9)))) : 0;
+        int32_t hx = arg_present(e, cursor_args::hot_x) ? int32_t(uint16_t(uint64_t(arg_int(e, cursor_args::hot_x)))) : 0;
+        int32_t hy = arg_present(e, cursor_args::hot_y) ? int32_t(uint16_t(uint64_t(arg_int(e, cursor_args::hot_y)))) : 0;
         // The cursor in use is replaced only by one that was made.
         if (node && create_cursor_from_layer(e, 0, node, hx, hy)) w.custom_cursor = 1;
     }

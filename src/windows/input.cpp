@@ -5,6 +5,7 @@
 #include "platform/input_devices.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"
+#include "script/arg_ids.h"
 #include "script/args.h"
 #include "windows/cursor.h"
 
@@ -188,7 +189,7 @@ int32_t apply_input_settings(Engine& e, const InputSettingsArgs& a) {
     InputState& s = e.windows.input;
     WindowsState& w = e.windows;
     if (a.has_keyboard) s.keyboard_polling = uint8_t(a.keyboard);
-    if (a.has_setting_1) s.input_setting_1 = uint8_t(a.setting_1);
+    if (a.has_reserved) s.input_reserved = uint8_t(a.reserved);
     if (a.has_mouse) {
         if (s.mouse_input == 1 && a.mouse == 0) {
             w.cursor_show_request = 2;
@@ -206,12 +207,12 @@ int cmd_input_settings(Engine& e) {
     constexpr int kInputSettings = 35;
     if (fetch_command_args(e, kInputSettings) < 0) return -1;
     InputSettingsArgs a;
-    a.has_keyboard = arg_present(e, 0);
-    a.has_setting_1 = arg_present(e, 1);
-    a.has_mouse = arg_present(e, 2);
-    a.keyboard = arg_int(e, 0);
-    a.setting_1 = arg_int(e, 1);
-    a.mouse = arg_int(e, 2);
+    a.has_keyboard = arg_present(e, input_args::keyboard);
+    a.has_reserved = arg_present(e, input_args::reserved);
+    a.has_mouse = arg_present(e, input_args::mouse);
+    a.keyboard = arg_int(e, input_args::keyboard);
+    a.reserved = arg_int(e, input_args::reserved);
+    a.mouse = arg_int(e, input_args::mouse);
     return apply_input_settings(e, a);
 }
 

@@ -32,8 +32,8 @@ void update_input_state(Engine& e);
 // The input-settings command once its arguments are decoded: each value is applied when its
 // `has_` flag is set. Returns 0.
 struct InputSettingsArgs {
-    bool has_keyboard = false, has_setting_1 = false, has_mouse = false;
-    int64_t keyboard = 0, setting_1 = 0, mouse = 0;
+    bool has_keyboard = false, has_reserved = false, has_mouse = false;
+    int64_t keyboard = 0, reserved = 0, mouse = 0;
 };
 int32_t apply_input_settings(Engine& e, const InputSettingsArgs& args);
 // Command 35: decodes and checks its arguments (-1 when the check fails), then applies them.

@@ -10,6 +10,7 @@
 #include "graphics/layer.h"
 #include "graphics/layer_commands.h"
 #include "platform/platform.h"
+#include "script/arg_ids.h"
 #include "script/args.h"
 #include "script/machine_util.h"
 #include "script/object_tree.h"
@@ -244,22 +245,22 @@ void delete_menu_subtree(Engine& e, ObjectNode* node) {
 int cmd_menu_define(Engine& e) {
     if (fetch_command_args(e, kMenuDefine) < 0) return -1;
     TreePath p;
-    if (resolve_menu_path(e, arg_text(e, 0), p) < 0) return -1;
+    if (resolve_menu_path(e, arg_text(e, menu_args::path), p) < 0) return -1;
     ObjectNode* node = p.node;
     int64_t order = 0;
-    if (arg_present(e, 2)) {
+    if (arg_present(e, menu_args::order)) {
         // Wrapping arithmetic: a script's sums and products must not trap.
-        int64_t key = combine_value_at_least(arg_operator(e, 2), node ? node->order_key : 1, arg_int(e, 2), 1);
+        int64_t key = combine_value_at_least(arg_operator(e, menu_args::order), node ? node->order_key : 1, arg_int(e, menu_args::order), 1);
         order = int64_t(int32_t(uint32_t(uint64_t(key))));
         if (node) relink_tree_node(node, order);
     }
     MenuItem* item = menu_item(e, node);
     if (!node) {
-        if (!arg_present(e, 1)) {
+        if (!arg_present(e, menu_args::text)) {
             report_script_error_fmt(e, kErrNoMenuText, 1, {command_name(e, kMenuDefine)});
             return -1;
         }
-        if (!arg_present(e, 2)) {
+        if (!arg_present(e, menu_args::order)) {
             report_script_error_fmt(e, kErrNoDisplayOrder, 1, {command_name(e, kMenuDefine)});
             return -1;
         }
@@ -267,7 +268,7 @@ int cmd_menu_define(Engine& e) {
         node = owned.get();
         menus_of(e).nodes[node] = std::move(owned);
         insert_child_ordered(p.parent, node, order);
-        item = create_menu_item(e, node, arg_text(e, 1));
+        item = create_menu_item(e, node, arg_text(e, menu_args::text));
         if (!item) {
             free_menu_node(e, node);
             return -1;
@@ -275,20 +276,20 @@ int cmd_menu_define(Engine& e) {
     } else {
         // A folder of the fixed tree gets its item on first use.
         if (!item && !(item = create_menu_item(e, node, ""))) return -1;
-        if (arg_present(e, 1)) item->text = cut_text(arg_text(e, 1), menu_text_max);
+        if (arg_present(e, menu_args::text)) item->text = cut_text(arg_text(e, menu_args::text), menu_text_max);
     }
-    if (arg_present(e, 3)) item->shown = uint8_t(arg_int(e, 3));
-    if (arg_present(e, 4)) item->enabled = uint16_t(arg_int(e, 4));
-    if (arg_present(e, 5)) item->check_mark = uint8_t(arg_int(e, 5));
-    if (arg_present(e, 6)) item->command_id = arg_int(e, 6);
+    if (arg_present(e, menu_args::shown)) item->shown = uint8_t(arg_int(e, menu_args::shown));
+    if (arg_present(e, menu_args::enabled)) item->enabled = uint16_t(arg_int(e, menu_args::enabled));
+    if (arg_present(e, menu_args::checked)) item->check_mark = uint8_t(arg_int(e, menu_args::checked));
+    if (arg_present(e, menu_args::command)) item->command_id = arg_int(e, menu_args::command);
     return 0;
 }
 
 int cmd_menu_open(Engine& e) {
     if (fetch_command_args(e, kMenuOpen) < 0) return -1;
     TreePath p;
-    if (resolve_menu_path(e, arg_text(e, 0), p) < 0) return -1;
-    if (!p.node || !arg_present(e, 1) || arg_int(e, 1) != 1) return 0;
+    if (resolve_menu_path(e, arg_text(e, menuopen_args::path), p) < 0) return -1;
+    if (!p.node || !arg_present(e, menuopen_args::open) || arg_int(e, menuopen_args::open) != 1) return 0;
     MenuState& m = menus_of(e);
     destroy_menu_table(e, kPopupTable);
     MenuSet set;
@@ -307,7 +308,7 @@ int cmd_menu_open(Engine& e) {
 int cmd_menu_delete(Engine& e) {
     if (fetch_command_args(e, kMenuDelete) < 0) return -1;
     TreePath p;
-    if (resolve_menu_path(e, arg_text(e, 0), p) < 0) return -1;
+    if (resolve_menu_path(e, arg_text(e, menudel_args::path), p) < 0) return -1;
     if (!p.node) return 0;
     if (p.group) {
         delete_menu_subtree(e, p.node);
@@ -320,13 +321,15 @@ int cmd_menu_delete(Engine& e) {
 int cmd_menu_query(Engine& e) {
     if (fetch_command_args(e, kMenuQuery) < 0) return -1;
     TreePath p;
-    if (resolve_menu_path(e, arg_text(e, 1), p) < 0) return -1;
-    ArgReference ref = arg_reference(e, 0);
+    if (resolve_menu_path(e, arg_text(e, menuinfo_args::path), p) < 0) return -1;
+    ArgReference ref = arg_reference(e, menuinfo_args::result);
     const MenuItem* item = menu_item(e, p.node);
     if (!p.node) return store_zero_element(e, ref.variable, ref.element) < 0 ? -1 : 0;
     static const MenuItem kNoItem;
     if (!item) item = &kNoItem;
-    static constexpr int kOrder[] = {3, 5, 6, 4, 7, 8, 2};
+    namespace selector = menuinfo_args;
+    static constexpr int kOrder[] = {selector::exists, selector::shown, selector::enabled, selector::order,
+                                     selector::checked, selector::command, selector::text};
     int id = 0;
     for (int k : kOrder)
         if (arg_present(e, k)) {
@@ -335,13 +338,13 @@ int cmd_menu_query(Engine& e) {
         }
     int64_t v = 0;
     switch (id) {
-    case 3: v = 1; break;
-    case 5: v = item->shown; break;
-    case 6: v = item->enabled; break;
-    case 4: v = p.node->order_key; break;
-    case 7: v = item->check_mark; break;
-    case 8: v = item->command_id; break;
-    case 2: return store_string_element(e, ref.variable, ref.element, item->text) < 0 ? -1 : 0;
+    case selector::exists: v = 1; break;
+    case selector::shown: v = item->shown; break;
+    case selector::enabled: v = item->enabled; break;
+    case selector::order: v = p.node->order_key; break;
+    case selector::checked: v = item->check_mark; break;
+    case selector::command: v = item->command_id; break;
+    case selector::text: return store_string_element(e, ref.variable, ref.element, item->text) < 0 ? -1 : 0;
     default: return 0;
     }
     return store_int_element(e, ref.variable, ref.element, v) < 0 ? -1 : 0;
@@ -351,15 +354,15 @@ int cmd_tray_icon(Engine& e) {
     if (fetch_command_args(e, kTrayIcon) < 0) return -1;
     MenuState& m = menus_of(e);
     const LayerState* layer = nullptr;
-    if (arg_present(e, 2)) {
+    if (arg_present(e, tray_args::icon)) {
         TreePath p;
-        if (resolve_tree_path(e, e.script.layer_root.get(), e.script.layer_folder, arg_text(e, 2), p) < 0) return -1;
+        if (resolve_tree_path(e, e.script.layer_root.get(), e.script.layer_folder, arg_text(e, tray_args::icon), p) < 0) return -1;
         layer = layer_body(p.node);
         if (!layer) return 0;
     }
-    if (arg_present(e, 1)) m.tray.tip = cut_text(arg_text(e, 1), tray_tip_max);
-    if (arg_present(e, 0)) {
-        if (arg_int(e, 0) == 1) {
+    if (arg_present(e, tray_args::tooltip)) m.tray.tip = cut_text(arg_text(e, tray_args::tooltip), tray_tip_max);
+    if (arg_present(e, tray_args::show)) {
+        if (arg_int(e, tray_args::show) == 1) {
             PixelView image;
             const PixelView* icon = nullptr;
             m.tray.custom_icon = 0;
@@ -384,9 +387,9 @@ int cmd_tray_icon(Engine& e) {
             remove_tray_icon(e);
         }
     }
-    if (arg_present(e, 3)) {
+    if (arg_present(e, tray_args::menu)) {
         TreePath p;
-        if (resolve_menu_path(e, arg_text(e, 3), p) < 0) return -1;
+        if (resolve_menu_path(e, arg_text(e, tray_args::menu), p) < 0) return -1;
         if (p.node) {
             destroy_menu_table(e, kTrayTable);
             MenuSet set;

@@ -65,7 +65,7 @@ struct InputState {
     uint8_t move_flag = 0;
     int16_t wheel_delta = 0;
     uint8_t keyboard_polling = 1;
-    uint8_t input_setting_1 = 0;  // stored, without effect
+    uint8_t input_reserved = 0;  // stored, without effect
     uint8_t mouse_input = 1;
     std::array<KeyTransition, 4> key_transition_table{};
     // The keyboard and mouse buttons as the window events left them, per virtual-key code.

@@ -9,6 +9,7 @@
 #include "graphics/layer.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"
+#include "script/arg_ids.h"
 #include "script/args.h"
 #include "script/machine_util.h"
 #include "script/object_tree.h"
@@ -33,8 +34,8 @@ bool exists(const Engine& e, int32_t n) { return e.windows.window_exists[size_t(
 // The window number of argument 0, checked whatever the command list says: a number outside
 // 0..3 would name no record. -1 after the check's report.
 int32_t window_number(Engine& e, int code) {
-    int64_t n = arg_int(e, 0);
-    if (check_argument(e, code, 0, n, kCheckWindowNumber) < 0) return -1;
+    int64_t n = arg_int(e, window_args::window);
+    if (check_argument(e, code, window_args::window, n, kCheckWindowNumber) < 0) return -1;
     return int32_t(n);
 }
 
@@ -54,14 +55,14 @@ int report_missing_layer(Engine& e, const std::string& path) {
 }
 
 int create_sub_window(Engine& e, WindowRecord& r, int32_t n) {
-    if (!arg_present(e, 1)) {
+    if (!arg_present(e, window_args::title)) {
         report_script_error_fmt(e, kErrNoWindowTitle, 1, {command_name(e, kWindow)});
         return -1;
     }
     r.x = r.y = 0;
-    r.base_width = arg_present(e, 7) ? int32_t(arg_int(e, 7)) : kDefaultSubWindowSide;
-    r.base_height = arg_present(e, 8) ? int32_t(arg_int(e, 8)) : kDefaultSubWindowSide;
-    std::string title(arg_text(e, 1));
+    r.base_width = arg_present(e, window_args::base_width) ? int32_t(arg_int(e, window_args::base_width)) : kDefaultSubWindowSide;
+    r.base_height = arg_present(e, window_args::base_height) ? int32_t(arg_int(e, window_args::base_height)) : kDefaultSubWindowSide;
+    std::string title(arg_text(e, window_args::title));
     if (!create_window(e, r, window_class_name(e.core.paths.instance_name, n), title)) return -1;
     if (n > 0) ws_of(e)->set_visible(n, true);
     init_window_record(r, title);
@@ -92,7 +93,7 @@ void resize_to_client_side(Engine& e, WindowRecord& r, bool by_width, int64_t va
 int set_screen_layer(Engine& e, WindowRecord& r) {
     std::string path;
     ObjectNode* node = nullptr;
-    if (find_path_layer(e, 21, kFindGroup, path, node) < 0) return -1;
+    if (find_path_layer(e, window_args::screen, kFindGroup, path, node) < 0) return -1;
     LayerState* body = layer_body(node);
     if (!body) return report_missing_layer(e, path);
     if (LayerState* old = layer_body(r.screen_layer)) old->is_screen_layer = 0;
@@ -169,7 +170,7 @@ int cmd_window(Engine& e) {
     int32_t n = window_number(e, kWindow);
     if (n < 0) return -1;
     // Sizes of 0 or below would make a window of nothing and divide by zero below.
-    for (int id : {7, 8, 9, 10})
+    for (int id : {window_args::base_width, window_args::base_height, window_args::client_width, window_args::client_height})
         if (arg_present(e, id) && check_argument(e, kWindow, id, arg_int(e, id), kCheckPositive) < 0) return -1;
     WindowRecord* rp = window_record(e, n);
     if (!rp) return -1;
@@ -177,15 +178,15 @@ int cmd_window(Engine& e) {
     DisplayState& d = e.display;
     WindowSystem* ws = ws_of(e);
     bool windowed = !d.fullscreen && !d.maximized;
-    bool base_given = windowed && (arg_present(e, 7) || arg_present(e, 8));
+    bool base_given = windowed && (arg_present(e, window_args::base_width) || arg_present(e, window_args::base_height));
 
     if (windowed && exists(e, n)) {
-        if (arg_present(e, 9)) resize_to_client_side(e, r, true, arg_int(e, 9));
-        if (arg_present(e, 10)) resize_to_client_side(e, r, false, arg_int(e, 10));
+        if (arg_present(e, window_args::client_width)) resize_to_client_side(e, r, true, arg_int(e, window_args::client_width));
+        if (arg_present(e, window_args::client_height)) resize_to_client_side(e, r, false, arg_int(e, window_args::client_height));
     }
     if (base_given && exists(e, n)) {
-        int32_t bw = arg_present(e, 7) ? int32_t(arg_int(e, 7)) : r.base_width;
-        int32_t bh = arg_present(e, 8) ? int32_t(arg_int(e, 8)) : r.base_height;
+        int32_t bw = arg_present(e, window_args::base_width) ? int32_t(arg_int(e, window_args::base_width)) : r.base_width;
+        int32_t bh = arg_present(e, window_args::base_height) ? int32_t(arg_int(e, window_args::base_height)) : r.base_height;
         if (bw != r.base_width || bh != r.base_height) {
             r.base_width = bw;
             r.base_height = bh;
@@ -193,47 +194,47 @@ int cmd_window(Engine& e) {
         }
     }
     if (!exists(e, n) && create_sub_window(e, r, n) < 0) return -1;
-    if (arg_present(e, 1)) {
-        set_window_title(r, arg_text(e, 1));
+    if (arg_present(e, window_args::title)) {
+        set_window_title(r, arg_text(e, window_args::title));
         if (ws) ws->set_title(n, r.title);
     }
-    if (arg_present(e, 2)) r.opacity = int32_t(arg_int(e, 2));
-    if (arg_present(e, 3)) {
-        int8_t v = int8_t(uint8_t(arg_int(e, 3)));
+    if (arg_present(e, window_args::opacity)) r.opacity = int32_t(arg_int(e, window_args::opacity));
+    if (arg_present(e, window_args::visible)) {
+        int8_t v = int8_t(uint8_t(arg_int(e, window_args::visible)));
         if (v != r.visible && ws) ws->set_visible(n, v > 0);
         r.visible = v;
     }
-    if (arg_present(e, 4) || arg_present(e, 5)) {
-        if (arg_present(e, 4)) r.x = int32_t(arg_int(e, 4));
-        if (arg_present(e, 5)) r.y = int32_t(arg_int(e, 5));
+    if (arg_present(e, window_args::x) || arg_present(e, window_args::y)) {
+        if (arg_present(e, window_args::x)) r.x = int32_t(arg_int(e, window_args::x));
+        if (arg_present(e, window_args::y)) r.y = int32_t(arg_int(e, window_args::y));
         if (ws) ws->move_window(n, r.x, r.y);
     }
-    if (arg_present(e, 6)) {
-        int64_t z = arg_int(e, 6);
+    if (arg_present(e, window_args::z)) {
+        int64_t z = arg_int(e, window_args::z);
         if (n == 0 && z == 3) {
             report_script_error_fmt(e, kErrNotForWindow0, 1,
-                                    {command_name(e, kWindow), argument_name(e, kWindow, 6), z});
+                                    {command_name(e, kWindow), argument_name(e, kWindow, window_args::z), z});
             return -1;
         }
         if (ws) ws->set_z_order(n, z == 1 ? 1 : z == 0 ? 0 : z == 2 ? 2 : z == 3 ? 3 : -1);
     }
-    if (arg_present(e, 16)) r.maximize_mode = uint8_t(arg_int(e, 16));
-    if (arg_present(e, 17)) r.minimize_mode = uint8_t(arg_int(e, 17));
-    if (arg_present(e, 18)) {
-        int64_t v = arg_int(e, 18);
+    if (arg_present(e, window_args::maximize_mode)) r.maximize_mode = uint8_t(arg_int(e, window_args::maximize_mode));
+    if (arg_present(e, window_args::minimize_mode)) r.minimize_mode = uint8_t(arg_int(e, window_args::minimize_mode));
+    if (arg_present(e, window_args::close_mode)) {
+        int64_t v = arg_int(e, window_args::close_mode);
         r.close_mode = uint8_t(v);
         if (n == 0 && r.close_mode > 2) {
             report_script_error_fmt(e, kErrNotForWindow0, 1,
-                                    {command_name(e, kWindow), argument_name(e, kWindow, 18), v});
+                                    {command_name(e, kWindow), argument_name(e, kWindow, window_args::close_mode), v});
             return -1;
         }
     }
-    if (arg_present(e, 19))
-        flash_window(e, n, arg_present(e, 20) ? int32_t(arg_int(e, 20)) : 0, int32_t(arg_int(e, 19)));
-    if (arg_present(e, 21) && set_screen_layer(e, r) < 0) return -1;
-    if (arg_present(e, 22)) {
+    if (arg_present(e, window_args::flash_count))
+        flash_window(e, n, arg_present(e, window_args::flash_ms) ? int32_t(arg_int(e, window_args::flash_ms)) : 0, int32_t(arg_int(e, window_args::flash_count)));
+    if (arg_present(e, window_args::screen) && set_screen_layer(e, r) < 0) return -1;
+    if (arg_present(e, window_args::menu)) {
         r.menu_path.clear();
-        std::string_view menu = arg_text(e, 22);
+        std::string_view menu = arg_text(e, window_args::menu);
         if (!menu.empty()) {
             std::string path;
             if (resolve_object_path(e, path, menu, e.script.menu_folder, false) < 0) return -1;
@@ -241,40 +242,40 @@ int cmd_window(Engine& e) {
         }
         if (build_menu_bar(e, r.menu_path, n) != 0) return -1;
     }
-    if (arg_present(e, 23)) {
+    if (arg_present(e, window_args::shape)) {
         std::string path;
         ObjectNode* node = nullptr;
-        if (find_path_layer(e, 23, -1, path, node) < 0) return -1;
+        if (find_path_layer(e, window_args::shape, -1, path, node) < 0) return -1;
         LayerState* body = layer_body(node);
         if (!body) return report_missing_layer(e, path);
         if (set_window_shape(e, *body) != 0) return 1;
     }
-    if (arg_present(e, 24)) {
+    if (arg_present(e, window_args::drag)) {
         std::string path;
         ObjectNode* node = nullptr;
-        if (find_path_layer(e, 24, -1, path, node) < 0) return -1;
+        if (find_path_layer(e, window_args::drag, -1, path, node) < 0) return -1;
         if (!layer_body(node)) return report_missing_layer(e, path);
         e.windows.drag_layer = DragLayer{1, node};
     }
-    if (arg_present(e, 12) && !d.fullscreen && ws) ws->set_maximize_button(n, arg_int(e, 12) == 1);
-    if (arg_present(e, 11) && arg_int(e, 11) == 1 && ws) ws->raise_window(n);
-    if (arg_present(e, 13) && n == 0 && fullscreen_allowed(e)) {
-        if (set_fullscreen_mode(e, int32_t(arg_int(e, 13) != 0)) == 1)
+    if (arg_present(e, window_args::maximize_box) && !d.fullscreen && ws) ws->set_maximize_button(n, arg_int(e, window_args::maximize_box) == 1);
+    if (arg_present(e, window_args::foreground) && arg_int(e, window_args::foreground) == 1 && ws) ws->raise_window(n);
+    if (arg_present(e, window_args::fullscreen) && n == 0 && fullscreen_allowed(e)) {
+        if (set_fullscreen_mode(e, int32_t(arg_int(e, window_args::fullscreen) != 0)) == 1)
             if (LayerState* l = layer_body(r.screen_layer)) mark_layer_wholly_dirty(*l);
     }
-    if (arg_present(e, 14)) minimize_or_restore(e, r, arg_int(e, 14));
-    if (arg_present(e, 15)) toggle_maximized(e, r);
+    if (arg_present(e, window_args::minimize)) minimize_or_restore(e, r, arg_int(e, window_args::minimize));
+    if (arg_present(e, window_args::maximize)) toggle_maximized(e, r);
     return 0;
 }
 
 int cmd_window_hide(Engine& e) {
     if (fetch_command_args(e, kWindowHide) < 0) return -1;
-    if (!arg_present(e, 0)) return 0;
+    if (!arg_present(e, windowhide_args::window)) return 0;
     int32_t n = window_number(e, kWindowHide);
     if (n < 0) return -1;
     if (n == 0) {
         report_script_error_fmt(e, kErrHideWindow0, 1,
-                                {command_name(e, kWindowHide), argument_name(e, kWindowHide, 0),
+                                {command_name(e, kWindowHide), argument_name(e, kWindowHide, windowhide_args::window),
                                  int64_t(0)});
         return -1;
     }
@@ -286,14 +287,19 @@ int cmd_window_info(Engine& e) {
     if (fetch_command_args(e, kWindowInfo) < 0) return -1;
     int32_t n = window_number(e, kWindowInfo);
     if (n < 0) return -1;
-    ArgReference ref = arg_reference(e, 1);
+    ArgReference ref = arg_reference(e, windowinfo_args::result);
     int64_t var = ref.variable, element = machine::element_of(ref);
     WindowRecord* r = window_record(e, n);
     if (!r || !exists(e, n)) {
         store_zero_element(e, var, element);
         return 0;
     }
-    static constexpr int kOrder[] = {2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 15, 16, 14, 17};
+    namespace selector = windowinfo_args;
+    static constexpr int kOrder[] = {selector::exists, selector::opacity, selector::visible, selector::active,
+                                     selector::title, selector::x, selector::y, selector::base_width,
+                                     selector::base_height, selector::client_width, selector::client_height,
+                                     selector::fullscreen, selector::maximized, selector::monitor,
+                                     selector::minimized};
     int id = 0;
     for (int k : kOrder)
         if (arg_present(e, k)) {
@@ -307,30 +313,30 @@ int cmd_window_info(Engine& e) {
     ScreenRect outer;
     int32_t cw = 0, ch = 0;
     switch (id) {
-    case 2: value = 1; break;
-    case 3: value = r->opacity; break;
-    case 4: value = r->visible; break;
-    case 5: value = r->active; break;
-    case 6: return store_string_element(e, var, element, r->title) < 0 ? -1 : 0;
-    case 7:
-    case 8:
+    case selector::exists: value = 1; break;
+    case selector::opacity: value = r->opacity; break;
+    case selector::visible: value = r->visible; break;
+    case selector::active: value = r->active; break;
+    case selector::title: return store_string_element(e, var, element, r->title) < 0 ? -1 : 0;
+    case selector::x:
+    case selector::y:
         if (ws && ws->window_rect(n, outer)) {
-            if (id == 7) r->x = outer.x;
+            if (id == selector::x) r->x = outer.x;
             else r->y = outer.y;
         }
-        value = id == 7 ? r->x : r->y;
+        value = id == selector::x ? r->x : r->y;
         break;
-    case 10: value = r->base_width; break;
-    case 11: value = r->base_height; break;
-    case 12:
-    case 13:
+    case selector::base_width: value = r->base_width; break;
+    case selector::base_height: value = r->base_height; break;
+    case selector::client_width:
+    case selector::client_height:
         if (ws) ws->client_size(n, cw, ch);
-        value = id == 12 ? cw : ch;
+        value = id == selector::client_width ? cw : ch;
         break;
-    case 15: value = d.fullscreen; break;
-    case 16: value = d.maximized; break;
-    case 14: value = d.monitor_index; break;
-    case 17: value = ws && ws->is_minimized(n) ? 1 : 0; break;
+    case selector::fullscreen: value = d.fullscreen; break;
+    case selector::maximized: value = d.maximized; break;
+    case selector::monitor: value = d.monitor_index; break;
+    case selector::minimized: value = ws && ws->is_minimized(n) ? 1 : 0; break;
     default: break;
     }
     return store_int_element(e, var, element, value) < 0 ? -1 : 0;
