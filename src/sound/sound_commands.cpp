@@ -71,7 +71,7 @@ int set_sound_file(Engine& e, ObjectNode* node, SoundRecord& r) {
     if (found < 0) return -1;
     if (found == 1) {
         // Nothing to play under that name (no file, or a folder or device in its place).
-        report_script_error_fmt(e, kReportFileMissing, 1, {arg_text(e, sound_args::file)});
+        report_script_error_fmt(e, kErrFileMissing, 1, {arg_text(e, sound_args::file)});
         return -1;
     }
     uint8_t kind = location.file_type == 5 ? 2 : location.file_type == 6 ? 1 : 0;
