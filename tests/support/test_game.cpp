@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "builder/game_source.h"
+#include "app/command_table.h"
 #include "app/entry.h"
 #include "script/args.h"
 #include "script/data_files.h"
@@ -192,6 +193,7 @@ int TestGame::start_script() {
     if (!output_.ok()) return -1;
     if (builder::write_file_set(output_.files, folder_) != 0) return -1;
     files_->forget_listings();
+    init_command_table(*engine_);
     int rc = start_script_system(*engine_);
     apply_bindings();
     return rc;
