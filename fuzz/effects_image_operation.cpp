@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
+#include "app/command_table.h"
 #include "core/engine.h"
 #include "effects/image_operation.h"
 #include "graphics/layer.h"
 #include "platform/headless/headless_platform.h"
-#include "script/data_files.h"
 #include "script/object_tree.h"
 
 namespace {

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/command_table.h"
+#include "app/script_hooks.h"
 #include "base/format_constants.h"
 #include "core/engine.h"
 #include "fuzz_files.h"
@@ -73,6 +75,8 @@ inline void run_script_game(MemoryFolder& folder, int frames, uint64_t budget, u
     Engine& e = *engine;
     e.core.paths.host_current_folder = "/dev/null/";  // log lines go nowhere
     e.script.window0_active = 1;
+    init_command_table(e);
+    install_script_hooks(e);
     if (start_script_system(e) != 0) return;
     if (prepare) prepare(host, e);
     install_instruction_budget(e, budget);

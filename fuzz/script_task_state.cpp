@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/command_table.h"
 #include "core/engine.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/platform.h"

@@ -96,26 +96,6 @@ uint8_t run_frame_tick(Engine& e) {
     return c.closing_flag;
 }
 
-void request_quit(Engine& e) {
-    request_close(e, CloseReason::QuitRequested);
-    e.core.quit_requested = 1;
-    mark_window0_quitting(e);
-    if (WindowSystem* ws = e.platform.windows) {
-        WindowEvent close;
-        close.kind = WindowEventKind::close;
-        close.window = 0;
-        ws->post_event(std::move(close));
-    }
-}
-
-void request_quit_from_outside(Engine& e) {
-    if (e.core.frame_thread.running()) {
-        request_close(e, CloseReason::QuitFromOutside);
-        return;
-    }
-    if (!e.core.quit_requested) request_quit(e);
-}
-
 int cmd_frame_rate(Engine& e) {
     if (decode_command_args(e) != 0) return -1;
     if (command_arg_given(e, framerate_args::fps)) e.core.frame_clock.frames_per_second = int32_t(command_arg_int(e, framerate_args::fps));

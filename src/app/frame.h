@@ -13,11 +13,6 @@ struct Engine;
 uint8_t run_frame_tick(Engine& e);
 // Waits out the rest of the frame's budget, or decides that the next tick skips drawing (1).
 uint8_t pace_frame(Engine& e);
-// Sets closing_flag and asks window 0 to close.
-void request_quit(Engine& e);
-// request_quit from the thread that does not run the ticks: while the frame thread runs, the
-// window records are its own, so only closing_flag is set here and its next tick quits.
-void request_quit_from_outside(Engine& e);
 // Script command 23: frame rate (argument 0) and frame-skip switch (argument 1).
 int cmd_frame_rate(Engine& e);
 

@@ -160,9 +160,7 @@ int parse_label_table(Engine& e, std::string_view bytes) {
 int load_command_table(Engine& e) {
     std::string bytes;
     if (read_data_file(e, f::kCommandListFile, bytes, 1) < 0) return -1;
-    if (parse_command_list(e, bytes) < 0) return -1;
-    init_command_table(e);
-    return 0;
+    return parse_command_list(e, bytes);
 }
 
 int load_variable_table(Engine& e) {

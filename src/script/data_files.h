@@ -11,8 +11,9 @@ namespace vantox {
 
 struct Engine;
 
-// Reads the project data, fills the command table, creates the global variables and points the
-// task "SYSTEM" at the label "SYSTEM_START". 0, or -1 after a report (the start-up then ends).
+// Reads the project data, creates the global variables and points the task "SYSTEM" at the label
+// "SYSTEM_START". 0, or -1 after a report (the start-up then ends). The scripts take their
+// handlers from the command table, installed before (install_command_table).
 int start_script_system(Engine& e);
 
 int load_command_table(Engine& e);
@@ -41,8 +42,5 @@ int32_t find_label(const Engine& e, std::string_view name);
 
 // The 4-byte XOR key of script sections.
 std::array<uint8_t, 4> script_section_key();
-
-// Fills all 101 slots: the handlers of the command table, cmd_unassigned elsewhere.
-void init_command_table(Engine& e);
 
 }  // namespace vantox

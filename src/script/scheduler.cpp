@@ -9,10 +9,6 @@
 #include "platform/platform.h"
 #include "platform/window_system.h"
 #include "script/data_files.h"
-#include "text/message.h"
-#include "windows/cursor.h"
-#include "windows/window_proc.h"
-#include "windows/window_records.h"
 
 namespace vantox {
 
@@ -59,8 +55,14 @@ void check_debug_corners(Engine& e) {
     box.buttons = MessageBoxRequest::Buttons::YesNo;
     box.icon = MessageBoxRequest::Icon::Information;
     box.has_owner = e.windows.window_exists[0] == 1;
-    BoxCursor cursor(e);  // the box needs the pointer
-    if (e.platform.dialogs->ask(box) == MessageBoxAnswer::Yes) request_close(e, CloseReason::DebugCornerAnswered);
+    MessageBoxAnswer answer = MessageBoxAnswer::None;
+    auto ask = [&] { answer = e.platform.dialogs->ask(box); };
+    // The box needs the pointer.
+    if (s.hooks.with_box_cursor)
+        s.hooks.with_box_cursor(e, ask);
+    else
+        ask();
+    if (answer == MessageBoxAnswer::Yes) request_close(e, CloseReason::DebugCornerAnswered);
 }
 
 void run_task(Engine& e, ObjectNode* node, TaskContext& t) {
@@ -103,7 +105,7 @@ int run_task_tree(Engine& e, ObjectNode* node) {
         s.current_task_node = child;
         if (t->tick_stamp == e.core.tick_counter) continue;
         t->tick_stamp = e.core.tick_counter;
-        update_message_wait(e, *t);
+        if (s.hooks.update_text_wait) s.hooks.update_text_wait(e, *t);
         if (t->waiting_for_text) continue;
         if (t->wait_frames) t->wait_frames--;
         // Compared as a signed difference so that the 32-bit clock may wrap.
@@ -119,7 +121,7 @@ int instruction_pre_step(Engine& e) {
     while (s.paused_flag) {
         update_pause_state(e);
         if (!s.paused_flag) break;
-        if (pump_during_pause(e)) {
+        if (s.hooks.pump_during_pause && s.hooks.pump_during_pause(e)) {
             e.core.loop_running = 0;
             return 1;
         }

@@ -11,6 +11,7 @@
 
 #include "script/object_tree.h"
 #include "script/task.h"
+#include "script/hooks.h"
 
 namespace vantox {
 
@@ -193,6 +194,7 @@ struct ScriptState {
         return a;
     }();
     EvalState eval;
+    ScriptHooks hooks;
 };
 
 }  // namespace vantox

@@ -1,5 +1,5 @@
 // System variables: values read from the engine's state, the memory status from the machine at
-// each read; windows and input answer through their own records.
+// each read; windows, input and the message buffers answer through the script hooks.
 
 #include <algorithm>
 
@@ -11,8 +11,6 @@
 #include "platform/process.h"
 #include "script/scheduler.h"
 #include "script/variables.h"
-#include "text/message.h"
-#include "windows/input.h"
 
 namespace vantox {
 
@@ -86,7 +84,7 @@ int64_t get_sysvar_int(Engine& e, int32_t n, int64_t el) {
     default: break;
     }
     int64_t value = 0;
-    read_window_sysvar(e, n, el, s.key_code_map, value);
+    if (s.hooks.read_window_sysvar) s.hooks.read_window_sysvar(e, n, el, value);
     return value;
 }
 
@@ -111,7 +109,7 @@ void get_sysvar_string(Engine& e, int32_t n, int64_t el, std::string& out) {
         if (el >= 0 && el < 9) out = e.core.arguments[size_t(el)];
         return;
     case 14:
-        if (!dropped_file_name(e, el, out)) report_script_error(e, kErrIndexOutOfRange, 1);
+        if (!s.hooks.dropped_file_name || !s.hooks.dropped_file_name(e, el, out)) report_script_error(e, kErrIndexOutOfRange, 1);
         return;
     case 36: if (t && slot_ok(el)) out = t->call_strings[size_t(call_level(t))][size_t(el)]; return;
     case 40: if (t && slot_ok(el)) out = t->return_strings[size_t(call_level(t))][size_t(el)]; return;
@@ -122,7 +120,9 @@ void get_sysvar_string(Engine& e, int32_t n, int64_t el, std::string& out) {
     case 58: out = e.core.paths.appdata_folder; return;
     case 59: out = e.core.paths.documents_folder; return;
     case 70:
-    case 71: out = message_buffer_text(e, n); return;
+    case 71:
+        if (s.hooks.message_buffer_text) out = s.hooks.message_buffer_text(e, n);
+        return;
     case 73: if (s.current_task_node) out = s.current_task_node->name; return;
     case 75: out.assign(1, char(uint8_t(el))); return;
     case 76: out = s.layer_folder; return;
@@ -139,7 +139,8 @@ int set_sysvar_int(Engine& e, int32_t n, int64_t el, int64_t value) {
         if (v && v->type == 2) return 0;
     }
     // 92 is written per key index, and there is no key index below 1.
-    if ((n == 92 && el < 1) || !write_window_sysvar(e, n, el, value, e.script.key_code_map)) {
+    const ScriptHooks& hooks = e.script.hooks;
+    if ((n == 92 && el < 1) || !hooks.write_window_sysvar || !hooks.write_window_sysvar(e, n, el, value)) {
         report_script_error(e, kErrReadOnlySystemVariable, 1);
         return -1;
     }
@@ -163,7 +164,9 @@ int set_sysvar_string(Engine& e, int32_t n, int64_t, std::string_view text) {
     case 76: s.layer_folder = fit(text); return 0;
     case 79: s.menu_folder = fit(text); return 0;
     case 70:
-    case 71: set_message_buffer_text(e, n, text); return 0;
+    case 71:
+        if (s.hooks.set_message_buffer_text) s.hooks.set_message_buffer_text(e, n, text);
+        return 0;
     default: report_script_error(e, kErrReadOnlySystemVariable, 1); return -1;
     }
 }

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "base/sjis.h"
 #include "core/closing.h"
 #include "core/engine.h"
-#include "app/frame.h"
 #include "core/log.h"
 #include "display/present.h"
 #include "graphics/layer.h"
@@ -57,6 +57,26 @@ void on_tray(Engine& e, WindowRecord& r, int32_t action) {
 }
 
 }  // namespace
+
+void request_quit(Engine& e) {
+    request_close(e, CloseReason::QuitRequested);
+    e.core.quit_requested = 1;
+    mark_window0_quitting(e);
+    if (WindowSystem* ws = e.platform.windows) {
+        WindowEvent close;
+        close.kind = WindowEventKind::close;
+        close.window = 0;
+        ws->post_event(std::move(close));
+    }
+}
+
+void request_quit_from_outside(Engine& e) {
+    if (e.core.frame_thread.running()) {
+        request_close(e, CloseReason::QuitFromOutside);
+        return;
+    }
+    if (!e.core.quit_requested) request_quit(e);
+}
 
 void pump_window_events(Engine& e) {
     WindowSystem* ws = ws_of(e);

@@ -18,6 +18,12 @@ struct Engine;
 struct WindowRecord;
 struct ObjectNode;
 
+// Sets closing_flag and asks window 0 to close.
+void request_quit(Engine& e);
+// request_quit from the thread that does not run the ticks: while the frame thread runs, the
+// window records are its own, so only closing_flag is set here and its next tick quits.
+void request_quit_from_outside(Engine& e);
+
 // Takes every queued platform event and dispatches it to its window's record. Runs on the
 // thread that runs the frame ticks.
 void pump_window_events(Engine& e);

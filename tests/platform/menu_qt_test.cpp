@@ -16,6 +16,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "app/script_hooks.h"
 #include "core/engine.h"
 #include "platform/platform.h"
 #include "platform/qt/menu_host_qt.h"
@@ -40,6 +41,7 @@ public:
         platform_.windows = &ws_;
         platform_.menus = &menus_;
         e_ = std::make_unique<Engine>(platform_);
+        install_script_hooks(*e_);
         EXPECT_EQ(allocate_window_records(*e_), 0);
         EXPECT_EQ(init_object_trees(*e_), 0);
         WindowRecord& r = *e_->windows.window_records[0];

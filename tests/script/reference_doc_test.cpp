@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "app/command_table.h"
 #include "base/format_constants.h"
 #include "builder/command_reference.h"
 #include "builder/error_texts.h"
@@ -17,7 +18,6 @@
 #include "core/errors.h"
 #include "core/texts.h"
 #include "script/commands.h"
-#include "script/data_files.h"
 #include "support/test_game.h"
 
 namespace vantox::test {
@@ -77,6 +77,17 @@ TEST(ReferenceDoc, UnavailableCommandsAreTheEnginesUnboundCodes) {
         bool unbound = game.engine().script.command_table[size_t(c.code)] == cmd_unassigned;
         EXPECT_EQ(std::string(c.meaning).rfind("Not available", 0) == 0, unbound) << c.code << " " << c.name;
     }
+}
+
+// Each subsystem binds its own codes: a code bound in two lists would run whichever the table
+// took last, so every code lies in the table and is bound once.
+TEST(ReferenceDoc, EveryCodeIsBoundByOneSubsystemAtMost) {
+    std::set<int> bound;
+    for (std::span<const CommandBinding> list : command_binding_lists())
+        for (const CommandBinding& b : list) {
+            EXPECT_LT(b.code, formats::kCommandCodes) << b.handler_name;
+            EXPECT_TRUE(bound.insert(b.code).second) << b.code << " bound twice";
+        }
 }
 
 // The types of the system variables are those the builder declares them with, and every number

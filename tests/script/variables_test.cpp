@@ -221,6 +221,24 @@ TEST_F(VariableFixture, SystemVariables) {
     EXPECT_EQ(out, "");
 }
 
+// An engine the application has not connected (no script hooks) runs its tasks and reads its
+// variables without the subsystems above: the window and input variables read 0 and refuse
+// writes, no file is dropped, the message buffers read empty.
+TEST_F(VariableFixture, WithoutTheScriptHooksTheVariablesAboveTheMachineAreEmpty) {
+    e.script.hooks = {};
+    e.script.key_code_map[5] = 77;
+    EXPECT_EQ(g.run_frames(1), 1);
+    EXPECT_EQ(get_sysvar_int(e, 368, 0), 0);
+    std::string out = "x";
+    EXPECT_EQ(set_sysvar_string(e, 70, 0, "kept nowhere"), 0);
+    get_sysvar_string(e, 70, 0, out);
+    EXPECT_EQ(out, "");
+    EXPECT_TRUE(g.report_codes().empty());
+    EXPECT_EQ(set_sysvar_int(e, 93, 0, 4), -1);
+    get_sysvar_string(e, 14, 0, out);
+    EXPECT_EQ(g.report_codes(), (std::vector<int32_t>{101150, 107010}));
+}
+
 // The memory status is the machine's at each read: total and available bytes and the share in
 // use in whole percent; a machine that reports nothing reads zeros.
 TEST_F(VariableFixture, MemoryStatusIsReadAtEachRead) {

@@ -6,7 +6,9 @@
 #include <sstream>
 
 #include "builder/game_source.h"
+#include "app/command_table.h"
 #include "app/entry.h"
+#include "app/script_hooks.h"
 #include "script/args.h"
 #include "script/data_files.h"
 #include "script/evaluator.h"
@@ -120,6 +122,7 @@ void TestGame::reset_engine(const std::string& executable) {
     // A save command waits for its write to end, so a test sees the file once the command ran;
     // a test of the frames going on during a write sets its own wait.
     engine_->system.save.write_wait_ms = 600000;
+    install_script_hooks(*engine_);
     init_paths(*engine_, folder_ + "vantox");
 }
 
@@ -192,6 +195,7 @@ int TestGame::start_script() {
     if (!output_.ok()) return -1;
     if (builder::write_file_set(output_.files, folder_) != 0) return -1;
     files_->forget_listings();
+    init_command_table(*engine_);
     int rc = start_script_system(*engine_);
     apply_bindings();
     return rc;

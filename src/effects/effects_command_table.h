@@ -1,0 +1,13 @@
+#pragma once
+// The layer image operation.
+
+#include "effects/image_operation.h"
+#include "script/command_binding.h"
+
+namespace vantox {
+
+inline constexpr CommandBinding kEffectsCommands[] = {
+    {2, "cmd_layer_image_operation", cmd_layer_image_operation},
+};
+
+}  // namespace vantox
