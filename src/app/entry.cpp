@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "app/compiler_link.h"
 #include "app/frame.h"
+#include "app/hooks.h"
 #include "core/log.h"
 #include "core/settings.h"
 #include "core/texts.h"
@@ -17,6 +18,7 @@
 #include "windows/input.h"
 #include "windows/window_records.h"
 #include "display/present.h"
+#include "files/core_files.h"
 #include "files/pack.h"
 #include "files/trailer.h"
 #include "graphics/pixel_kernels.h"
@@ -212,6 +214,7 @@ bool has_release_data(Engine& e) {
 }  // namespace
 
 int init_engine(Engine& e, const std::vector<std::string>& args) {
+    install_engine_hooks(e);
     CoreState& c = e.core;
     StartupTrail trail(e);
     copy_command_args(e, args);
