@@ -16,7 +16,7 @@
 #include "graphics/layer.h"
 #include "platform/headless/headless_platform.h"
 #include "script/data_files.h"
-#include "script/object_tree.h"
+#include "script/object_roots.h"
 
 namespace {
 

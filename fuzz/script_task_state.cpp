@@ -11,7 +11,7 @@
 #include "platform/platform.h"
 #include "script/data_files.h"
 #include "script/machine_commands.h"
-#include "script/object_tree.h"
+#include "script/object_roots.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "core/engine.h"
 #include "graphics/layer.h"
 #include "platform/headless/headless_platform.h"
-#include "script/object_tree.h"
+#include "script/object_roots.h"
 #include "script/task.h"
 #include "text/fonts.h"
 #include "text/message.h"

@@ -26,7 +26,7 @@
 #include "platform/app_host.h"
 #include "platform/window_system.h"
 #include "script/data_files.h"
-#include "script/object_tree.h"
+#include "script/object_roots.h"
 #include "script/variables.h"
 #include "script/machine_commands.h"
 #include "text/fonts.h"

@@ -14,7 +14,7 @@
 #include "graphics/layer.h"
 #include "script/args.h"
 #include "script/machine_util.h"
-#include "script/object_tree.h"
+#include "tree/object_tree.h"
 #include "text/fonts.h"
 #include "text/glyph.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Layer bodies, the pixel-buffer rules and the dirty-rectangle rules of the layer tree. A layer
-// is a node of the layer tree (script/object_tree.h) whose body is a LayerState; bodies are
+// is a node of the layer tree (tree/object_tree.h) whose body is a LayerState; bodies are
 // reference-counted so several nodes can show one.
 
 #include <array>
@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "base/rect.h"
-#include "script/object_tree.h"
+#include "tree/object_tree.h"
 
 namespace vantox {
 

@@ -9,7 +9,7 @@
 #include "files/loader.h"
 #include "script/args.h"
 #include "script/machine_util.h"
-#include "script/object_tree.h"
+#include "tree/object_tree.h"
 #include "script/variables.h"
 #include "sound/sound.h"
 

@@ -10,7 +10,7 @@
 #include "platform/platform.h"
 #include "platform/window_system.h"
 #include "script/args.h"
-#include "script/object_tree.h"
+#include "tree/object_tree.h"
 #include "windows/window_commands.h"
 #include "windows/window_records.h"
 

@@ -11,7 +11,7 @@
 #include "script/args.h"
 #include "script/data_files.h"
 #include "script/evaluator.h"
-#include "script/object_tree.h"
+#include "tree/object_tree.h"
 #include "script/scheduler.h"
 #include "script/variables.h"
 
