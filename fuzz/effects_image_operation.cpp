@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "app/hooks.h"
 #include "core/engine.h"
 #include "effects/image_operation.h"
 #include "graphics/layer.h"
@@ -44,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 5) return 0;
     vantox::HeadlessPlatform host;
     auto engine = std::make_unique<vantox::Engine>(host.platform);
+    vantox::install_engine_hooks(*engine);
     vantox::Engine& e = *engine;
     e.core.paths.host_current_folder = "/dev/null/";  // log lines go nowhere
     vantox::init_object_trees(e);
