@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/compiler_link.h"
+#include "app/hooks.h"
 #include "base/byte_reader.h"
 #include "base/compiler_link_format.h"
 #include "core/engine.h"
@@ -145,6 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     {
         auto engine = std::make_unique<Engine>(host.platform);
+        install_engine_hooks(*engine);
         Engine& e = *engine;
         e.core.paths.host_current_folder = "/dev/null/";  // log lines go nowhere
         e.core.compiler_time_limit_ms = 300;

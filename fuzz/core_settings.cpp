@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/settings.h"
+#include "files/core_files.h"
 #include "folder_game.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -12,11 +12,13 @@
 #include <string>
 
 #include "app/command_table.h"
+#include "app/hooks.h"
 #include "core/engine.h"
 #include "effects/image_operation.h"
 #include "graphics/layer.h"
 #include "platform/headless/headless_platform.h"
-#include "script/object_tree.h"
+#include "script/data_files.h"
+#include "script/object_roots.h"
 
 namespace {
 
@@ -44,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 5) return 0;
     vantox::HeadlessPlatform host;
     auto engine = std::make_unique<vantox::Engine>(host.platform);
+    vantox::install_engine_hooks(*engine);
     vantox::Engine& e = *engine;
     e.core.paths.host_current_folder = "/dev/null/";  // log lines go nowhere
     vantox::init_object_trees(e);

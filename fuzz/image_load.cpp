@@ -8,7 +8,7 @@
 #include "folder_game.h"
 #include "graphics/image_load.h"
 #include "graphics/layer.h"
-#include "script/object_tree.h"
+#include "script/object_roots.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace vantox;

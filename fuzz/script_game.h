@@ -11,6 +11,7 @@
 
 #include "app/command_table.h"
 #include "app/script_hooks.h"
+#include "app/hooks.h"
 #include "base/format_constants.h"
 #include "core/engine.h"
 #include "fuzz_files.h"
@@ -72,6 +73,7 @@ inline void run_script_game(MemoryFolder& folder, int frames, uint64_t budget, u
     HeadlessPlatform host;
     host.platform.files = &folder;
     auto engine = std::make_unique<Engine>(host.platform);
+    install_engine_hooks(*engine);
     Engine& e = *engine;
     e.core.paths.host_current_folder = "/dev/null/";  // log lines go nowhere
     e.script.window0_active = 1;

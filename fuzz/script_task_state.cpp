@@ -7,12 +7,13 @@
 #include <string_view>
 
 #include "app/command_table.h"
+#include "app/hooks.h"
 #include "core/engine.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/platform.h"
 #include "script/data_files.h"
 #include "script/machine_commands.h"
-#include "script/object_tree.h"
+#include "script/object_roots.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ std::string small_script() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vantox::HeadlessPlatform host;
     auto engine = std::make_unique<vantox::Engine>(host.platform);
+    vantox::install_engine_hooks(*engine);
     vantox::Engine& e = *engine;
     vantox::init_object_trees(e);
     vantox::init_command_table(e);

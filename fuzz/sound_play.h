@@ -9,7 +9,7 @@
 #include <span>
 
 #include "folder_game.h"
-#include "script/object_tree.h"
+#include "script/object_roots.h"
 #include "sound/sound.h"
 
 namespace vantox::fuzzing {

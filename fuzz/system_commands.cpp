@@ -20,7 +20,7 @@
 #include "builder/script_compiler.h"
 #include "platform/flash_host.h"
 #include "graphics/layer.h"
-#include "script/object_tree.h"
+#include "tree/object_tree.h"
 #include "script_game.h"
 #include "windows/window_records.h"
 

@@ -7,11 +7,12 @@
 #include <memory>
 #include <string_view>
 
+#include "app/hooks.h"
 #include "base/byte_reader.h"
 #include "core/engine.h"
 #include "graphics/layer.h"
 #include "platform/headless/headless_platform.h"
-#include "script/object_tree.h"
+#include "script/object_roots.h"
 #include "script/task.h"
 #include "text/fonts.h"
 #include "text/message.h"
@@ -22,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HeadlessPlatform host;
     host.fonts.fonts = {{"f", 0, uint8_t(data[0] & 3)}};
     auto engine = std::make_unique<Engine>(host.platform);
+    install_engine_hooks(*engine);
     Engine& e = *engine;
     if (init_object_trees(e) != 0) return 0;
     init_message_state(e);

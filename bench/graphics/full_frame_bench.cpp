@@ -17,6 +17,7 @@
 #include "graphics/layer.h"
 #include "graphics/render_workers.h"
 #include "platform/platform.h"
+#include "script/object_roots.h"
 
 namespace vantox {
 namespace {

@@ -28,6 +28,7 @@
 #include "graphics/image_load.h"
 #include "graphics/layer.h"
 #include "platform/platform.h"
+#include "script/object_roots.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/recording_audio_device.h"
 #include "platform/posix/host_files_posix.h"
-#include "script/object_tree.h"
+#include "script/object_roots.h"
 #include "sound/sound.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "builder/save_writer.h"
 #include "graphics/layer.h"
 #include "platform/posix/host_files_posix.h"
-#include "script/object_tree.h"
+#include "tree/object_tree.h"
 #include "script/variables.h"
 #include "system/save_commands.h"
 #include "support/test_game.h"

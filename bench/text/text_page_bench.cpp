@@ -17,7 +17,7 @@
 #include "graphics/layer.h"
 #include "platform/fonts/freetype_font_source.h"
 #include "platform/headless/headless_platform.h"
-#include "script/object_tree.h"
+#include "script/object_roots.h"
 #include "text/fonts.h"
 #include "text/glyph.h"
 

@@ -10,6 +10,7 @@
 #include "app/compiler_link.h"
 #include "app/frame.h"
 #include "app/script_hooks.h"
+#include "app/hooks.h"
 #include "core/log.h"
 #include "core/settings.h"
 #include "core/texts.h"
@@ -19,6 +20,7 @@
 #include "windows/input.h"
 #include "windows/window_records.h"
 #include "display/present.h"
+#include "files/core_files.h"
 #include "files/pack.h"
 #include "files/trailer.h"
 #include "graphics/pixel_kernels.h"
@@ -26,7 +28,7 @@
 #include "platform/app_host.h"
 #include "platform/window_system.h"
 #include "script/data_files.h"
-#include "script/object_tree.h"
+#include "script/object_roots.h"
 #include "script/variables.h"
 #include "script/machine_commands.h"
 #include "text/fonts.h"
@@ -214,6 +216,7 @@ bool has_release_data(Engine& e) {
 }  // namespace
 
 int init_engine(Engine& e, const std::vector<std::string>& args) {
+    install_engine_hooks(e);
     CoreState& c = e.core;
     StartupTrail trail(e);
     copy_command_args(e, args);

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "core/closing.h"
-#include "core/command_args.h"
+#include "script/command_args.h"
 #include "core/engine.h"
 #include "core/log.h"
 #include "app/tick_steps.h"

@@ -9,12 +9,9 @@
 #include "core/closing.h"
 #include "core/engine.h"
 #include "core/texts.h"
-#include "files/loader.h"
 #include "platform/dialogs.h"
 #include "platform/platform.h"
 #include "platform/process.h"
-#include "script/location.h"
-#include "windows/window_records.h"
 
 namespace vantox {
 
@@ -37,7 +34,7 @@ void report(Engine& e, int32_t code, uint8_t fatal, bool with_location, std::ini
     if (formatted) text = format_text(text, args);
     std::string name;
     int32_t line = 1;
-    bool located = with_location && script_error_location(e, &name, &line);
+    bool located = with_location && s.hooks.script_location && s.hooks.script_location(e, &name, &line);
     std::string report_text;
     if (located) report_text = script_error_header(name, line);
     report_text += text;
@@ -120,13 +117,6 @@ void parse_error_texts(ErrorState& s, std::span<const uint8_t> file) {
     s.error_text_count = int32_t(s.error_codes.size());
 }
 
-int load_error_texts(Engine& e) {
-    FileLoadRecord record;
-    if (load_file(e, record, formats::kErrorTextsFile, 1, 1) != 0) return -1;
-    parse_error_texts(e.core.errors, record.data);
-    return 0;
-}
-
 void report_script_error_fmt(Engine& e, int32_t code, uint8_t fatal, std::initializer_list<FormatArg> args) {
     report(e, code, fatal, true, args, true);
 }
@@ -139,8 +129,12 @@ void report_error(Engine& e, int32_t code, uint8_t fatal) { report(e, code, fata
 namespace {
 
 void run_error_dialog(Engine& e, const ErrorDialogRequest& request) {
-    BoxCursor cursor(e);
-    if (e.platform.dialogs) e.platform.dialogs->error_dialog(request, [&e] { open_error_in_editor(e); });
+    if (!e.platform.dialogs) return;
+    auto show = [&] { e.platform.dialogs->error_dialog(request, [&e] { open_error_in_editor(e); }); };
+    if (e.core.errors.hooks.with_box_cursor)
+        e.core.errors.hooks.with_box_cursor(e, show);
+    else
+        show();
 }
 
 std::string message_box_text(std::string_view format, std::initializer_list<FormatArg> args) {

@@ -30,8 +30,6 @@ std::string get_error_text(const Engine& e, int32_t code);
 // The header of a script report; the name is copied as it is, never read as a format.
 std::string script_error_header(std::string_view script_name, int32_t line);
 
-// Loads vtbin\vte.vbn through the file loader (which reports a missing file): 0, or -1.
-int load_error_texts(Engine& e);
 // Fills the table from the file's bytes; stops at the end of the data and drops a text that
 // has no terminator. Only the first 256 entries are kept.
 void parse_error_texts(ErrorState& s, std::span<const uint8_t> file);

@@ -7,7 +7,6 @@
 #include "base/format_constants.h"
 #include "core/engine.h"
 #include "core/errors.h"
-#include "files/loader.h"
 #include "platform/host_files.h"
 #include "platform/platform.h"
 
@@ -141,12 +140,6 @@ int parse_project_settings(Engine& e, std::span<const uint8_t> file) {
     p.frame_texture_width = frame_texture_size(width);
     p.frame_texture_height = frame_texture_size(height);
     return 0;
-}
-
-int load_project_settings(Engine& e) {
-    FileLoadRecord record;
-    if (load_file(e, record, formats::kProjectSettingsFile, 1, 1) != 0) return -1;
-    return parse_project_settings(e, record.data);
 }
 
 }  // namespace vantox

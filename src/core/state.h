@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,7 +39,20 @@ struct ReportRecord {
     std::string text;
 };
 
+struct Engine;
+
+// What a report needs of the subsystems above core, installed by the application before it
+// starts them (install_engine_hooks). Unset, a report has no script header and its dialog
+// leaves the cursor as it is.
+struct ReportHooks {
+    // The current task's script file name and line; false when no script runs.
+    bool (*script_location)(const Engine& e, std::string* name, int32_t* line) = nullptr;
+    // Runs show, which opens the modal error dialog, with the cursor shown for the box's life.
+    void (*with_box_cursor)(Engine& e, const std::function<void()>& show) = nullptr;
+};
+
 struct ErrorState {
+    ReportHooks hooks;
     std::vector<uint32_t> error_codes;
     std::vector<std::string> error_texts;
     int32_t error_text_count = 0;

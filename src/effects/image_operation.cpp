@@ -15,7 +15,7 @@
 #include "script/arg_ids.h"
 #include "script/args.h"
 #include "script/machine_util.h"
-#include "script/object_tree.h"
+#include "tree/object_tree.h"
 #include "text/fonts.h"
 #include "text/glyph.h"
 

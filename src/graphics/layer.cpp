@@ -13,8 +13,6 @@
 #include "platform/clock.h"
 #include "platform/memory.h"
 #include "platform/platform.h"
-#include "text/message.h"
-#include "windows/window_commands.h"
 
 namespace vantox {
 
@@ -96,11 +94,15 @@ void free_layer_node(Engine& e, ObjectNode* node) {
         for (ObjectNode* c = n->first_child; c; c = c->next) pending.push_back(c);
         n->first_child = n->last_child = nullptr;
         n->child_count = 0;
-        forget_text_layer(e, n);
-        forget_window_layer(e, n);
+        for (LayerFreedListener listener : e.graphics.layer_freed_listeners) listener(e, n);
         release_layer_state(e, n);
         e.graphics.layer_nodes.erase(n);
     }
+}
+
+void subscribe_layer_freed(Engine& e, LayerFreedListener listener) {
+    std::vector<LayerFreedListener>& listeners = e.graphics.layer_freed_listeners;
+    if (std::find(listeners.begin(), listeners.end(), listener) == listeners.end()) listeners.push_back(listener);
 }
 
 void grow_dirty_rect(InclusiveRect64& r, const InclusiveRect64& add) {

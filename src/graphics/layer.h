@@ -1,6 +1,6 @@
 #pragma once
 // Layer bodies, the pixel-buffer rules and the dirty-rectangle rules of the layer tree. A layer
-// is a node of the layer tree (script/object_tree.h) whose body is a LayerState; bodies are
+// is a node of the layer tree (tree/object_tree.h) whose body is a LayerState; bodies are
 // reference-counted so several nodes can show one.
 
 #include <array>
@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "base/rect.h"
-#include "script/object_tree.h"
+#include "tree/object_tree.h"
 
 namespace vantox {
 
@@ -92,6 +92,11 @@ ObjectNode* find_layer_node(Engine& e, ObjectNode* start, std::string_view path,
 // Unlinks a node made by create_layer_node, frees it and its descendants and releases their
 // bodies. Nodes the graphics state does not own are only unlinked and released.
 void free_layer_node(Engine& e, ObjectNode* node);
+// Whoever keeps a layer node (the text layer, a window's screen layer) subscribes once to be
+// told of each node free_layer_node frees, before its body is released; listeners are told in
+// the order they subscribed, and a second subscription of the same one is ignored.
+using LayerFreedListener = void (*)(Engine& e, const ObjectNode* node);
+void subscribe_layer_freed(Engine& e, LayerFreedListener listener);
 
 // Dirty rules.
 // Changed, to be recomposited whole and presented whole.

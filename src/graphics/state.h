@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "graphics/image_state.h"
 #include "graphics/layer.h"
@@ -34,6 +35,8 @@ struct GraphicsState {
     void (*release_layer_textures)(Engine& e, LayerState& body) = nullptr;
     // Set by the display when it has a device: draws the layer and reads it back as its pixels.
     int (*render_layer_to_pixels_hook)(Engine& e, ObjectNode* node) = nullptr;
+    // Told of each freed layer node (subscribe_layer_freed).
+    std::vector<LayerFreedListener> layer_freed_listeners;
 
     ClipResult clip;
     int32_t mask_weight_table[256] = {};

@@ -12,6 +12,7 @@
 #include "script/data_files.h"
 #include "script/machine_commands.h"
 #include "script/machine_util.h"
+#include "script/object_roots.h"
 #include "script/scheduler.h"
 #include "script/variables.h"
 

@@ -12,6 +12,7 @@
 #include "script/commands.h"
 #include "script/evaluator.h"
 #include "script/machine_commands.h"
+#include "script/object_roots.h"
 #include "script/scheduler.h"
 #include "script/variables.h"
 

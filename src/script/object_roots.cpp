@@ -1,5 +1,5 @@
 #include "core/engine.h"
-#include "script/object_tree.h"
+#include "script/object_roots.h"
 #include "script/task.h"
 
 namespace vantox {

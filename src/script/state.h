@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "script/object_tree.h"
+#include "tree/object_tree.h"
 #include "script/task.h"
 #include "script/hooks.h"
 

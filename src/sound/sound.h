@@ -105,7 +105,7 @@ int walk_sound_list(ObjectNode* first, F&& f);
 
 }  // namespace vantox
 
-#include "script/object_tree.h"
+#include "tree/object_tree.h"
 
 namespace vantox {
 

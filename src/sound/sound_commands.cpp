@@ -10,7 +10,7 @@
 #include "script/arg_ids.h"
 #include "script/args.h"
 #include "script/machine_util.h"
-#include "script/object_tree.h"
+#include "tree/object_tree.h"
 #include "script/variables.h"
 #include "sound/sound.h"
 

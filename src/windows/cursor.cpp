@@ -11,7 +11,7 @@
 #include "platform/window_system.h"
 #include "script/arg_ids.h"
 #include "script/args.h"
-#include "script/object_tree.h"
+#include "tree/object_tree.h"
 #include "windows/window_commands.h"
 #include "windows/window_records.h"
 

@@ -12,7 +12,7 @@
 #include "script/arg_ids.h"
 #include "script/args.h"
 #include "script/machine_util.h"
-#include "script/object_tree.h"
+#include "tree/object_tree.h"
 #include "script/variables.h"
 #include "windows/menus.h"
 #include "windows/window_proc.h"

@@ -10,6 +10,7 @@
 #include "builder/settings_writer.h"
 #include "core/errors.h"
 #include "core/texts.h"
+#include "files/core_files.h"
 #include "support/test_game.h"
 
 namespace vantox {

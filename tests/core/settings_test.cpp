@@ -3,6 +3,7 @@
 #include "builder/pack_writer.h"
 #include "builder/settings_writer.h"
 #include "core/settings.h"
+#include "files/core_files.h"
 #include "support/test_game.h"
 
 namespace vantox {

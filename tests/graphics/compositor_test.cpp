@@ -21,6 +21,7 @@
 #include "graphics/layer.h"
 #include "graphics/render_workers.h"
 #include "graphics/blend_reference.h"
+#include "script/object_roots.h"
 #include "support/test_game.h"
 
 namespace vantox {

@@ -11,7 +11,7 @@
 
 #include "core/engine.h"
 #include "graphics/layer.h"
-#include "script/object_tree.h"
+#include "script/object_roots.h"
 #include "support/test_game.h"
 
 namespace vantox::test {

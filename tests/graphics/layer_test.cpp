@@ -6,9 +6,12 @@
 #include <memory>
 #include <string>
 
+#include "app/hooks.h"
 #include "core/engine.h"
 #include "graphics/layer.h"
+#include "script/object_roots.h"
 #include "support/test_game.h"
+#include "text/message.h"
 
 namespace vantox {
 namespace {
@@ -82,6 +85,22 @@ TEST_F(LayerFixture, FreeingAGroupFreesItsSubtree) {
     size_t before = e.graphics.layer_nodes.size();
     free_layer_node(e, g2->parent);
     EXPECT_EQ(e.graphics.layer_nodes.size(), before - 4);
+    EXPECT_TRUE(e.graphics.layer_bodies.empty());
+}
+
+// Whoever keeps a layer node is told when it goes with its group, once, however often the
+// engine was connected (the harness connects it, and a start connects it again).
+TEST_F(LayerFixture, AFreedLayerIsLetGoByTheTextAndTheWindows) {
+    install_engine_hooks(e);
+    EXPECT_EQ(e.graphics.layer_freed_listeners.size(), 2u);
+    ObjectNode* group = layer("W0/g", 1, 0, 0, 10, 10);
+    ObjectNode* msg = layer("W0/g/msg", 0, 0, 0, 4, 4);
+    ObjectNode* drag = layer("W0/g/drag", 0, 0, 0, 4, 4);
+    set_text_layer(e, msg);
+    e.windows.drag_layer = {1, drag};
+    free_layer_node(e, group);
+    EXPECT_EQ(e.text.message.text_layer, nullptr);
+    EXPECT_EQ(e.windows.drag_layer.node, nullptr);
     EXPECT_TRUE(e.graphics.layer_bodies.empty());
 }
 

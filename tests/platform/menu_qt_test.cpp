@@ -21,7 +21,7 @@
 #include "platform/platform.h"
 #include "platform/qt/menu_host_qt.h"
 #include "platform/qt/window_system_qt.h"
-#include "script/object_tree.h"
+#include "script/object_roots.h"
 #include "script/variables.h"
 #include "windows/menus.h"
 #include "windows/window_proc.h"

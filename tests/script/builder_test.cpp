@@ -8,7 +8,7 @@
 #include "builder/game_source.h"
 #include "builder/script_compiler.h"
 #include "graphics/layer.h"
-#include "script/object_tree.h"
+#include "tree/object_tree.h"
 #include "sound/sound.h"
 #include "sound/sound_fixtures.h"
 #include "support/test_game.h"

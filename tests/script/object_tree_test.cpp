@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/engine.h"
-#include "script/object_tree.h"
+#include "script/object_roots.h"
 #include "script/task.h"
 #include "support/test_game.h"
 

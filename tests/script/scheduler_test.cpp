@@ -3,6 +3,7 @@
 
 #include "script/args.h"
 #include "script/data_files.h"
+#include "script/object_roots.h"
 #include "script/scheduler.h"
 #include "core/texts.h"
 #include "support/test_game.h"

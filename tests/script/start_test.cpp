@@ -1,6 +1,7 @@
 // Start-up on builder-made games: data files, the start label, script loading and its faults.
 #include <gtest/gtest.h>
 
+#include "core/errors.h"
 #include "script/data_files.h"
 #include "script/scheduler.h"
 #include "script/variables.h"
@@ -152,6 +153,22 @@ TEST(ScriptStart, ScriptReportsNameTheFileAndLine) {
     EXPECT_TRUE(s.error_has_location);
     EXPECT_EQ(s.error_script_name, "main.txt");
     EXPECT_EQ(s.error_line, 11);  // the harness's probe commands take the first five lines
+}
+
+// Core learns the script position from the application: a report made before that connection
+// exists is a plain one, without a header, and is still kept and shown.
+TEST(ScriptStart, ScriptReportsWithoutTheHooksHaveNoHeader) {
+    test::TestGame g("var g int 2\nscript 0 main.txt\nlabel SYSTEM_START\nstore 0=g[5]; 1=1\nyield\n");
+    ASSERT_EQ(g.start_script(), 0);
+    ErrorState& s = g.engine().core.errors;
+    s.hooks = {};
+    g.run_frames(1);
+    ASSERT_EQ(g.report_codes(), (std::vector<int32_t>{107010}));
+    EXPECT_FALSE(s.error_has_location);
+    EXPECT_EQ(s.error_script_name, "");
+    EXPECT_EQ(s.reports[0].text, get_error_text(g.engine(), 107010));
+    ASSERT_EQ(g.dialogs().error_dialogs.size(), 1u);
+    EXPECT_EQ(g.dialogs().error_dialogs[0].text, s.reports[0].text);
 }
 
 }  // namespace

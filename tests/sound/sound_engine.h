@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "script/object_tree.h"
+#include "script/object_roots.h"
 #include "sound/sound.h"
 #include "support/test_game.h"
 

@@ -9,10 +9,11 @@
 #include "app/command_table.h"
 #include "app/entry.h"
 #include "app/script_hooks.h"
+#include "app/hooks.h"
 #include "script/args.h"
 #include "script/data_files.h"
 #include "script/evaluator.h"
-#include "script/object_tree.h"
+#include "tree/object_tree.h"
 #include "script/scheduler.h"
 #include "script/variables.h"
 
@@ -119,6 +120,7 @@ void TestGame::reset_engine(const std::string& executable) {
     files_ = std::make_unique<PosixHostFiles>(folder_, executable);
     platform_->platform.files = files_.get();
     engine_ = std::make_unique<Engine>(platform_->platform);
+    install_engine_hooks(*engine_);
     // A save command waits for its write to end, so a test sees the file once the command ran;
     // a test of the frames going on during a write sets its own wait.
     engine_->system.save.write_wait_ms = 600000;

@@ -15,7 +15,7 @@
 #include "files/pack.h"
 #include "graphics/image_decode.h"
 #include "graphics/layer.h"
-#include "script/object_tree.h"
+#include "tree/object_tree.h"
 #include "support/test_game.h"
 #include "system/file_commands.h"
 #include "system/image_export.h"

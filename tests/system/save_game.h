@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "graphics/layer.h"
-#include "script/object_tree.h"
+#include "tree/object_tree.h"
 #include "script/variables.h"
 #include "support/test_game.h"
 

@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "platform/fonts/freetype_font_source.h"
+#include "script/object_roots.h"
 #include "text/glyph.h"
 #include "text_fixture.h"
 

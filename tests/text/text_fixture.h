@@ -15,7 +15,7 @@
 #include "platform/headless/font_source_headless.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/platform.h"
-#include "script/object_tree.h"
+#include "script/object_roots.h"
 #include "support/test_game.h"
 #include "text/fonts.h"
 #include "text/message.h"

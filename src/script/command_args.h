@@ -1,5 +1,5 @@
 #pragma once
-// Access to the decoded arguments of the current command, for the core's command handlers;
+// Access to the decoded arguments of the current command, for command handlers outside script/;
 // the script machine's argument decoding (script/args.h) stands behind it.
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "core/command_args.h"
+#include "script/command_args.h"
 
 #include "core/engine.h"
 #include "script/args.h"

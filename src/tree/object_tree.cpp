@@ -1,4 +1,4 @@
-#include "script/object_tree.h"
+#include "tree/object_tree.h"
 
 #include <zlib.h>
 

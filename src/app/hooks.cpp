@@ -1,0 +1,30 @@
+#include "app/hooks.h"
+
+#include "core/engine.h"
+#include "graphics/layer.h"
+#include "script/location.h"
+#include "text/message.h"
+#include "windows/window_commands.h"
+#include "windows/window_records.h"
+
+namespace vantox {
+
+namespace {
+
+void with_box_cursor(Engine& e, const std::function<void()>& show) {
+    BoxCursor cursor(e);
+    show();
+}
+
+}  // namespace
+
+void install_engine_hooks(Engine& e) {
+    ReportHooks& hooks = e.core.errors.hooks;
+    hooks.script_location = script_error_location;
+    hooks.with_box_cursor = with_box_cursor;
+    // A freed text layer is let go before the windows' screen layers.
+    subscribe_layer_freed(e, forget_text_layer);
+    subscribe_layer_freed(e, forget_window_layer);
+}
+
+}  // namespace vantox
