@@ -4,8 +4,9 @@
 // plain (it is scrambled here as the builder would), and the files its commands read: save
 // files, movies, Flash movies, the registry store "vantox\registry.ini". A file named "<flash>"
 // is not a game file: its first byte chooses the pauses (as in script_machine), its second the
-// movie back-end and whether W0 has a body and layers W0/pic, W0/a, W0/c and W0/g/a of 3 x 2
-// pixels; the rest is what the Flash player hands back, one answer after another. Window 0 is
+// movie back-end, whether W0 has a body and layers W0/pic, W0/a, W0/c and W0/g/a of 3 x 2
+// pixels, and whether the game folder counts as one that cannot be written (saves then go to the
+// player's data folder); the rest is what the Flash player hands back, one answer after another. Window 0 is
 // 320 x 240. The game runs a few frames within an instruction budget (script_game.h).
 #include <algorithm>
 #include <chrono>
@@ -107,6 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         e.display.output_width = 320;
         e.display.output_height = 240;
         e.core.settings.movie_backend_directshow = answers.size() > 1 ? answers[1] & 1 : 1;
+        if (answers.size() > 1 && (answers[1] & 4)) {
+            e.core.folder_not_writable = 1;
+            host.process.appdata = "/home/player/.local/share";
+        }
         // When the second answer says so, the screen group with a body and the small layers the
         // save and file tests keep pictures in.
         ObjectNode* w0 = find_layer_node(e, e.script.layer_root.get(), "W0", kFindGroup);

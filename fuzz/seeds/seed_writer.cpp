@@ -838,11 +838,11 @@ int main(int argc, char** argv) {
     // Movies: tiny clips in each container the engine expects, made by the ffmpeg tool where it
     // is installed; a WAV also opens as a movie of sound only.
     out.add("movie_open", "tone.wav", wav_of_pcm(8000, 1, 16, notes_pcm(8000, 1, 20, {440})));
-    auto make_clip = [](const std::string& ext, const std::string& options, double seconds) {
+    auto make_clip = [](const std::string& ext, const std::string& options, double seconds, int sample_rate = 8000) {
         fs::path file = fs::temp_directory_path() / ("vantox_seed_clip." + ext);
         std::string length = std::to_string(seconds);
         std::string cmd = "ffmpeg -v quiet -nostdin -y -f lavfi -i testsrc=size=16x16:rate=5:duration=" + length +
-                          " -f lavfi -i sine=sample_rate=8000:duration=" + length + " " + options + " '" + file.string() + "'";
+                          " -f lavfi -i sine=sample_rate=" + std::to_string(sample_rate) + ":duration=" + length + " " + options + " '" + file.string() + "'";
         Bytes bytes;
         if (std::system(cmd.c_str()) == 0) {
             std::ifstream in(file, std::ios::binary);
@@ -865,7 +865,9 @@ int main(int argc, char** argv) {
     // is passed over), and one short enough to play to its end within a seed's few frames.
     const Bytes mp4 = make_clip("mp4", "-c:v mpeg4 -c:a aac -f mp4", 0.4);
     out.add("movie_open", "clip.mp4", mp4);
-    out.add("movie_open", "two_sounds.avi", make_clip("avi", "-map 0:v -map 1:a -map 1:a -c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le -f avi", 0.4));
+    // Its packets lie before its index, further back than the reader's buffer reaches.
+    out.add("movie_open", "seeking.mov", make_clip("mov", "-c:v mpeg4 -c:a pcm_s16le -f mov", 0.4, 48000));
+    out.add("movie_open", "two_sounds.avi", make_clip("avi", "-map 0:v -map 1:a -map 1:a -c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le -f avi", 0.2));
     const Bytes short_clip = make_clip("avi", "-c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le -f avi", 0.2);
     // Damaged movies: bytes of no container, a picture stream of no known codec, of a size out of
     // range and of no frame rate, a sound of no sample rate and of one beyond any, and damage
@@ -873,9 +875,12 @@ int main(int argc, char** argv) {
     out.add("movie_open", "not_a_movie.avi", pattern(300, 9));
     if (movie_files.count("avi")) {
         const Bytes& avi = movie_files["avi"];
-        auto patched = [&](const char* chunk, size_t at, std::initializer_list<uint8_t> bytes) {
+        // The bytes at `at` past the first `chunk` after the first `after` replaced.
+        auto patched = [&](const char* chunk, size_t at, std::initializer_list<uint8_t> bytes, const char* after = nullptr) {
             Bytes b = avi;
-            for (size_t i = 0; i + 4 < b.size(); ++i)
+            size_t from = 0;
+            while (after && from + 4 < b.size() && std::memcmp(b.data() + from, after, 4) != 0) ++from;
+            for (size_t i = from; i + 4 < b.size(); ++i)
                 if (std::memcmp(b.data() + i, chunk, 4) == 0 && i + at + bytes.size() <= b.size()) {
                     std::copy(bytes.begin(), bytes.end(), b.begin() + long(i + at));
                     break;
@@ -885,6 +890,13 @@ int main(int argc, char** argv) {
         out.add("movie_open", "unknown_codec.avi", patched("strf", 8 + 16, {'Z', 'Z', 'Z', 'Z'}));
         out.add("movie_open", "too_wide.avi", patched("strf", 8 + 4, {0x28, 0x23, 0, 0}));
         out.add("movie_open", "no_rate.avi", patched("vids", 20, {0, 0, 0, 0, 0, 0, 0, 0}));
+        out.add("movie_open", "no_sample_rate.avi", patched("strf", 8 + 4, {0, 0, 0, 0}, "auds"));
+        out.add("movie_open", "no_channels.avi", patched("strf", 8 + 2, {0, 0}, "auds"));
+        out.add("movie_open", "slow_rate.avi", patched("vids", 20, {0xE8, 0x03, 0, 0, 1, 0, 0, 0}));
+        Bytes no_stream = patched("vids", 0, {'t', 'x', 't', 's'});
+        for (size_t i = 0; i + 4 < no_stream.size(); ++i)
+            if (std::memcmp(no_stream.data() + i, "auds", 4) == 0) std::memcpy(no_stream.data() + i, "txts", 4);
+        out.add("movie_open", "no_stream.avi", no_stream);
     }
     Bytes no_rate_wav = wav_of_pcm(8000, 1, 16, notes_pcm(8000, 1, 20, {440}));
     std::fill(no_rate_wav.begin() + 24, no_rate_wav.begin() + 32, 0);  // sample rate and byte rate
@@ -892,6 +904,15 @@ int main(int argc, char** argv) {
     Bytes fast_wav = wav_of_pcm(8000, 1, 16, notes_pcm(8000, 1, 20, {440}));
     fast_wav[27] = 0x7F;
     out.add("movie_open", "fast.wav", fast_wav);
+    // PCM samples under the format tags of WMA (no block size: the decoder does not open) and of
+    // MP3 (no frame header in them).
+    for (const auto& [name, tag] : {std::pair<const char*, uint8_t>{"wma_tag.wav", 0x61}, {"mp3_tag.wav", 0x55}}) {
+        Bytes b = wav_of_pcm(8000, 1, 16, notes_pcm(8000, 1, 20, {440}));
+        b[20] = tag;
+        b[21] = tag == 0x61 ? 0x01 : 0x00;
+        b[32] = b[33] = 0;
+        out.add("movie_open", name, b);
+    }
     if (movie_files.count("mpg")) {
         Bytes damaged = movie_files["mpg"];
         for (size_t i = damaged.size() / 3; i < damaged.size() * 2 / 3; i += 97) damaged[i] ^= 0x55;
@@ -1070,7 +1091,8 @@ int main(int argc, char** argv) {
                               "moviestop 0 = 0\n" + movie_queries + "movie 1 = 1\n",
                           movies, choice);
             made_game("movie_does_not_open" + backend, movie_head,
-                      "movie 0 = \"bad.avi\"; 1 = 1\nwait 0 = 1\nmovie 0 = \"m.avi\"; 4 = 0; 1 = 1\n", movies, choice);
+                      "movie 0 = \"bad.avi\"; 1 = 1\nwait 0 = 1\nmovie 0 = \"m.avi\"; 4 = 9000; 1 = 1\nwait 0 = 1\n"
+                      "movie 0 = \"m.avi\"; 4 = 0; 1 = 1\n", movies, choice);
         }
 
         // Saves: pictures of layers (the second choice byte makes them) staged, written and
@@ -1099,6 +1121,33 @@ int main(int argc, char** argv) {
                       "load 0 = \"f\"; 1 = 3; 2 = t[]\nload 0 = \"f\"; 1 = 1; 2 = v\n", {{"save\\f.sd", bytes}}, with_layers);
             made_game(std::string("save_over_") + what, "var v int\n", "save 1 = 1; 2 = v\nsave 0 = \"f\"\nwait 0 = 1\n",
                       {{"save\\f.sd", bytes}}, with_layers);
+        }
+        // A save file that cannot be written (a folder stands in its place), one that is not
+        // there, arrays loaded into variables of another shape, and saves of a game whose folder
+        // cannot be written, in the player's data folder.
+        made_game("save_onto_a_folder", "var v int\n", "save 1 = 1; 2 = v\nsave 0 = \"blocked\"\n",
+                  {{"save\\blocked.sd\\x", text("x")}}, with_layers);
+        made_game("save_missing_file", "var v int\n", "load 0 = \"missing\"; 1 = 1; 2 = v\n", {}, with_layers);
+        for (const char* into : {"w[]", "one", "t[]"})
+            made_game(std::string("save_shape_") + (into[0] == 'w' ? "wide" : into[0] == 'o' ? "one" : "text"),
+                      "var g int 2 3\nvar w int 3 2\nvar one int\nvar t text 6\n",
+                      std::string("save 1 = 1; 2 = g[]\nsave 0 = \"s\"\nwait 0 = 1\nload 0 = \"s\"; 1 = 1; 2 = ") + into + "\n",
+                      {}, with_layers);
+        made_game("save_in_the_players_folder", "var v int\n",
+                  "save 1 = 1; 2 = v\nsave 0 = \"away\"\nwait 0 = 1\nload 0 = \"away\"; 1 = 1; 2 = v\nfile 0 = \"away\"; 5 = 1\n",
+                  {}, Bytes{0, 7});
+        // Slots dropped before their write, and records whose blob is of no kind, of too many
+        // dimensions, of more data than any variable holds, or cut short.
+        made_game("save_discard", "var v int\n", "save 1 = 1; 2 = v\nsavedel\nsave 1 = 1; 2 = v\nsave 0 = \"s\"\n", {},
+                  with_layers);
+        for (const char* what : {"kind", "dimensions", "size", "cut"}) {
+            Bytes blob = int_blob({}, {42});
+            if (what[0] == 'k') blob[0] = 7;
+            if (what[0] == 'd') blob[4] = 99;
+            if (what[0] == 's') put_u32(blob.data() + 8, 0x7FFFFFFF);
+            if (what[0] == 'c') blob.pop_back();
+            made_game(std::string("save_blob_") + what, "var v int\n", "load 0 = \"f\"; 1 = 1; 2 = v\n",
+                      {{"save\\f.sd", write_save_file({{1, 0, blob}})}}, with_layers);
         }
         made_game("save_name_too_long", "var v int\n", "save 1 = 1; 2 = v\nsave 0 = \"a_name_longer_than_any_save_may_have\"\n",
                   {}, with_layers);
