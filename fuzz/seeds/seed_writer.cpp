@@ -1075,24 +1075,30 @@ int main(int argc, char** argv) {
                                        "command 58 movieinfo n n n n n n n\nvar r int\n";
         std::string movie_queries;
         for (int id = 0; id <= 5; ++id) movie_queries += "movieinfo " + std::to_string(id) + " = 1; 6 = r\n";
-        std::vector<FuzzFile> movies = {{"end.avi", short_clip}, {"bad.avi", pattern(200, 4)}};
-        for (const char* ext : {"avi", "mpg", "wmv"})
-            if (movie_files.count(ext)) movies.push_back({std::string("m.") + ext, movie_files[ext]});
-        if (!mp4.empty()) movies.push_back({"m.mp4", mp4});
+        std::map<std::string, Bytes> movies = {{"end.avi", short_clip}, {"bad.avi", pattern(200, 4)}, {"m.mp4", mp4}};
+        for (const char* ext : {"avi", "mpg"})
+            if (movie_files.count(ext)) movies[std::string("m.") + ext] = movie_files[ext];
+        // Each game with the movies it names only.
+        auto named = [&](std::initializer_list<std::string> names) {
+            std::vector<FuzzFile> files;
+            for (const std::string& n : names)
+                if (!movies[n].empty()) files.push_back({n, movies[n]});
+            return files;
+        };
         for (uint8_t directshow : {0, 1}) {
             const std::string backend = directshow ? "_directshow" : "_mci";
             const Bytes choice{0, directshow};
             made_game("movie_to_its_end" + backend, movie_head,
-                      "movie 0 = \"end.avi\"; 2 = 8; 3 = 8; 4 = 64; 5 = 48; 6 = 200; 1 = 1\n", movies, choice);
+                      "movie 0 = \"end.avi\"; 2 = 8; 3 = 8; 4 = 64; 5 = 48; 6 = 200; 1 = 1\n", named({"end.avi"}), choice);
             for (const char* clip : {"m.avi", "m.mpg", "m.mp4"})
                 made_game(std::string("movie_controls_") + clip + backend, movie_head,
                           std::string("movie 0 = \"") + clip + "\"; 1 = 1\n" + movie_queries +
                               "wait 0 = 1\nmovie 6 = 64\nmovie 2 += 4\nmovie 1 = 0\nwait 0 = 1\nmovie 1 = 1\nwait 0 = 1\n"
                               "moviestop 0 = 0\n" + movie_queries + "movie 1 = 1\n",
-                          movies, choice);
+                          named({clip}), choice);
             made_game("movie_does_not_open" + backend, movie_head,
                       "movie 0 = \"bad.avi\"; 1 = 1\nwait 0 = 1\nmovie 0 = \"m.avi\"; 4 = 9000; 1 = 1\nwait 0 = 1\n"
-                      "movie 0 = \"m.avi\"; 4 = 0; 1 = 1\n", movies, choice);
+                      "movie 0 = \"m.avi\"; 4 = 0; 1 = 1\n", named({"bad.avi", "m.avi"}), choice);
         }
 
         // Saves: pictures of layers (the second choice byte makes them) staged, written and
