@@ -67,9 +67,10 @@ inline void install_instruction_budget(Engine& e, uint64_t budget) {
 // pause then ends inside its loop as the host would end it: window 0 activated at the third
 // pump, or before that the game closing (bit 6) or the loop stopped (bit 7).
 // `prepare` may fill in the host's doubles and the project's settings once the game is loaded,
-// before its scripts run.
+// before its scripts run; `after_tick` runs the frame's other steps after each tick's scripts.
 inline void run_script_game(MemoryFolder& folder, int frames, uint64_t budget, uint8_t pause = 0,
-                            const std::function<void(HeadlessPlatform&, Engine&)>& prepare = {}) {
+                            const std::function<void(HeadlessPlatform&, Engine&)>& prepare = {},
+                            const std::function<void(HeadlessPlatform&, Engine&)>& after_tick = {}) {
     HeadlessPlatform host;
     host.platform.files = &folder;
     auto engine = std::make_unique<Engine>(host.platform);
@@ -92,6 +93,7 @@ inline void run_script_game(MemoryFolder& folder, int frames, uint64_t budget, u
         if (pause & 0x80) host.app.at_pump[2] = [&e] { e.core.loop_running = 0; };
         update_pause_state(e);
         run_task_tree(e, e.script.task_tree_root.get());
+        if (after_tick) after_tick(host, e);
     }
 }
 

@@ -4,10 +4,12 @@
 // plain (it is scrambled here as the builder would), and the files its commands read: save
 // files, movies, Flash movies, the registry store "vantox\registry.ini". A file named "<flash>"
 // is not a game file: its first byte chooses the pauses (as in script_machine), its second the
-// movie back-end and whether W0 has a body and layers W0/pic, W0/a, W0/c and W0/g/a of 3 x 2
-// pixels; the rest is what the Flash player hands back, one answer after another. Window 0 is
+// movie back-end, whether W0 has a body and layers W0/pic, W0/a, W0/c and W0/g/a of 3 x 2
+// pixels, and whether the game folder counts as one that cannot be written (saves then go to the
+// player's data folder); the rest is what the Flash player hands back, one answer after another. Window 0 is
 // 320 x 240. The game runs a few frames within an instruction budget (script_game.h).
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,13 +17,17 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <thread>
 #include <vector>
 
 #include "builder/script_compiler.h"
 #include "platform/flash_host.h"
 #include "graphics/layer.h"
 #include "tree/object_tree.h"
+#include "sound/movie.h"
+#include "sound/movie_player.h"
 #include "script_game.h"
+#include "windows/window_proc.h"
 #include "windows/window_records.h"
 
 namespace {
@@ -102,11 +108,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         e.display.output_width = 320;
         e.display.output_height = 240;
         e.core.settings.movie_backend_directshow = answers.size() > 1 ? answers[1] & 1 : 1;
+        if (answers.size() > 1 && (answers[1] & 4)) {
+            e.core.folder_not_writable = 1;
+            host.process.appdata = "/home/player/.local/share";
+        }
         // When the second answer says so, the screen group with a body and the small layers the
         // save and file tests keep pictures in.
         ObjectNode* w0 = find_layer_node(e, e.script.layer_root.get(), "W0", kFindGroup);
         if (!w0 || answers.size() < 2 || !(answers[1] & 2)) return;
         if (LayerState* body = new_layer_state(e, w0)) body->width = body->height = 64;
+        // The group the last layer is in first: a leaf in a missing group is a fatal report.
+        ObjectNode* group = create_layer_node(e, e.script.layer_root.get(), "W0/g", 1, 3);
+        if (LayerState* body = group ? new_layer_state(e, group) : nullptr) body->width = body->height = 32;
         for (const char* path : {"W0/pic", "W0/a", "W0/c", "W0/g/a"}) {
             ObjectNode* n = create_layer_node(e, e.script.layer_root.get(), path, 0, 5);
             LayerState* b = n ? new_layer_state(e, n) : nullptr;
@@ -116,6 +129,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             b->pixels = alloc_pixel_buffer(e, nullptr, 3, 2, nullptr);
             if (b->pixels) std::memset(b->pixels, 0x5A, 3 * 2 * 4);
         }
+    }, [](HeadlessPlatform&, Engine& e) {
+        // The frame's movie steps: the decoder given a moment (it runs on a thread of its own),
+        // the picture due shown, the end noticed and its message handled.
+        for (int i = 0; i < 20 && e.sound.movie.player && !e.sound.movie.player->decoded_all(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        update_movie(e);
+        sleep_showing_movie(e, 17);
+        pump_window_events(e);
     });
     return 0;
 }

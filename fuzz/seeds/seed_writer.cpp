@@ -838,19 +838,85 @@ int main(int argc, char** argv) {
     // Movies: tiny clips in each container the engine expects, made by the ffmpeg tool where it
     // is installed; a WAV also opens as a movie of sound only.
     out.add("movie_open", "tone.wav", wav_of_pcm(8000, 1, 16, notes_pcm(8000, 1, 20, {440})));
-    const char* clips[][2] = {{"mpg", "-c:v mpeg1video -c:a mp2 -f mpeg"},
+    auto make_clip = [](const std::string& ext, const std::string& options, double seconds, int sample_rate = 8000) {
+        fs::path file = fs::temp_directory_path() / ("vantox_seed_clip." + ext);
+        std::string length = std::to_string(seconds);
+        std::string cmd = "ffmpeg -v quiet -nostdin -y -f lavfi -i testsrc=size=16x16:rate=5:duration=" + length +
+                          " -f lavfi -i sine=sample_rate=" + std::to_string(sample_rate) + ":duration=" + length + " " + options + " '" + file.string() + "'";
+        Bytes bytes;
+        if (std::system(cmd.c_str()) == 0) {
+            std::ifstream in(file, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        fs::remove(file);
+        return bytes;
+    };
+    const char* clips[][2] = {{"mpg", "-r 25 -c:v mpeg1video -c:a mp2 -f mpeg"},
                               {"wmv", "-c:v wmv2 -c:a wmav2 -f asf"},
                               {"avi", "-c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le -f avi"}};
     std::map<std::string, Bytes> movie_files{{"wav", wav_of_pcm(8000, 1, 16, notes_pcm(8000, 1, 20, {440}))}};
     for (const auto& clip : clips) {
-        fs::path file = fs::temp_directory_path() / (std::string("vantox_seed_clip.") + clip[0]);
-        std::string cmd = std::string("ffmpeg -v quiet -nostdin -y -f lavfi -i testsrc=size=16x16:rate=5:duration=0.4 ") +
-                          "-f lavfi -i sine=sample_rate=8000:duration=0.4 " + clip[1] + " '" + file.string() + "'";
-        if (std::system(cmd.c_str()) != 0) continue;
-        std::ifstream in(file, std::ios::binary);
-        movie_files[clip[0]] = Bytes(std::istreambuf_iterator<char>(in), {});
-        out.add("movie_open", std::string("clip.") + clip[0], movie_files[clip[0]]);
-        fs::remove(file);
+        Bytes bytes = make_clip(clip[0], clip[1], 0.4);
+        if (bytes.empty()) continue;
+        movie_files[clip[0]] = bytes;
+        out.add("movie_open", std::string("clip.") + clip[0], bytes);
+    }
+    // A clip whose index the demuxer reaches by seeking, one with two sound streams (the second
+    // is passed over), and one short enough to play to its end within a seed's few frames.
+    const Bytes mp4 = make_clip("mp4", "-c:v mpeg4 -c:a aac -f mp4", 0.4);
+    out.add("movie_open", "clip.mp4", mp4);
+    // Its packets lie before its index, further back than the reader's buffer reaches.
+    out.add("movie_open", "seeking.mov", make_clip("mov", "-c:v mpeg4 -c:a pcm_s16le -f mov", 0.4, 48000));
+    out.add("movie_open", "two_sounds.avi", make_clip("avi", "-map 0:v -map 1:a -map 1:a -c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le -f avi", 0.2));
+    const Bytes short_clip = make_clip("avi", "-c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le -f avi", 0.2);
+    // Damaged movies: bytes of no container, a picture stream of no known codec, of a size out of
+    // range and of no frame rate, a sound of no sample rate and of one beyond any, and damage
+    // inside an MPEG stream that decoding gets past.
+    out.add("movie_open", "not_a_movie.avi", pattern(300, 9));
+    if (movie_files.count("avi")) {
+        const Bytes& avi = movie_files["avi"];
+        // The bytes at `at` past the first `chunk` after the first `after` replaced.
+        auto patched = [&](const char* chunk, size_t at, std::initializer_list<uint8_t> bytes, const char* after = nullptr) {
+            Bytes b = avi;
+            size_t from = 0;
+            while (after && from + 4 < b.size() && std::memcmp(b.data() + from, after, 4) != 0) ++from;
+            for (size_t i = from; i + 4 < b.size(); ++i)
+                if (std::memcmp(b.data() + i, chunk, 4) == 0 && i + at + bytes.size() <= b.size()) {
+                    std::copy(bytes.begin(), bytes.end(), b.begin() + long(i + at));
+                    break;
+                }
+            return b;
+        };
+        out.add("movie_open", "unknown_codec.avi", patched("strf", 8 + 16, {'Z', 'Z', 'Z', 'Z'}));
+        out.add("movie_open", "too_wide.avi", patched("strf", 8 + 4, {0x28, 0x23, 0, 0}));
+        out.add("movie_open", "no_rate.avi", patched("vids", 20, {0, 0, 0, 0, 0, 0, 0, 0}));
+        out.add("movie_open", "no_sample_rate.avi", patched("strf", 8 + 4, {0, 0, 0, 0}, "auds"));
+        out.add("movie_open", "no_channels.avi", patched("strf", 8 + 2, {0, 0}, "auds"));
+        out.add("movie_open", "slow_rate.avi", patched("vids", 20, {0xE8, 0x03, 0, 0, 1, 0, 0, 0}));
+        Bytes no_stream = patched("vids", 0, {'t', 'x', 't', 's'});
+        for (size_t i = 0; i + 4 < no_stream.size(); ++i)
+            if (std::memcmp(no_stream.data() + i, "auds", 4) == 0) std::memcpy(no_stream.data() + i, "txts", 4);
+        out.add("movie_open", "no_stream.avi", no_stream);
+    }
+    Bytes no_rate_wav = wav_of_pcm(8000, 1, 16, notes_pcm(8000, 1, 20, {440}));
+    std::fill(no_rate_wav.begin() + 24, no_rate_wav.begin() + 32, 0);  // sample rate and byte rate
+    out.add("movie_open", "no_rate.wav", no_rate_wav);
+    Bytes fast_wav = wav_of_pcm(8000, 1, 16, notes_pcm(8000, 1, 20, {440}));
+    fast_wav[27] = 0x7F;
+    out.add("movie_open", "fast.wav", fast_wav);
+    // PCM samples under the format tags of WMA (no block size: the decoder does not open) and of
+    // MP3 (no frame header in them).
+    for (const auto& [name, tag] : {std::pair<const char*, uint8_t>{"wma_tag.wav", 0x61}, {"mp3_tag.wav", 0x55}}) {
+        Bytes b = wav_of_pcm(8000, 1, 16, notes_pcm(8000, 1, 20, {440}));
+        b[20] = tag;
+        b[21] = tag == 0x61 ? 0x01 : 0x00;
+        b[32] = b[33] = 0;
+        out.add("movie_open", name, b);
+    }
+    if (movie_files.count("mpg")) {
+        Bytes damaged = movie_files["mpg"];
+        for (size_t i = damaged.size() / 3; i < damaged.size() * 2 / 3; i += 97) damaged[i] ^= 0x55;
+        out.add("movie_open", "damaged.mpg", damaged);
     }
 
     // Flash movies: plain, compressed, ActionScript 3, older versions, and one cut in a tag.
@@ -948,6 +1014,163 @@ int main(int argc, char** argv) {
         };
         for (const Game& g : test_games(sources)) add_game(g.name, g.files, g.source);
         for (const LineGame& g : test_line_games(sources)) add_game(g.name, g.files, g.line);
+
+        // Games written here for what the tests' lines leave out: every Flash query after an open
+        // the player takes, and the player saying no at each step; movies that play to their end,
+        // pause, change volume and stop under both back-ends, and movies that do not open; image
+        // saves into layers and loads back, foreign and damaged save files; the file query's
+        // other kinds and an exported layer. `choices` is the "<flash>" file: pauses, back-end
+        // and layers, then the player's answers.
+        auto made_game = [&](const std::string& seed_name, const std::string& head, const std::string& lines,
+                             std::vector<FuzzFile> data, const Bytes& choices) {
+            CompileOutput c = compile_script_source(one_script_game(head, lines));
+            if (!c.ok()) {
+                std::fprintf(stderr, "seed %s: %s\n", seed_name.c_str(), c.error.c_str());
+                std::exit(1);
+            }
+            for (const auto& [name, bytes] : c.files) {
+                if (name.rfind("vtbin\\", 0) != 0) continue;
+                Bytes b = bytes;
+                if (name == "vtbin\\vtt00000.vbn") scramble_sections(b);  // given plain
+                data.push_back({name, b});
+            }
+            data.push_back({"<flash>", choices});
+            out.add("system_commands", seed_name, fuzzing::encode_files(data));
+        };
+        const std::string flash_head = "command 17 flash t n n n n n n\ncommand 18 flashclose n\n"
+                                       "command 19 flashinfo n n n n n n n n n n\nvar r int\n";
+        std::string queries;
+        for (int id = 0; id <= 8; ++id) queries += "flashinfo " + std::to_string(id) + " = 1; 9 = r\n";
+        builder::TestSwf as3;
+        as3.version = 10;
+        as3.as3 = true;
+        const std::vector<FuzzFile> swfs = {{"m.swf", swf_bytes},
+                                            {"as3.swf", builder::write_test_swf(as3)},
+                                            {"cut.swf", Bytes(swf_bytes.begin(), swf_bytes.end() - 20)}};
+        const std::string flash_lines = "flash 0 = \"m.swf\"; 1 = 1; 6 = 3\n" + queries +
+                                        "flash 2 = 5; 3 = 6; 4 += 7; 5 = 8\nflashclose 0 = 0\n" + queries +
+                                        "flash 0 = \"as3.swf\"; 1 = 1\nflash 0 = \"cut.swf\"; 1 = 1\nflash 0 = \"none.swf\"; 1 = 1\n";
+        // Window, player, control's frames, then per query: playing, the root variable (yes,
+        // its length, its text), the current frame.
+        auto player = [](std::initializer_list<uint8_t> said) {
+            Bytes b{0, 1};
+            b.insert(b.end(), said);
+            return b;
+        };
+        const std::pair<const char*, Bytes> players[] = {
+            {"flash_queries", player({1, 1, 44, 1, 1, 2, '1', '7', 9, 1, 1, 1, 7, 1, 1, 0})},
+            {"flash_variable_not_a_number", player({1, 1, 44, 1, 1, 3, '1', 'x', '7', 9})},
+            {"flash_variable_refused", player({1, 1, 44, 0, 0, 0xF0, 0xFF, 0xFF, 0xFF, 0x7F})},
+            {"flash_variable_extremes", player({1, 1, 44, 1, 1, 20, '-', '9', '2', '2', '3', '3', '7', '2', '0', '3', '6', '8', '5',
+                                                '4', '7', '7', '5', '8', '0', '8', 9})},
+            {"flash_variable_overflow", player({1, 1, 44, 1, 1, 20, '9', '9', '9', '9', '9', '9', '9', '9', '9', '9', '9', '9',
+                                                '9', '9', '9', '9', '9', '9', '9', '9', 9})},
+            {"flash_no_player", player({1, 0})},
+            {"flash_no_window", player({0})},
+            {"flash_no_control", player({1, 1, 0})},
+        };
+        for (const auto& [name, said] : players) made_game(name, flash_head, flash_lines, swfs, said);
+
+        const std::string movie_head = "command 56 movie t n n n n n n\ncommand 57 moviestop n\n"
+                                       "command 58 movieinfo n n n n n n n\nvar r int\n";
+        std::string movie_queries;
+        for (int id = 0; id <= 5; ++id) movie_queries += "movieinfo " + std::to_string(id) + " = 1; 6 = r\n";
+        std::map<std::string, Bytes> movies = {{"end.avi", short_clip}, {"bad.avi", pattern(200, 4)}, {"m.mp4", mp4}};
+        for (const char* ext : {"avi", "mpg"})
+            if (movie_files.count(ext)) movies[std::string("m.") + ext] = movie_files[ext];
+        // Each game with the movies it names only.
+        auto named = [&](std::initializer_list<std::string> names) {
+            std::vector<FuzzFile> files;
+            for (const std::string& n : names)
+                if (!movies[n].empty()) files.push_back({n, movies[n]});
+            return files;
+        };
+        for (uint8_t directshow : {0, 1}) {
+            const std::string backend = directshow ? "_directshow" : "_mci";
+            const Bytes choice{0, directshow};
+            made_game("movie_to_its_end" + backend, movie_head,
+                      "movie 0 = \"end.avi\"; 2 = 8; 3 = 8; 4 = 64; 5 = 48; 6 = 200; 1 = 1\n", named({"end.avi"}), choice);
+            for (const char* clip : {"m.avi", "m.mpg", "m.mp4"})
+                made_game(std::string("movie_controls_") + clip + backend, movie_head,
+                          std::string("movie 0 = \"") + clip + "\"; 1 = 1\n" + movie_queries +
+                              "wait 0 = 1\nmovie 6 = 64\nmovie 2 += 4\nmovie 1 = 0\nwait 0 = 1\nmovie 1 = 1\nwait 0 = 1\n"
+                              "moviestop 0 = 0\n" + movie_queries + "movie 1 = 1\n",
+                          named({clip}), choice);
+            made_game("movie_does_not_open" + backend, movie_head,
+                      "movie 0 = \"bad.avi\"; 1 = 1\nwait 0 = 1\nmovie 0 = \"m.avi\"; 4 = 9000; 1 = 1\nwait 0 = 1\n"
+                      "movie 0 = \"m.avi\"; 4 = 0; 1 = 1\n", named({"bad.avi", "m.avi"}), choice);
+        }
+
+        // Saves: pictures of layers (the second choice byte makes them) staged, written and
+        // loaded back, texts whole and by element, and the refusals between kinds.
+        const Bytes with_layers{0, 3};
+        made_game("save_layers_and_texts", "var v int\nvar t text 3\n",
+                  "save 0 = \"img\"; 1 = 10; 3 = \"pic\"\nwait 0 = 1\n"
+                  "load 0 = \"img\"; 1 = 10; 3 = \"pic\"\nload 0 = \"img\"; 1 = 10; 3 = \"g/a\"\n"
+                  "let 0 = t[1]; 1 = \"two\"\nsave 1 = 11; 3 = \"a\"\nsave 1 = 12; 2 = t[]\nsave 1 = 13; 2 = t[2]\n"
+                  "save 0 = \"img\"\nwait 0 = 1\nload 0 = \"img\"; 1 = 12; 2 = t[]\nload 0 = \"img\"; 1 = 13; 2 = t[0]\n"
+                  "load 0 = \"img\"; 1 = 99; 2 = v\nsave 1 = 14; 2 = v\nsavedel\nload 0 = \"img\"; 1 = 11; 3 = \"c\"\n"
+                  "load 0 = \"img\"; 1 = 12; 3 = \"c\"\n",
+                  {}, with_layers);
+        made_game("save_image_into_a_variable", "var v int\n",
+                  "save 0 = \"img\"; 1 = 10; 3 = \"pic\"\nwait 0 = 1\nload 0 = \"img\"; 1 = 10; 2 = v\n", {}, with_layers);
+        // Save files that are not this engine's, of another version, damaged or cut: read, and
+        // written over.
+        Bytes magic = save, version = save, stream = save;
+        magic[0] = 'X';
+        version[4] ^= 0x01;
+        for (size_t i = 4112 + 16; i < stream.size(); ++i) stream[i] ^= 0x5A;
+        const std::pair<const char*, Bytes> foreign[] = {{"magic", magic}, {"version", version}, {"stream", stream},
+                                                         {"cut", Bytes(save.begin(), save.begin() + 4200)}};
+        for (const auto& [what, bytes] : foreign) {
+            made_game(std::string("save_load_") + what, "var v int\nvar t text 2\n",
+                      "load 0 = \"f\"; 1 = 3; 2 = t[]\nload 0 = \"f\"; 1 = 1; 2 = v\n", {{"save\\f.sd", bytes}}, with_layers);
+            made_game(std::string("save_over_") + what, "var v int\n", "save 1 = 1; 2 = v\nsave 0 = \"f\"\nwait 0 = 1\n",
+                      {{"save\\f.sd", bytes}}, with_layers);
+        }
+        // A save file that cannot be written (a folder stands in its place), one that is not
+        // there, arrays loaded into variables of another shape, and saves of a game whose folder
+        // cannot be written, in the player's data folder.
+        made_game("save_onto_a_folder", "var v int\n", "save 1 = 1; 2 = v\nsave 0 = \"blocked\"\n",
+                  {{"save\\blocked.sd\\x", text("x")}}, with_layers);
+        made_game("save_missing_file", "var v int\n", "load 0 = \"missing\"; 1 = 1; 2 = v\n", {}, with_layers);
+        for (const char* into : {"w[]", "one", "t[]"})
+            made_game(std::string("save_shape_") + (into[0] == 'w' ? "wide" : into[0] == 'o' ? "one" : "text"),
+                      "var g int 2 3\nvar w int 3 2\nvar one int\nvar t text 6\n",
+                      std::string("save 1 = 1; 2 = g[]\nsave 0 = \"s\"\nwait 0 = 1\nload 0 = \"s\"; 1 = 1; 2 = ") + into + "\n",
+                      {}, with_layers);
+        made_game("save_in_the_players_folder", "var v int\n",
+                  "save 1 = 1; 2 = v\nsave 0 = \"away\"\nwait 0 = 1\nload 0 = \"away\"; 1 = 1; 2 = v\nfile 0 = \"away\"; 5 = 1\n",
+                  {}, Bytes{0, 7});
+        // Slots dropped before their write, and records whose blob is of no kind, of too many
+        // dimensions, of more data than any variable holds, or cut short.
+        made_game("save_discard", "var v int\n", "save 1 = 1; 2 = v\nsavedel\nsave 1 = 1; 2 = v\nsave 0 = \"s\"\n", {},
+                  with_layers);
+        for (const char* what : {"kind", "dimensions", "size", "cut"}) {
+            Bytes blob = int_blob({}, {42});
+            if (what[0] == 'k') blob[0] = 7;
+            if (what[0] == 'd') blob[4] = 99;
+            if (what[0] == 's') put_u32(blob.data() + 8, 0x7FFFFFFF);
+            if (what[0] == 'c') blob.pop_back();
+            made_game(std::string("save_blob_") + what, "var v int\n", "load 0 = \"f\"; 1 = 1; 2 = v\n",
+                      {{"save\\f.sd", write_save_file({{1, 0, blob}})}}, with_layers);
+        }
+        made_game("save_name_too_long", "var v int\n", "save 1 = 1; 2 = v\nsave 0 = \"a_name_longer_than_any_save_may_have\"\n",
+                  {}, with_layers);
+        made_game("save_name_in_a_folder", "var v int\n", "load 0 = \"sub/f\"; 1 = 1; 2 = v\n", {}, with_layers);
+
+        // The file query's kinds, sizes and programs, arguments with quotes, escapes and two-byte
+        // characters, and a layer exported in each format.
+        made_game("file_queries_and_exports", "var r int\nvar s text\n",
+                  "fileinfo 0 = \"five.txt\"; 4 = 1; 7 = r\nfileinfo 2 = \"pic\"; 4 = 1; 7 = r\n"
+                  "fileinfo 2 = \"none\"; 4 = 1; 7 = r\nfileinfo 3 = \"tune\"; 4 = 1; 7 = r\n"
+                  "fileinfo 1 = \"five.txt\"; 5 = 1; 7 = r\nfileinfo 1 = \"five.txt\"; 6 = 1; 7 = s\n"
+                  "fileinfo 1 = \"five.txt\"; 6 = 1; 7 = r\n"
+                  "file 0 = \"five.txt\"; 6 = 1; 8 = '-a \"b c\" \\\\\"q\\\\\" x\\\\y \x83\x41 d'\n"
+                  "file 0 = \"shot\"; 10 = \"pic\"\nfile 0 = \"shot\"; 10 = \"pic\"; 11 = 1; 9 = 50\n"
+                  "file 0 = \"shot\"; 10 = \"pic\"; 12 = 1; 9 = 150\nfile 0 = \"shot\"; 10 = \"pic\"; 13 = 1; 9 = -3\n",
+                  {{"five.txt", text("12345")}, {"pic.png", text("not really a png")}, {"tune.ogg", text("tune")}},
+                  with_layers);
     }
 
     // Message text: settings bytes, then Japanese and ASCII text with its line-break characters.

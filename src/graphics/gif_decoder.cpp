@@ -47,6 +47,7 @@ struct LzwDecoder {
     bool end_of_data = false;
     int32_t block_position = 0;
     int32_t block_length = 0;
+    bool gave_index = false;  // a code of the data has given at least one index
     uint8_t block[256] = {};
     uint8_t stack[kTableSize] = {};
     uint8_t suffix[kTableSize] = {};
@@ -131,7 +132,11 @@ void decode_lzw_line(LzwDecoder& d, uint8_t* out, int32_t n) {
             continue;
         }
         int32_t first;  // first byte of the string that becomes the new entry's suffix
+        // A code is the data's while its bits were read before the sub-blocks ended; the
+        // zeros read after them decode as literals too.
+        const bool from_data = !d.end_of_data;
         if (code < d.clear_code) {
+            d.gave_index |= from_data;
             out[written++] = uint8_t(code);
             first = code;
         } else {
@@ -153,6 +158,7 @@ void decode_lzw_line(LzwDecoder& d, uint8_t* out, int32_t n) {
             }
             d.stack[depth++] = uint8_t(chain);
             if (d.prefix[code] != kNoCode) first = chain;
+            d.gave_index |= from_data;
             while (depth > 0 && written < n) out[written++] = d.stack[--depth];
         }
         int32_t entry = d.next_code - 2;
@@ -251,6 +257,7 @@ int decode_gif_frames(std::span<const uint8_t> file, DecodedImage& out, const Gi
     GifFrame dropped;  // decode target for frames beyond the limit
     GraphicControl control;
     uint64_t total_indices = 0;
+    bool declared_pixels = false, data_pixels = false;
     for (;;) {
         uint8_t block = in.byte();
         if (block == 0x3B) break;
@@ -281,6 +288,8 @@ int decode_gif_frames(std::span<const uint8_t> file, DecodedImage& out, const Gi
             if (!decode_image_data(in, target, image_packed & 0x40, *lzw, budget, out_of_memory))
                 return out_of_memory ? kErrOutOfMemory : kDecodeFailedQuietly;
             total_indices += target.indices.size();
+            declared_pixels |= frame.width > 0 && frame.height > 0;
+            data_pixels |= lzw->gave_index;
             if (&target == &frame) frames.push_back(std::move(frame));
         } else if (block == 0x21) {
             uint8_t label = in.byte();
@@ -322,6 +331,9 @@ int decode_gif_frames(std::span<const uint8_t> file, DecodedImage& out, const Gi
     }
     // A trailer before any image leaves nothing to draw.
     if (frames.empty()) return kDecodeFailedQuietly;
+    // Frames that declare pixels but whose data ends before giving any hold no picture: the file
+    // is damaged, and is refused before a caller makes anything of the screen's size.
+    if (declared_pixels && !data_pixels) return kDecodeFailedQuietly;
     out = DecodedImage();
     out.width = screen_width;
     out.height = screen_height;

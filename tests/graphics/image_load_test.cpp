@@ -68,6 +68,25 @@ std::vector<uint8_t> bmp_file(uint16_t bits, bool with_transparent) {
     return make_bmp(s);
 }
 
+// A GIF of a square screen (black and white) whose frames each declare 8192 x 8192 with code
+// size 2, each followed by the data given (sub-blocks and their terminator).
+std::vector<uint8_t> large_frames_gif(int screen, std::initializer_list<std::vector<uint8_t>> frames,
+                                      bool trailer = true) {
+    std::vector<uint8_t> f = test::GifWriter(screen, screen, {0, 0, 0, 255, 255, 255}).finish(false);
+    for (const std::vector<uint8_t>& data : frames) {
+        f.insert(f.end(), {0x2C, 0, 0, 0, 0, 0, 0x20, 0, 0x20, 0, 2});
+        f.insert(f.end(), data.begin(), data.end());
+    }
+    if (trailer) f.push_back(0x3B);
+    return f;
+}
+
+std::vector<uint8_t> gif_data(const std::vector<uint8_t>& indices) {
+    std::vector<uint8_t> out;
+    test::append_sub_blocks(out, test::lzw_encode(indices, 2));
+    return out;
+}
+
 TEST_F(LoadLayerImage, EveryFormatLoadsPixelExact) {
     using Decoder = int (*)(std::span<const uint8_t>, DecodedImage&);
     auto gif = [](std::span<const uint8_t> f, DecodedImage& out) { return decode_gif_bytes(f, out); };
@@ -167,6 +186,11 @@ TEST_F(LoadLayerImage, FailuresReportAndLeaveTheLayerAsItWas) {
         {"long_comment.gif",
          test::GifWriter(3, 3, {1, 2, 3}).comment(std::string(400, 'c')).finish(), {100215}},
         {"big.gif", test::GifWriter(8193, 3, {1, 2, 3}).finish(), {100091, 100215}},
+        // Frames of 8192 x 8192 whose data ends before giving an index: no picture, refused
+        // before a layer of the screen's size is made.
+        {"no_blocks.gif", large_frames_gif(8192, {{0}, {0}, {0}, {0}}), {100215}},
+        {"clear_end.gif", large_frames_gif(8192, {gif_data({}), gif_data({}), gif_data({})}), {100215}},
+        {"cut_in_data.gif", large_frames_gif(8192, {{2, 0x4C}}, false), {100215}},
     };
     write("ok.bmp", bmp_file(24, false));
     for (const Case& c : cases) {
@@ -240,6 +264,36 @@ TEST_F(LoadLayerImage, GifFramesStayWithTheBodyAndAreReusedFromTheStart) {
     EXPECT_EQ(frames->size(), 3u);
     EXPECT_EQ((*frames)[0].transparent_flag, 1);
     EXPECT_EQ((*frames)[2].indices, third);
+}
+
+// A small GIF whose frames declare 8192 x 8192 and bring little data: one index of real data
+// keeps the layer of the logical screen, whatever else the frames lack (the refused ones are
+// among the failures above).
+TEST_F(LoadLayerImage, GifFramesWithSomeDataKeepTheirScreen) {
+    const std::vector<uint8_t> none = {0}, clear_end = gif_data({}), one = gif_data({1});
+    struct Case {
+        const char* file;
+        std::vector<uint8_t> bytes;
+        uint32_t first_pixel;
+    };
+    const uint32_t white = 0xFFFFFFFF, black = 0xFF000000;
+    std::vector<Case> cases = {
+        {"one_index_each.gif", large_frames_gif(512, {one, one, one, one}), white},
+        {"later_frame.gif", large_frames_gif(512, {none, clear_end, one}), black},
+    };
+    ASSERT_EQ(cases[0].bytes.size(), 80u);  // the 80-byte file, with a smaller screen
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        write(c.file, c.bytes);
+        ASSERT_EQ(load_layer_image(e(), body(), c.file), 0);
+        EXPECT_EQ(report_codes(), Codes{});
+        ASSERT_EQ(body().width, 512);
+        ASSERT_EQ(body().height, 512);
+        const uint32_t* p = reinterpret_cast<const uint32_t*>(body().pixels);
+        EXPECT_EQ(p[0], c.first_pixel);
+        EXPECT_EQ(p[1], black);
+        EXPECT_EQ(p[size_t(512) * 512 - 1], black);
+    }
 }
 
 // A load that took long is not lateness: every successful load, of each format and of the one
