@@ -18,7 +18,7 @@ void apply_engine_settings(EngineSettings& s, std::span<const uint32_t> values, 
 // The values of an existing file's bytes, applied as above.
 void parse_engine_settings(EngineSettings& s, std::span<const uint8_t> file);
 
-// 0; -1 when the file cannot be loaded (the loader reported it); 1 after a reported settings
+// 0; -1 when the file cannot be loaded (the loader reported it) or after a reported settings
 // error (901020 or 901000, fatal).
 int load_project_settings(Engine& e);
 int parse_project_settings(Engine& e, std::span<const uint8_t> file);
