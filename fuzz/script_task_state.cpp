@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     e.script.script_names = {"main.txt", "Work.txt"};
     e.script.script_table.resize(2);
     std::string script = small_script();
-    if (vantox::load_script_bytes(e, 0, script) != 1 || vantox::load_script_bytes(e, 1, script) != 1) return 0;
+    if (vantox::load_script_bytes(e, 0, script) != 0 || vantox::load_script_bytes(e, 1, script) != 0) return 0;
     vantox::TaskContext* task = vantox::create_task_context(e, vantox::make_owned_node(e, "fuzz", vantox::kLeafNode));
     std::string_view text(reinterpret_cast<const char*>(data), size);
     if (vantox::restore_task_state(e, text, task) > 0) {

@@ -79,7 +79,7 @@ int create_window0(Engine& e) {
     init_window_record(w0, c.project.caption);
     w0.visible = int8_t(c.project.visible);
     e.windows.window_exists[0] = 1;
-    if (!create_window(e, w0, c.paths.instance_name, w0.title)) {
+    if (create_window(e, w0, c.paths.instance_name, w0.title) != 0) {
         e.windows.window_exists[0] = -1;
         show_message_box(e, texts::kCaptionError, texts::kWindowCreationText);
         return -1;

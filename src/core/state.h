@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/owned_thread.h"
+#include "base/owned_thread.h"
 #include "platform/dialogs.h"
 #include "platform/process.h"
 

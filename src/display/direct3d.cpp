@@ -140,11 +140,11 @@ int32_t init_direct3d(Engine& e) {
         log_line(e, "Direct3D初期化完了");
         if (!g.caps_reported) box(e, "環境チェック", kShaderCheckText);
         g.caps_reported = 1;
-        return 1;
+        return -1;
     }
-    if (made != 0) return 1;
+    if (made != 0) return -1;
     log_line(e, "Direct3D初期化完了");
-    if (report_direct3d_caps(e) != 0) return 1;
+    if (report_direct3d_caps(e) != 0) return -1;
     log_line(e, "VGA情報取得完了");
     set_device_states(e);
     log_line(e, "初期化完了");

@@ -35,7 +35,7 @@ struct Direct3DState {
 inline constexpr int32_t kMaxTextureSide = 4096;
 
 int32_t create_direct3d_device(Engine& e);
-// 0; 1 no device or too old a GL; -1 no staging; -2 no effect. Any non-zero is a failure.
+// 0; -1 when no fit device can be had (none, too old a GL, no staging); -2 no effect.
 int32_t init_direct3d(Engine& e);
 int32_t report_direct3d_caps(Engine& e);
 int32_t set_device_states(Engine& e);

@@ -264,12 +264,12 @@ constexpr int kOperationOrder[] = {
 
 }  // namespace
 
-int swap_layer_positions(ObjectNode* a, ObjectNode* b) {
-    if (!a || !b) return 0;
+bool swap_layer_positions(ObjectNode* a, ObjectNode* b) {
+    if (!a || !b) return false;
     int64_t key_a = a->order_key, key_b = b->order_key;
     relink_tree_node(a, key_b);
     relink_tree_node(b, key_a);
-    return 1;
+    return true;
 }
 
 int swap_layers(Engine&, ObjectNode* a, ObjectNode* b, int mode) {

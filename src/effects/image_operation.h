@@ -16,8 +16,8 @@ int run_layer_image_operation(Engine& e);
 // Exchanges two layers' names and places in the z order, so each name then shows the other's
 // image. mode 1: the positions stay with the names; mode 2: all display attributes do. 0.
 int swap_layers(Engine& e, ObjectNode* a, ObjectNode* b, int mode);
-// Exchanges the two nodes' order keys, each relinked under its own parent. 1, or 0 when either
+// Exchanges the two nodes' order keys, each relinked under its own parent. False when either
 // node is null.
-int swap_layer_positions(ObjectNode* a, ObjectNode* b);
+bool swap_layer_positions(ObjectNode* a, ObjectNode* b);
 
 }  // namespace vantox

@@ -8,7 +8,7 @@ struct Engine;
 
 // Loads vtbin\vte.vbn (the loader reports a missing file): 0, or -1.
 int load_error_texts(Engine& e);
-// 0; -1 when the file cannot be loaded (the loader reported it); 1 after a reported settings
+// 0; -1 when the file cannot be loaded (the loader reported it) or after a reported settings
 // error (901020 or 901000, fatal).
 int load_project_settings(Engine& e);
 

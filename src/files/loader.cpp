@@ -235,8 +235,9 @@ int load_file(Engine& e, FileLoadRecord& record, std::string_view name, uint8_t 
     }
 }
 
-int resolve_resource(Engine& e, FileLoadRecord& location, std::string& out_name, std::string_view name, int kind) {
-    if (kind != 0 && kind != 1) return -1;
+ResourceLookup resolve_resource(Engine& e, FileLoadRecord& location, std::string& out_name, std::string_view name,
+                                int kind) {
+    if (kind != 0 && kind != 1) return ResourceLookup::failed;
     std::string base = normalise_resource_name(name);
     lowercase_path(base);
     sjis_replace(base, '/', '\\');
@@ -245,10 +246,10 @@ int resolve_resource(Engine& e, FileLoadRecord& location, std::string& out_name,
         if ((kind == 0 ? ext.type <= 4 : ext.type == 5 || ext.type == 6) && ends_with_nocase(base, ext.text)) known = true;
     if (known) {
         int r = search_all_sources(e, location, base, true);
-        if (r == -2) return -1;
-        if (r <= 0) return 1;
+        if (r == -2) return ResourceLookup::failed;
+        if (r <= 0) return ResourceLookup::missing;
         out_name = base;
-        return 0;
+        return ResourceLookup::found;
     }
     // The project's orders: the first 4 image codes, the first 2 sound codes.
     const uint8_t* codes = kind == 0 ? e.core.project.image_order : e.core.project.sound_order;
@@ -259,13 +260,13 @@ int resolve_resource(Engine& e, FileLoadRecord& location, std::string& out_name,
         if (code < 1 || code > limit) continue;
         std::string candidate = base + std::string(kind == 0 ? kImageOrderExtensions[code - 1] : kSoundOrderExtensions[code - 1]);
         int r = search_all_sources(e, location, candidate, true);
-        if (r == -2) return -1;
+        if (r == -2) return ResourceLookup::failed;
         if (r > 0) {
             out_name = std::move(candidate);
-            return 0;
+            return ResourceLookup::found;
         }
     }
-    return 1;
+    return ResourceLookup::missing;
 }
 
 }  // namespace vantox

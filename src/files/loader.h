@@ -36,8 +36,12 @@ struct FileLoadRecord {
 // in the record (set by resolve_resource).
 int load_file(Engine& e, FileLoadRecord& record, std::string_view name, uint8_t report, uint8_t search);
 
-// kind 0 image, 1 sound: tries the project's extension order. 0 found, 1 not found, -1 error.
-int resolve_resource(Engine& e, FileLoadRecord& location, std::string& out_name, std::string_view name, int kind);
+// What resolve_resource found: a missing resource is no error; failed is one (a pack that did
+// not open, or a kind other than 0 and 1).
+enum class ResourceLookup { found, missing, failed };
+// kind 0 image, 1 sound: tries the project's extension order.
+ResourceLookup resolve_resource(Engine& e, FileLoadRecord& location, std::string& out_name, std::string_view name,
+                                int kind);
 
 // The sources one by one. Each fills the record's location on a hit.
 int find_in_preload_tables(Engine& e, FileLoadRecord& record, std::string_view name);  // 4 or 0

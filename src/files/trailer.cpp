@@ -46,7 +46,7 @@ ExeTrailerInfo read_exe_trailer(HostFile& exe, uint64_t plain_size) {
 int check_exe_trailer(Engine& e) {
     FilesState& f = e.files;
     std::unique_ptr<HostFile> exe = e.platform.files ? e.platform.files->open_executable() : nullptr;
-    if (!exe) return 1;
+    if (!exe) return -1;
     uint64_t plain = elf_plain_size(*exe);
     f.plain_exe_size = plain <= UINT32_MAX ? uint32_t(plain) : 0;
     ExeTrailerInfo info = read_exe_trailer(*exe, f.plain_exe_size);
@@ -57,7 +57,7 @@ int check_exe_trailer(Engine& e) {
         f.release_data = 1;
         f.packs_appended = 1;
     }
-    return f.plain_exe_size == 0 ? 1 : 0;
+    return f.plain_exe_size == 0 ? -1 : 0;
 }
 
 ScreensaverAction screensaver_action(const std::vector<std::string>& args, int64_t* preview_parent) {

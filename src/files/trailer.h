@@ -35,8 +35,8 @@ ExeTrailerInfo read_exe_trailer(HostFile& exe, uint64_t plain_size);
 
 // The detection at process entry (after the current folder is set): fills plain_exe_size,
 // exe_file_size, appended_pack_offset and screensaver_mode, and sets release_data and
-// packs_appended for a packaged executable. Returns 1 when the plain size could not be
-// determined (the caller shows the "FS" box and goes on), else 0.
+// packs_appended for a packaged executable. 0, or -1 when the plain size could not be
+// determined (the caller shows the "FS" box and goes on).
 int check_exe_trailer(Engine& e);
 
 // What the screen-saver command line asks for. args holds the whole command line including

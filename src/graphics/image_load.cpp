@@ -174,9 +174,9 @@ int load_layer_image(Engine& e, LayerState& body, std::string_view name) {
     DecodedImage image;
     FileLoadRecord record;
     std::string resolved;
-    int found = name.empty() ? 1 : resolve_resource(e, record, resolved, name, 0);
-    if (found < 0) return -1;
-    if (found == 1) {
+    ResourceLookup found = name.empty() ? ResourceLookup::missing : resolve_resource(e, record, resolved, name, 0);
+    if (found == ResourceLookup::failed) return -1;
+    if (found == ResourceLookup::missing) {
         // One transparent pixel; it ends as the fill value.
         alloc_image(image, 1, 1);
         resolved = std::string(name);

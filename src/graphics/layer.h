@@ -75,7 +75,7 @@ inline LayerState* layer_body(const ObjectNode* node) {
     return node ? static_cast<LayerState*>(node->body) : nullptr;
 }
 
-// Bodies. create_layer_state: 0, or 1 after a report. The others as their names say.
+// Bodies. create_layer_state: 0, or -1 after a report. The others as their names say.
 int create_layer_state(Engine& e, ObjectNode* node);
 LayerState* new_layer_state(Engine& e, ObjectNode* node);
 int attach_layer_state(ObjectNode* node, LayerState* body);

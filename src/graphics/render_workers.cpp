@@ -41,7 +41,7 @@ bool RenderWorkers::start(Engine& e, int32_t count) {
     for (int32_t i = 1; i < count_; ++i) {
         Worker& w = workers_[size_t(i)];
         w.stop = false;
-        w.thread = std::thread([this, &e, &w] { worker_main(e, w); });
+        w.thread.start([this, &e, &w] { worker_main(e, w); });
     }
     return true;
 }
@@ -54,8 +54,7 @@ void RenderWorkers::stop() {
         }
         w.wake.notify_one();
     }
-    for (Worker& w : workers_)
-        if (w.thread.joinable()) w.thread.join();
+    for (Worker& w : workers_) w.thread.stop();
 }
 
 // The caller draws share 0 itself while the other worker draws its own. Handing out every share

@@ -11,7 +11,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <thread>
+
+#include "base/owned_thread.h"
 
 namespace vantox {
 
@@ -75,7 +76,7 @@ private:
         bool has_job = false;
         bool stop = false;
         WorkerJob job;
-        std::thread thread;
+        OwnedThread thread;
     };
     void worker_main(Engine& e, Worker& w);
 

@@ -314,7 +314,7 @@ int bad_state(Engine& e) {
 
 // The instruction count of script n, loading it; -1 when it cannot be loaded.
 int64_t instructions_of(Engine& e, uint32_t n) {
-    if (!load_script(e, n)) return -1;
+    if (load_script(e, n) != 0) return -1;
     return e.script.script_table[n]->instruction_count;
 }
 

@@ -241,7 +241,7 @@ void resolve_labels_at_load(Engine& e, const ScriptRecord& rec, const uint8_t* i
 
 int load_script_bytes(Engine& e, uint32_t n, std::string_view bytes) {
     ScriptState& s = e.script;
-    if (n >= s.script_table.size()) return 0;
+    if (n >= s.script_table.size()) return -1;
     std::string name = script_file_name(n);
     auto rec = std::make_unique<ScriptRecord>();
     rec->file.assign(bytes.begin(), bytes.end());
@@ -254,7 +254,7 @@ int load_script_bytes(Engine& e, uint32_t n, std::string_view bytes) {
     if (r.failed() || f::kScriptHeaderSize + size[0] + size[1] + size[2] + size[3] > rec->file.size() ||
         uint64_t(count) * f::kInstructionSize > size[0] || uint64_t(count) * 4 > size[3]) {
         damaged(e, name.c_str());
-        return 0;
+        return -1;
     }
     auto key = script_section_key();
     uint8_t* section[4];
@@ -279,13 +279,13 @@ int load_script_bytes(Engine& e, uint32_t n, std::string_view bytes) {
         // Argument positions run 1..95 and ids 0..95; a record past section 2 is damage.
         if (argc >= f::kMaxArgumentIds || record_at + uint64_t(argc) * f::kArgumentRecordSize > size[1]) {
             damaged(e, name.c_str());
-            return 0;
+            return -1;
         }
         rec->first_records[i] = section[1] + record_at;
         for (uint32_t k = 0; k < argc; ++k)
             if (section[1][record_at + 12 * k] >= f::kMaxArgumentIds) {
                 damaged(e, name.c_str());
-                return 0;
+                return -1;
             }
         record_at += uint64_t(argc) * f::kArgumentRecordSize;
         rec->argument_counts[i] = argc;
@@ -304,17 +304,17 @@ int load_script_bytes(Engine& e, uint32_t n, std::string_view bytes) {
     s.script_table[n] = std::move(rec);
     if (init_script_variables(e, int32_t(n)) < 0) {
         s.script_table[n].reset();
-        return 0;
+        return -1;
     }
-    return 1;
+    return 0;
 }
 
 int load_script(Engine& e, uint32_t n) {
     ScriptState& s = e.script;
-    if (n >= s.script_table.size()) return 0;
-    if (s.script_table[n] && s.script_table[n]->loaded) return 1;
+    if (n >= s.script_table.size()) return -1;
+    if (s.script_table[n] && s.script_table[n]->loaded) return 0;
     FileLoadRecord file;
-    if (load_file(e, file, script_file_name(n), 0, 1) != 0) return 0;
+    if (load_file(e, file, script_file_name(n), 0, 1) != 0) return -1;
     return load_script_bytes(
         e, n, std::string_view(reinterpret_cast<const char*>(file.data.data()), file.data.size()));
 }

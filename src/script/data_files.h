@@ -29,7 +29,7 @@ int parse_variable_table(Engine& e, std::string_view bytes);
 int parse_script_list(Engine& e, std::string_view bytes);
 int parse_label_table(Engine& e, std::string_view bytes);
 
-// 1 when script n is loaded (now or before), 0 when its file is missing or damaged (a damaged
+// 0 when script n is loaded (now or before), -1 when its file is missing or damaged (a damaged
 // file is reported here; a missing one is left to the caller). A failed load leaves the slot
 // empty.
 int load_script(Engine& e, uint32_t n);

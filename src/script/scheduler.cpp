@@ -159,7 +159,7 @@ void end_pause(Engine& e) {
 
 int switch_task_script(Engine& e, TaskContext& t, uint32_t script) {
     ScriptState& s = e.script;
-    if (!load_script(e, script)) {
+    if (load_script(e, script) != 0) {
         report_error_fmt(e, kErrFileMissing, 1, {script_file_name(script)});
         t.dispatch_pair[0] = t.dispatch_pair[1] = nullptr;
         t.instruction_count = 0;

@@ -10,9 +10,10 @@
 // opened before the load starts and kept, so no thread loads a conversion module during it.
 // Qt's plugins and SDL's libraries are loaded with no such lock held: they only wait.
 #include <atomic>
+#include <mutex>
 #include <string>
-#include <thread>
 
+#include "base/owned_thread.h"
 #include "base/sjis.h"
 #include "platform/module_loader.h"
 #include "sound/movie_module.h"
@@ -56,14 +57,6 @@ const MovieModuleApi* module_api(std::string& error) {
 
 std::atomic<bool> early_load_running{false};
 
-// The early load's thread, joined at exit: a dlopen cannot be cut short, and it ends by itself.
-struct EarlyLoad {
-    std::thread thread;
-    ~EarlyLoad() {
-        if (thread.joinable()) thread.join();
-    }
-};
-
 }  // namespace
 
 // FFmpeg's hundred libraries take about as long to load as the rest of the start-up: loaded
@@ -73,12 +66,17 @@ struct EarlyLoad {
 void MovieDecoder::load_early() {
     open_code_page_converters();
     early_load_running = true;
-    static EarlyLoad early{std::thread([] {
-        std::string error;
-        const MovieModuleApi* api = module_api(error);
-        early_load_running = false;
-        if (api) api->warm_up();
-    })};
+    // Started once, joined at exit: a dlopen cannot be cut short, and it ends by itself.
+    static OwnedThread early;
+    static std::once_flag started;
+    std::call_once(started, [] {
+        early.start([] {
+            std::string error;
+            const MovieModuleApi* api = module_api(error);
+            early_load_running = false;
+            if (api) api->warm_up();
+        });
+    });
 }
 
 bool MovieDecoder::loading_early() { return early_load_running; }

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/owned_thread.h"
+#include "base/owned_thread.h"
 #include "platform/thread_signal.h"
 #include "sound/state.h"
 #include "sound/movie_decoder.h"

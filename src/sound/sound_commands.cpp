@@ -67,9 +67,9 @@ int set_sound_file(Engine& e, ObjectNode* node, SoundRecord& r) {
     }
     FileLoadRecord location;
     std::string name;
-    int found = resolve_resource(e, location, name, arg_text(e, sound_args::file), 1);
-    if (found < 0) return -1;
-    if (found == 1) {
+    ResourceLookup found = resolve_resource(e, location, name, arg_text(e, sound_args::file), 1);
+    if (found == ResourceLookup::failed) return -1;
+    if (found == ResourceLookup::missing) {
         // Nothing to play under that name (no file, or a folder or device in its place).
         report_script_error_fmt(e, kErrFileMissing, 1, {arg_text(e, sound_args::file)});
         return -1;

@@ -82,7 +82,7 @@ bool thread_reporting(Engine& e) {
         if (!e.sound.reporting) return false;
     }
     if (e.platform.windows) e.platform.windows->process_events();
-    e.sound.thread.signal.wait_beat(e.sound.thread.signal.beats(), 10);
+    e.sound.thread_signal.wait_beat(e.sound.thread_signal.beats(), 10);
     return true;
 }
 
@@ -90,7 +90,7 @@ bool thread_reporting(Engine& e) {
 // is not running, the run is closing, or the thread makes no progress.
 template <class Done>
 int wait_for_sound_thread(Engine& e, Done&& done) {
-    ThreadSignal& signal = e.sound.thread.signal;
+    ThreadSignal& signal = e.sound.thread_signal;
     uint64_t seen = signal.beats();
     int silent = 0, turns = 0;
     for (;;) {
@@ -252,7 +252,7 @@ int sound_loop_turn(Engine& e) {
         e.sound.reporting = reporting;
     }
     if (reporting) {
-        e.sound.thread.signal.beat();
+        e.sound.thread_signal.beat();
         hold.show();
         if (err < 0) show_sound_error(e, err);
         Lock g(e.core.engine_lock);
@@ -276,7 +276,7 @@ void close_all_sounds(Engine& e) {
 }
 
 void sound_thread_main(Engine& e) {
-    SoundThread& owner = e.sound.thread;
+    ThreadSignal& signal = e.sound.thread_signal;
     {
         Lock g(e.core.engine_lock);
         e.core.sound_thread_state = 0;
@@ -287,9 +287,9 @@ void sound_thread_main(Engine& e) {
             Lock g(e.core.engine_lock);
             queued = e.sound.queue.read_index != e.sound.queue.write_index;
         }
-        if (!owner.signal.wait_ms(queued ? 3 : 20)) break;
+        if (!signal.wait_ms(queued ? 3 : 20)) break;
         int end = sound_loop_turn(e);
-        owner.signal.beat();
+        signal.beat();
         if (end) break;
     }
     close_all_sounds(e);
@@ -297,7 +297,7 @@ void sound_thread_main(Engine& e) {
         Lock g(e.core.engine_lock);
         e.core.sound_thread_state = 1;
     }
-    owner.signal.beat();
+    signal.beat();
 }
 
 void create_sound_device(Engine& e) {
@@ -320,7 +320,9 @@ int start_sound_system(Engine& e) {
     allocate_sound_name_buffers(e);
     // Reads "running" before the thread exists, so shutdown waits for a thread that started.
     e.core.sound_thread_state = 0;
-    e.sound.thread.start([&e] { sound_thread_main(e); });
+    e.sound.thread.stop();
+    e.sound.thread_signal.reset();
+    e.sound.thread.start([&e] { sound_thread_main(e); }, [&e] { e.sound.thread_signal.request_stop(); });
     if (!e.sound.sound_enabled) return 0;
     ObjectNode* root = e.script.sound_root.get();
     std::unique_ptr<ObjectNode> owned = make_object_node("ROOT", kLeafNode);

@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
+#include "base/owned_thread.h"
 #include "platform/audio_device.h"
 #include "platform/thread_signal.h"
 
@@ -88,28 +89,6 @@ struct SoundCommandQueue {
     uint64_t queued = 0, completed = 0;
 };
 
-// Owns the sound thread: start() runs it, stop() asks it to end and joins it; stop() is
-// idempotent and returns once the thread is gone.
-class SoundThread {
-public:
-    ~SoundThread() { stop(); }
-    template <class F>
-    void start(F&& body) {
-        stop();
-        signal.reset();
-        thread_ = std::thread(std::forward<F>(body));
-    }
-    void stop() {
-        signal.request_stop();
-        if (thread_.joinable()) thread_.join();
-    }
-    bool running() const { return thread_.joinable(); }
-    ThreadSignal signal;
-
-private:
-    std::thread thread_;
-};
-
 class MoviePlayer;
 struct MoviePlayerDeleter {
     void operator()(MoviePlayer* p) const;
@@ -164,8 +143,10 @@ struct SoundState {
     std::vector<std::unique_ptr<SoundRecord>> records;
     MovieState movie;
     FlashState flash;
+    // The signal the sound thread sleeps on; every stop request of the thread wakes it.
+    ThreadSignal thread_signal;
     // Declared last: destroyed first, so the thread ends before the records it walks go.
-    SoundThread thread;
+    OwnedThread thread;
 };
 
 }  // namespace vantox

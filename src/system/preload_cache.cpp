@@ -48,9 +48,9 @@ int preload_file_to_cache(Engine& e, int32_t table, int32_t position, std::strin
 
     FileLoadRecord location;
     std::string resolved;
-    int found = resolve_resource(e, location, resolved, name, kind);
-    if (found < 0) return -1;
-    if (found == 1) return 0;
+    ResourceLookup found = resolve_resource(e, location, resolved, name, kind);
+    if (found == ResourceLookup::failed) return -1;
+    if (found == ResourceLookup::missing) return 0;
 
     if (location.source_kind == SourceKind::Preloaded && location.preload_table == table &&
         location.preload_slot >= 0 && location.preload_slot < t.count) {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/owned_thread.h"
+#include "base/owned_thread.h"
 #include "platform/host_files.h"
 #include "platform/thread_signal.h"
 #include "system/save_state.h"

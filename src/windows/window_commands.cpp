@@ -63,7 +63,7 @@ int create_sub_window(Engine& e, WindowRecord& r, int32_t n) {
     r.base_width = arg_present(e, window_args::base_width) ? int32_t(arg_int(e, window_args::base_width)) : kDefaultSubWindowSide;
     r.base_height = arg_present(e, window_args::base_height) ? int32_t(arg_int(e, window_args::base_height)) : kDefaultSubWindowSide;
     std::string title(arg_text(e, window_args::title));
-    if (!create_window(e, r, window_class_name(e.core.paths.instance_name, n), title)) return -1;
+    if (create_window(e, r, window_class_name(e.core.paths.instance_name, n), title) != 0) return -1;
     if (n > 0) ws_of(e)->set_visible(n, true);
     init_window_record(r, title);
     e.windows.window_exists[size_t(n)] = 1;

@@ -117,7 +117,7 @@ void window_position_for(const Engine& e, const WindowRecord& r, const ScreenRec
 
 int32_t create_window(Engine& e, WindowRecord& r, std::string_view class_name, std::string_view title) {
     WindowSystem* ws = e.platform.windows;
-    if (!ws) return 0;
+    if (!ws) return -1;
     WindowParams p;
     p.number = r.number;
     p.class_name = std::string(class_name);
@@ -126,10 +126,10 @@ int32_t create_window(Engine& e, WindowRecord& r, std::string_view class_name, s
     p.client_height = r.base_height;
     p.flags = window_flags_for(e, r);
     window_position_for(e, r, ws->work_area(), p.x, p.y);
-    if (!ws->create_window(p)) return 0;
+    if (!ws->create_window(p)) return -1;
     r.class_registered = 1;
     r.window_handle = 1;
-    return 1;
+    return 0;
 }
 
 bool create_region_from_bitmap(const uint8_t* pixels, int32_t width, int32_t height, std::vector<ScreenRect>& rects) {

@@ -35,7 +35,8 @@ uint32_t window_flags_for(const Engine& e, const WindowRecord& r);
 void window_position_for(const Engine& e, const WindowRecord& r, const ScreenRect& work_area, int32_t& x,
                          int32_t& y);
 
-// Creates the record's platform window, hidden. Returns 1 on success, 0 on failure.
+// Creates the record's platform window, hidden: 0, or -1 when the window system refuses (the
+// caller reports it).
 int32_t create_window(Engine& e, WindowRecord& r, std::string_view class_name, std::string_view title);
 
 // The rectangles that stay visible when a window is shaped by an image: one per horizontal run

@@ -124,16 +124,16 @@ struct ProjectCase {
 TEST(ProjectSettings, ChecksSizeCaptionAndTickMode) {
     const ProjectCase cases[] = {
         {0, 0, 0, 4, 0, 0},            // desktop size
-        {0, 600, 0, 4, 1, 901020},
-        {127, 600, 0, 4, 1, 901020},
+        {0, 600, 0, 4, -1, 901020},
+        {127, 600, 0, 4, -1, 901020},
         {128, 16, 0, 4, 0, 0},
         {8192, 8192, 0, 4, 0, 0},
-        {8193, 600, 0, 4, 1, 901020},
-        {640, 15, 0, 4, 1, 901020},
+        {8193, 600, 0, 4, -1, 901020},
+        {640, 15, 0, 4, -1, 901020},
         {640, 480, 1, 4, 0, 0},
-        {640, 480, 2, 4, 1, 901020},
+        {640, 480, 2, 4, -1, 901020},
         {640, 480, 0, 128, 0, 0},
-        {640, 480, 0, 129, 1, 901000},
+        {640, 480, 0, 129, -1, 901000},
     };
     for (const ProjectCase& c : cases) {
         TestGame game;
@@ -191,7 +191,7 @@ TEST(ProjectSettings, TruncatedFilesAreRefused) {
     for (size_t size : {size_t(0), size_t(20), size_t(65), full.size() - 1}) {
         TestGame game;
         std::vector<uint8_t> cut(full.begin(), full.begin() + long(size));
-        EXPECT_EQ(parse_project_settings(game.engine(), cut), 1) << size;
+        EXPECT_EQ(parse_project_settings(game.engine(), cut), -1) << size;
         ASSERT_EQ(game.engine().core.errors.reports.size(), 1u);
         EXPECT_EQ(game.engine().core.errors.reports[0].code, 901020);
     }

@@ -231,7 +231,7 @@ TEST(ImageOperationCommand, ExchangeKeepsNamesPlacesAndLooks) {
 }
 
 TEST(ImageOperationCommand, SwapPositionsWithNullNodes) {
-    EXPECT_EQ(swap_layer_positions(nullptr, nullptr), 0);
+    EXPECT_FALSE(swap_layer_positions(nullptr, nullptr));
 }
 
 }  // namespace

@@ -89,22 +89,23 @@ TEST_F(Loader, ExtensionOrderDecidesWhichResourceIsFound) {
     struct Case {
         std::array<uint8_t, 4> image_order;
         std::string name;
-        int result;
+        ResourceLookup result;
         std::string found;
         uint8_t type;
     };
-    for (const Case& c : {Case{{2, 1, 0, 0}, "BG/Title", 0, "bg\\title.png", 2},
-                          Case{{3, 1, 0, 0}, "BG/Title", 0, "bg\\title.jpg", 3},
-                          Case{{2, 4, 9, 0}, "BG/Title", 1, "", 0},
-                          Case{{0, 0, 0, 0}, "bg/./x/../title.jpg", 0, "bg\\title.jpg", 3},
-                          Case{{1, 2, 3, 4}, "bg/title.GIF", 1, "", 0}}) {
+    constexpr auto found = ResourceLookup::found, missing = ResourceLookup::missing;
+    for (const Case& c : {Case{{2, 1, 0, 0}, "BG/Title", found, "bg\\title.png", 2},
+                          Case{{3, 1, 0, 0}, "BG/Title", found, "bg\\title.jpg", 3},
+                          Case{{2, 4, 9, 0}, "BG/Title", missing, "", 0},
+                          Case{{0, 0, 0, 0}, "bg/./x/../title.jpg", found, "bg\\title.jpg", 3},
+                          Case{{1, 2, 3, 4}, "bg/title.GIF", missing, "", 0}}) {
         std::copy(c.image_order.begin(), c.image_order.end(), e().core.project.image_order);
         FileLoadRecord loc;
         std::string out;
         EXPECT_EQ(resolve_resource(e(), loc, out, c.name, 0), c.result) << c.name;
         EXPECT_EQ(out, c.found);
         EXPECT_EQ(loc.file_type, c.type);
-        if (c.result == 0) {
+        if (c.result == found) {
             EXPECT_EQ(load_file(e(), loc, out, 1, 0), 0);
             EXPECT_FALSE(loc.data.empty());
         }
@@ -113,11 +114,11 @@ TEST_F(Loader, ExtensionOrderDecidesWhichResourceIsFound) {
     e().core.project.sound_order[1] = 1;
     FileLoadRecord loc;
     std::string out;
-    EXPECT_EQ(resolve_resource(e(), loc, out, "se/click", 1), 0);
+    EXPECT_EQ(resolve_resource(e(), loc, out, "se/click", 1), ResourceLookup::found);
     EXPECT_EQ(out, "se\\click.wav");
     EXPECT_EQ(loc.source_kind, SourceKind::Pack);
     EXPECT_EQ(loc.file_type, 5);
-    EXPECT_EQ(resolve_resource(e(), loc, out, "se/click", 2), -1);
+    EXPECT_EQ(resolve_resource(e(), loc, out, "se/click", 2), ResourceLookup::failed);
     EXPECT_THAT(report_codes(), IsEmpty());
 }
 

@@ -138,7 +138,7 @@ TEST_F(PackagedGame, ScreenSaverPreviewComesFromTheTrailer) {
     // Not an executable at all: the caller shows its "FS" box.
     write("plain.txt", bytes_of("not elf"));
     reset_engine((root_ / "plain.txt").string());
-    EXPECT_EQ(check_exe_trailer(e()), 1);
+    EXPECT_EQ(check_exe_trailer(e()), -1);
     EXPECT_EQ(e().files.packs_appended, 0);
 }
 

@@ -64,7 +64,7 @@ TEST(FullscreenX11, FrameKeptPlaceAndSizeComeBack) {
     r.base_width = 160;
     r.base_height = 120;
     init_window_record(r, "full");
-    ASSERT_EQ(create_window(e, r, "game", r.title), 1);
+    ASSERT_EQ(create_window(e, r, "game", r.title), 0);
     e.windows.window_exists[0] = 1;
     ws.move_window(0, 100, 80);
     ws.set_visible(0, true);

@@ -48,7 +48,7 @@ public:
         r.base_width = 200;
         r.base_height = 150;
         init_window_record(r, "t");
-        EXPECT_EQ(create_window(*e_, r, window_class_name("game", 0), r.title), 1);
+        EXPECT_EQ(create_window(*e_, r, window_class_name("game", 0), r.title), 0);
         e_->windows.window_exists[0] = 1;
         ws_.set_visible(0, true);
         pump();

@@ -39,7 +39,7 @@ TEST(EngineWindowsOnQt, FourWindowsAndAPresentedFrame) {
         r.base_width = n == 0 ? 96 : 40 + n;
         r.base_height = n == 0 ? 64 : 30 + n;
         init_window_record(r, title);
-        ASSERT_EQ(create_window(e, r, window_class_name("game", n), r.title), 1);
+        ASSERT_EQ(create_window(e, r, window_class_name("game", n), r.title), 0);
         ws.set_visible(n, true);
     }
     pump();

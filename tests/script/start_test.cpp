@@ -129,10 +129,10 @@ TEST(ScriptStart, FailedLoadLeavesNoRecordThatLaterClaimsSuccess) {
     auto& file = g.compiled_files()["vtbin\\vtt00001.vbn"];
     file[20] = 0xFF;  // section 3 past the end
     ASSERT_EQ(g.start_script(), 0);
-    EXPECT_EQ(load_script(g.engine(), 1), 0);
-    EXPECT_EQ(load_script(g.engine(), 1), 0);
+    EXPECT_EQ(load_script(g.engine(), 1), -1);
+    EXPECT_EQ(load_script(g.engine(), 1), -1);
     EXPECT_EQ(g.engine().script.script_table[1], nullptr);
-    EXPECT_EQ(load_script(g.engine(), 7), 0);  // outside the list
+    EXPECT_EQ(load_script(g.engine(), 7), -1);  // outside the list
     TaskContext t;
     EXPECT_EQ(switch_task_script(g.engine(), t, 1), -1);
     EXPECT_EQ(t.dispatch_pair[0], nullptr);

@@ -111,10 +111,10 @@ TEST_F(VariableFixture, ElementCountsAndResizing) {
 TEST_F(VariableFixture, ScriptVariablesAreMadeWhenTheirScriptLoads) {
     EXPECT_EQ(g.int_var("0:mine"), 9);
     EXPECT_EQ(g.int_var("1:theirs"), 0);
-    EXPECT_EQ(load_script(e, 1), 1);
+    EXPECT_EQ(load_script(e, 1), 0);
     EXPECT_EQ(g.int_var("1:theirs"), 5);
     store_int_element(e, g.var_number("1:theirs"), 0, 6);
-    EXPECT_EQ(load_script(e, 1), 1);  // loaded once: not made again
+    EXPECT_EQ(load_script(e, 1), 0);  // loaded once: not made again
     EXPECT_EQ(g.int_var("1:theirs"), 6);
 }
 

@@ -247,7 +247,7 @@ WindowRecord& TestGame::open_window(int32_t n, int32_t w, int32_t h, const std::
     r.base_width = w;
     r.base_height = h;
     init_window_record(r, title);
-    EXPECT_EQ(create_window(e, r, window_class_name("game", n), r.title), 1);
+    EXPECT_EQ(create_window(e, r, window_class_name("game", n), r.title), 0);
     e.windows.window_exists[size_t(n)] = 1;
     if (n == 0) {
         e.display.output_width = e.display.target_width = w;

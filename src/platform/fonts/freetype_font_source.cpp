@@ -10,9 +10,9 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
 
+#include "base/owned_thread.h"
 #include "base/sjis.h"
 
 namespace vantox {
@@ -242,7 +242,7 @@ public:
     // never loads a conversion module (see base/sjis.cpp).
     FreeTypeFontSource() {
         open_code_page_converters();
-        listing_ = std::thread([this] { first_list_ = make_list(); });
+        listing_.start([this] { first_list_ = make_list(); });
     }
     ~FreeTypeFontSource() override { wait_first_list(); }
 
@@ -324,7 +324,7 @@ public:
 
 private:
     void wait_first_list() {
-        std::call_once(listed_, [this] { listing_.join(); });
+        std::call_once(listed_, [this] { listing_.stop(); });
     }
 
     std::shared_ptr<FreeTypeLibrary> lib_ = std::make_shared<FreeTypeLibrary>();
@@ -334,7 +334,7 @@ private:
     std::vector<InstalledFont> first_list_;
     bool first_list_taken_ = false;
     std::once_flag listed_;
-    std::thread listing_;
+    OwnedThread listing_;
 };
 
 }  // namespace

@@ -7,7 +7,7 @@ namespace vantox {
 SdlInputDevices::SdlInputDevices() {
     // Loading SDL and finding the devices (the device manager, the session bus) takes a while:
     // it runs while the program starts its window system, and the first question waits for it.
-    opening_ = std::thread([this] {
+    opening_.start([this] {
         open_all();
         // SDL's per-thread error text, which SDL frees only for threads of its own.
         if (const SdlLibrary* sdl = sdl_library()) sdl->TLSCleanup();
@@ -33,7 +33,7 @@ void SdlInputDevices::open_all() {
 
 // Every public call comes after this; whichever thread asks first joins, the others wait.
 void SdlInputDevices::wait_opened() {
-    std::call_once(opened_, [this] { opening_.join(); });
+    std::call_once(opened_, [this] { opening_.stop(); });
 }
 
 SdlInputDevices::~SdlInputDevices() {

@@ -5,8 +5,8 @@
 
 #include <array>
 #include <mutex>
-#include <thread>
 
+#include "base/owned_thread.h"
 #include "platform/input_devices.h"
 
 struct _SDL_Joystick;
@@ -33,7 +33,7 @@ private:
     std::array<_SDL_Joystick*, max_joysticks> sticks_{};
     std::array<JoystickState, max_joysticks> states_{};
     std::once_flag opened_;
-    std::thread opening_;  // last: it starts once every field above exists
+    OwnedThread opening_;  // last: it starts once every field above exists
 };
 
 }  // namespace vantox

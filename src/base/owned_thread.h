@@ -2,9 +2,11 @@
 // A thread with one owner. The owner starts it, asks it to end through the thread's own stop
 // flag (never through the game's closing_flag) and joins it; stop() may be called any number
 // of times and always returns once the body has returned. The body polls stop_requested()
-// between its steps, so it must not block for ever on anything its owner cannot release.
+// between its steps, so it must not block for ever on anything its owner cannot release: a
+// body that sleeps on a signal of its own is given a wake that every stop request runs.
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <utility>
 
@@ -18,12 +20,16 @@ public:
     ~OwnedThread() { stop(); }
 
     template <class Body>
-    void start(Body&& body) {
-        stop();
+    void start(Body&& body, std::function<void()> wake = {}) {
+        if (thread_.joinable()) stop();
         stop_requested_ = false;
+        wake_ = std::move(wake);
         thread_ = std::thread(std::forward<Body>(body));
     }
-    void request_stop() { stop_requested_ = true; }
+    void request_stop() {
+        stop_requested_ = true;
+        if (wake_) wake_();
+    }
     bool stop_requested() const { return stop_requested_; }
     // Requests the stop and joins. From the thread itself it only requests.
     void stop() {
@@ -34,6 +40,7 @@ public:
 
 private:
     std::atomic<bool> stop_requested_{false};
+    std::function<void()> wake_;
     std::thread thread_;
 };
 
