@@ -149,6 +149,8 @@ run() {
   done
   sleep "$seconds"
   local cpu hwm x1
+  # The peer now and then fails to open the display at start: that run is taken again.
+  if ! kill -0 $pid 2>/dev/null; then wait $pid 2>/dev/null || true; return 1; fi
   cpu=$(cpu_ticks $pid)
   hwm=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status")
   x1=$(cpu_ticks $xvfb_pid)
@@ -156,15 +158,25 @@ run() {
   echo "$(echo "$cpu / $ticks" | bc -l) $(echo "($x1 - $x0) / $ticks" | bc -l) $hwm $first"
 }
 
+# One run of each engine, up to three tries.
+run_ours() {
+  local r
+  for _ in 1 2 3; do r=$(cd "$work/ours" && run "peer scene ours" ./vantox) && { ours+=("$r"); return; }; done
+  echo "vantox did not run" >&2; exit 1
+}
+run_peer() {
+  local r
+  for _ in 1 2 3; do r=$(run "peer scene peer" $peer -r "$work/peer" --window) && { peers+=("$r"); return; }; done
+  echo "the peer did not run" >&2; exit 1
+}
+
 ours=() peers=()
 for ((k = 0; k < turns; ++k)); do
   # In turns, alternating which goes first.
   if ((k % 2 == 0)); then
-    ours+=("$(cd "$work/ours" && run "peer scene ours" ./vantox)")
-    peers+=("$(run "peer scene peer" $peer -r "$work/peer" --window)")
+    run_ours; run_peer
   else
-    peers+=("$(run "peer scene peer" $peer -r "$work/peer" --window)")
-    ours+=("$(cd "$work/ours" && run "peer scene ours" ./vantox)")
+    run_peer; run_ours
   fi
   echo "turn $k  ours: ${ours[-1]}  peer: ${peers[-1]}  (cpu s, X cpu s, VmHWM kB, first frame s)" >&2
 done
