@@ -35,27 +35,81 @@ bool scaled_frame_fits(const DisplayState& d) {
            uint64_t(d.output_width) * 4 * (uint64_t(d.output_height) + 1) + 4;
 }
 
-// Scales the root into scaled_frame with the bilinear (hundredths) or nearest arguments and
-// draws it one to one at the origin.
-void present_scaled(Engine& e, WindowRecord& r, const LayerState& root, bool bilinear) {
+using PresentedWay = DisplayState::PresentedWay;
+
+bool is_empty(const ScaleArea& a) { return a.x1 <= a.x0 || a.y1 <= a.y0; }
+
+// The screen layer's changed pixels, as the compositor gathered them.
+ScaleArea changed_area(const LayerState& l) {
+    const InclusiveRect64& c = l.present_dirty;
+    ScaleArea a{int32_t(std::max<int64_t>(c.left, 0)), int32_t(std::max<int64_t>(c.top, 0)),
+                int32_t(std::clamp<int64_t>(c.right + 1, 0, l.width)), int32_t(std::clamp<int64_t>(c.bottom + 1, 0, l.height))};
+    return is_empty(a) ? ScaleArea{} : a;
+}
+
+ScreenRect rect_of(const ScaleArea& a, int32_t dx, int32_t dy) { return {a.x0 + dx, a.y0 + dy, a.x1 - a.x0, a.y1 - a.y0}; }
+
+// Scales the root into scaled_frame by the way's scaler and draws it one to one at the way's
+// destination; only `area` (output pixels) when given.
+void present_scaled(Engine& e, WindowRecord& r, const LayerState& root, const PresentedWay& way, const ScaleArea* area) {
     DisplayState& d = e.display;
-    // An output buffer of another size cannot be scaled into without writing past it.
-    if (!has_full_buffer(root) || !scaled_frame_fits(d)) return;
     EngineRowWorkers workers(e);
-    ScalerContext ctx{d.scaler_tables, workers};
+    ScalerContext ctx{d.scaler_tables, workers, area};
     set_header(r, d.output_width, -d.output_height);
     int32_t w = root.width, h = root.height;
-    if (bilinear) {
-        auto scale = d.threaded_scaler ? scale_bilinear_threaded : scale_bilinear;
-        scale(ctx, d.scaled_frame.data(), root.pixels, 0, 0, 100 * (w - 1), 100 * (h - 1), w, h,
-              100 * d.output_width, 100 * d.output_height);
-    } else {
+    if (way.kind == 1) {
         scale_nearest(ctx, d.scaled_frame.data(), root.pixels, 0, 0, w - 1, h - 1, w, h, d.output_width,
                       d.output_height);
+    } else {
+        auto scale = way.kind == 3 ? scale_bilinear_threaded : scale_bilinear;
+        scale(ctx, d.scaled_frame.data(), root.pixels, 0, 0, 100 * (w - 1), 100 * (h - 1), w, h,
+              100 * d.output_width, 100 * d.output_height);
     }
     PixelView frame{d.scaled_frame.data(), d.output_width, d.output_height, int64_t(d.output_width) * 4};
+    ScreenRect region[1];
+    if (area) region[0] = rect_of(*area, way.dst_x, way.dst_y);
     window_system(e)->blit(r.number, frame, {0, 0, d.output_width, d.output_height},
-                           {d.frame_origin_x, d.frame_origin_y, d.output_width, d.output_height});
+                           {way.dst_x, way.dst_y, d.output_width, d.output_height},
+                           area ? std::span<const ScreenRect>(region) : std::span<const ScreenRect>());
+}
+
+// Draws the root into the window the way given: whole when the window last showed it another
+// way, else only what the compositor changed (nothing when it changed nothing).
+void present_as(Engine& e, WindowRecord& r, const LayerState& root, const PresentedWay& way) {
+    DisplayState& d = e.display;
+    PresentedWay& last = d.presented[size_t(r.number & 3)];
+    bool whole = !(last == way);
+    last = way;
+    ScaleArea changed = changed_area(root);
+    if (!whole && is_empty(changed)) return;
+    if (way.kind != 0) {
+        // An output buffer of another size cannot be scaled into without writing past it.
+        if (!scaled_frame_fits(d)) {
+            last.valid = false;
+            return;
+        }
+        if (whole) return present_scaled(e, r, root, way, nullptr);
+        // A changed source pixel reaches the output pixels whose filter reads it.
+        bool bilinear = way.kind != 1;
+        ScaleSpan xs = scaled_span(changed.x0, changed.x1 - 1, root.width, d.output_width, bilinear);
+        ScaleSpan ys = scaled_span(changed.y0, changed.y1 - 1, root.height, d.output_height, bilinear);
+        ScaleArea area{xs.first, ys.first, xs.end, ys.end};
+        if (!is_empty(area)) present_scaled(e, r, root, way, &area);
+        return;
+    }
+    ScreenRect src{way.src_x, way.src_y, way.src_width, way.src_height};
+    ScreenRect dst{way.dst_x, way.dst_y, way.dst_width, way.dst_height};
+    if (whole) return window_system(e)->blit(r.number, view_of(root), src, dst);
+    ScreenRect region[1];
+    if (src.width == dst.width && src.height == dst.height) {
+        region[0] = rect_of(changed, dst.x - src.x, dst.y - src.y);
+    } else {
+        ColumnSpan xs = stretched_span(changed.x0 - src.x, changed.x1 - 1 - src.x, src.width, dst.width);
+        ColumnSpan ys = stretched_span(changed.y0 - src.y, changed.y1 - 1 - src.y, src.height, dst.height);
+        region[0] = {int32_t(dst.x + xs.first), int32_t(dst.y + ys.first), int32_t(xs.end - xs.first),
+                     int32_t(ys.end - ys.first)};
+    }
+    if (region[0].width > 0 && region[0].height > 0) window_system(e)->blit(r.number, view_of(root), src, dst, region);
 }
 
 }  // namespace
@@ -91,39 +145,45 @@ void present_frame(Engine& e, WindowRecord& r, LayerState& root) {
         present_frame_direct3d(e, has_full_buffer(root) ? root.pixels : nullptr);
         // A device that could not be made again has handed drawing back to the CPU: this frame
         // is drawn there too rather than lost until the next change.
+        forget_presented_frame(e, 0);
         if (d.direct3d_on) return;
     }
     if (!has_full_buffer(root)) return;
     int32_t root_x = int32_t(layer_x(root)), root_y = int32_t(layer_y(root));
     set_header(r, root.width, -root.height);
+    PresentedWay way{true, 0, 0, 0, root.width, root.height, root_x, root_y, root.width, root.height};
     if (r.number != 0) {
         // Sub-windows are drawn one to one. Window 0's frame origin is left alone: it
         // describes window 0 and the mouse mapping reads it between ticks.
-        ws->blit(r.number, view_of(root), {0, 0, root.width, root.height}, {root_x, root_y, root.width, root.height});
-        return;
+        return present_as(e, r, root, way);
     }
+    auto scaled_way = [&](bool bilinear) {
+        way.kind = !bilinear ? 1 : d.threaded_scaler ? 3 : 2;
+        way.src_x = way.src_y = 0;
+        way.dst_x = d.frame_origin_x, way.dst_y = d.frame_origin_y;
+        way.dst_width = d.output_width, way.dst_height = d.output_height;
+    };
     if (!full) {
         d.frame_origin_x = 0;
         d.frame_origin_y = 0;
-        if (root.width == d.output_width && root.height == d.output_height) {
-            ws->blit(0, view_of(root), {0, 0, root.width, root.height}, {root_x, root_y, root.width, root.height});
-            return;
-        }
-        present_scaled(e, r, root, d.render_level == 1);
-        return;
+        if (root.width != d.output_width || root.height != d.output_height) scaled_way(d.render_level == 1);
+        return present_as(e, r, root, way);
     }
     d.frame_origin_x = (d.target_width - d.output_width) / 2;
     d.frame_origin_y = (d.target_height - d.output_height) / 2;
     bool bilinear = (d.output_mode != 0 && d.render_level == 1) || (d.maximized && !d.fullscreen);
     bool nearest = !bilinear && d.output_mode != 0 && d.render_level == 0;
     if (bilinear || nearest) {
-        present_scaled(e, r, root, bilinear);
-        return;
+        scaled_way(bilinear);
+    } else {
+        // No CPU scaling: the window system stretches the frame.
+        way.dst_x = d.frame_origin_x, way.dst_y = d.frame_origin_y;
+        way.dst_width = d.output_width, way.dst_height = d.output_height;
     }
-    // No CPU scaling: the window system stretches the frame.
-    ws->blit(0, view_of(root), {0, 0, root.width, root.height},
-             {d.frame_origin_x, d.frame_origin_y, d.output_width, d.output_height});
+    present_as(e, r, root, way);
 }
+
+void forget_presented_frame(Engine& e, int window) { e.display.presented[size_t(window & 3)].valid = false; }
 
 int present_window_tick(Engine& e, int window) {
     if (window < 0 || window > 3 || !e.windows.window_records[size_t(window)]) return e.core.closing_flag != 0;
@@ -133,6 +193,7 @@ int present_window_tick(Engine& e, int window) {
     if (blank) {
         if (r.shown) {
             r.shown = 0;
+            forget_presented_frame(e, r.number);
             if (WindowSystem* ws = window_system(e)) {
                 // One zeroed source pixel stretched over the base area.
                 const uint8_t black[4] = {0, 0, 0, 0};

@@ -16,8 +16,12 @@ struct LayerState;
 // flag.
 int present_window_tick(Engine& e, int window);
 
-// Draws the screen layer's image into the window now.
+// Draws the screen layer's image into the window now: what the compositor changed, or the
+// whole frame when the window last showed it another way.
 void present_frame(Engine& e, WindowRecord& record, LayerState& root);
+
+// Something else drew into the window (a movie, black): its next present draws the whole frame.
+void forget_presented_frame(Engine& e, int window);
 
 // Makes scaled_frame fit the output size; on failure logs, reports 104030 (fatal) and sets the
 // output size to 0 so nothing scales into a buffer of the old size. Returns 0 or -1.

@@ -63,14 +63,43 @@ inline const uint8_t* row_ptr(const uint8_t* base, int64_t row, int64_t width) {
     return base + size_t(row * width * 4);
 }
 
-void zero_rows(uint8_t* dst, int32_t width, int32_t first, int32_t end) {
-    if (end > first) std::memset(row_ptr(dst, first, width), 0, size_t(end - first) * size_t(width) * 4);
+// The destination pixels one call writes: the context's area within the destination, or all.
+struct Written {
+    ValidRange rows, cols;
+};
+
+ValidRange intersect(ValidRange a, ValidRange b) {
+    ValidRange r{a.first > b.first ? a.first : b.first, a.end < b.end ? a.end : b.end};
+    if (r.end < r.first) r.end = r.first;
+    return r;
 }
 
-// Zeroes the columns of one destination row outside [first, end).
-void zero_row_edges(uint8_t* row, int32_t width, ValidRange cols) {
-    std::memset(row, 0, size_t(cols.first) * 4);
-    std::memset(row + size_t(cols.end) * 4, 0, size_t(width - cols.end) * 4);
+Written written_area(const ScalerContext& ctx, int32_t width, int32_t height) {
+    Written w{{0, height}, {0, width}};
+    if (const ScaleArea* a = ctx.area) {
+        w.rows = intersect(w.rows, {a->y0, a->y1});
+        w.cols = intersect(w.cols, {a->x0, a->x1});
+    }
+    return w;
+}
+
+// Zeroes the written part of rows [first, end).
+void zero_rows(uint8_t* dst, int32_t width, int32_t first, int32_t end, const Written& area) {
+    ValidRange rows = intersect({first, end}, area.rows);
+    if (area.cols.first == 0 && area.cols.end == width) {
+        if (!rows.empty()) std::memset(row_ptr(dst, rows.first, width), 0, size_t(rows.end - rows.first) * size_t(width) * 4);
+        return;
+    }
+    for (int32_t r = rows.first; r < rows.end; ++r)
+        std::memset(row_ptr(dst, r, width) + size_t(area.cols.first) * 4, 0, size_t(area.cols.end - area.cols.first) * 4);
+}
+
+// Zeroes the written columns of one destination row outside the valid ones.
+void zero_row_edges(uint8_t* row, ValidRange cols, const Written& area) {
+    ValidRange left = intersect({area.cols.first, cols.first}, area.cols);
+    ValidRange right = intersect({cols.end, area.cols.end}, area.cols);
+    if (!left.empty()) std::memset(row + size_t(left.first) * 4, 0, size_t(left.end - left.first) * 4);
+    if (!right.empty()) std::memset(row + size_t(right.first) * 4, 0, size_t(right.end - right.first) * 4);
 }
 
 // Replaces the fraction of a 24.8 position with its sharpened value.
@@ -129,10 +158,12 @@ void scale_nearest(ScalerContext& ctx, uint8_t* dst, const uint8_t* src, int32_t
     t.rows.resize(size_t(dst_height));
     for (int32_t i = 0; i < dst_width; ++i) t.columns[size_t(i)] = (int64_t(i) * step_x) >> 16;
     for (int32_t j = 0; j < dst_height; ++j) t.rows[size_t(j)] = (int64_t(j) * step_y) >> 16;
-    ValidRange rows = valid_range(t.rows, y0, 0, src_height);
-    ValidRange cols = valid_range(t.columns, x0, 0, src_width);
-    zero_rows(dst, dst_width, 0, rows.first);
-    zero_rows(dst, dst_width, rows.end, dst_height);
+    Written area = written_area(ctx, dst_width, dst_height);
+    ValidRange valid_cols = valid_range(t.columns, x0, 0, src_width);
+    ValidRange rows = intersect(valid_range(t.rows, y0, 0, src_height), area.rows);
+    ValidRange cols = intersect(valid_cols, area.cols);
+    zero_rows(dst, dst_width, 0, rows.first, area);
+    zero_rows(dst, dst_width, rows.end, dst_height, area);
     // Source pixel of each valid column, counted from the row's start: inside the row, so it
     // fits 32 bits whatever the corners were.
     t.column_offsets.resize(size_t(dst_width));
@@ -143,14 +174,15 @@ void scale_nearest(ScalerContext& ctx, uint8_t* dst, const uint8_t* src, int32_t
     const int64_t* row_table = t.rows.data();
     ctx.workers.run_rows(rows.first, rows.end, [=](int32_t first, int32_t end, int32_t) {
         size_t row_bytes = size_t(dst_width) * 4;
+        size_t area_start = size_t(area.cols.first) * 4, area_bytes = size_t(area.cols.end - area.cols.first) * 4;
         for (int32_t r = first; r < end; ++r) {
             uint8_t* out = row_ptr(dst, r, dst_width);
             // Rows that sample the same source row as the one above are the same row.
             if (r > first && row_table[r] == row_table[r - 1]) {
-                std::memcpy(out, out - row_bytes, row_bytes);
+                std::memcpy(out + area_start, out + area_start - row_bytes, area_bytes);
                 continue;
             }
-            zero_row_edges(out, dst_width, cols);
+            zero_row_edges(out, valid_cols, area);
             const uint8_t* in = row_ptr(src, y0 + row_table[r], src_width);
             int32_t c = cols.first;
             if (whole_step == 1) {
@@ -190,16 +222,18 @@ void scale_bilinear(ScalerContext& ctx, uint8_t* dst, const uint8_t* src, int32_
     ScalerTables& t = ctx.tables;
     BilinearSetup s;
     if (!bilinear_setup(t, s, x0, y0, x1, y1, src_width, src_height, dst_width, dst_height)) return;
-    zero_rows(dst, s.width, 0, s.rows.first);
-    zero_rows(dst, s.width, s.rows.end, s.height);
+    Written area = written_area(ctx, s.width, s.height);
+    ValidRange rows = intersect(s.rows, area.rows), cols = intersect(s.cols, area.cols);
+    zero_rows(dst, s.width, 0, rows.first, area);
+    zero_rows(dst, s.width, rows.end, s.height, area);
     size_t stride = size_t(src_width) * 4;
-    for (int32_t r = s.rows.first; r < s.rows.end; ++r) {
+    for (int32_t r = rows.first; r < rows.end; ++r) {
         uint8_t* out = row_ptr(dst, r, s.width);
-        zero_row_edges(out, s.width, s.cols);
+        zero_row_edges(out, s.cols, area);
         int64_t p = t.rows[size_t(r)];
         const uint8_t* above = row_ptr(src, s.origin_y + (p >> 8), src_width);
         uint32_t wy = uint32_t(p & 255);
-        for (int32_t c = s.cols.first; c < s.cols.end; ++c) {
+        for (int32_t c = cols.first; c < cols.end; ++c) {
             int64_t q = t.columns[size_t(c)];
             const uint8_t* p00 = above + size_t(s.origin_x + (q >> 8)) * 4;
             const uint8_t* p10 = p00 + stride;
@@ -252,8 +286,10 @@ void scale_bilinear_threaded(ScalerContext& ctx, uint8_t* dst, const uint8_t* sr
     ScalerTables& t = ctx.tables;
     BilinearSetup s;
     if (!bilinear_setup(t, s, x0, y0, x1, y1, src_width, src_height, dst_width, dst_height)) return;
-    if (s.rows.empty() || s.cols.empty()) {
-        zero_rows(dst, s.width, 0, s.height);
+    Written area = written_area(ctx, s.width, s.height);
+    ValidRange rows = intersect(s.rows, area.rows), cols = intersect(s.cols, area.cols);
+    if (rows.empty() || cols.empty()) {
+        zero_rows(dst, s.width, 0, s.height, area);
         return;
     }
     t.column_offsets.resize(size_t(s.width));
@@ -268,27 +304,27 @@ void scale_bilinear_threaded(ScalerContext& ctx, uint8_t* dst, const uint8_t* sr
             t.column_weights[size_t(i) * 8 + 4 + size_t(lane)] = uint16_t(q & 255);
         }
     }
-    zero_rows(dst, s.width, 0, s.rows.first);
-    zero_rows(dst, s.width, s.rows.end, s.height);
+    zero_rows(dst, s.width, 0, rows.first, area);
+    zero_rows(dst, s.width, rows.end, s.height, area);
     // Shrinking rows read fresh source rows for every destination row: blending straight from
     // them saves writing and reading back the blended rows.
     if (bilinear_fused_avx2_usable() && int64_t(y1) - y0 >= int64_t(dst_height) - 100) {
-        ctx.workers.run_rows(s.rows.first, s.rows.end, [&](int32_t first, int32_t end, int32_t) {
+        ctx.workers.run_rows(rows.first, rows.end, [&](int32_t first, int32_t end, int32_t) {
             for (int32_t r = first; r < end; ++r) {
                 uint8_t* out = row_ptr(dst, r, s.width);
-                zero_row_edges(out, s.width, s.cols);
+                zero_row_edges(out, s.cols, area);
                 int64_t p = t.rows[size_t(r)];
                 int64_t y = s.origin_y + (p >> 8);
                 bilinear_fused_avx2({out, row_ptr(src, y, src_width), row_ptr(src, y + 1, src_width),
-                                     t.column_offsets.data(), t.column_weights.data(), uint32_t(p & 255), s.cols.first,
-                                     s.cols.end});
+                                     t.column_offsets.data(), t.column_weights.data(), uint32_t(p & 255), cols.first,
+                                     cols.end});
             }
         });
         return;
     }
     size_t lanes = size_t(s.width) * 4;
     t.row_cache.resize(lanes * 2 * max_row_workers);
-    ctx.workers.run_rows(s.rows.first, s.rows.end, [&](int32_t first, int32_t end, int32_t worker) {
+    ctx.workers.run_rows(rows.first, rows.end, [&](int32_t first, int32_t end, int32_t worker) {
         uint16_t* slot[2] = {t.row_cache.data() + lanes * 2 * size_t(worker),
                              t.row_cache.data() + lanes * (2 * size_t(worker) + 1)};
         int64_t slot_row[2] = {-1, -1};
@@ -299,20 +335,44 @@ void scale_bilinear_threaded(ScalerContext& ctx, uint8_t* dst, const uint8_t* sr
             int i = keep == 0 ? 1 : 0;
             // Row y may be the spare row below the image (weight 0 there, or a resize's choice).
             bilinear_horizontal_sse2({slot[i], row_ptr(src, y, src_width), t.column_offsets.data(),
-                                      t.column_weights.data(), s.cols.first, s.cols.end});
+                                      t.column_weights.data(), cols.first, cols.end});
             slot_row[i] = y;
             return i;
         };
         for (int32_t r = first; r < end; ++r) {
             uint8_t* out = row_ptr(dst, r, s.width);
-            zero_row_edges(out, s.width, s.cols);
+            zero_row_edges(out, s.cols, area);
             int64_t p = t.rows[size_t(r)];
             int64_t y = s.origin_y + (p >> 8);
             int top = blended(y, -1);
             int bottom = blended(y + 1, top);
-            bilinear_vertical_sse2(out, slot[top], slot[bottom], uint32_t(p & 255), s.cols.first, s.cols.end);
+            bilinear_vertical_sse2(out, slot[top], slot[bottom], uint32_t(p & 255), cols.first, cols.end);
         }
     });
+}
+
+ScaleSpan scaled_span(int32_t lo, int32_t hi, int32_t src_len, int32_t dst_len, bool bilinear) {
+    if (src_len <= 0 || dst_len <= 0 || hi < lo) return {};
+    // The source pixel destination pixel i samples first, by the scalers' own tables' rule.
+    int64_t step = (int64_t(src_len) * 65536) / dst_len;
+    int64_t div = dst_len == 1 ? 100 : int64_t(dst_len) * 100 - 100, span = int64_t(src_len - 1) * 100;
+    auto source = [&](int64_t i) { return bilinear ? position(i, 0, span, div) >> 8 : (i * step) >> 16; };
+    int64_t reach = bilinear ? 1 : 0;
+    // Sources grow with i: the first pixel reaching lo, the first one past hi.
+    auto first_where = [&](auto&& pred) {
+        int64_t a = 0, b = dst_len;
+        while (a < b) {
+            int64_t m = (a + b) / 2;
+            if (pred(m)) b = m;
+            else a = m + 1;
+        }
+        return int32_t(a);
+    };
+    ScaleSpan r;
+    r.first = first_where([&](int64_t i) { return source(i) + reach >= lo; });
+    r.end = first_where([&](int64_t i) { return source(i) > hi; });
+    if (r.end < r.first) r.end = r.first;
+    return r;
 }
 
 }  // namespace vantox

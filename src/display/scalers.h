@@ -49,10 +49,27 @@ struct ScalerTables {
     std::vector<uint16_t> row_cache;      // threaded bilinear: two blended rows per worker
 };
 
+// Destination pixels [x0, x1) x [y0, y1).
+struct ScaleArea {
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
 struct ScalerContext {
     ScalerTables& tables;
     RowWorkers& workers;
+    // When set, only these destination pixels are written, each as the whole scale writes it;
+    // the rest of the destination is left as it was.
+    const ScaleArea* area = nullptr;
 };
+
+// The destination pixels [first, end) of one axis that read a source pixel in [lo, hi] when
+// src_len pixels scale to dst_len from corner to corner as the presentation scales (bilinear:
+// corners 0 and 100 * (src_len - 1), size 100 * dst_len; nearest: corners 0 and src_len - 1).
+// Bilinear pixels also read the next source pixel, so their span reaches one further.
+struct ScaleSpan {
+    int32_t first = 0, end = 0;
+};
+ScaleSpan scaled_span(int32_t lo, int32_t hi, int32_t src_len, int32_t dst_len, bool bilinear);
 
 // Entry i = clamp(trunc(1.25 * (i - 128) + 128), 0, 255): pushes fractions toward the source
 // pixel centres so the bilinear image keeps its edges.

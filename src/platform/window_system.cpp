@@ -7,12 +7,18 @@
 namespace vantox {
 
 void stretch_blit(uint32_t* dst, int32_t dst_width, int32_t dst_height, const PixelView& src,
-                  const ScreenRect& src_rect, const ScreenRect& dst_rect) {
+                  const ScreenRect& src_rect, const ScreenRect& dst_rect, const ScreenRect* clip) {
     if (!dst || !src.pixels || dst_rect.width <= 0 || dst_rect.height <= 0 || src_rect.width <= 0 ||
         src_rect.height <= 0)
         return;
     int64_t x_begin = std::max<int64_t>(dst_rect.x, 0), x_end = std::min<int64_t>(int64_t(dst_rect.x) + dst_rect.width, dst_width);
     int64_t y_begin = std::max<int64_t>(dst_rect.y, 0), y_end = std::min<int64_t>(int64_t(dst_rect.y) + dst_rect.height, dst_height);
+    if (clip) {
+        x_begin = std::max<int64_t>(x_begin, clip->x);
+        x_end = std::min<int64_t>(x_end, int64_t(clip->x) + clip->width);
+        y_begin = std::max<int64_t>(y_begin, clip->y);
+        y_end = std::min<int64_t>(y_end, int64_t(clip->y) + clip->height);
+    }
     if (x_begin >= x_end || y_begin >= y_end) return;
     // Every frame of every window passes here: the columns are worked out once per call, and an
     // unscaled row is one run of the source, copied with its alpha set.
@@ -52,6 +58,13 @@ void stretch_blit(uint32_t* dst, int32_t dst_width, int32_t dst_height, const Pi
             out[x] = v | 0xFF000000u;
         }
     }
+}
+
+ColumnSpan stretched_span(int64_t lo, int64_t hi, int64_t src_width, int64_t dst_width) {
+    if (src_width <= 0 || dst_width <= 0 || hi < lo) return {};
+    // Column i takes i * src_width / dst_width: the first i reaching lo, the first past hi.
+    auto first_at = [&](int64_t s) { return std::clamp<int64_t>((s * dst_width + src_width - 1) / src_width, 0, dst_width); };
+    return {first_at(std::max<int64_t>(lo, 0)), first_at(std::max<int64_t>(hi + 1, 0))};
 }
 
 }  // namespace vantox

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -165,8 +166,11 @@ public:
     virtual bool set_image_cursor(int32_t window, const PixelView& image, int32_t hot_x, int32_t hot_y) = 0;
 
     // Draws src_rect of the image into dst_rect of the client area, stretched by nearest
-    // neighbour when the sizes differ (see stretch_blit); the window shows it at once.
-    virtual void blit(int32_t window, const PixelView& src, const ScreenRect& src_rect, const ScreenRect& dst_rect) = 0;
+    // neighbour when the sizes differ (see stretch_blit); the window shows it at once. A
+    // non-empty region (client rectangles) limits the drawing, and what the window shows again,
+    // to those rectangles: the pixels there are those the whole blit would give.
+    virtual void blit(int32_t window, const PixelView& src, const ScreenRect& src_rect, const ScreenRect& dst_rect,
+                      std::span<const ScreenRect> region = {}) = 0;
     // Lets `write` draw the client image itself, on the caller's thread, where a blit would copy
     // a finished frame once more: it gets the image at the client area's size, leaves what it does
     // not draw as it was and draws opaque pixels only. When it returns true the window shows the
@@ -198,7 +202,15 @@ public:
 // clipped to both, alpha forced opaque. Sizes that differ stretch by nearest neighbour: canvas
 // pixel i of the rectangle takes source pixel src_x + i * src_w / dst_w. Both backends draw
 // through this so that a window's pixels are the same on every backend.
+// A clip limits the canvas pixels written to it, leaving every one it covers as without it.
 void stretch_blit(uint32_t* dst, int32_t dst_width, int32_t dst_height, const PixelView& src,
-                  const ScreenRect& src_rect, const ScreenRect& dst_rect);
+                  const ScreenRect& src_rect, const ScreenRect& dst_rect, const ScreenRect* clip = nullptr);
+
+// The canvas columns [first, end) of a stretch of src_width source columns over dst_width that
+// take a source column in [lo, hi] (offsets from the rectangles' corners), by stretch_blit's rule.
+struct ColumnSpan {
+    int64_t first = 0, end = 0;
+};
+ColumnSpan stretched_span(int64_t lo, int64_t hi, int64_t src_width, int64_t dst_width);
 
 }  // namespace vantox

@@ -10,6 +10,7 @@
 #include "core/engine.h"
 #include "core/errors.h"
 #include "core/log.h"
+#include "display/present.h"
 #include "files/loader.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
@@ -210,6 +211,7 @@ void show_due_picture(Engine& e) {
     PixelView view{f->pixels.data(), f->width, f->height, int64_t(f->width) * 4};
     ws->blit(0, view, ScreenRect{0, 0, f->width, f->height},
              ScreenRect{m.shown_x, m.shown_y, m.shown_width, m.shown_height});
+    forget_presented_frame(e, 0);
     log_first_frame_presented(e);
 }
 

@@ -2,6 +2,8 @@
 // the composited screen layer, and the ball moves each frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -81,12 +83,20 @@ TEST(DemoScene, WindowZeroShowsTheCompositedScreenAndTheBallMoves) {
     ASSERT_NE(screen, nullptr);
 
     std::vector<int64_t> ball_x;
+    int64_t fewest_presented = INT64_MAX;
     for (int tick = 0; tick < 6; ++tick) {
+        int64_t presented = game.platform().windows.window(0).presented_pixels;
         game.clock().advance(1000 / 60 + 1);
         ASSERT_EQ(run_frame_tick(e), 0);
         LayerState* ball = layer_body(find_layer_node(e, root, "W0/ball", kFindLeaf));
         ASSERT_NE(ball, nullptr);
         ball_x.push_back(ball->x);
+        // What changed is presented, not the whole frame: the ball's old and new place, and
+        // with it the message line where a character came out (one rectangle around both).
+        presented = game.platform().windows.window(0).presented_pixels - presented;
+        EXPECT_GE(presented, int64_t(ball->width + 4) * ball->height) << "tick " << tick;
+        EXPECT_LT(presented, int64_t(screen->width) * screen->height / 2) << "tick " << tick;
+        fewest_presented = std::min(fewest_presented, presented);
 
         // Every pixel of the client is the composited frame's, made opaque.
         const HeadlessWindow& w0 = game.platform().windows.window(0);
@@ -102,6 +112,8 @@ TEST(DemoScene, WindowZeroShowsTheCompositedScreenAndTheBallMoves) {
         expect_near(pixel(*screen, int32_t(ball->x) + 32, int32_t(ball->y) + 32), pixel(*ball, 32, 32));
     }
     for (size_t k = 1; k < ball_x.size(); ++k) EXPECT_EQ(ball_x[k], ball_x[k - 1] + 4) << "tick " << k;
+    // Between characters the ball's own area alone.
+    EXPECT_EQ(fewest_presented, (64 + 4) * 64);
     // The background stands still: its top-left pixel is the picture's, untouched by the ball.
     LayerState* bg = layer_body(find_layer_node(e, root, "W0/bg", kFindLeaf));
     ASSERT_NE(bg, nullptr);

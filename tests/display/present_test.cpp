@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "display/present.h"
 #include "scaler_models.h"
 #include "support/test_game.h"
+#include "windows/window_proc.h"
 
 namespace vantox {
 namespace {
@@ -215,6 +217,124 @@ TEST_F(Present, ImpossibleScaledFrameIsReportedAndStopsScaling) {
     ASSERT_FALSE(e.core.errors.reports.empty());
     EXPECT_EQ(e.core.errors.reports.back().code, 104030);
     EXPECT_EQ(e.core.closing_flag, 1);
+}
+
+// The ways window 0 shows its frame, each presented whole, then changed in part: only the
+// changed part (and the scaler's reach around it) is presented, with the pixels a whole present
+// gives, and nothing when nothing changed.
+struct Way {
+    const char* name;
+    int32_t client_w, client_h, out_w, out_h;
+    uint8_t fullscreen;
+    int32_t output_mode, render_level;
+    uint8_t threaded;
+};
+const Way kWays[] = {
+    {"one to one", 64, 48, 64, 48, 0, 0, 1, 1},
+    {"windowed bilinear", 160, 120, 160, 120, 0, 0, 1, 0},
+    {"windowed threaded", 160, 120, 160, 120, 0, 0, 1, 1},
+    {"windowed nearest", 96, 72, 96, 72, 0, 0, 0, 1},
+    {"full-screen stretched", 200, 150, 128, 96, 1, 0, 1, 1},
+    {"full-screen bilinear", 200, 150, 150, 112, 1, 1, 1, 1},
+};
+
+class PresentChanges : public Present {
+protected:
+    void show(const Way& w) {
+        frame0(64, 48);
+        ws.resize_client(0, w.client_w, w.client_h);
+        e.display.fullscreen = w.fullscreen;
+        e.display.target_width = w.client_w;
+        e.display.target_height = w.client_h;
+        e.display.output_mode = w.output_mode;
+        e.display.render_level = w.render_level;
+        e.display.threaded_scaler = w.threaded;
+        set_output(w.out_w, w.out_h);
+        layer->body.present_dirty = kEmptyDirtyRect;  // a whole first present regardless
+    }
+    // A changed frame: the rectangle's pixels are new, and the compositor reports it.
+    void change(const InclusiveRect64& r) {
+        for (int64_t y = r.top; y <= r.bottom; ++y)
+            for (int64_t x = r.left; x <= r.right; ++x) layer->set(int32_t(x), int32_t(y), 0x00123456u ^ uint32_t(x * 977 + y));
+        layer->body.changed = 1;
+        layer->body.present_dirty = r;
+    }
+    int64_t presented() { return ws.window(0).presented_pixels; }
+};
+
+TEST_F(PresentChanges, OnlyTheChangedPartIsPresentedWithTheWholePresentsPixels) {
+    for (const Way& w : kWays) {
+        SCOPED_TRACE(w.name);
+        show(w);
+        present_window_tick(e, 0);
+        int64_t whole = presented();
+        EXPECT_EQ(whole, int64_t(w.out_w) * w.out_h);
+        // Nothing changed: nothing presented.
+        layer->body.changed = 1;
+        present_window_tick(e, 0);
+        EXPECT_EQ(presented(), whole);
+        // A 10 x 8 "sprite" moved: about its area on the output, scaled.
+        change({20, 12, 29, 19});
+        present_window_tick(e, 0);
+        double scale = double(w.out_w) * w.out_h / (64.0 * 48.0);
+        int64_t part = presented() - whole;
+        EXPECT_GE(part, int64_t(80 * scale * 0.9));
+        EXPECT_LE(part, int64_t(12 * 10 * scale * 1.4) + 4 * (w.out_w + w.out_h) / 64);
+        // Its pixels equal a whole present of the same frame.
+        std::vector<uint32_t> shown = ws.window(0).client;
+        e.display.presented[0].valid = false;
+        layer->body.changed = 1;
+        present_window_tick(e, 0);
+        EXPECT_EQ(presented() - whole - part, int64_t(w.out_w) * w.out_h);
+        EXPECT_TRUE(shown == ws.window(0).client);
+        // Changes at the edges reach the frame's border pixels.
+        std::vector<InclusiveRect64> edges = {{0, 0, 0, 0}, {63, 47, 63, 47}, {0, 40, 63, 47}};
+        for (const InclusiveRect64& r : edges) {
+            change(r);
+            present_window_tick(e, 0);
+        }
+        shown = ws.window(0).client;
+        e.display.presented[0].valid = false;
+        layer->body.changed = 1;
+        present_window_tick(e, 0);
+        EXPECT_TRUE(shown == ws.window(0).client);
+    }
+}
+
+TEST_F(PresentChanges, NewWaysBlackPaintsAndExposuresPresentTheWhole) {
+    const Way& w = kWays[1];
+    show(w);
+    present_window_tick(e, 0);
+    int64_t area = int64_t(w.out_w) * w.out_h;
+    struct Step {
+        const char* name;
+        std::function<void()> make;
+        int64_t want;
+    } steps[] = {
+        {"the window system asks for a repaint", [&] { repaint_window(e, rec(0)); }, area},
+        {"the same way again", [&] {}, 0},
+        {"resized output", [&] { set_output(w.out_w - 20, w.out_h - 10); }, (w.out_w - 20) * int64_t(w.out_h - 10)},
+        {"another scaler", [&] { e.display.render_level = 0; }, (w.out_w - 20) * int64_t(w.out_h - 10)},
+        {"back to one to one", [&] { set_output(64, 48); }, 64 * 48},
+        {"moved on the client", [&] { layer->body.x = 3; }, 64 * 48},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.name);
+        int64_t before = presented();
+        st.make();  // a repaint presents at once
+        layer->body.changed = 1;
+        layer->body.present_dirty = kEmptyDirtyRect;
+        present_window_tick(e, 0);
+        EXPECT_EQ(presented() - before, st.want);
+    }
+    // Hidden, then shown again: black, then the whole frame though only a pixel changed.
+    layer->body.visible = 0;
+    present_window_tick(e, 0);
+    layer->body.visible = 1;
+    change({5, 5, 5, 5});
+    int64_t before = presented();
+    present_window_tick(e, 0);
+    EXPECT_EQ(presented() - before, 64 * 48);
 }
 
 }  // namespace

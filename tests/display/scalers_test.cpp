@@ -166,6 +166,63 @@ TEST(Scalers, NearestEqualsModel) {
     }
 }
 
+// A scale limited to an area writes exactly that area as the whole scale does and leaves the
+// rest; the span of a changed source rectangle holds every output pixel that changes with it.
+TEST(Scalers, AreaScalesMatchTheWholeScaleWhereTheChangeReaches) {
+    struct Size {
+        int32_t sw, sh, dw, dh;
+    } sizes[] = {{32, 24, 80, 60}, {32, 24, 20, 15}, {7, 5, 300, 200}, {40, 30, 41, 29}, {1, 1, 9, 4}, {64, 48, 64, 48}};
+    enum { kNearest, kBilinear, kThreaded };
+    for (const Size& z : sizes) {
+        for (int kind : {kNearest, kBilinear, kThreaded}) {
+            bool bilinear = kind != kNearest;
+            auto scale = [&](ScalerContext& ctx, Pixels& dst, const Pixels& src) {
+                if (kind == kNearest)
+                    scale_nearest(ctx, dst.data(), src.data(), 0, 0, z.sw - 1, z.sh - 1, z.sw, z.sh, z.dw, z.dh);
+                else
+                    (kind == kThreaded ? scale_bilinear_threaded : scale_bilinear)(
+                        ctx, dst.data(), src.data(), 0, 0, 100 * (z.sw - 1), 100 * (z.sh - 1), z.sw, z.sh,
+                        100 * z.dw, 100 * z.dh);
+            };
+            SCOPED_TRACE(testing::Message() << z.sw << "x" << z.sh << " -> " << z.dw << "x" << z.dh << " kind " << kind);
+            ScalerTables tables;
+            InlineRowWorkers workers(2);
+            ScalerContext whole{tables, workers};
+            Pixels src(z.sw, z.sh);
+            src.fill_random(uint32_t(z.sw * 7 + z.dw));
+            Pixels before(z.dw, z.dh);
+            scale(whole, before, src);
+            // A changed source rectangle, from one pixel at a corner to the whole.
+            const ScaleArea changes[] = {{0, 0, 1, 1}, {z.sw - 1, z.sh - 1, z.sw, z.sh}, {z.sw / 3, z.sh / 4, z.sw / 2 + 1, z.sh / 2 + 1},
+                                         {0, 0, z.sw, z.sh}};
+            for (const ScaleArea& c : changes) {
+                Pixels changed = src;
+                for (int32_t y = c.y0; y < c.y1; ++y)
+                    for (int32_t x = c.x0; x < c.x1; ++x) changed.set(x, y, ~src.at(x, y));
+                Pixels want(z.dw, z.dh);
+                scale(whole, want, changed);
+                ScaleSpan xs = scaled_span(c.x0, c.x1 - 1, z.sw, z.dw, bilinear);
+                ScaleSpan ys = scaled_span(c.y0, c.y1 - 1, z.sh, z.dh, bilinear);
+                ScaleArea area{xs.first, ys.first, xs.end, ys.end};
+                Pixels got = before;
+                ScalerContext limited{tables, workers, &area};
+                scale(limited, got, changed);
+                for (int32_t y = 0; y < z.dh; ++y)
+                    for (int32_t x = 0; x < z.dw; ++x) {
+                        bool inside = x >= area.x0 && x < area.x1 && y >= area.y0 && y < area.y1;
+                        ASSERT_EQ(got.at(x, y), want.at(x, y)) << "at " << x << "," << y << (inside ? " inside" : " outside");
+                    }
+                // The span stays near the change's own size on the output, not the whole width.
+                if (bilinear) {
+                    EXPECT_LE(xs.end - xs.first, (c.x1 - c.x0 + 2) * int64_t(z.dw) / z.sw + 2);
+                } else {
+                    EXPECT_LE(xs.end - xs.first, (c.x1 - c.x0) * int64_t(z.dw) / z.sw + 2);
+                }
+            }
+        }
+    }
+}
+
 TEST(Scalers, FarApartCornersDoNotOverflow) {
     // A resize rectangle from script values: the 24.8 product exceeds 64 bits.
     Pixels src(4, 4);

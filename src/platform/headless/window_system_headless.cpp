@@ -1,5 +1,7 @@
 #include "platform/headless/window_system_headless.h"
 
+#include <algorithm>
+
 namespace vantox {
 
 HeadlessWindow* HeadlessWindowSystem::find(int32_t n) {
@@ -96,13 +98,29 @@ void HeadlessWindowSystem::clear_shape(int32_t window) {
 }
 
 void HeadlessWindowSystem::blit(int32_t window, const PixelView& src, const ScreenRect& src_rect,
-                                const ScreenRect& dst_rect) {
+                                const ScreenRect& dst_rect, std::span<const ScreenRect> region) {
     HeadlessWindow* w = find(window);
     if (!w) return;
     ++w->blit_count;
     w->last_blit_src = src_rect;
     w->last_blit_dst = dst_rect;
-    stretch_blit(w->client.data(), w->client_width, w->client_height, src, src_rect, dst_rect);
+    w->last_blit_region.assign(region.begin(), region.end());
+    // What the window shows again: the destination within the client area and the region.
+    auto shown = [&](const ScreenRect& r) {
+        int64_t x0 = std::max<int64_t>({r.x, dst_rect.x, 0}), y0 = std::max<int64_t>({r.y, dst_rect.y, 0});
+        int64_t x1 = std::min<int64_t>({int64_t(r.x) + r.width, int64_t(dst_rect.x) + dst_rect.width, w->client_width});
+        int64_t y1 = std::min<int64_t>({int64_t(r.y) + r.height, int64_t(dst_rect.y) + dst_rect.height, w->client_height});
+        return x1 > x0 && y1 > y0 ? (x1 - x0) * (y1 - y0) : 0;
+    };
+    if (region.empty()) {
+        w->presented_pixels += shown(dst_rect);
+        stretch_blit(w->client.data(), w->client_width, w->client_height, src, src_rect, dst_rect);
+        return;
+    }
+    for (const ScreenRect& r : region) {
+        w->presented_pixels += shown(r);
+        stretch_blit(w->client.data(), w->client_width, w->client_height, src, src_rect, dst_rect, &r);
+    }
 }
 
 bool HeadlessWindowSystem::write_client(int32_t window, const ClientWriter& write) {

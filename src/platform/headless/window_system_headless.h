@@ -25,6 +25,8 @@ struct HeadlessWindow {
     std::vector<ScreenRect> shape;
     std::vector<uint32_t> client;  // client_width x client_height, starts black
     int32_t blit_count = 0;
+    int64_t presented_pixels = 0;          // client pixels the blits drew and showed again
+    std::vector<ScreenRect> last_blit_region;  // empty: the whole destination
     int32_t client_writes = 0;  // frames drawn in place
     ScreenRect last_blit_src, last_blit_dst;
     int32_t system_moves = 0;
@@ -84,7 +86,8 @@ public:
     int32_t cursor_show_calls = 0;   // steps of the counter, either way
     int32_t cursor_x() const { return cursor_x_; }
     int32_t cursor_y() const { return cursor_y_; }
-    void blit(int32_t window, const PixelView& src, const ScreenRect& src_rect, const ScreenRect& dst_rect) override;
+    void blit(int32_t window, const PixelView& src, const ScreenRect& src_rect, const ScreenRect& dst_rect,
+              std::span<const ScreenRect> region = {}) override;
     bool write_client(int32_t window, const ClientWriter& write) override;
     bool read_client(int32_t window, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height) override;
     void cursor_position(int32_t window, int32_t& x, int32_t& y) override;

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
@@ -293,10 +294,12 @@ public:
     void shown_by_engine() { settle_clock_.start(); }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter p(this);
         std::lock_guard lock(canvas_->mutex);
-        p.drawImage(0, 0, canvas_->image);
+        // The region asked for, not the whole canvas: a frame that changed a sprite's area
+        // copies that area only.
+        for (const QRect& r : event->region()) p.drawImage(r.topLeft(), canvas_->image, r);
     }
     void resizeEvent(QResizeEvent*) override {
         fit_canvas();
@@ -590,17 +593,29 @@ void QtWindowSystem::clear_shape(int32_t window) {
     });
 }
 
-void QtWindowSystem::blit(int32_t window, const PixelView& src, const ScreenRect& src_rect, const ScreenRect& dst_rect) {
+void QtWindowSystem::blit(int32_t window, const PixelView& src, const ScreenRect& src_rect, const ScreenRect& dst_rect,
+                          std::span<const ScreenRect> region) {
     on_gui([&] {
         GameWindow* w = find(window);
         if (!w) return;
         auto canvas = w->canvas();
+        QRect whole(dst_rect.x, dst_rect.y, dst_rect.width, dst_rect.height);
+        QRegion shown;
         {
             std::lock_guard lock(canvas->mutex);
             QImage& c = canvas->image;
-            stretch_blit(reinterpret_cast<uint32_t*>(c.bits()), c.width(), c.height(), src, src_rect, dst_rect);
+            auto* pixels = reinterpret_cast<uint32_t*>(c.bits());
+            if (region.empty()) {
+                stretch_blit(pixels, c.width(), c.height(), src, src_rect, dst_rect);
+                shown = whole;
+            }
+            for (const ScreenRect& r : region) {
+                stretch_blit(pixels, c.width(), c.height(), src, src_rect, dst_rect, &r);
+                shown += QRect(r.x, r.y, r.width, r.height).intersected(whole);
+            }
         }
-        w->update(QRect(dst_rect.x, dst_rect.y, dst_rect.width, dst_rect.height));
+        // Only what changed is painted and sent to the display server.
+        if (!shown.isEmpty()) w->update(shown);
     });
 }
 

@@ -76,7 +76,8 @@ public:
     void set_cursor_position(int32_t window, int32_t x, int32_t y) override;
     void set_system_cursor(int32_t window, int32_t shape) override;
     bool set_image_cursor(int32_t window, const PixelView& image, int32_t hot_x, int32_t hot_y) override;
-    void blit(int32_t window, const PixelView& src, const ScreenRect& src_rect, const ScreenRect& dst_rect) override;
+    void blit(int32_t window, const PixelView& src, const ScreenRect& src_rect, const ScreenRect& dst_rect,
+              std::span<const ScreenRect> region = {}) override;
     bool write_client(int32_t window, const ClientWriter& write) override;
     bool read_client(int32_t window, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height) override;
     void cursor_position(int32_t window, int32_t& x, int32_t& y) override;
