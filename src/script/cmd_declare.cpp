@@ -4,6 +4,7 @@
 
 #include "base/int_math.h"
 #include "base/sjis.h"
+#include "script/decoded.h"
 #include "script/evaluator.h"
 #include "script/machine_commands.h"
 #include "script/machine_util.h"
@@ -81,23 +82,51 @@ int cmd_declare_string(Engine& e) { return declare(e, 75, 3); }
 namespace {
 
 void apply_int_op(VariableRecord& v, int64_t element, uint32_t op, int64_t value) {
-    int64_t* x = slot(v.ints, v, element);
-    if (!x) return;
-    switch (op) {
-    case 0: *x = value; break;
-    case 1: *x = wrap_add(*x, value); break;
-    case 2: *x = wrap_sub(*x, value); break;
-    case 3: *x = wrap_mul(*x, value); break;
-    case 4: if (value != 0) *x = int_div(*x, value); break;
-    case 5: if (value != 0) *x = int_rem(*x, value); break;
-    case 6: *x &= value; break;
-    case 7: *x |= value; break;
-    case 8: *x ^= value; break;
-    default: break;  // outside the format's operators
-    }
+    if (int64_t* x = slot(v.ints, v, element)) apply_int_operator(*x, op, value);
+}
+
+// The expression code of a record as argument_code finds it, without its report.
+bool code_in_script(const TaskContext& t, const uint8_t* record, const uint8_t** code, uint32_t* length) {
+    uint32_t len = get_u32(record + 4), off = get_u32(record + 8);
+    if (uint64_t(off) + len > t.argument_data_size) return false;
+    *code = t.argument_data + off;
+    *length = len;
+    return true;
 }
 
 }  // namespace
+
+// The decoded form serves an assignment whose target is a user variable named without an index
+// and whose value is an integer expression that decodes. Anything else (and every malformed
+// instruction, which the own steps report) is left to the own steps.
+void decode_fast_assignment(Engine& e, const TaskContext& t, uint32_t i, FastAssignment& a) {
+    a.state = 2;
+    if (t.argument_counts[i] < 2) return;
+    const uint8_t* target = t.first_records[i];
+    const uint8_t* value = target + formats::kArgumentRecordSize;
+    FastExpression* tfast = argument_cache(e, target);
+    FastExpression* vfast = argument_cache(e, value);
+    const uint8_t *tcode, *vcode;
+    uint32_t tlen, vlen;
+    if (!tfast || !vfast || !code_in_script(t, target, &tcode, &tlen) || !code_in_script(t, value, &vcode, &vlen))
+        return;
+    if (target[2] < 1 || target[2] > 4 || (value[2] != 1 && value[2] != 3)) return;
+    // The target is decoded for its shape only: the own steps read its value and drop it.
+    decode_int_expression(*tfast, tcode, tlen);
+    decode_int_expression(*vfast, vcode, vlen);
+    if (tfast->state != 1 || tfast->steps.size() != 1 || tfast->steps[0].op != op::kVar || vfast->state != 1) return;
+    a.var = tfast->steps[0].var;
+    a.op = value[3];
+    a.value = vfast;
+    a.shape = 0;
+    if (vfast->steps.size() == 1) {
+        const FastStep& k = vfast->steps[0];
+        a.shape = k.op == op::kVar ? 2 : 1;
+        a.value_var = k.var;
+        a.constant = k.value;
+    }
+    a.state = 1;
+}
 
 void assign_int_op(Engine& e, int64_t var, int64_t element, uint32_t op, int64_t value) {
     if (VariableRecord* v = variable_record(e, var)) apply_int_op(*v, element, op, value);
@@ -123,6 +152,9 @@ void assign_float_op(Engine& e, int64_t var, int64_t element, uint32_t op, doubl
 }
 
 int cmd_assign(Engine& e) {
+    const TaskContext* t = e.script.current_task;
+    uint32_t i = e.script.current_instruction;
+    if (t && t->fast_assignments && i < t->instruction_count && run_decoded_assignment(e, *t, i)) return 0;
     const uint8_t *target = record_at(e, 1), *source = target ? record_at(e, 2) : nullptr;
     const uint8_t *tcode, *vcode;
     uint32_t tlen, vlen;

@@ -12,6 +12,7 @@
 #include "core/closing.h"
 #include "core/engine.h"
 #include "core/errors.h"
+#include "script/decoded.h"
 #include "script/variables.h"
 
 namespace vantox {
@@ -78,15 +79,6 @@ int64_t int_binary(uint8_t code, int64_t a, int64_t b) {
     case op::kGe: return a >= b ? 1 : 0;
     default: return a <= b ? 1 : 0;
     }
-}
-
-// A number variable's element as integer arithmetic reads it: 0 outside the variable and for
-// variables that hold no number.
-int64_t element_as_int(const VariableRecord& v, int64_t element) {
-    if (element < 0 || element >= v.element_count) return 0;
-    if (v.type == 1) return v.ints[size_t(element)];
-    if (v.type == 2) return trunc_to_i64(v.doubles[size_t(element)]);
-    return 0;
 }
 
 void reset_state(EvalState& s, uint8_t mode) {
@@ -577,6 +569,14 @@ namespace {
         case op::kBitAnd: case op::kBitOr: case op::kBitXor: case op::kAnd: case op::kOr:
             if (depth < 2) return;
             depth--;
+            if (!x.steps.empty()) {
+                FastStep& last = x.steps.back();
+                if (last.op == kFastConstant || last.op == op::kVar) {
+                    last.operand = last.op;
+                    last.op = opcode;
+                    continue;
+                }
+            }
             break;
         default: return;
         }
@@ -589,12 +589,11 @@ namespace {
     x.state = 1;
 }
 
-// Runs decoded steps and leaves the evaluator as the token loop would; false, with nothing
-// changed, when a variable read needs the token loop (a text, or a number outside the table).
-bool run_fast(Engine& e, const FastExpression& x, int64_t* result) {
+// Runs decoded steps into st; false when a variable read needs the token loop (a text, or a
+// number outside the table).
+[[gnu::always_inline]] inline bool run_steps(const Engine& e, const FastExpression& x, int64_t (&st)[kFastDepth], int* depth) {
     const VariableRecord* vars = e.script.variables.data();
     size_t var_count = e.script.variables.size();
-    // A variable read; false when it needs the token loop (a text, or a number outside the table).
     auto read = [vars, var_count](const FastStep& k, int64_t* out) {
         if (size_t(k.var) >= var_count) return false;
         const VariableRecord& v = vars[size_t(k.var)];
@@ -602,7 +601,6 @@ bool run_fast(Engine& e, const FastExpression& x, int64_t* result) {
         *out = element_as_int(v, 0);
         return true;
     };
-    int64_t st[kFastDepth];
     int n = 0;
     if (x.steps.size() == 1) {
         // A lone constant or variable, the commonest expression, without the loop's dispatch.
@@ -619,13 +617,38 @@ bool run_fast(Engine& e, const FastExpression& x, int64_t* result) {
                 n++;
                 break;
             case op::kNeg: st[n - 1] = wrap_neg(st[n - 1]); break;
-            default:
-                n--;
-                st[n - 1] = int_binary(k.op, st[n - 1], st[n]);
+            default: {
+                int64_t r;
+                if (k.operand == kFastConstant) {
+                    r = k.value;
+                } else if (k.operand == op::kVar) {
+                    if (!read(k, &r)) return false;
+                } else {
+                    r = st[--n];
+                }
+                // The commonest operators in place, the others through the one table of them.
+                int64_t& l = st[n - 1];
+                switch (k.op) {
+                case op::kAdd: l = wrap_add(l, r); break;
+                case op::kSub: l = wrap_sub(l, r); break;
+                case op::kMul: l = wrap_mul(l, r); break;
+                default: l = int_binary(k.op, l, r); break;
+                }
                 break;
+            }
             }
         }
     }
+    *depth = n;
+    return true;
+}
+
+// Runs decoded steps and leaves the evaluator as the token loop would; false, with nothing
+// changed, when a variable read needs the token loop.
+bool run_fast(Engine& e, const FastExpression& x, int64_t* result) {
+    int64_t st[kFastDepth];
+    int n = 0;
+    if (!run_steps(e, x, st, &n)) return false;
     EvalState& s = e.script.eval;
     reset_state(s, 1);
     for (int k = 0; k < n; ++k) s.stack[size_t(k)] = EvalEntry{st[k], 0, 0};
@@ -638,13 +661,29 @@ bool run_fast(Engine& e, const FastExpression& x, int64_t* result) {
 
 }  // namespace
 
+bool int_steps_value(const Engine& e, const FastExpression& fast, int64_t* value) {
+    int64_t st[kFastDepth];
+    int n = 0;
+    if (!run_steps(e, fast, st, &n)) return false;
+    *value = n > 0 ? st[0] : 0;
+    return true;
+}
+
+void decode_int_expression(FastExpression& fast, const uint8_t* code, uint32_t length) {
+    if (fast.state == 0) decode_fast(fast, code, length);
+}
+
+bool eval_int_decoded(Engine& e, const FastExpression& fast, int64_t* value) {
+    const EvalState& s = e.script.eval;
+    return fast.state == 1 && s.variables_enabled && !s.declaration_mode && run_fast(e, fast, value);
+}
+
 int64_t eval_int_by_type_cached(Engine& e, uint32_t type, FastExpression* fast, const uint8_t* code,
                                 uint32_t length) {
-    const EvalState& s = e.script.eval;
-    if (fast && (type == 1 || type == 3) && s.variables_enabled && !s.declaration_mode) {
-        if (fast->state == 0) decode_fast(*fast, code, length);
+    if (fast && (type == 1 || type == 3)) {
+        decode_int_expression(*fast, code, length);
         int64_t value;
-        if (fast->state == 1 && run_fast(e, *fast, &value)) return value;
+        if (eval_int_decoded(e, *fast, &value)) return value;
     }
     return eval_int_by_type(e, type, code, length);
 }

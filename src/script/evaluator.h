@@ -49,6 +49,13 @@ uint32_t eval_string_by_type(Engine& e, uint32_t type, std::span<char> dest, con
 int64_t eval_int_by_type_cached(Engine& e, uint32_t type, FastExpression* fast, const uint8_t* code,
                                 uint32_t length);
 
+// The decoded form of an integer expression (evaluator types 1 and 3), made once from its
+// tokens; eval_int_decoded runs it as eval_int would, and gives false, with nothing changed,
+// when the token loop must run instead (a form that could not be decoded, a text read, the
+// load-time or declaration evaluations).
+void decode_int_expression(FastExpression& fast, const uint8_t* code, uint32_t length);
+bool eval_int_decoded(Engine& e, const FastExpression& fast, int64_t* value);
+
 // With enable false, reading a variable sets the refusal flag and stops the evaluation without
 // a report (used while labels are resolved at load time).
 void init_expr_opcodes(Engine& e, bool enable);

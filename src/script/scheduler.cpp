@@ -9,6 +9,8 @@
 #include "platform/platform.h"
 #include "platform/window_system.h"
 #include "script/data_files.h"
+#include "script/decoded.h"
+#include "script/machine_commands.h"
 
 namespace vantox {
 
@@ -80,7 +82,10 @@ void run_task(Engine& e, ObjectNode* node, TaskContext& t) {
         t.ip = i + 1;
         s.current_instruction = i;
         int sel = (s.keep_running_flag || !s.paused_flag) ? 1 : 0;
-        s.yield_flag = uint8_t(t.dispatch_pair[sel][i](e));
+        CommandHandler handler = t.dispatch_pair[sel][i];
+        // The commonest instruction runs here through its decoded form, without the call.
+        if (handler == cmd_assign && t.fast_assignments && run_decoded_assignment(e, t, i)) s.yield_flag = 0;
+        else s.yield_flag = uint8_t(handler(e));
         if (e.core.project.debug && ++s.debug_instruction_count % kCornerCheckInterval == 0) check_debug_corners(e);
     }
 }
@@ -165,7 +170,10 @@ int switch_task_script(Engine& e, TaskContext& t, uint32_t script) {
         t.instruction_count = 0;
         return -1;
     }
-    const ScriptRecord& r = *s.script_table[script];
+    ScriptRecord& r = *s.script_table[script];
+    // Sized once, so that the decoded forms stay where tasks point at them.
+    if (r.fast_assignments.size() != r.instruction_count) r.fast_assignments.assign(r.instruction_count, {});
+    if (r.fast_expressions.size() != r.record_total) r.fast_expressions.assign(r.record_total, {});
     t.script = uint16_t(script);
     t.dispatch_pair[0] = r.dispatch_pair[0];
     t.dispatch_pair[1] = r.dispatch_pair[1];
@@ -174,6 +182,7 @@ int switch_task_script(Engine& e, TaskContext& t, uint32_t script) {
     t.argument_data = r.argument_data;
     t.argument_data_size = r.argument_data_size;
     t.line_table = r.line_table.data();
+    t.fast_assignments = r.fast_assignments.data();
     t.instruction_count = r.instruction_count;
     return 0;
 }

@@ -48,10 +48,13 @@ struct LabelRecord {
 // An integer expression decoded once from its tokens, for the evaluator's integer mode: only
 // constants, reads of user variables and integer operators, with a stack depth checked when
 // decoded, so that running it reports nothing. Anything else runs through the token loop.
+// A binary operator whose right operand was pushed by the step just before it takes that
+// operand from the step itself.
 struct FastStep {
-    uint8_t op = 0;     // the opcode byte; 'H' a variable read, 'L' any constant
-    int32_t var = 0;    // 'H': the variable number
-    int64_t value = 0;  // 'L': the constant as the integer arithmetic takes it
+    uint8_t op = 0;       // the opcode byte; 'H' a variable read, 'L' any constant
+    uint8_t operand = 0;  // a binary operator's right operand: 0 popped, 'L' value, 'H' variable var
+    int32_t var = 0;      // 'H': the variable number
+    int64_t value = 0;    // 'L': the constant as the integer arithmetic takes it
 };
 struct FastExpression {
     uint8_t state = 0;  // 0 not decoded yet, 1 decoded, 2 left to the token loop
@@ -59,6 +62,20 @@ struct FastExpression {
     uint8_t ref_prefix = 0;  // of the last variable read, as the token loop leaves it
     int32_t ref_variable = 0;
     std::vector<FastStep> steps;
+};
+
+// An assignment instruction decoded on its first run: an integer operator into a user variable
+// named without an index, from a value whose expression decodes (see FastExpression). What can
+// change between runs (the variables' types and sizes, the evaluator's mode) is asked at each
+// run; anything else runs the assignment's own steps.
+struct FastAssignment {
+    uint8_t state = 0;  // 0 not decoded yet, 1 decoded, 2 left to the assignment's own steps
+    uint8_t op = 0;     // the assignment operator byte of the value's record
+    uint8_t shape = 0;  // the value: 0 its decoded steps, 1 a constant, 2 a variable read
+    int32_t var = 0;
+    int32_t value_var = 0;      // shape 2
+    int64_t constant = 0;       // shape 1
+    const FastExpression* value = nullptr;
 };
 
 struct ScriptRecord {
@@ -78,6 +95,8 @@ struct ScriptRecord {
     const uint8_t* records = nullptr;
     size_t record_total = 0;
     std::vector<FastExpression> fast_expressions;
+    // By instruction; made with the tables the tasks take (switch_task_script).
+    std::vector<FastAssignment> fast_assignments;
 };
 
 // A user or system variable. Elements are row-major; a scalar has no dimensions and one element.

@@ -10,6 +10,7 @@
 namespace vantox {
 
 struct ScriptRecord;
+struct FastAssignment;
 using CommandHandler = int (*)(struct Engine&);
 
 inline constexpr int kBlockLevels = 64;  // IF, LOOP and call levels 0..63
@@ -60,6 +61,7 @@ struct TaskContext {
     const uint8_t* argument_data = nullptr;
     uint32_t argument_data_size = 0;
     const uint32_t* line_table = nullptr;
+    FastAssignment* fast_assignments = nullptr;
     uint32_t instruction_count = 0;
     uint16_t script = 0;
 };

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "core/engine.h"
 #include "script/variables.h"
 #include "support/test_game.h"
 
@@ -129,6 +131,16 @@ TEST(Assign, ExpressionsRunAgainGiveTheSameValues) {
         // The loop counter, a system variable, on the second pass.
         {"$32 + a", 9},
         {"", 0},
+        // Operators whose right operand is a lone constant or variable take it in the same step;
+        // the others pop it.
+        {"a - b - 1", 9},
+        {"a - (b - 1)", 11},
+        {"100 / a % 4", 2},
+        {"2 - -a", 9},
+        {"a * (b + a) - b * 2", 34},
+        {"(1 + 2) * (a - b)", 30},
+        {"a", 7},
+        {"-4", -4},
     };
     for (const Case& c : cases) {
         std::string arg = c.expr[0] && c.expr[1] == ':' ? c.expr : std::string("1 = ") + c.expr;
@@ -152,6 +164,70 @@ TEST(Assign, DecodedExpressionsSeeRedeclaredVariables) {
                  "loop 0 = 2; 1 -> E\nlet 0 = r; 1 = v + 1\ntext 0 = v; 1 = \"a\"\nlabel E\nendloop");
     EXPECT_EQ(g->int_var("r"), 1);
     EXPECT_EQ(g->report_codes(), std::vector<int32_t>{160010});
+}
+
+// An assignment into a user variable named without an index runs from its decoded form from
+// its first pass on; a target made a double or a text in between is assigned as such.
+TEST(Assign, DecodedAssignmentsFollowTheirTarget) {
+    struct Case {
+        const char* vars;
+        const char* lines;  // run twice
+        const char* name;
+        const char* expected;  // the variable's value as text
+        std::vector<int32_t> reports;
+    };
+    const Case cases[] = {
+        // A number array named without an index: element 0.
+        {"var v int 3 = 1", "let 0 = v; 1 += 5", "v", "11", {}},
+        {"var v int = 1\nvar w int = 3", "let 0 = v; 1 *= w\nlet 0 = w; 1 = v + w", "v", "18", {}},
+        {"var v int = 5", "let 0 = v; 1 += v", "v", "20", {}},
+        // Made a double after the first pass: 0 + 2 = 2, 2.25, then 4.25 and 4.5.
+        {"var v int", "let 0 = v; 1 += 2\ndouble 0 = v; 1 = v + 0.25", "v", "4.5", {}},
+        // Made a text after the first pass: a text takes no subtraction.
+        {"var v int", "let 0 = v; 1 -= 2\ntext 0 = v; 1 = \"x\"", "v", "x", {101140}},
+    };
+    for (const Case& c : cases) {
+        auto g = run_game(c.vars, std::string("loop 0 = 2; 1 -> E\n") + c.lines + "\nlabel E\nendloop");
+        const VariableRecord* v = variable_record(g->engine(), g->var_number(c.name));
+        ASSERT_NE(v, nullptr) << c.lines;
+        std::string value = v->type == 1   ? std::to_string(g->int_var(c.name))
+                            : v->type == 2 ? std::to_string(g->double_var(c.name))
+                                           : g->text_var(c.name);
+        if (v->type == 2) value.erase(value.find_last_not_of('0') + 1);
+        EXPECT_EQ(value, c.expected) << c.lines;
+        EXPECT_EQ(g->report_codes(), c.reports) << c.lines;
+    }
+}
+
+// Each script keeps its own decoded assignments: the same instruction number in another script
+// is another assignment.
+TEST(Assign, DecodedAssignmentsKeepToTheirScript) {
+    TestGame g(R"(
+var a int
+var b int
+var n int
+script 0 main.txt
+label SYSTEM_START
+loop 0 = 3; 1 -> E
+let 0 = a; 1 += 1
+gosub 0 = "SUB"
+label E
+endloop
+label IDLE
+yield
+goto 0 = "IDLE"
+script 1 sub.txt
+label SUB
+store 0=n; 1=n + 1
+let 0 = b; 1 += 10
+return
+)");
+    ASSERT_EQ(g.start_script(), 0);
+    g.run_frames(1);
+    EXPECT_EQ(g.int_var("a"), 3);
+    EXPECT_EQ(g.int_var("b"), 30);
+    EXPECT_EQ(g.int_var("n"), 3);
+    EXPECT_TRUE(g.report_codes().empty());
 }
 
 TEST(Declare, ShapesInitialValuesAndRedeclaration) {
