@@ -101,7 +101,7 @@ int parse_project_settings(Engine& e, std::span<const uint8_t> file) {
     uint16_t caption_length = r.u16();
     // A file too short for its header is as unusable as one with bad values.
     if (r.failed()) {
-        report_error(e, 901020, 1);
+        report_error(e, kErrBadProjectSettings, 1);
         return -1;
     }
     ProjectSettings& p = e.core.project;
@@ -109,20 +109,20 @@ int parse_project_settings(Engine& e, std::span<const uint8_t> file) {
         width = uint32_t(e.core.desktop_width);
         height = uint32_t(e.core.desktop_height);
     } else if (width < 128 || width > 8192 || height < 16 || height > 8192) {
-        report_error(e, 901020, 1);
+        report_error(e, kErrBadProjectSettings, 1);
         return -1;
     }
     if (caption_length > at::kMaxCaptionLength) {
-        report_error(e, 901000, 1);
+        report_error(e, kErrCaptionTooLong, 1);
         return -1;
     }
     auto caption = r.bytes(caption_length);
     if (r.failed()) {
-        report_error(e, 901020, 1);
+        report_error(e, kErrBadProjectSettings, 1);
         return -1;
     }
     if (tick_mode > 1) {
-        report_error(e, 901020, 1);
+        report_error(e, kErrBadProjectSettings, 1);
         return -1;
     }
     p.width = int32_t(width);
