@@ -9,7 +9,7 @@
 #include "app/tick_steps.h"
 #include "display/direct3d.h"
 #include "display/present.h"
-#include "graphics/screen_layer.h"
+#include "windows/screen_layer.h"
 #include "windows/input.h"
 #include "windows/window_records.h"
 #include "platform/clock.h"
