@@ -16,8 +16,8 @@
 #include "display/present.h"
 #include "graphics/layer.h"
 #include "platform/headless/window_system_headless.h"
-#include "display/row_workers.h"
-#include "display/scalers.h"
+#include "graphics/row_workers.h"
+#include "graphics/scalers.h"
 #include "graphics/render_workers.h"
 #include "platform/platform.h"
 

@@ -15,7 +15,7 @@
 #include "core/settings.h"
 #include "core/texts.h"
 #include "app/tick_steps.h"
-#include "graphics/screen_layer.h"
+#include "windows/screen_layer.h"
 #include "system/save_commands.h"
 #include "windows/input.h"
 #include "windows/window_records.h"

@@ -135,6 +135,7 @@ int32_t create_filter_effect(Engine& e) {
 
 int32_t init_direct3d(Engine& e) {
     Direct3DState& g = e.display.direct3d;
+    e.graphics.upload_layer_textures = upload_layer_textures;
     int32_t made = create_direct3d_device(e);
     if (made == -2) {
         log_line(e, "Direct3D初期化完了");

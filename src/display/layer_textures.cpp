@@ -9,7 +9,7 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "display/direct3d.h"
-#include "display/row_workers.h"
+#include "graphics/row_workers.h"
 #include "effects/resize.h"
 #include "graphics/layer.h"
 #include "platform/gpu_device.h"

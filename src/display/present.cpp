@@ -1,6 +1,6 @@
 #include "display/present.h"
 
-#include "display/row_workers.h"
+#include "graphics/row_workers.h"
 #include "display/direct3d.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 
 #include "base/zeroed_block.h"
 #include "display/direct3d.h"
-#include "display/scalers.h"
+#include "graphics/scalers.h"
 
 namespace vantox {
 

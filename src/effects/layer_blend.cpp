@@ -7,7 +7,6 @@
 
 #include "core/engine.h"
 #include "core/log.h"
-#include "display/layer_textures.h"
 #include "graphics/layer.h"
 
 namespace vantox {
@@ -282,7 +281,8 @@ int paste_layer_sprite(Engine& e, ObjectNode* a_node, ObjectNode* b_node) {
     // the paste shows when B is next drawn through the device. Without a device (the CPU path)
     // there are no tiles at all, and the upload fails as the missing device's error.
     int keep = b->textures[0] ? 1 : 0;
-    if (upload_layer_textures(e, *b, *a, keep) == -1) {
+    auto upload = e.graphics.upload_layer_textures;
+    if (!upload || upload(e, *b, *a, keep, nullptr) == -1) {
         write_log(e, "", "VT_PASTESPRITE Error.");
         return -1;
     }

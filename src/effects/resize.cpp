@@ -9,7 +9,7 @@
 #include "core/engine.h"
 #include "core/errors.h"
 #include "core/log.h"
-#include "display/row_workers.h"
+#include "graphics/row_workers.h"
 #include "effects/resample_rows.h"
 #include "graphics/image_decode.h"
 #include "graphics/layer.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "display/scalers.h"
+#include "graphics/scalers.h"
 #include "graphics/pixel_kernels.h"
 
 namespace vantox {

@@ -33,6 +33,10 @@ struct GraphicsState {
     std::unordered_map<const ObjectNode*, std::unique_ptr<ObjectNode>> layer_nodes;
     // Set by the display: frees a body's tile textures before the body goes.
     void (*release_layer_textures)(Engine& e, LayerState& body) = nullptr;
+    // Set by the display before it makes a device: fills target's tiles from source's pixels
+    // (keep 0 new tiles, 1 refill); 0, or -1 without a device or tiles. Unset, there is no device.
+    int32_t (*upload_layer_textures)(Engine& e, LayerState& target, const LayerState& source, int keep,
+                                     const InclusiveRect64* dirty) = nullptr;
     // Set by the display when it has a device: draws the layer and reads it back as its pixels.
     int (*render_layer_to_pixels_hook)(Engine& e, ObjectNode* node) = nullptr;
     // Told of each freed layer node (subscribe_layer_freed).

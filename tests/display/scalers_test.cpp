@@ -5,7 +5,7 @@
 #include <tuple>
 #include <vector>
 
-#include "display/scalers.h"
+#include "graphics/scalers.h"
 #include "scaler_models.h"
 
 namespace vantox {

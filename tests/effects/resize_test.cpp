@@ -10,8 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "display/row_workers.h"
-#include "display/scalers.h"
+#include "graphics/row_workers.h"
+#include "graphics/scalers.h"
 #include "effects/resample_rows.h"
 #include "effects/resize.h"
 #include "support/test_game.h"

@@ -10,7 +10,7 @@
 #include "base/sjis.h"
 #include "core/errors.h"
 #include "graphics/layer.h"
-#include "graphics/screen_layer.h"
+#include "windows/screen_layer.h"
 #include "support/test_game.h"
 #include "windows/cursor.h"
 #include "windows/menus.h"

@@ -10,7 +10,7 @@
 
 #include "display/display_modes.h"
 #include "graphics/layer.h"
-#include "graphics/screen_layer.h"
+#include "windows/screen_layer.h"
 #include "support/test_game.h"
 #include "windows/window_commands.h"
 #include "windows/window_proc.h"

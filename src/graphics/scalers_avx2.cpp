@@ -1,7 +1,7 @@
 // The threaded bilinear job's fused row with AVX2 (this unit alone is built with -mavx2): two
 // destination pixels per register, each as its 2x2 block in 16-bit lanes. Every product stays
 // below 65536 as in the two-pass form, so the results equal the scalar row bit for bit.
-#include "display/scalers.h"
+#include "graphics/scalers.h"
 
 #if defined(__AVX2__)
 #include <immintrin.h>

@@ -1,4 +1,4 @@
-#include "display/row_workers.h"
+#include "graphics/row_workers.h"
 
 #include "core/engine.h"
 #include "graphics/render_workers.h"

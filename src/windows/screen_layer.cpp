@@ -1,4 +1,4 @@
-#include "graphics/screen_layer.h"
+#include "windows/screen_layer.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // The CPU scalers' row jobs on the engine's render workers, for every caller that scales
 // (presentation, layer resize).
 
-#include "display/scalers.h"
+#include "graphics/scalers.h"
 
 namespace vantox {
 

@@ -1,7 +1,7 @@
 // The threaded bilinear passes with four channels in 16-bit lanes. Every product stays below
 // 65536 (a byte times at most 256, and convex sums of those), so the lanes never saturate and
 // the results equal the scalar passes bit for bit.
-#include "display/scalers.h"
+#include "graphics/scalers.h"
 
 #include <cstring>
 
