@@ -142,6 +142,9 @@ run() {
   "$@" >/dev/null 2>&1 &
   pid=$!
   for _ in $(seq 2000); do
+    # A process that died at start (the peer now and then cannot open the display) is taken
+    # again at once, not after the whole wait.
+    if ! kill -0 $pid 2>/dev/null; then wait $pid 2>/dev/null || true; return 1; fi
     if xwininfo -display "$display" -name "$title" 2>/dev/null | grep -q IsViewable; then
       t=$(now); first=$(echo "$t - $t0" | bc); break
     fi
@@ -158,15 +161,15 @@ run() {
   echo "$(echo "$cpu / $ticks" | bc -l) $(echo "($x1 - $x0) / $ticks" | bc -l) $hwm $first"
 }
 
-# One run of each engine, up to three tries.
+# One run of each engine, up to five tries a second apart.
 run_ours() {
   local r
-  for _ in 1 2 3; do r=$(cd "$work/ours" && run "peer scene ours" ./vantox) && { ours+=("$r"); return; }; done
+  for _ in 1 2 3 4 5; do r=$(cd "$work/ours" && run "peer scene ours" ./vantox) && { ours+=("$r"); return; }; sleep 1; done
   echo "vantox did not run" >&2; exit 1
 }
 run_peer() {
   local r
-  for _ in 1 2 3; do r=$(run "peer scene peer" $peer -r "$work/peer" --window) && { peers+=("$r"); return; }; done
+  for _ in 1 2 3 4 5; do r=$(run "peer scene peer" $peer -r "$work/peer" --window) && { peers+=("$r"); return; }; sleep 1; done
   echo "the peer did not run" >&2; exit 1
 }
 
