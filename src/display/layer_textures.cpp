@@ -299,7 +299,7 @@ int render_layer_to_pixels_gpu(Engine& e, ObjectNode* node) {
     dev->clear(0xFF000000u);
     draw_layer_d3d(e, layer, layer->blend_mode);
     const WindowRecord& w0 = *e.windows.window_records[0];
-    // A failure is logged and reported (100010) there; the layer stays as it was.
+    // A failure is logged and reported (kErrOutOfMemory) there; the layer stays as it was.
     uint8_t* fresh = alloc_pixel_buffer(e, nullptr, w0.base_width, w0.base_height, nullptr);
     if (!fresh) return 0;
     std::free(layer->pixels);

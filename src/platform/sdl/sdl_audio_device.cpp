@@ -30,8 +30,8 @@ std::vector<AudioDeviceFact> sdl_audio_device_facts(bool capture) {
         AudioDeviceFact fact;
         fact.name = name;
         fact.format_bits = kAllWaveFormats;
-        SDL_AudioSpec spec{};
-        if (sdl->GetAudioDeviceSpec && sdl->GetAudioDeviceSpec(i, capture ? 1 : 0, &spec) == 0 && spec.channels == 1)
+        SDL_AudioSpec device_format{};
+        if (sdl->GetAudioDeviceSpec && sdl->GetAudioDeviceSpec(i, capture ? 1 : 0, &device_format) == 0 && device_format.channels == 1)
             fact.channels = 1;
         out.push_back(std::move(fact));
     }
