@@ -2,9 +2,12 @@
 # The same scene in vantox and in a well-known visual-novel engine from Debian (the peer,
 # package onscripter): a 640x480 background, four sprites, one of them moving 4 px a frame at
 # 60 frames a second, and a line of text typing out. Both run in turns under one Xvfb for a
-# fixed time; printed are the medians of four ratios, ours / peer:
-#   process CPU   the engine's user + system time over the run (all its threads)
-#   X-server CPU  the Xvfb process's user + system time over the run
+# fixed time; printed are the medians of five ratios, ours / peer:
+#   process CPU   the engine's user + system time over the whole run (all its threads), its
+#                 start included
+#   steady CPU    the same over the last [seconds] of the run: the scene's frames alone, after
+#                 two seconds for the start to settle
+#   X-server CPU  the Xvfb process's user + system time over those same last seconds
 #   peak memory   VmHWM at the end of the run
 #   first frame   from the start of the process to its window being viewable on the display
 #
@@ -16,6 +19,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build/bench}" && pwd)
 seconds=${2:-10}
 turns=${3:-3}
+settle=2
 # Its one-byte build, which the package documents for scripts in English.
 peer=/usr/games/onscripter-1byte
 
@@ -150,15 +154,21 @@ run() {
     fi
     sleep 0.005
   done
+  # The scene's steady state, after its start has settled.
+  sleep "$settle"
+  if ! kill -0 $pid 2>/dev/null; then wait $pid 2>/dev/null || true; return 1; fi
+  local cpu_a x_a cpu hwm x1
+  cpu_a=$(cpu_ticks $pid)
+  x_a=$(cpu_ticks $xvfb_pid)
   sleep "$seconds"
-  local cpu hwm x1
   # The peer now and then fails to open the display at start: that run is taken again.
   if ! kill -0 $pid 2>/dev/null; then wait $pid 2>/dev/null || true; return 1; fi
   cpu=$(cpu_ticks $pid)
   hwm=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status")
   x1=$(cpu_ticks $xvfb_pid)
   kill $pid; wait $pid 2>/dev/null || true
-  echo "$(echo "$cpu / $ticks" | bc -l) $(echo "($x1 - $x0) / $ticks" | bc -l) $hwm $first"
+  echo "$(echo "$cpu / $ticks" | bc -l) $(echo "($cpu - $cpu_a) / $ticks" | bc -l)" \
+    "$(echo "($x1 - $x_a) / $ticks" | bc -l) $hwm $first"
 }
 
 # One run of each engine, up to five tries a second apart.
@@ -181,13 +191,13 @@ for ((k = 0; k < turns; ++k)); do
   else
     run_peer; run_ours
   fi
-  echo "turn $k  ours: ${ours[-1]}  peer: ${peers[-1]}  (cpu s, X cpu s, VmHWM kB, first frame s)" >&2
+  echo "turn $k  ours: ${ours[-1]}  peer: ${peers[-1]}  (cpu s, steady cpu s, steady X cpu s, VmHWM kB, first frame s)" >&2
 done
 
 median() { sort -g | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 column() { printf '%s\n' "$@" | awk -v c="$col" '{print $c}'; }
-names=("process CPU" "X-server CPU" "peak memory" "first frame")
-for col in 1 2 3 4; do
+names=("process CPU" "steady CPU" "X-server CPU" "peak memory" "first frame")
+for col in 1 2 3 4 5; do
   o=$(column "${ours[@]}" | median)
   p=$(column "${peers[@]}" | median)
   printf '%-13s ours %10.3f  peer %10.3f  ratio %.2f\n' "${names[col - 1]}" "$o" "$p" "$(echo "$o / $p" | bc -l)"

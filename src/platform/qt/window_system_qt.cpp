@@ -28,6 +28,7 @@
 
 #include "base/sjis.h"
 #include "platform/memory.h"
+#include "platform/qt/x11_put.h"
 
 namespace vantox {
 
@@ -292,8 +293,24 @@ public:
     }
     // The engine showed the window: the window system may still report the state it had.
     void shown_by_engine() { settle_clock_.start(); }
+    // Sends a small change of the canvas straight to the display server; false when Qt must
+    // paint it. The caller holds the canvas's lock.
+    bool put_direct(const QRegion& region) {
+        if (!direct_.put(this, canvas_->image, region)) return false;
+        if (QWindow* h = windowHandle(); h && h != watched_) {
+            h->installEventFilter(this);
+            watched_ = h;
+        }
+        return true;
+    }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        // Qt answers an exposure from its backing store, whose copy misses what went around
+        // it: marked dirty first, the exposed window is painted from the canvas.
+        if (e->type() == QEvent::Expose && watched == windowHandle() && direct_.take_bypassed()) update();
+        return QWidget::eventFilter(watched, e);
+    }
     void paintEvent(QPaintEvent* event) override {
         QPainter p(this);
         std::lock_guard lock(canvas_->mutex);
@@ -405,6 +422,8 @@ private:
     int32_t number_;
     bool resizable_ = false;
     std::shared_ptr<Canvas> canvas_ = std::make_shared<Canvas>();
+    X11Put direct_;
+    QPointer<QWindow> watched_;
     bool settling() const {
         return settle_clock_.isValid() && settle_clock_.elapsed() < owner_.state_settle_ms;
     }
@@ -613,9 +632,10 @@ void QtWindowSystem::blit(int32_t window, const PixelView& src, const ScreenRect
                 stretch_blit(pixels, c.width(), c.height(), src, src_rect, dst_rect, &r);
                 shown += QRect(r.x, r.y, r.width, r.height).intersected(whole);
             }
+            if (shown.isEmpty() || w->put_direct(shown)) return;
         }
         // Only what changed is painted and sent to the display server.
-        if (!shown.isEmpty()) w->update(shown);
+        w->update(shown);
     });
 }
 

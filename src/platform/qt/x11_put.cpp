@@ -1,0 +1,131 @@
+#include "platform/qt/x11_put.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace vantox {
+
+namespace {
+
+xcb_connection_t* x11_connection() {
+    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// Whether the server takes the image's rows as they are: 24-bit true colour stored in 32-bit
+// pixels, blue in the lowest byte, rows padded to 32 bits.
+bool takes_rgb32(xcb_connection_t* c, xcb_window_t window) {
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    bool ok = attributes && geometry && geometry->depth == 24;
+    xcb_visualid_t visual = attributes ? attributes->visual : 0;
+    free(attributes);
+    free(geometry);
+    if (!ok) return false;
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return false;
+    bool layout = false;
+    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+        if (f.data->depth == 24) layout = f.data->bits_per_pixel == 32 && f.data->scanline_pad == 32;
+    if (!layout) return false;
+    for (auto s = xcb_setup_roots_iterator(setup); s.rem; xcb_screen_next(&s))
+        for (auto d = xcb_screen_allowed_depths_iterator(s.data); d.rem; xcb_depth_next(&d))
+            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+                if (v.data->visual_id == visual)
+                    return v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR && v.data->red_mask == 0xFF0000 &&
+                           v.data->green_mask == 0xFF00 && v.data->blue_mask == 0xFF;
+    return false;
+}
+
+bool has_visible_child(const QWidget* w) {
+    for (const QObject* o : w->children())
+        if (o->isWidgetType() && static_cast<const QWidget*>(o)->isVisible()) return true;
+    return false;
+}
+
+int64_t area(const QRegion& region) {
+    int64_t a = 0;
+    for (const QRect& r : region) a += int64_t(r.width()) * r.height();
+    return a;
+}
+
+}  // namespace
+
+X11Put::~X11Put() { release(); }
+
+void X11Put::release() {
+    // The connection goes with the application; a window's context goes with its connection.
+    if (gc_ && connection_ && x11_connection() == connection_)
+        xcb_free_gc(static_cast<xcb_connection_t*>(connection_), gc_);
+    connection_ = nullptr;
+    window_ = gc_ = 0;
+    usable_ = false;
+}
+
+bool X11Put::ready(QWidget* w, const QImage& image) {
+    if (!w->isVisible() || !w->testAttribute(Qt::WA_WState_Created) || !w->testAttribute(Qt::WA_Mapped) ||
+        w->isMinimized() || w->devicePixelRatioF() != 1.0 || has_visible_child(w))
+        return false;
+    // The protocol's coordinates are 16-bit.
+    if (image.format() != QImage::Format_RGB32 || image.bytesPerLine() != qsizetype(image.width()) * 4 ||
+        image.width() > 32767 || image.height() > 32767)
+        return false;
+    xcb_connection_t* c = x11_connection();
+    if (!c) return false;
+    // Qt makes the native window again when some of its flags change.
+    auto window = xcb_window_t(w->winId());
+    if (c == connection_ && window == window_) return usable_;
+    release();
+    connection_ = c;
+    window_ = window;
+    usable_ = takes_rgb32(c, window);
+    if (!usable_) return false;
+    gc_ = xcb_generate_id(c);
+    uint32_t no_exposures = 0;
+    xcb_create_gc(c, gc_, window, XCB_GC_GRAPHICS_EXPOSURES, &no_exposures);
+    // Bands of rows well under what one request may carry keep the socket streaming.
+    constexpr size_t kBandBytes = 256 * 1024, kHeaderBytes = 24;
+    max_request_bytes_ = std::min(size_t(xcb_get_maximum_request_length(c)) * 4 - kHeaderBytes, kBandBytes);
+    return true;
+}
+
+bool X11Put::put(QWidget* w, const QImage& image, const QRegion& region) {
+    // A quarter of the window or more: the shared memory of Qt's route costs the server less.
+    if (area(region) * 4 >= int64_t(image.width()) * image.height()) return false;
+    if (!ready(w, image)) return false;
+    auto* c = static_cast<xcb_connection_t*>(connection_);
+    for (const QRect& whole : region) {
+        QRect r = whole.intersected(image.rect());
+        if (r.isEmpty()) continue;
+        size_t row_bytes = size_t(r.width()) * 4;
+        int band = int(std::max<size_t>(max_request_bytes_ / row_bytes, 1));
+        for (int y = r.top(); y <= r.bottom(); y += band) {
+            int rows = std::min(band, r.bottom() + 1 - y);
+            const uchar* data;
+            if (r.width() == image.width()) {
+                data = image.constScanLine(y);
+            } else {
+                rows_.resize(row_bytes * size_t(rows));
+                for (int k = 0; k < rows; ++k)
+                    std::memcpy(rows_.data() + row_bytes * size_t(k), image.constScanLine(y + k) + size_t(r.x()) * 4,
+                                row_bytes);
+                data = rows_.data();
+            }
+            xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, uint16_t(r.width()), uint16_t(rows),
+                          int16_t(r.x()), int16_t(y), 0, 24, uint32_t(row_bytes * size_t(rows)), data);
+        }
+    }
+    xcb_flush(c);
+    bypassed_ = true;
+    return true;
+}
+
+}  // namespace vantox

@@ -1,0 +1,129 @@
+// What a window shows on a real X11 server (run under Xvfb; skipped on any other platform) after
+// frames that change the whole of it or a small part: small parts go straight to the server,
+// and neither a widget over the image nor a window exposed again shows anything but the frame.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QThread>
+#include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/qt/window_system_qt.h"
+
+namespace vantox {
+namespace {
+
+constexpr int32_t kW = 160, kH = 120;
+
+void pump() {
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+}
+
+// The window's pixels as the server holds them (24-bit colour in 32-bit pixels).
+std::vector<uint32_t> server_pixels(QWidget* w) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11->connection();
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_window_t(w->winId()), 0, 0, kW, kH, ~0u), nullptr);
+    std::vector<uint32_t> pixels;
+    if (reply && xcb_get_image_data_length(reply) == kW * kH * 4) {
+        pixels.resize(size_t(kW) * kH);
+        std::memcpy(pixels.data(), xcb_get_image_data(reply), pixels.size() * 4);
+        for (uint32_t& p : pixels) p &= 0xFFFFFF;
+    }
+    free(reply);
+    return pixels;
+}
+
+class PresentX11 : public testing::Test {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server (runs under xvfb-run)";
+        WindowParams p;
+        p.number = 0;
+        p.client_width = kW;
+        p.client_height = kH;
+        p.flags = window_frameless;
+        ASSERT_TRUE(ws.create_window(p));
+        ws.set_visible(0, true);
+        pump();
+    }
+    // Draws `frame` into the window whole, or only `part` of it.
+    void blit(const std::vector<uint32_t>& frame, const ScreenRect* part = nullptr) {
+        PixelView view{reinterpret_cast<const uint8_t*>(frame.data()), kW, kH, kW * 4};
+        ScreenRect all{0, 0, kW, kH};
+        ws.blit(0, view, all, all, part ? std::span<const ScreenRect>(part, 1) : std::span<const ScreenRect>());
+        pump();
+    }
+    static void paint(std::vector<uint32_t>& frame, const ScreenRect& r, uint32_t colour) {
+        for (int32_t y = r.y; y < r.y + r.height; ++y)
+            for (int32_t x = r.x; x < r.x + r.width; ++x) frame[size_t(y) * kW + size_t(x)] = colour;
+    }
+    QtWindowSystem ws;
+};
+
+TEST_F(PresentX11, SmallChangesReachTheServerAndOutliveExposures) {
+    std::vector<uint32_t> frame(size_t(kW) * kH, 0x204080);
+    blit(frame);
+    ASSERT_EQ(server_pixels(ws.widget(0)), frame);
+    // A sprite moving a few pixels a frame: each frame sends only its old and new place.
+    for (int32_t x = 10; x <= 30; x += 4) {
+        std::vector<uint32_t> next(size_t(kW) * kH, 0x204080);
+        ScreenRect sprite{x, 40, 16, 16};
+        paint(next, sprite, 0xC03020);
+        ScreenRect changed{x - 4, 40, 20, 16};
+        frame = next;
+        blit(frame, &changed);
+        ASSERT_EQ(server_pixels(ws.widget(0)), frame) << "sprite at " << x;
+    }
+    // Uncovered by another window, it shows the last frame, not an older copy.
+    {
+        QWidget cover(nullptr, Qt::FramelessWindowHint);
+        cover.setGeometry(ws.widget(0)->geometry());
+        cover.show();
+        pump();
+    }
+    pump();
+    EXPECT_EQ(server_pixels(ws.widget(0)), frame);
+    // The same after it was unmapped and mapped again.
+    ws.set_visible(0, false);
+    pump();
+    ws.set_visible(0, true);
+    pump();
+    EXPECT_EQ(server_pixels(ws.widget(0)), frame);
+}
+
+TEST_F(PresentX11, AWidgetOverTheImageStaysOnTop) {
+    std::vector<uint32_t> frame(size_t(kW) * kH, 0x204080);
+    blit(frame);
+    // Like a menu bar: a child widget over the top of the image.
+    auto* bar = new QWidget(ws.widget(0));
+    bar->setGeometry(0, 0, kW, 20);
+    bar->setAutoFillBackground(true);
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Window, QColor(0x10, 0xA0, 0x10));
+    bar->setPalette(palette);
+    bar->show();
+    pump();
+    ScreenRect under{8, 4, 20, 30};
+    paint(frame, under, 0xFFFFFF);
+    blit(frame, &under);
+    std::vector<uint32_t> shown = server_pixels(ws.widget(0));
+    ASSERT_EQ(shown.size(), frame.size());
+    EXPECT_EQ(shown[size_t(10) * kW + 10], 0x10A010u);  // the bar, over the change
+    EXPECT_EQ(shown[size_t(30) * kW + 10], 0xFFFFFFu);  // the change, below the bar
+}
+
+}  // namespace
+}  // namespace vantox
