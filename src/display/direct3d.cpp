@@ -167,6 +167,7 @@ int32_t release_direct3d(Engine& e) {
     for (auto& [body, layer] : e.graphics.layer_bodies) layer->textures.fill(nullptr);
     g.device.reset();
     g.frame_texture = 0;
+    g.frame_texture_filled = 0;
     g.filter_effect = GpuEffect::none;
     return 0;
 }
@@ -230,6 +231,7 @@ bool reset_device(Engine& e) {
     if (!g.device) return false;
     if (g.frame_texture) g.device->release_texture(g.frame_texture);
     g.frame_texture = 0;
+    g.frame_texture_filled = 0;
     pick_monitor(e);
     int32_t w = 0, h = 0;
     back_buffer_size(e.display, w, h);
@@ -239,30 +241,44 @@ bool reset_device(Engine& e) {
 }
 
 // The Gw x Gh frame into the top-left of the frame texture; what does not fit is left out.
-bool upload_frame(Engine& e, const uint8_t* frame) {
+// Over the last frame only its changed part goes, as the CPU path sends only that to the window.
+bool upload_frame(Engine& e, const uint8_t* frame, const InclusiveRect64* changed) {
     Direct3DState& g = e.display.direct3d;
     const WindowRecord* w0 = e.windows.window_records[0].get();
     if (!w0 || w0->base_width <= 0 || w0->base_height <= 0) return false;
     int32_t w = std::min(w0->base_width, g.frame_texture_width), h = std::min(w0->base_height, g.frame_texture_height);
-    return g.device->update_texture(g.frame_texture, 0, 0, 0, PixelView{frame, w, h, int64_t(w0->base_width) * 4});
+    int64_t stride = int64_t(w0->base_width) * 4;
+    if (changed && g.frame_texture_filled && g.filled_width == w && g.filled_height == h) {
+        int64_t x0 = std::max<int64_t>(changed->left, 0), y0 = std::max<int64_t>(changed->top, 0);
+        int64_t x1 = std::min<int64_t>(changed->right + 1, w), y1 = std::min<int64_t>(changed->bottom + 1, h);
+        if (x1 <= x0 || y1 <= y0) return true;
+        PixelView part{frame + y0 * stride + x0 * 4, int32_t(x1 - x0), int32_t(y1 - y0), stride};
+        return g.device->update_texture(g.frame_texture, 0, int32_t(x0), int32_t(y0), part);
+    }
+    g.frame_texture_filled = 0;
+    if (!g.device->update_texture(g.frame_texture, 0, 0, 0, PixelView{frame, w, h, stride})) return false;
+    g.frame_texture_filled = 1;
+    g.filled_width = w, g.filled_height = h;
+    return true;
 }
 
 }  // namespace
 
-int32_t present_frame_direct3d(Engine& e, const uint8_t* frame) {
+int32_t present_frame_direct3d(Engine& e, const uint8_t* frame, const InclusiveRect64* changed) {
     DisplayState& d = e.display;
     Direct3DState& g = d.direct3d;
     if (!g.device || !frame) return 0;
     for (;;) {
         if (g.frame_texture_recreate) {
             g.frame_texture_recreate = 0;
+            g.frame_texture_filled = 0;
             g.frame_texture = g.device->create_texture(g.frame_texture_width, g.frame_texture_height, 1);
             if (!g.frame_texture) {
                 box(e, "", "テクスチャを生成できませんでした。");
                 return -1;
             }
         }
-        if (g.frame_texture && !upload_frame(e, frame)) {
+        if (g.frame_texture && !upload_frame(e, frame, changed)) {
             box(e, "エラー", "サーフェイス転送できませんでした。");
             return -1;
         }

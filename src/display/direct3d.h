@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/rect.h"
 #include "platform/gpu_device.h"
 
 namespace vantox {
@@ -19,6 +20,10 @@ struct Direct3DState {
     GpuTexture frame_texture = 0;
     int32_t frame_texture_width = 256, frame_texture_height = 256;
     uint8_t frame_texture_recreate = 1;
+    // The frame texture holds the last frame drawn, of this size: the next one uploads only
+    // what changed.
+    uint8_t frame_texture_filled = 0;
+    int32_t filled_width = 0, filled_height = 0;
     int32_t max_texture_width = 256, max_texture_height = 256;
     GpuEffect filter_effect = GpuEffect::none;
     // Never created by anything; what an empty second stage reads is chosen where it is bound.
@@ -46,8 +51,8 @@ int32_t create_filter_effect(Engine& e);
 
 // Draws the frame (Gw x Gh B, G, R, A rows) into window 0 through the filter of the render
 // level: 0 drawn or nothing to do, -1 on a failure (after a failed re-creation Direct3D is off
-// and the render level 1).
-int32_t present_frame_direct3d(Engine& e, const uint8_t* frame);
+// and the render level 1). `changed`, when given, bounds what differs from the frame drawn last.
+int32_t present_frame_direct3d(Engine& e, const uint8_t* frame, const InclusiveRect64* changed = nullptr);
 void fill_present_quad(Engine& e, PresentVertex& vertex, float x, float y, float z, float u, float v,
                        uint32_t colour);
 void present_back_buffer(Engine& e);

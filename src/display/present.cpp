@@ -142,7 +142,7 @@ void present_frame(Engine& e, WindowRecord& r, LayerState& root) {
         d.frame_origin_x = full ? (d.target_width - d.output_width) / 2 : 0;
         d.frame_origin_y = full ? (d.target_height - d.output_height) / 2 : 0;
         set_header(r, root.width, -root.height);
-        present_frame_direct3d(e, has_full_buffer(root) ? root.pixels : nullptr);
+        present_frame_direct3d(e, has_full_buffer(root) ? root.pixels : nullptr, &root.present_dirty);
         // A device that could not be made again has handed drawing back to the CPU: this frame
         // is drawn there too rather than lost until the next change.
         forget_presented_frame(e, 0);

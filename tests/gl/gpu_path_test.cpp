@@ -117,9 +117,28 @@ protected:
             }
         return worst;
     }
+    // Presents the frame, all of it changed.
     void present() {
+        frame->body.present_dirty = {0, 0, int64_t(frame->body.width) - 1, int64_t(frame->body.height) - 1};
+        present_changed(frame->body.present_dirty);
+    }
+    void present_changed(const InclusiveRect64& changed) {
         frame->body.changed = 1;
+        frame->body.present_dirty = changed;
         present_window_tick(e, 0);
+    }
+    // The client pixels at one to one, opaque.
+    std::vector<uint32_t> shown(int32_t w, int32_t h) const {
+        std::vector<uint32_t> out;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) out.push_back(ws.window(0).client[size_t(y) * size_t(w) + size_t(x)]);
+        return out;
+    }
+    std::vector<uint32_t> frame_pixels(int32_t w, int32_t h) const {
+        std::vector<uint32_t> out;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) out.push_back(frame_at(x, y) | 0xFF000000u);
+        return out;
     }
 
     std::unique_ptr<QtGpuHost> host;
@@ -140,6 +159,25 @@ TEST_F(GpuPath, SharpenedOneToOneIsTheFrameExactly) {
         for (int32_t x = 0; x < 40; ++x) ASSERT_EQ(ws.window(0).client[size_t(y) * 40 + size_t(x)], frame_at(x, y) | 0xFF000000u);
     // Read straight into the window, without a copy to blit.
     EXPECT_EQ(ws.window(0).client_writes, 1);
+}
+
+// Over the last frame only the changed part goes to the texture: a frame that differs elsewhere
+// too shows its changed part alone. A device made again takes the whole frame.
+TEST_F(GpuPath, OnlyTheChangedPartIsSentUntilTheDeviceIsMadeAgain) {
+    start(40, 30, 2);
+    REQUIRE_GL();
+    present();
+    std::vector<uint32_t> before = frame_pixels(40, 30);
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 40; ++x) frame->set(x, y, ~frame_at(x, y));
+    present_changed({5, 6, 14, 9});
+    std::vector<uint32_t> want = before, after = frame_pixels(40, 30);
+    for (int32_t y = 6; y <= 9; ++y)
+        for (int32_t x = 5; x <= 14; ++x) want[size_t(y) * 40 + size_t(x)] = after[size_t(y) * 40 + size_t(x)];
+    EXPECT_EQ(shown(40, 30), want);
+    e.display.device_reset_request = 1;
+    present_changed({0, 0, 0, 0});
+    EXPECT_EQ(shown(40, 30), after);
 }
 
 // A window smaller than the output (its size not yet followed) shows the part of the frame it
