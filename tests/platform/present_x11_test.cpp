@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMenuBar>
 #include <QPalette>
 #include <QThread>
 #include <QWidget>
@@ -104,25 +105,38 @@ TEST_F(PresentX11, SmallChangesReachTheServerAndOutliveExposures) {
     EXPECT_EQ(server_pixels(ws.widget(0)), frame);
 }
 
-TEST_F(PresentX11, AWidgetOverTheImageStaysOnTop) {
-    std::vector<uint32_t> frame(size_t(kW) * kH, 0x204080);
-    blit(frame);
-    // Like a menu bar: a child widget over the top of the image.
-    auto* bar = new QWidget(ws.widget(0));
-    bar->setGeometry(0, 0, kW, 20);
-    bar->setAutoFillBackground(true);
-    QPalette palette = bar->palette();
-    palette.setColor(QPalette::Window, QColor(0x10, 0xA0, 0x10));
-    bar->setPalette(palette);
-    bar->show();
-    pump();
-    ScreenRect under{8, 4, 20, 30};
-    paint(frame, under, 0xFFFFFF);
-    blit(frame, &under);
-    std::vector<uint32_t> shown = server_pixels(ws.widget(0));
-    ASSERT_EQ(shown.size(), frame.size());
-    EXPECT_EQ(shown[size_t(10) * kW + 10], 0x10A010u);  // the bar, over the change
-    EXPECT_EQ(shown[size_t(30) * kW + 10], 0xFFFFFFu);  // the change, below the bar
+// Widgets over the image: one that paints all of itself (a menu bar, a filled widget) stays on
+// top of the change below it; through one that paints nothing the change shows.
+TEST_F(PresentX11, WidgetsOverTheImageKeepTheirPlace) {
+    enum class Kind { filled, menu_bar, see_through };
+    for (Kind kind : {Kind::filled, Kind::menu_bar, Kind::see_through}) {
+        SCOPED_TRACE(int(kind));
+        std::vector<uint32_t> frame(size_t(kW) * kH, 0x204080);
+        blit(frame);
+        QWidget* child = kind == Kind::menu_bar ? new QMenuBar(ws.widget(0)) : new QWidget(ws.widget(0));
+        if (auto* bar = qobject_cast<QMenuBar*>(child)) bar->addMenu(QStringLiteral("Game"));
+        child->setGeometry(0, 0, kW, 20);
+        if (kind == Kind::filled) {
+            child->setAutoFillBackground(true);
+            QPalette palette = child->palette();
+            palette.setColor(QPalette::Window, QColor(0x10, 0xA0, 0x10));
+            child->setPalette(palette);
+        }
+        child->show();
+        pump();
+        ScreenRect under{8, 4, 20, 30};
+        paint(frame, under, 0xFF00FF);
+        blit(frame, &under);
+        std::vector<uint32_t> shown = server_pixels(ws.widget(0));
+        ASSERT_EQ(shown.size(), frame.size());
+        uint32_t on_child = shown[size_t(10) * kW + 10];
+        if (kind == Kind::filled) EXPECT_EQ(on_child, 0x10A010u);
+        if (kind == Kind::menu_bar) EXPECT_NE(on_child, 0xFF00FFu);
+        if (kind == Kind::see_through) EXPECT_EQ(on_child, 0xFF00FFu);
+        EXPECT_EQ(shown[size_t(30) * kW + 10], 0xFF00FFu);  // the change, below the child
+        delete child;
+        pump();
+    }
 }
 
 }  // namespace

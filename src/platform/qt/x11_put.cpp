@@ -45,10 +45,20 @@ bool takes_rgb32(xcb_connection_t* c, xcb_window_t window) {
     return false;
 }
 
-bool has_visible_child(const QWidget* w) {
-    for (const QObject* o : w->children())
-        if (o->isWidgetType() && static_cast<const QWidget*>(o)->isVisible()) return true;
-    return false;
+// Takes from `region` what the window's child widgets (a menu bar) cover: the server would
+// draw it under them. false when a child might let the image show through.
+bool leave_out_children(const QWidget* w, QRegion& region) {
+    for (const QObject* o : w->children()) {
+        if (!o->isWidgetType()) continue;
+        auto* child = static_cast<const QWidget*>(o);
+        // A dialog owned by the window is a window of its own, stacked by the server.
+        if (!child->isVisible() || child->isWindow()) continue;
+        bool opaque = child->inherits("QMenuBar") || child->autoFillBackground() ||
+                      child->testAttribute(Qt::WA_OpaquePaintEvent);
+        if (!opaque) return false;
+        region -= child->geometry();
+    }
+    return true;
 }
 
 int64_t area(const QRegion& region) {
@@ -72,7 +82,7 @@ void X11Put::release() {
 
 bool X11Put::ready(QWidget* w, const QImage& image) {
     if (!w->isVisible() || !w->testAttribute(Qt::WA_WState_Created) || !w->testAttribute(Qt::WA_Mapped) ||
-        w->isMinimized() || w->devicePixelRatioF() != 1.0 || has_visible_child(w))
+        w->isMinimized() || w->devicePixelRatioF() != 1.0)
         return false;
     // The protocol's coordinates are 16-bit.
     if (image.format() != QImage::Format_RGB32 || image.bytesPerLine() != qsizetype(image.width()) * 4 ||
@@ -97,10 +107,11 @@ bool X11Put::ready(QWidget* w, const QImage& image) {
     return true;
 }
 
-bool X11Put::put(QWidget* w, const QImage& image, const QRegion& region) {
+bool X11Put::put(QWidget* w, const QImage& image, const QRegion& changed) {
     // A quarter of the window or more: the shared memory of Qt's route costs the server less.
-    if (area(region) * 4 >= int64_t(image.width()) * image.height()) return false;
-    if (!ready(w, image)) return false;
+    if (area(changed) * 4 >= int64_t(image.width()) * image.height()) return false;
+    QRegion region = changed;
+    if (!ready(w, image) || !leave_out_children(w, region)) return false;
     auto* c = static_cast<xcb_connection_t*>(connection_);
     for (const QRect& whole : region) {
         QRect r = whole.intersected(image.rect());

@@ -21,11 +21,12 @@ public:
     X11Put& operator=(const X11Put&) = delete;
     ~X11Put();
 
-    // Sends `region` of `image` (the widget's client image, at its origin) to the widget's X
-    // window; false, having sent nothing, when it cannot or should not go this way: another
-    // platform, a window not shown, another pixel layout, a child widget over the image, or a
-    // region too large for a socket to be the cheaper route.
-    bool put(QWidget* w, const QImage& image, const QRegion& region);
+    // Sends the `changed` region of `image` (the widget's client image, at its origin) to the
+    // widget's X window, but for what child widgets cover; false, having sent nothing, when it
+    // cannot or should not go this way: another platform, a window not shown, another pixel
+    // layout, a child widget the image may show through, or a region too large for a socket to
+    // be the cheaper route.
+    bool put(QWidget* w, const QImage& image, const QRegion& changed);
     // Whether anything went around Qt's backing store since the last call: the store's copy
     // of those parts is stale, so a repaint of the window must come from the image.
     bool take_bypassed() {
