@@ -147,6 +147,7 @@ void run_saves(benchmark::State& state, bool flushed) {
     auto g = make_game(nullptr);
     if (!g) return state.SkipWithError("the benchmark game did not start");
     files(*g).flush_to_disk = flushed;
+    g->run_frames(2);  // a save and a load before the timing, as the yardstick's buffer is touched
     int64_t faults = 0;
     for (auto _ : state) {
         faults -= minor_faults();
