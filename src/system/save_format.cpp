@@ -76,9 +76,39 @@ private:
     size_t filled_ = 0;
 };
 
+// The smallest spare buffer that holds n bytes, swapped into out; none more than twice that
+// size, as a small record must not hold a large buffer while it is staged. out is left as it
+// is when none suits.
+void take_spare_record(SpareRecords& spares, size_t n, SaveBuffer& out) {
+    std::vector<SaveBuffer>& b = spares.buffers;
+    size_t best = b.size();
+    for (size_t i = 0; i < b.size(); ++i)
+        if (b[i].capacity() >= n && b[i].capacity() / 2 <= n &&
+            (best == b.size() || b[i].capacity() < b[best].capacity()))
+            best = i;
+    if (best == b.size()) return;
+    spares.bytes -= b[best].capacity();
+    out.swap(b[best]);
+    b[best].swap(b.back());
+    b.pop_back();
+}
+
 }  // namespace
 
-bool make_staged_record(uint8_t kind, std::span<const std::span<const uint8_t>> pieces, SaveBuffer& out) {
+void keep_spare_record(SpareRecords& spares, SaveBuffer&& record) {
+    size_t n = record.capacity();
+    if (n < kSpareRecordMin || n > kSpareRecordsMax - spares.bytes) return;
+    try {
+        spares.buffers.push_back(std::move(record));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    spares.buffers.back().clear();
+    spares.bytes += n;
+}
+
+bool make_staged_record(uint8_t kind, std::span<const std::span<const uint8_t>> pieces, SaveBuffer& out,
+                        SpareRecords* spares) {
     out.clear();
     uint64_t total = 0;
     for (std::span<const uint8_t> p : pieces) total += p.size();
@@ -93,7 +123,9 @@ bool make_staged_record(uint8_t kind, std::span<const std::span<const uint8_t>> 
     try {
         // The stream goes straight into the record. Room for the bound is taken but not
         // filled, so only the pages the stream reaches are ever touched.
-        out.resize(kHeader + size_t(deflateBound(&z, uLong(total))));
+        const size_t bound = kHeader + size_t(deflateBound(&z, uLong(total)));
+        if (spares && out.capacity() < bound) take_spare_record(*spares, bound, out);
+        out.resize(bound);
         out[0] = kind;
         out[1] = 1;
         out[2] = out[3] = 0;

@@ -54,6 +54,17 @@ struct SparePixels {
     int32_t width = 0, height = 0;
 };
 
+// The buffers of records a write has ended with, used again for the next records: zlib then
+// writes into pages already in use instead of fresh ones the system must map and clear one by
+// one. Only large ones are kept (small ones come from memory the process has at hand), and no
+// more than kSpareRecordsMax bytes of them.
+inline constexpr size_t kSpareRecordMin = size_t(1) << 16;
+inline constexpr size_t kSpareRecordsMax = size_t(32) << 20;
+struct SpareRecords {
+    std::vector<SaveBuffer> buffers;
+    size_t bytes = 0;  // their capacities together
+};
+
 struct SaveStaging {
     // Slot s (1..1024) at index s - 1: its record without the slot number; empty when not
     // staged.
@@ -66,6 +77,7 @@ struct SaveStaging {
     std::string location;
     OpenSaveFile last_loaded;
     SparePixels spare;
+    SpareRecords spare_records;
     // A save command that handed its write to the writer thread: its task and instruction,
     // which run again each pass until the write has ended, and then the command's result.
     struct WriteOwner {
