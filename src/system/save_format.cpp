@@ -93,7 +93,29 @@ void take_spare_record(SpareRecords& spares, size_t n, SaveBuffer& out) {
     b.pop_back();
 }
 
+// The stream a record is compressed with: the compressor's, reset, or else a new one, which
+// the compressor keeps when there is one. Null when zlib or memory fails.
+z_stream* open_deflate(RecordCompressor* c, z_stream& local) {
+    if (c && c->stream) {
+        if (deflateReset(c->stream.get()) == Z_OK) return c->stream.get();
+        c->stream.reset();
+    }
+    z_stream* z = &local;
+    if (c) {
+        c->stream.reset(new (std::nothrow) z_stream{});
+        if (!(z = c->stream.get())) return nullptr;
+    }
+    if (deflateInit(z, f::kSaveCompressionLevel) == Z_OK) return z;
+    if (c) c->stream.reset();
+    return nullptr;
+}
+
 }  // namespace
+
+void EndDeflate::operator()(z_stream_s* z) const {
+    deflateEnd(z);
+    delete z;
+}
 
 void keep_spare_record(SpareRecords& spares, SaveBuffer&& record) {
     size_t n = record.capacity();
@@ -108,23 +130,27 @@ void keep_spare_record(SpareRecords& spares, SaveBuffer&& record) {
 }
 
 bool make_staged_record(uint8_t kind, std::span<const std::span<const uint8_t>> pieces, SaveBuffer& out,
-                        SpareRecords* spares) {
+                        RecordCompressor* compressor) {
     out.clear();
     uint64_t total = 0;
     for (std::span<const uint8_t> p : pieces) total += p.size();
     if (total > UINT32_MAX) return false;
-    z_stream z{};
-    if (deflateInit(&z, f::kSaveCompressionLevel) != Z_OK) return false;
+    z_stream local{};
+    z_stream* stream = open_deflate(compressor, local);
+    if (!stream) return false;
+    z_stream& z = *stream;
     struct End {
-        z_stream& z;
-        ~End() { deflateEnd(&z); }
-    } end{z};
+        z_stream* z;
+        ~End() {
+            if (z) deflateEnd(z);
+        }
+    } end{stream == &local ? &local : nullptr};
     constexpr size_t kHeader = 12;
     try {
         // The stream goes straight into the record. Room for the bound is taken but not
         // filled, so only the pages the stream reaches are ever touched.
         const size_t bound = kHeader + size_t(deflateBound(&z, uLong(total)));
-        if (spares && out.capacity() < bound) take_spare_record(*spares, bound, out);
+        if (compressor && out.capacity() < bound) take_spare_record(compressor->spares, bound, out);
         out.resize(bound);
         out[0] = kind;
         out[1] = 1;

@@ -12,6 +12,8 @@
 #include "base/unset_allocator.h"
 #include "platform/host_files.h"
 
+struct z_stream_s;
+
 namespace vantox {
 
 // zlib writes a staged record straight into its buffer, which is therefore not filled first.
@@ -65,6 +67,19 @@ struct SpareRecords {
     size_t bytes = 0;  // their capacities together
 };
 
+// Ends and frees the deflate stream a RecordCompressor keeps.
+struct EndDeflate {
+    void operator()(z_stream_s* z) const;
+};
+// What compresses staged records, kept from one record to the next: one deflate stream, reset
+// for each record rather than its tables allocated and freed each time (a freed table at the
+// top of the heap goes back to the system, and the next one is mapped anew page by page), and
+// the spare buffers.
+struct RecordCompressor {
+    std::unique_ptr<z_stream_s, EndDeflate> stream;
+    SpareRecords spares;
+};
+
 struct SaveStaging {
     // Slot s (1..1024) at index s - 1: its record without the slot number; empty when not
     // staged.
@@ -77,7 +92,7 @@ struct SaveStaging {
     std::string location;
     OpenSaveFile last_loaded;
     SparePixels spare;
-    SpareRecords spare_records;
+    RecordCompressor compressor;
     // A save command that handed its write to the writer thread: its task and instruction,
     // which run again each pass until the write has ended, and then the command's result.
     struct WriteOwner {

@@ -338,7 +338,7 @@ yield
     EXPECT_EQ(g.read("first.sd"), builder::write_save_file({{1, 1, builder::image_blob(kW, kH, a1)},
                                                             {2, 1, builder::image_blob(kW, kH, b1)},
                                                             {3, 0, builder::int_blob({}, {7})}}));
-    const SpareRecords& spares = g.e().system.save.spare_records;
+    const SpareRecords& spares = g.e().system.save.compressor.spares;
     EXPECT_EQ(spares.buffers.size(), 2u);
 
     // Half the size, and pixels that compress far better than the noise the buffers held.
