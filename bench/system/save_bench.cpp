@@ -152,6 +152,7 @@ void run_saves(benchmark::State& state, bool flushed) {
     for (auto _ : state) {
         faults -= minor_faults();
         g->run_frames(1);  // the save
+        vantox::finish_pending_save(g->engine());  // its write too, not ended in the untimed load
         faults += minor_faults();
         state.PauseTiming();
         g->run_frames(1);  // the load, timed in BM_Load
@@ -162,6 +163,26 @@ void run_saves(benchmark::State& state, bool flushed) {
 }
 
 void BM_Save(benchmark::State& state) { run_saves(state, false); }
+
+// The first save of a game: no buffers of an earlier write to use again.
+void BM_SaveFirst(benchmark::State& state) {
+    std::unique_ptr<GameHarness> g;
+    int64_t faults = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        g.reset();
+        g = make_game(nullptr);
+        if (!g) return state.SkipWithError("the benchmark game did not start");
+        files(*g).flush_to_disk = false;
+        state.ResumeTiming();
+        faults -= minor_faults();
+        g->run_frames(1);
+        vantox::finish_pending_save(g->engine());
+        faults += minor_faults();
+    }
+    if (g && !g->report_codes().empty()) state.SkipWithError("the save reported an error");
+    state.counters["faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
+}
 void BM_SaveFlushed(benchmark::State& state) { run_saves(state, true); }
 
 void BM_Load(benchmark::State& state) {
@@ -286,6 +307,7 @@ void BM_SaveTickHold(benchmark::State& state) {
 // counts too.
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_ZlibCompress)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_SaveFirst)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_SaveFlushed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveTickHold)->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
