@@ -12,6 +12,7 @@
 #include "core/error_codes.h"
 #include "graphics/layer.h"
 #include "platform/host_files.h"
+#include "platform/memory.h"
 
 namespace vantox {
 
@@ -93,6 +94,9 @@ void take_spare_record(SpareRecords& spares, size_t n, SaveBuffer& out) {
     b.pop_back();
 }
 
+// How far ahead of a record's stream its pages are backed.
+constexpr size_t kBackAhead = size_t(256) << 10;
+
 // The stream a record is compressed with: the compressor's, reset, or else a new one, which
 // the compressor keeps when there is one. Null when zlib or memory fails.
 z_stream* open_deflate(RecordCompressor* c, z_stream& local) {
@@ -148,18 +152,24 @@ bool make_staged_record(uint8_t kind, std::span<const std::span<const uint8_t>> 
     constexpr size_t kHeader = 12;
     try {
         // The stream goes straight into the record. Room for the bound is taken but not
-        // filled, so only the pages the stream reaches are ever touched.
+        // filled, and its pages are backed a stretch at a time just ahead of the stream (one
+        // request each, not a fault per page), so only about the pages it reaches are used.
         const size_t bound = kHeader + size_t(deflateBound(&z, uLong(total)));
         if (compressor && out.capacity() < bound) take_spare_record(compressor->spares, bound, out);
         out.resize(bound);
         out[0] = kind;
         out[1] = 1;
         out[2] = out[3] = 0;
-        size_t used = kHeader;
+        size_t used = kHeader, backed = 0;
         auto run = [&](int flush) {
             for (;;) {
                 if (used == out.size()) out.resize(out.size() + out.size() / 2);  // past the bound: never in practice
-                size_t room = std::min<size_t>(out.size() - used, UINT32_MAX);
+                if (backed <= used) {
+                    size_t n = std::min(kBackAhead, out.size() - used);
+                    prefault_memory(out.data() + used, n);
+                    backed = used + n;
+                }
+                size_t room = std::min<size_t>(backed - used, UINT32_MAX);
                 z.next_out = out.data() + used;
                 z.avail_out = uInt(room);
                 int rc = deflate(&z, flush);

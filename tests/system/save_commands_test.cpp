@@ -323,7 +323,9 @@ save 0 = "second"
 yield
 )");
     g.start();
-    constexpr int32_t kW = 256, kH = 128;  // records of more than 64 KiB, even at half the size
+    // Records of more than 64 KiB even at half the size, and streams longer than the stretch
+    // of pages backed ahead of them.
+    constexpr int32_t kW = 512, kH = 256;
     std::mt19937 random{11};
     auto noise = [&] {
         std::vector<uint32_t> px(size_t(kW) * kH);
