@@ -9,6 +9,7 @@
 // writer thread, so a tick never waits out a slow disk (a frame is 16.7 ms).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -134,20 +135,54 @@ std::unique_ptr<GameHarness> make_game(State* peer, bool update = false) {
 
 vantox::PosixHostFiles& files(GameHarness& g) { return dynamic_cast<vantox::PosixHostFiles&>(*g.engine().platform.files); }
 
+// Pages the process touched for the first time (every thread): on a virtual machine each costs
+// an exit to the host, and a save that takes fresh buffers pays one per page.
+int64_t minor_faults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
 void run_saves(benchmark::State& state, bool flushed) {
     auto g = make_game(nullptr);
     if (!g) return state.SkipWithError("the benchmark game did not start");
     files(*g).flush_to_disk = flushed;
+    g->run_frames(2);  // a save and a load before the timing, as the yardstick's buffer is touched
+    int64_t faults = 0;
     for (auto _ : state) {
+        faults -= minor_faults();
         g->run_frames(1);  // the save
+        vantox::finish_pending_save(g->engine());  // its write too, not ended in the untimed load
+        faults += minor_faults();
         state.PauseTiming();
         g->run_frames(1);  // the load, timed in BM_Load
         state.ResumeTiming();
     }
     if (!g->report_codes().empty()) state.SkipWithError("the save reported an error");
+    state.counters["faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
 }
 
 void BM_Save(benchmark::State& state) { run_saves(state, false); }
+
+// The first save of a game: no buffers of an earlier write to use again.
+void BM_SaveFirst(benchmark::State& state) {
+    std::unique_ptr<GameHarness> g;
+    int64_t faults = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        g.reset();
+        g = make_game(nullptr);
+        if (!g) return state.SkipWithError("the benchmark game did not start");
+        files(*g).flush_to_disk = false;
+        state.ResumeTiming();
+        faults -= minor_faults();
+        g->run_frames(1);
+        vantox::finish_pending_save(g->engine());
+        faults += minor_faults();
+    }
+    if (g && !g->report_codes().empty()) state.SkipWithError("the save reported an error");
+    state.counters["faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
+}
 void BM_SaveFlushed(benchmark::State& state) { run_saves(state, true); }
 
 void BM_Load(benchmark::State& state) {
@@ -166,7 +201,10 @@ void BM_Load(benchmark::State& state) {
 void BM_ZlibCompress(benchmark::State& state) {
     State peer;
     auto g = make_game(&peer);
+    // One output buffer, touched before the timing starts: zlib alone, with no fresh pages.
     std::vector<uint8_t> out;
+    for (const auto& b : peer.blobs) out.resize(std::max<size_t>(out.size(), compressBound(uLong(b.size()))));
+    int64_t faults = -minor_faults();
     for (auto _ : state)
         for (const auto& b : peer.blobs) {
             uLongf n = compressBound(uLong(b.size()));
@@ -174,6 +212,8 @@ void BM_ZlibCompress(benchmark::State& state) {
             compress2(out.data(), &n, b.data(), uLong(b.size()), 1);
             benchmark::DoNotOptimize(out.data());
         }
+    faults += minor_faults();
+    state.counters["faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
 }
 
 void BM_ZlibUncompress(benchmark::State& state) {
@@ -263,8 +303,11 @@ void BM_SaveTickHold(benchmark::State& state) {
     state.counters["frame_ms"] = 1000.0 / 60;
 }
 
-BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZlibCompress)->Unit(benchmark::kMillisecond);
+// The CPU time of the whole process: the save hands its file to a writer thread, whose work
+// counts too.
+BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_ZlibCompress)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_SaveFirst)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_SaveFlushed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveTickHold)->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);

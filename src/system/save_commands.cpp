@@ -180,7 +180,7 @@ int stage_slot(Engine& e, uint32_t slot, const LayerState* image, const ArgRefer
     if (!image) pieces[0] = blob, parts = parts.first(1);
     // A record that did not compress whole would be written as a damaged one: nothing is staged.
     SaveBuffer record;
-    if (!make_staged_record(image ? f::kSaveKindImage : f::kSaveKindVariable, parts, record)) {
+    if (!make_staged_record(image ? f::kSaveKindImage : f::kSaveKindVariable, parts, record, &s.compressor)) {
         show_message_box(e, "", kCompressErrorText);
         return -1;
     }
@@ -259,9 +259,11 @@ int end_write(Engine& e) {
     int rc = 0;
     std::unique_ptr<SaveWriteJob> job = e.system.save_writer.take(rc);
     if (!job) return 0;
-    if (rc != 0)
-        for (auto& [slot, record] : job->records)
-            if (s.staged[slot - 1].empty()) s.staged[slot - 1] = std::move(record);
+    for (auto& [slot, record] : job->records)
+        if (rc == 0)
+            keep_spare_record(s.compressor.spares, std::move(record));
+        else if (s.staged[slot - 1].empty())
+            s.staged[slot - 1] = std::move(record);
     std::string path = job->path;
     job.reset();  // the old file closes before anything reads the new one
     if (rc == 0) return 0;

@@ -12,6 +12,7 @@
 #include "core/error_codes.h"
 #include "graphics/layer.h"
 #include "platform/host_files.h"
+#include "platform/memory.h"
 
 namespace vantox {
 
@@ -76,32 +77,99 @@ private:
     size_t filled_ = 0;
 };
 
+// The smallest spare buffer that holds n bytes, swapped into out; none more than twice that
+// size, as a small record must not hold a large buffer while it is staged. out is left as it
+// is when none suits.
+void take_spare_record(SpareRecords& spares, size_t n, SaveBuffer& out) {
+    std::vector<SaveBuffer>& b = spares.buffers;
+    size_t best = b.size();
+    for (size_t i = 0; i < b.size(); ++i)
+        if (b[i].capacity() >= n && b[i].capacity() / 2 <= n &&
+            (best == b.size() || b[i].capacity() < b[best].capacity()))
+            best = i;
+    if (best == b.size()) return;
+    spares.bytes -= b[best].capacity();
+    out.swap(b[best]);
+    b[best].swap(b.back());
+    b.pop_back();
+}
+
+// How far ahead of a record's stream its pages are backed.
+constexpr size_t kBackAhead = size_t(256) << 10;
+
+// The stream a record is compressed with: the compressor's, reset, or else a new one, which
+// the compressor keeps when there is one. Null when zlib or memory fails.
+z_stream* open_deflate(RecordCompressor* c, z_stream& local) {
+    if (c && c->stream) {
+        if (deflateReset(c->stream.get()) == Z_OK) return c->stream.get();
+        c->stream.reset();
+    }
+    z_stream* z = &local;
+    if (c) {
+        c->stream.reset(new (std::nothrow) z_stream{});
+        if (!(z = c->stream.get())) return nullptr;
+    }
+    if (deflateInit(z, f::kSaveCompressionLevel) == Z_OK) return z;
+    if (c) c->stream.reset();
+    return nullptr;
+}
+
 }  // namespace
 
-bool make_staged_record(uint8_t kind, std::span<const std::span<const uint8_t>> pieces, SaveBuffer& out) {
+void EndDeflate::operator()(z_stream_s* z) const {
+    deflateEnd(z);
+    delete z;
+}
+
+void keep_spare_record(SpareRecords& spares, SaveBuffer&& record) {
+    size_t n = record.capacity();
+    if (n < kSpareRecordMin || n > kSpareRecordsMax - spares.bytes) return;
+    try {
+        spares.buffers.push_back(std::move(record));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    spares.buffers.back().clear();
+    spares.bytes += n;
+}
+
+bool make_staged_record(uint8_t kind, std::span<const std::span<const uint8_t>> pieces, SaveBuffer& out,
+                        RecordCompressor* compressor) {
     out.clear();
     uint64_t total = 0;
     for (std::span<const uint8_t> p : pieces) total += p.size();
     if (total > UINT32_MAX) return false;
-    z_stream z{};
-    if (deflateInit(&z, f::kSaveCompressionLevel) != Z_OK) return false;
+    z_stream local{};
+    z_stream* stream = open_deflate(compressor, local);
+    if (!stream) return false;
+    z_stream& z = *stream;
     struct End {
-        z_stream& z;
-        ~End() { deflateEnd(&z); }
-    } end{z};
+        z_stream* z;
+        ~End() {
+            if (z) deflateEnd(z);
+        }
+    } end{stream == &local ? &local : nullptr};
     constexpr size_t kHeader = 12;
     try {
         // The stream goes straight into the record. Room for the bound is taken but not
-        // filled, so only the pages the stream reaches are ever touched.
-        out.resize(kHeader + size_t(deflateBound(&z, uLong(total))));
+        // filled, and its pages are backed a stretch at a time just ahead of the stream (one
+        // request each, not a fault per page), so only about the pages it reaches are used.
+        const size_t bound = kHeader + size_t(deflateBound(&z, uLong(total)));
+        if (compressor && out.capacity() < bound) take_spare_record(compressor->spares, bound, out);
+        out.resize(bound);
         out[0] = kind;
         out[1] = 1;
         out[2] = out[3] = 0;
-        size_t used = kHeader;
+        size_t used = kHeader, backed = 0;
         auto run = [&](int flush) {
             for (;;) {
                 if (used == out.size()) out.resize(out.size() + out.size() / 2);  // past the bound: never in practice
-                size_t room = std::min<size_t>(out.size() - used, UINT32_MAX);
+                if (backed <= used) {
+                    size_t n = std::min(kBackAhead, out.size() - used);
+                    prefault_memory(out.data() + used, n);
+                    backed = used + n;
+                }
+                size_t room = std::min<size_t>(backed - used, UINT32_MAX);
                 z.next_out = out.data() + used;
                 z.avail_out = uInt(room);
                 int rc = deflate(&z, flush);

@@ -29,9 +29,13 @@ struct StagedRecord {
     std::span<const uint8_t> bytes;
 };
 
-// Compresses a blob, given as pieces that follow each other, into a staged record. false when
+// Compresses a blob, given as pieces that follow each other, into a staged record; with a
+// compressor, through its stream and into one of its spare buffers when one suits. false when
 // zlib fails, the blob passes 4 GiB or memory runs out.
-bool make_staged_record(uint8_t kind, std::span<const std::span<const uint8_t>> pieces, SaveBuffer& out);
+bool make_staged_record(uint8_t kind, std::span<const std::span<const uint8_t>> pieces, SaveBuffer& out,
+                        RecordCompressor* compressor = nullptr);
+// Keeps the buffer of a written record for the records after it, where it is worth keeping.
+void keep_spare_record(SpareRecords& spares, SaveBuffer&& record);
 inline bool make_staged_record(uint8_t kind, std::span<const uint8_t> blob, SaveBuffer& out) {
     return make_staged_record(kind, std::span<const std::span<const uint8_t>>(&blob, 1), out);
 }

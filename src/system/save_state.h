@@ -12,6 +12,8 @@
 #include "base/unset_allocator.h"
 #include "platform/host_files.h"
 
+struct z_stream_s;
+
 namespace vantox {
 
 // zlib writes a staged record straight into its buffer, which is therefore not filled first.
@@ -54,6 +56,30 @@ struct SparePixels {
     int32_t width = 0, height = 0;
 };
 
+// The buffers of records a write has ended with, used again for the next records: zlib then
+// writes into pages already in use instead of fresh ones the system must map and clear one by
+// one. Only large ones are kept (small ones come from memory the process has at hand), and no
+// more than kSpareRecordsMax bytes of them.
+inline constexpr size_t kSpareRecordMin = size_t(1) << 16;
+inline constexpr size_t kSpareRecordsMax = size_t(32) << 20;
+struct SpareRecords {
+    std::vector<SaveBuffer> buffers;
+    size_t bytes = 0;  // their capacities together
+};
+
+// Ends and frees the deflate stream a RecordCompressor keeps.
+struct EndDeflate {
+    void operator()(z_stream_s* z) const;
+};
+// What compresses staged records, kept from one record to the next: one deflate stream, reset
+// for each record rather than its tables allocated and freed each time (a freed table at the
+// top of the heap goes back to the system, and the next one is mapped anew page by page), and
+// the spare buffers.
+struct RecordCompressor {
+    std::unique_ptr<z_stream_s, EndDeflate> stream;
+    SpareRecords spares;
+};
+
 struct SaveStaging {
     // Slot s (1..1024) at index s - 1: its record without the slot number; empty when not
     // staged.
@@ -66,6 +92,7 @@ struct SaveStaging {
     std::string location;
     OpenSaveFile last_loaded;
     SparePixels spare;
+    RecordCompressor compressor;
     // A save command that handed its write to the writer thread: its task and instruction,
     // which run again each pass until the write has ended, and then the command's result.
     struct WriteOwner {

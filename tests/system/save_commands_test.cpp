@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 
 #include "builder/save_writer.h"
 #include "save_game.h"
@@ -300,6 +301,61 @@ yield
                                                            {2, 0, builder::int_blob({}, {6})},
                                                            texts,
                                                            {3, 0, builder::text_blob({}, {"\x83\x7B"})}}));
+}
+
+// Layers' records are compressed into the buffers of records an earlier write ended with: what
+// those held must not show through, and the files stay byte for byte the builder's. A small
+// record never takes such a buffer.
+TEST(SaveLayout, RecordsInBuffersOfEarlierWritesAreStillTheBuilders) {
+    SaveGame g(R"(
+var n int = 7
+script 0 main.txt
+label SYSTEM_START
+save 1 = 1; 3 = "a"
+save 1 = 2; 3 = "b"
+save 1 = 3; 2 = n
+save 0 = "first"
+yield
+save 1 = 3; 2 = n
+save 1 = 2; 3 = "b"
+save 1 = 1; 3 = "a"
+save 0 = "second"
+yield
+)");
+    g.start();
+    // Records of more than 64 KiB even at half the size, and streams longer than the stretch
+    // of pages backed ahead of them.
+    constexpr int32_t kW = 512, kH = 256;
+    std::mt19937 random{11};
+    auto noise = [&] {
+        std::vector<uint32_t> px(size_t(kW) * kH);
+        for (uint32_t& p : px) p = random();
+        return px;
+    };
+    std::vector<uint32_t> a1 = noise(), b1 = noise();
+    g.layer("W0/a", kW, kH, a1);
+    g.layer("W0/b", kW, kH, b1);
+    ASSERT_EQ(g.run(), 1);
+    ASSERT_EQ(g.reports(), std::vector<int32_t>{});
+    EXPECT_EQ(g.read("first.sd"), builder::write_save_file({{1, 1, builder::image_blob(kW, kH, a1)},
+                                                            {2, 1, builder::image_blob(kW, kH, b1)},
+                                                            {3, 0, builder::int_blob({}, {7})}}));
+    const SpareRecords& spares = g.e().system.save.compressor.spares;
+    EXPECT_EQ(spares.buffers.size(), 2u);
+
+    // Half the size, and pixels that compress far better than the noise the buffers held.
+    std::vector<uint32_t> a2(size_t(kW) * kH / 2, 0xFF336699), b2 = noise();
+    for (size_t i = 0; i < a2.size(); i += 7) a2[i] = random();
+    free_layer_node(g.e(), g.find("W0/a"));
+    g.layer("W0/a", kW, kH / 2, a2);
+    std::memcpy(layer_body(g.find("W0/b"))->pixels, b2.data(), b2.size() * 4);
+    ASSERT_EQ(g.run(), 1);
+    ASSERT_EQ(g.reports(), std::vector<int32_t>{});
+    EXPECT_EQ(g.read("second.sd"), builder::write_save_file({{1, 1, builder::image_blob(kW, kH / 2, a2)},
+                                                             {2, 1, builder::image_blob(kW, kH, b2)},
+                                                             {3, 0, builder::int_blob({}, {7})}}));
+    // b and a took the two buffers (the variable none), and the write gave them back.
+    EXPECT_EQ(spares.buffers.size(), 2u);
 }
 
 TEST(SaveNames, LengthFoldersCaseAndExtension) {
