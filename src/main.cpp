@@ -6,13 +6,11 @@
 #include "core/engine.h"
 #include "app/entry.h"
 #include "platform/qt/native_platform.h"
-#include "sound/movie_decoder.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
     std::unique_ptr<vantox::NativePlatform> native = vantox::make_native_platform(argc, argv);
     if (!native) return vantox::kNoDisplayExitCode;
-    vantox::MovieDecoder::load_early();
     auto engine = std::make_unique<vantox::Engine>(native->platform);
     return vantox::engine_main(*engine, args);
 }

@@ -1,8 +1,8 @@
 // Start-up time: the demo game from process start to its first presented frame (the engine
-// logs it when VANTOX_STARTUP_LOG is set), beside a bare Qt program (this one, started with
-// "--bare") of the engine's kind: a widgets application whose one top-level widget, of the
-// demo's size, paints one frame. Both are whole processes on the same display, run in turns;
-// the figure is the ratio of their medians.
+// logs it when VANTOX_STARTUP_LOG is set), and the same game without its opening movie, beside
+// a bare Qt program (this one, started with "--bare") of the engine's kind: a widgets
+// application whose one top-level widget, of the demo's size, paints one frame. All are whole
+// processes on the same display, run in turns; the figures are the ratios of their medians.
 //
 // On a loaded machine the wall time mostly measures the wait for a processor; the second pair
 // of figures (`*_unloaded`) takes away the time the program's main thread spent runnable but
@@ -156,44 +156,52 @@ double median(std::vector<double> v) {
     return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Each iteration starts both programs, in alternating order; the iteration's time is the demo's.
+// Each iteration starts the three programs, the order turning by one each time (each is first,
+// second and third as often); the iteration's time is the demo's.
 void BM_DemoVsBareQtFirstFrame(benchmark::State& state) {
-    std::vector<double> bare, demo, bare_unloaded, demo_unloaded, other;
+    std::vector<double> bare, demo, no_movie, bare_unloaded, demo_unloaded, no_movie_unloaded, other;
     // VANTOX_BENCH_OTHER_GAME: a second demo folder, run in the same turns (counter other_ms).
     const char* other_game = std::getenv("VANTOX_BENCH_OTHER_GAME");
-    bool flip = false;
+    int turn = 0;
     for (auto _ : state) {
-        Timing b, d;
-        if (flip) {
-            d = demo_first_frame();
-            b = bare_first_frame();
-        } else {
-            b = bare_first_frame();
-            d = demo_first_frame();
+        Timing t[3];
+        for (int k = 0; k < 3; ++k) {
+            int which = (turn + k) % 3;
+            t[which] = which == 0   ? bare_first_frame()
+                       : which == 1 ? demo_first_frame()
+                                    : demo_first_frame(VANTOX_NO_MOVIE_GAME);
         }
+        const Timing &b = t[0], &d = t[1], &n = t[2];
         if (other_game && *other_game) other.push_back(demo_first_frame(other_game).wall);
-        flip = !flip;
+        turn = (turn + 1) % 3;
         if (b.wall < 0) state.SkipWithError("the bare program painted nothing");
         if (d.wall < 0) state.SkipWithError("the demo presented no frame");
-        if (b.wall < 0 || d.wall < 0) break;
+        if (n.wall < 0) state.SkipWithError("the game without a movie presented no frame");
+        if (b.wall < 0 || d.wall < 0 || n.wall < 0) break;
         bare.push_back(b.wall);
         demo.push_back(d.wall);
+        no_movie.push_back(n.wall);
         bare_unloaded.push_back(b.unloaded);
         demo_unloaded.push_back(d.unloaded);
+        no_movie_unloaded.push_back(n.unloaded);
         state.SetIterationTime(d.wall);
     }
-    double mb = median(bare), md = median(demo);
+    double mb = median(bare), md = median(demo), mn = median(no_movie);
     state.counters["bare_ms"] = mb * 1000;
     state.counters["demo_ms"] = md * 1000;
+    state.counters["no_movie_ms"] = mn * 1000;
     state.counters["ratio"] = mb > 0 ? md / mb : 0;
+    state.counters["ratio_no_movie"] = mb > 0 ? mn / mb : 0;
     if (!other.empty()) state.counters["other_ms"] = median(other) * 1000;
-    double ub = median(bare_unloaded), ud = median(demo_unloaded);
+    double ub = median(bare_unloaded), ud = median(demo_unloaded), un = median(no_movie_unloaded);
     state.counters["bare_unloaded_ms"] = ub * 1000;
     state.counters["demo_unloaded_ms"] = ud * 1000;
+    state.counters["no_movie_unloaded_ms"] = un * 1000;
     state.counters["ratio_unloaded"] = ub > 0 ? ud / ub : 0;
+    state.counters["ratio_no_movie_unloaded"] = ub > 0 ? un / ub : 0;
 }
 
-BENCHMARK(BM_DemoVsBareQtFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_DemoVsBareQtFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts a game folder's program again and again until its first frame, watching for a start
-# that hangs (the movie module and SDL load on threads of their own while the GUI thread starts
-# the engine: a lock order fault between them would show here as a hang now and then).
+# that hangs (SDL loads on a thread of its own while the GUI thread starts the engine, and the
+# movie module at the first movie, or on a thread of its own once the first frame is out: a
+# lock order fault between them would show here as a hang now and then).
 #     xvfb-run -a bench/app/startup_stress.sh <game folder> [runs] [seconds allowed per start]
 # A start that has not shown its first frame in time counts as a hang: every thread's stack is
 # written to hang-<n>.txt in the current folder (gdb), then the program is killed.

@@ -90,6 +90,7 @@ uint8_t run_frame_tick(Engine& e) {
             if (present_window_tick(e, w) != 0) return 1;
         reset_dirty_rects(e);
         log_first_frame_presented(e);
+        load_movie_decoder_after_first_frame(e);
     }
     show_pending_popup(e);
     c.skip_drawing = skip;

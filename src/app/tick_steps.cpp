@@ -6,6 +6,7 @@
 #include "script/scheduler.h"
 #include "sound/flash.h"
 #include "sound/movie.h"
+#include "sound/movie_decoder.h"
 #include "sound/sound.h"
 #include "windows/cursor.h"
 #include "windows/menus.h"
@@ -26,6 +27,7 @@ void sleep_for_pacing(Engine& e, uint32_t ms) { sleep_showing_movie(e, ms); }
 void update_fullscreen_menu_window(Engine& e) { update_menu_host_window(e); }
 
 void show_pending_popup(Engine& e) { show_popup_menu(e); }
+void load_movie_decoder_after_first_frame(Engine&) { MovieDecoder::load_early(); }
 
 void start_render_workers(Engine& e) { start_render_workers(e, e.core.worker_count); }
 void prepare_movie_start(Engine& e) { prepare_first_movie_pixels(e); }

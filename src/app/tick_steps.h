@@ -19,6 +19,9 @@ bool movie_playing(Engine& e);
 void sleep_for_pacing(Engine& e, uint32_t ms);
 void update_fullscreen_menu_window(Engine& e);
 void show_pending_popup(Engine& e);
+// After a drawn frame is presented: the movie decoder starts loading in the background, so
+// that it costs the start nothing (only the first call starts it; later ones return at once).
+void load_movie_decoder_after_first_frame(Engine& e);
 
 // Start-up, in this order.
 // Screen-saver mode, once window 0 exists: no input method on it (window commands).

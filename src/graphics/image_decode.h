@@ -62,6 +62,19 @@ inline size_t layer_buffer_pixels(int64_t width, int64_t height) {
 
 int decode_bmp_bytes(std::span<const uint8_t> file, DecodedImage& out);
 int decode_png_bytes(std::span<const uint8_t> file, DecodedImage& out);
+// Where a decoder that knows the size only after the header puts the pixels: a buffer of the
+// layer layout for width x height (spare area zeroed), or null when out of memory.
+class DecodeTarget {
+public:
+    virtual uint32_t* pixels(int32_t width, int32_t height) = 0;
+
+protected:
+    ~DecodeTarget() = default;
+};
+// The same as decode_png_bytes with the pixels written into the target's buffer, so that a
+// layer's new buffer is the only one; `out` gets the size and has_alpha but no pixels. On any
+// failure the target's buffer holds a partial image.
+int decode_png_to(std::span<const uint8_t> file, DecodedImage& out, DecodeTarget& target);
 // kDecodeFailedQuietly on a libjpeg error.
 int decode_jpeg_bytes(std::span<const uint8_t> file, DecodedImage& out);
 

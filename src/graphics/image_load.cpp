@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/engine.h"
 #include "core/errors.h"
@@ -107,6 +108,34 @@ private:
     uint8_t* fresh_ = nullptr;
 };
 
+// A new layer buffer for a PNG decode; the layer takes it only once the decode has succeeded.
+class LayerDecodeTarget final : public DecodeTarget {
+public:
+    LayerDecodeTarget() = default;
+    ~LayerDecodeTarget() { std::free(fresh_); }
+    LayerDecodeTarget(const LayerDecodeTarget&) = delete;
+    LayerDecodeTarget& operator=(const LayerDecodeTarget&) = delete;
+
+    uint32_t* pixels(int32_t width, int32_t height) override {
+        std::free(fresh_);
+        fresh_ = alloc_pixel_buffer_quietly(nullptr, width, height);
+        return reinterpret_cast<uint32_t*>(fresh_);
+    }
+    uint8_t* release() { return std::exchange(fresh_, nullptr); }
+
+private:
+    uint8_t* fresh_ = nullptr;
+};
+
+// The layer takes a buffer of the layer layout for the image's size.
+void adopt_layer_pixels(LayerState& body, uint8_t* pixels, const DecodedImage& image) {
+    std::free(body.pixels);
+    body.pixels = pixels;
+    body.width = image.width;
+    body.height = image.height;
+    body.has_alpha = image.has_alpha;
+}
+
 }  // namespace
 
 int decode_jpeg_into_layer(Engine& e, std::span<const uint8_t> file, LayerState& body, std::string_view name) {
@@ -121,8 +150,17 @@ int decode_jpeg_into_layer(Engine& e, std::span<const uint8_t> file, LayerState&
 int decode_bmp(Engine& e, FileLoadRecord& record, DecodedImage& out, std::string_view resolved) {
     return run_decoder(e, record, out, resolved, decode_bmp_bytes);
 }
-int decode_png(Engine& e, FileLoadRecord& record, DecodedImage& out, std::string_view resolved) {
-    return run_decoder(e, record, out, resolved, decode_png_bytes);
+int decode_png(Engine& e, FileLoadRecord& record, LayerState& body, std::string_view resolved) {
+    if (load_file(e, record, resolved, 1, 0) != 0) return -1;
+    LayerDecodeTarget target;
+    DecodedImage image;
+    int result = decode_png_to(std::span<const uint8_t>(record.data.data(), record.data.size()), image, target);
+    record.data = {};
+    report_decode_result(e, result, image, resolved);
+    if (result != 0) return -1;
+    adopt_layer_pixels(body, target.release(), image);
+    fill_transparent_pixels(body);
+    return 0;
 }
 int decode_jpeg(Engine& e, FileLoadRecord& record, LayerState& body, std::string_view resolved) {
     if (load_file(e, record, resolved, 1, 0) != 0) return -1;
@@ -153,11 +191,7 @@ int install_layer_image(Engine& e, LayerState& body, DecodedImage&& image, std::
     } else {
         std::memcpy(pixels, image.pixels.data(), bytes);
     }
-    std::free(body.pixels);
-    body.pixels = pixels;
-    body.width = image.width;
-    body.height = image.height;
-    body.has_alpha = image.has_alpha;
+    adopt_layer_pixels(body, pixels, image);
     if (!image.gif_frames.empty()) {
         // Later loads reuse the frame table from the start; records past the new count stay.
         std::shared_ptr<std::vector<GifFrame>> table = std::static_pointer_cast<std::vector<GifFrame>>(body.gif_frames);
@@ -184,7 +218,11 @@ int load_layer_image(Engine& e, LayerState& body, std::string_view name) {
         int result = 0;
         switch (record.file_type) {
             case kFileBmp: result = decode_bmp(e, record, image, resolved); break;
-            case kFilePng: result = decode_png(e, record, image, resolved); break;
+            case kFilePng:
+                // Straight into the layer's new buffer: no image of its own and no copy.
+                if (decode_png(e, record, body, resolved) != 0) return -1;
+                reset_frame_timer(e);
+                return 0;
             case kFileJpeg:
                 // Straight into the layer: no image of its own and no copy.
                 if (decode_jpeg(e, record, body, resolved) != 0) {

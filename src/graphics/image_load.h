@@ -1,8 +1,8 @@
 #pragma once
 // Image resources into layers: the name is resolved by the project's extension order, the file
 // is loaded through the file loader, decoded by its type and reported on failure. A decode runs
-// into an image of its own, which the layer takes only on success, so a failed load leaves the
-// layer as it was; a JPEG file is decoded straight into the layer's pixels when the layer
+// into an image of its own (a PNG file into the layer's new buffer), which the layer takes only
+// on success, so a failed load leaves the layer as it was; a JPEG file is decoded straight into the layer's pixels when the layer
 // already has its size (libjpeg fails on most damage before the first row, and a failure after
 // it leaves the rows decoded so far).
 #include <span>
@@ -28,7 +28,8 @@ int install_layer_image(Engine& e, LayerState& body, DecodedImage&& image, std::
 // Each decoder loads `record`'s file under its resolved name itself and reports what it found
 // wrong; 0 or -1.
 int decode_bmp(Engine& e, FileLoadRecord& record, DecodedImage& out, std::string_view resolved);
-int decode_png(Engine& e, FileLoadRecord& record, DecodedImage& out, std::string_view resolved);
+// Into a new layer buffer that the layer takes on success; on failure the layer is untouched.
+int decode_png(Engine& e, FileLoadRecord& record, LayerState& body, std::string_view resolved);
 // Only the frames and the screen's size (decode_gif_frames); install_layer_image draws.
 int decode_gif(Engine& e, FileLoadRecord& record, DecodedImage& out, std::string_view resolved);
 int reject_psd(Engine& e, FileLoadRecord& record, std::string_view resolved);

@@ -180,22 +180,27 @@ int64_t pixel_buffer_bytes(int64_t width, int64_t height) {
     return 4 * width * (height + 1) + 4;
 }
 
-uint8_t* alloc_pixel_buffer(Engine& e, uint8_t* old, int64_t width, int64_t height, const char* name) {
+uint8_t* alloc_pixel_buffer_quietly(uint8_t* old, int64_t width, int64_t height) {
     int64_t size = pixel_buffer_bytes(width, height);
     uint8_t* block = nullptr;
     if (size > 0) block = static_cast<uint8_t*>(old ? std::realloc(old, size_t(size)) : std::malloc(size_t(size)));
-    if (!block) {
-        write_log(e, "", "メモリ確保エラーです。[%s](%d, %d)", {name ? name : "", width, height});
-        // Out of memory, whether or not a file is being read: the text of a failed file read
-        // would name a file where none is involved.
-        report_error(e, kErrOutOfMemory, 1);
-        return nullptr;
-    }
+    if (!block) return nullptr;
     prefault_memory(block, size_t(size));
     // The spare row and pixel are read by the bilinear scalers with weight 0: keep them
     // defined.
     int64_t image = 4 * width * height;
     std::memset(block + image, 0, size_t(size - image));
+    return block;
+}
+
+uint8_t* alloc_pixel_buffer(Engine& e, uint8_t* old, int64_t width, int64_t height, const char* name) {
+    uint8_t* block = alloc_pixel_buffer_quietly(old, width, height);
+    if (!block) {
+        write_log(e, "", "メモリ確保エラーです。[%s](%d, %d)", {name ? name : "", width, height});
+        // Out of memory, whether or not a file is being read: the text of a failed file read
+        // would name a file where none is involved.
+        report_error(e, kErrOutOfMemory, 1);
+    }
     return block;
 }
 

@@ -109,6 +109,8 @@ void grow_dirty_rect(InclusiveRect64& r, const InclusiveRect64& add);
 // Pixel buffers: 4 * width * (height + 1) + 4 bytes, the spare row and pixel zeroed. old is
 // reallocated (keeping its bytes) or, on failure, left as it was. Null after a report.
 uint8_t* alloc_pixel_buffer(Engine& e, uint8_t* old, int64_t width, int64_t height, const char* name);
+// The same without the reports, for a caller that reports the failure its own way.
+uint8_t* alloc_pixel_buffer_quietly(uint8_t* old, int64_t width, int64_t height);
 int64_t pixel_buffer_bytes(int64_t width, int64_t height);  // -1 when refused
 void fill_transparent_pixels(LayerState& body);
 // The frame pacing counts from now: time spent loading is not lateness.

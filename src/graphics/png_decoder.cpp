@@ -47,9 +47,9 @@ void png_error_quietly(png_structp png, png_const_charp) { png_longjmp(png, 1); 
 void png_warning_quietly(png_structp, png_const_charp) {}
 
 // Everything between setjmp and a possible longjmp is plain data: no object here needs its
-// destructor run. `image` belongs to the caller, so it survives the jump.
+// destructor run. `image` and `target` belong to the caller, so they survive the jump.
 int png_decode_into(png_structp png, png_infop info, png_infop end_info, PngCursor* cursor,
-                    DecodedImage* image) {
+                    DecodedImage* image, DecodeTarget* target) {
     if (setjmp(png_jmpbuf(png))) return kErrPng;
     png_set_read_fn(png, cursor, png_read_from_memory);
     // The 8192 check below gives the size report; libpng's own default limit would hide it.
@@ -77,18 +77,43 @@ int png_decode_into(png_structp png, png_infop info, png_infop end_info, PngCurs
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != size_t(width) * 4) return kErrPng;
 
-    if (!alloc_image(*image, width, height)) return out_of_memory(*image, width, height);
+    uint32_t* pixels = target->pixels(int32_t(width), int32_t(height));
+    if (!pixels) return out_of_memory(*image, width, height);
+    image->width = int32_t(width);
+    image->height = int32_t(height);
     image->has_alpha = colour_type == PNG_COLOR_TYPE_GRAY_ALPHA || colour_type == PNG_COLOR_TYPE_RGB_ALPHA || has_trns;
     for (int pass = 0; pass < passes; ++pass)
         for (png_uint_32 y = 0; y < height; ++y)
-            png_read_row(png, reinterpret_cast<png_bytep>(image->pixels.data() + size_t(y) * width), nullptr);
+            png_read_row(png, reinterpret_cast<png_bytep>(pixels + size_t(y) * width), nullptr);
     png_read_end(png, end_info);
     return 0;
 }
 
+// A buffer of the image's own. Every row is written (interlaced files too, the last pass
+// covering every pixel), so only the spare area is cleared.
+class ImageDecodeTarget final : public DecodeTarget {
+public:
+    uint32_t* pixels(int32_t width, int32_t height) override {
+        return alloc_image(image, width, height, false) ? image.pixels.data() : nullptr;
+    }
+    DecodedImage image;
+};
+
 }  // namespace
 
 int decode_png_bytes(std::span<const uint8_t> file, DecodedImage& out) {
+    ImageDecodeTarget target;
+    DecodedImage info;
+    int result = decode_png_to(file, info, target);
+    if (result == kErrOutOfMemory) out = std::move(info);
+    if (result == 0) {
+        target.image.has_alpha = info.has_alpha;
+        out = std::move(target.image);
+    }
+    return result;
+}
+
+int decode_png_to(std::span<const uint8_t> file, DecodedImage& out, DecodeTarget& target) {
     if (!png_chunks_within_file(file)) return kErrPng;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_error_quietly, png_warning_quietly);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -99,7 +124,7 @@ int decode_png_bytes(std::span<const uint8_t> file, DecodedImage& out) {
     }
     PngCursor cursor{file.data(), file.size(), 0};
     DecodedImage image;
-    int result = png_decode_into(png, info, end_info, &cursor, &image);
+    int result = png_decode_into(png, info, end_info, &cursor, &image, &target);
     png_destroy_read_struct(&png, &info, &end_info);
     if (result == 0 || result == kErrOutOfMemory) out = std::move(image);
     return result;

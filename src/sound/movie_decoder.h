@@ -42,7 +42,8 @@ public:
     MovieDecoder& operator=(const MovieDecoder&) = delete;
 
     // Where the decoder is a module of its own, starts loading it on a thread of its own, so
-    // that the first movie opened does not wait for it; elsewhere nothing. Called once, early.
+    // that a movie opened later does not wait for it; elsewhere nothing. Only the first call
+    // starts it.
     static void load_early();
     // The early load is still in progress: a thread that starts another thread waits for it.
     static bool loading_early();

@@ -59,17 +59,20 @@ std::atomic<bool> early_load_running{false};
 
 }  // namespace
 
-// FFmpeg's hundred libraries take about as long to load as the rest of the start-up: loaded
-// meanwhile, they are ready when a game opens its first movie on its first frames. The code
-// page converters are opened first, for the reason given at the top. The thread then does
-// FFmpeg's first-time work, which would otherwise fall on the first movie's open and picture.
+// FFmpeg's hundred libraries take about as long to load as the rest of the start-up. Loaded
+// beside the start, they held the loader's lock while the start loaded SDL and Qt's plugins,
+// and took one of the processor's cores from it: the start waited as long as it would for a
+// load of its own. So the program loads them once its first frame is shown (a movie asked for
+// before then loads them at its open), ready for the movies that come later. The code page
+// converters are opened first, for the reason given at the top. The thread then does FFmpeg's
+// first-time work, which would otherwise fall on the first movie's open and picture.
 void MovieDecoder::load_early() {
-    open_code_page_converters();
-    early_load_running = true;
     // Started once, joined at exit: a dlopen cannot be cut short, and it ends by itself.
     static OwnedThread early;
     static std::once_flag started;
     std::call_once(started, [] {
+        open_code_page_converters();
+        early_load_running = true;
         early.start([] {
             std::string error;
             const MovieModuleApi* api = module_api(error);

@@ -6,6 +6,7 @@
 // jpeglib needs FILE and size_t declared first.
 #include <cstdio>
 #include <jpeglib.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -398,6 +399,29 @@ inline std::vector<uint8_t> pattern_png(int colour_type, int depth, bool interla
         s.trns_colour.red = s.trns_colour.green = s.trns_colour.blue = 1;
     }
     return make_png(s);
+}
+
+// The PNG file with its first IDAT chunk cut to `keep` of its data (its CRC made right again),
+// so that a decode fails part-way through the rows, after the image's buffer is made.
+inline std::vector<uint8_t> png_with_image_data_cut(const std::vector<uint8_t>& file, double keep) {
+    std::vector<uint8_t> out(file.begin(), file.begin() + 8);
+    size_t at = 8;
+    bool cut = false;
+    while (at + 12 <= file.size()) {
+        uint32_t length = uint32_t(file[at]) << 24 | uint32_t(file[at + 1]) << 16 | uint32_t(file[at + 2]) << 8 | file[at + 3];
+        const uint8_t* type = file.data() + at + 4;
+        uint32_t kept = length;
+        if (!cut && std::equal(type, type + 4, "IDAT")) {
+            kept = uint32_t(length * keep);
+            cut = true;
+        }
+        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(kept >> shift));
+        out.insert(out.end(), type, type + 4 + kept);
+        uLong crc = crc32(0, type, 4 + kept);
+        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(crc >> shift));
+        at += 12 + length;
+    }
+    return out;
 }
 
 // A four-component JPEG of flat colour bands, as print and photo tools write them.

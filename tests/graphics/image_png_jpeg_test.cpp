@@ -203,6 +203,54 @@ std::vector<uint8_t> png_chunk(const char* type, const std::vector<uint8_t>& dat
 
 // A chunk's declared length is allocated by libpng before the chunk is read: a short file may
 // not make it ask for more than the file could hold, and inflated text stays bounded.
+// A target that records what the decoder asked of it and hands out one buffer of its own.
+class RecordingTarget final : public DecodeTarget {
+public:
+    uint32_t* pixels(int32_t width, int32_t height) override {
+        ++calls;
+        if (refuse) return nullptr;
+        buffer.assign(layer_buffer_pixels(width, height), kUntouched);
+        return buffer.data();
+    }
+    static constexpr uint32_t kUntouched = 0xDEADBEEF;
+    bool refuse = false;
+    int calls = 0;
+    std::vector<uint32_t> buffer;
+};
+
+TEST(PngDecoder, DecodesIntoAGivenBufferAsIntoItsOwn) {
+    std::vector<uint8_t> rgba = make_png(rgb_spec(9, 6, PNG_COLOR_TYPE_RGB_ALPHA, 3));
+    std::vector<uint8_t> files[] = {rgba, test::pattern_png(PNG_COLOR_TYPE_PALETTE, 4, true, true),
+                                    test::pattern_png(PNG_COLOR_TYPE_RGB, 8, true, false)};
+    for (const std::vector<uint8_t>& file : files) {
+        DecodedImage own, info;
+        ASSERT_EQ(decode_png_bytes(file, own), 0);
+        RecordingTarget target;
+        ASSERT_EQ(decode_png_to(file, info, target), 0);
+        EXPECT_EQ(target.calls, 1);
+        EXPECT_EQ(info.width, own.width);
+        EXPECT_EQ(info.height, own.height);
+        EXPECT_EQ(info.has_alpha, own.has_alpha);
+        EXPECT_TRUE(info.pixels.empty());
+        size_t count = size_t(own.width) * size_t(own.height);
+        EXPECT_TRUE(std::equal(own.pixels.begin(), own.pixels.begin() + long(count), target.buffer.begin()));
+    }
+
+    // Image data that ends early fails after rows went into the buffer, not before.
+    RecordingTarget cut;
+    DecodedImage info;
+    EXPECT_EQ(decode_png_to(test::png_with_image_data_cut(rgba, 0.5), info, cut), kErrPng);
+    ASSERT_EQ(cut.calls, 1);
+    EXPECT_NE(cut.buffer[0], RecordingTarget::kUntouched);
+
+    // A target out of memory gives the size for the report.
+    RecordingTarget refusing;
+    refusing.refuse = true;
+    EXPECT_EQ(decode_png_to(rgba, info, refusing), kErrOutOfMemory);
+    EXPECT_EQ(info.width, 9);
+    EXPECT_EQ(info.height, 6);
+}
+
 TEST(PngDecoder, AncillaryChunksCannotAskForUnboundedMemory) {
 #if defined(__SANITIZE_ADDRESS__)
     static const bool hooked = __sanitizer_install_malloc_and_free_hooks(note_allocation, note_free) != 0;

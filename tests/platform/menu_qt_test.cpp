@@ -248,6 +248,18 @@ TEST(MenuPopupQt, AModalMenuHoldsTheTicksAndHandsOverTheChoice) {
     EXPECT_EQ(get_sysvar_int(e, 80, 0), 302);
 }
 
+// The bar's height is measured only when a host is first made: it must still be a bar's.
+TEST(MenuHostQt, TheHostIsAsHighAsAMenuBar) {
+    QtMenuEngine q;
+    QMenuBar probe;
+    probe.addAction(QStringLiteral("M"));
+    const int32_t bar = probe.sizeHint().height();
+    ASSERT_GT(bar, 0);
+    EXPECT_EQ(q.menus().create_menu_host(200), bar);
+    EXPECT_EQ(q.menus().create_menu_host(300), bar);
+    q.menus().destroy_menu_host();
+}
+
 TEST(TrayQt, WithoutATrayTheIconIsRefused) {
     if (QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "this desktop has a tray";
     QtMenuEngine q;

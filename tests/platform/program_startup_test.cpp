@@ -124,5 +124,46 @@ TEST(ProgramStartup, ASingleFileGameRunsAloneInItsFolder) {
     EXPECT_TRUE(WIFEXITED(p.status()) && WEXITSTATUS(p.status()) == 0);
 }
 
+// A movie asked for on the first tick, before anything loaded the decoder, and one asked for
+// just after the first frame, while the decoder may still be loading in the background: each
+// plays (the script counts its frames while movieinfo says it plays, and saves the count only
+// when it played for a while) and the game then ends by itself.
+TEST(ProgramStartup, AMovieAskedForAtTheStartOrWhileTheDecoderLoadsPlays) {
+#ifndef VANTOX_FFMPEG
+    GTEST_SKIP() << "the ffmpeg tool makes the movie";
+#else
+    struct Case {
+        const char* name;
+        const char* before_movie;
+    } cases[] = {{"first tick", ""}, {"after the first frame", "wait frames = 1\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Program p;
+        std::string source = std::string("[project]\nwidth = 320\nheight = 240\ncaption = movie\nsound = 0\n"
+                                         "[error_texts]\n101000 = argument %d is wrong\n"
+                                         "[scripts]\nvar playing int = 1\nvar frames int = 0\n"
+                                         "script 0 main.txt\nlabel SYSTEM_START\n") +
+                             c.before_movie +
+                             "movie file = \"clip.mpg\"; play = 1\n"
+                             "loop count = -1; end -> OPENED\n"
+                             "movieinfo playing = 1; result = playing\n"
+                             "if condition = playing == 0; next @ 0; end -> PLAYING\n"
+                             "break\nlabel PLAYING\nendif\n"
+                             "let target = frames; value += 1\n"
+                             "wait frames = 1\nlabel OPENED\nendloop\n"
+                             "if condition = frames >= 10; next @ 0; end -> SHORT\n"
+                             "save file = \"played\"; slot = 1; variable = frames\n"
+                             "label SHORT\nendif\nend\n"
+                             "[movies]\nclip.mpg = 160x120 25 1 0\n"
+                             "[packs]\nmovies.vpf = clip.mpg\n";
+        ASSERT_TRUE(p.game.build(source));
+        p.start({"QT_QPA_PLATFORM=offscreen", "VANTOX_STARTUP_LOG=1"});
+        ASSERT_TRUE(p.exited(kEndMs)) << read_text(p.game.folder() + "info.txt");
+        EXPECT_TRUE(WIFEXITED(p.status()) && WEXITSTATUS(p.status()) == 0) << p.error_output();
+        EXPECT_TRUE(fs::exists(p.game.folder() + "save/played.sd")) << read_text(p.game.folder() + "info.txt");
+    }
+#endif
+}
+
 }  // namespace
 }  // namespace vantox

@@ -93,10 +93,6 @@ QtMenuHost::QtMenuHost(QtWindowSystem& windows) : windows_(windows), bar_fitter_
     // Every bar sits in its window. Without this each QMenuBar made, even one then kept in its
     // window, first asks the desktop's session bus for a global menu.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
-    // Measured here, on the GUI thread before the engine starts: a first menu bar loads the
-    // style's icons and Qt's image plugins, which later would wait behind libraries loading
-    // in the background.
-    bar_height_ = bar_height();
     bar_style_ = std::make_unique<NoAltNavigationStyle>();
 }
 
@@ -144,6 +140,9 @@ int32_t QtMenuHost::create_menu_host(int32_t width) {
     int32_t height = 0;
     on_gui([&] {
         delete host_.data();
+        // Measured on first use, not at start: a first menu bar loads the style's icons and
+        // Qt's image plugins, which a game without a menu host need not wait for.
+        if (!bar_height_) bar_height_ = bar_height();
         height = bar_height_;
         host_ = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
         host_->setWindowTitle(QStringLiteral("vtMncl"));
