@@ -74,6 +74,32 @@ TEST(GlyphRows, InkOverMatchesTheFormulaOnASeededRandomRun) {
     }
 }
 
+// Each channel's step depends only on the layer alpha, the ink alpha and the signed distance to
+// the colour's channel, so one row per layer alpha and ink alpha, its pixels running through
+// every channel value towards 255, towards 0 and towards 128, covers every input the vector
+// forms (eight and sixteen pixels a step) can meet.
+TEST(GlyphRows, InkOverMatchesTheFormulaForEveryAlphaPairAndDistance) {
+    std::vector<uint32_t> row(256), want(256);
+    std::vector<uint8_t> alpha(256);
+    const uint32_t colour = 0xFF0080;
+    for (uint32_t A = 0; A < 256; ++A)
+        for (uint32_t a = 0; a < 256; ++a) {
+            std::fill(alpha.begin(), alpha.end(), uint8_t(a));
+            for (uint32_t c = 0; c < 256; ++c) {
+                row[c] = A << 24 | c << 16 | c << 8 | c;
+                want[c] = composite_ink(row[c], a, colour);
+            }
+            std::vector<uint32_t> eights = row;
+            glyph_ink_row_over(alpha.data(), 256, colour, row.data());
+            // Rows of eight take the eight-pixel step where the sixteen-pixel one is used.
+            for (size_t i = 0; i < 256; i += 8) glyph_ink_row_over(alpha.data() + i, 8, colour, eights.data() + i);
+            for (uint32_t c = 0; c < 256; ++c) {
+                ASSERT_EQ(row[c], want[c]) << "layer alpha " << A << " ink alpha " << a << " channel " << c;
+                ASSERT_EQ(eights[c], want[c]) << "by eights: layer alpha " << A << " ink alpha " << a << " channel " << c;
+            }
+        }
+}
+
 TEST(GlyphRows, OpaqueInkIsTheAlphaOverTheColour) {
     std::mt19937 rng(7);
     for (int64_t n = 0; n <= 40; ++n) {
