@@ -1,8 +1,11 @@
 // A full page of message text (400 Japanese characters, smooth, with a 1-pixel outline) drawn
 // glyph by glyph into a 1280 x 720 layer, beside FreeType alone rendering the same characters
 // at the same size as anti-aliased images. Repeated characters come from the face's cache.
-// BM_EnginePage/0 writes each cell over (background alpha 0), /1 blends the ink over what the
-// layer holds (the transparent background), which is what makes the nine copies an outline.
+// BM_EnginePage/B/C: B 0 writes each cell over (background alpha 0), 1 blends the ink over what
+// the layer holds (the transparent background), which is what makes the nine copies an outline.
+// C 1 clears the layer before each page as a new page does, and the clear is timed with it;
+// C 0 draws each page over the last one, so every inked pixel already holds partial alpha of
+// another colour: the general blend everywhere, which a game meets drawing over a picture.
 #include <benchmark/benchmark.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -20,6 +23,7 @@
 #include "script/object_roots.h"
 #include "text/fonts.h"
 #include "text/glyph.h"
+#include "text/message.h"
 
 namespace {
 
@@ -40,6 +44,7 @@ std::vector<std::string> page_characters() {
 void BM_EnginePage(benchmark::State& state) {
     using namespace vantox;
     const int64_t transparent_background = state.range(0);
+    const bool clear_each_page = state.range(1) != 0;
     HeadlessPlatform host;
     std::unique_ptr<FontSource> fonts = make_freetype_font_source();
     host.platform.fonts = fonts.get();
@@ -53,6 +58,7 @@ void BM_EnginePage(benchmark::State& state) {
     body->pixels = alloc_pixel_buffer(e, nullptr, 1280, 720, nullptr);
     std::vector<std::string> chars = page_characters();
     for (auto _ : state) {
+        if (clear_each_page) clear_message_layer(n);
         int64_t x = 2, y = 2;
         for (const std::string& c : chars) {
             x += draw_glyph(e, c, 0xFFFFFF, 0xC0C0FF, kSize, kSize + 4, 0, 1, 1, x, y, transparent_background, n);
@@ -96,7 +102,7 @@ void BM_FreeTypeAlone(benchmark::State& state) {
     FcPatternDestroy(p);
 }
 
-BENCHMARK(BM_EnginePage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EnginePage)->Args({0, 1})->Args({1, 1})->Args({1, 0})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreeTypeAlone)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
