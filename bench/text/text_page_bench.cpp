@@ -6,6 +6,9 @@
 // C 1 clears the layer before each page as a new page does, and the clear is timed with it;
 // C 0 draws each page over the last one, so every inked pixel already holds partial alpha of
 // another colour: the general blend everywhere, which a game meets drawing over a picture.
+// G 1 shades the ink from white at the top to light blue at the bottom (each cell row its own
+// colour, so the outline's copies shifted up and down differ); G 0 is one colour, the default
+// style's white.
 #include <benchmark/benchmark.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -45,6 +48,7 @@ void BM_EnginePage(benchmark::State& state) {
     using namespace vantox;
     const int64_t transparent_background = state.range(0);
     const bool clear_each_page = state.range(1) != 0;
+    const uint32_t colour_2 = state.range(2) ? 0xC0C0FF : 0xFFFFFF;
     HeadlessPlatform host;
     std::unique_ptr<FontSource> fonts = make_freetype_font_source();
     host.platform.fonts = fonts.get();
@@ -61,7 +65,7 @@ void BM_EnginePage(benchmark::State& state) {
         if (clear_each_page) clear_message_layer(n);
         int64_t x = 2, y = 2;
         for (const std::string& c : chars) {
-            x += draw_glyph(e, c, 0xFFFFFF, 0xC0C0FF, kSize, kSize + 4, 0, 1, 1, x, y, transparent_background, n);
+            x += draw_glyph(e, c, 0xFFFFFF, colour_2, kSize, kSize + 4, 0, 1, 1, x, y, transparent_background, n);
             if (x + kSize + 2 >= 1280) x = 2, y += kSize + 4;
         }
         benchmark::DoNotOptimize(body->pixels);
@@ -102,7 +106,7 @@ void BM_FreeTypeAlone(benchmark::State& state) {
     FcPatternDestroy(p);
 }
 
-BENCHMARK(BM_EnginePage)->Args({0, 1})->Args({1, 1})->Args({1, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EnginePage)->Args({0, 1, 1})->Args({1, 1, 0})->Args({1, 1, 1})->Args({1, 0, 1})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreeTypeAlone)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
