@@ -66,7 +66,9 @@ struct Ops<Avx2> : simd::Ops<Avx2> {
 // 1 / 256 from the next integer: the truncation is the formula's. The float division is exact
 // enough for F, as the quotient is below 2^16 and its fraction, when it has one, is at least
 // 1 / 256 from an integer. Where a = na (alpha 255, or nothing under) F would not fit and q is
-// |v - ch| itself: those pixels are the colour at alpha na.
+// |v - ch| itself: those pixels are the colour at alpha na. So are the pixels whose colour is
+// already the ink's (every distance 0): after the first copy of an outline on a cleared layer,
+// most of them, and a step made only of such pixels needs only the new alphas.
 template <class Isa>
 inline void ink_over(uint32_t* dst, typename Ops<Isa>::V a, typename Ops<Isa>::V colour16,
                      typename Ops<Isa>::V colour32) {
@@ -82,7 +84,9 @@ inline void ink_over(uint32_t* dst, typename Ops<Isa>::V a, typename Ops<Isa>::V
     V d = O::add16(na, one);
     V na_lo = O::template slli32<24>(O::lo16(na, zero)), na_hi = O::template slli32<24>(O::hi16(na, zero));
     V plain_lo = O::or_(na_lo, colour32), plain_hi = O::or_(na_hi, colour32);
-    V whole = O::cmpeq16(m, d);
+    const V rgb = O::set32(0x00FFFFFF);
+    V same = O::packs32(O::cmpeq32(O::and_(p0, rgb), colour32), O::cmpeq32(O::and_(p1, rgb), colour32));
+    V whole = O::or_(O::cmpeq16(m, d), same);
     if (O::movemask(whole) == O::kAllLanes) {
         O::store(out, plain_lo);
         O::store(out + kHalf, plain_hi);
@@ -104,7 +108,6 @@ inline void ink_over(uint32_t* dst, typename Ops<Isa>::V a, typename Ops<Isa>::V
     V f_lo = O::lo16(f, f), f_hi = O::hi16(f, f);
     V r0 = O::packus(move(O::lo8(p0, zero), O::lo32(f_lo, f_lo)), move(O::hi8(p0, zero), O::hi32(f_lo, f_lo)));
     V r1 = O::packus(move(O::lo8(p1, zero), O::lo32(f_hi, f_hi)), move(O::hi8(p1, zero), O::hi32(f_hi, f_hi)));
-    const V rgb = O::set32(0x00FFFFFF);
     r0 = O::or_(O::and_(r0, rgb), na_lo);
     r1 = O::or_(O::and_(r1, rgb), na_hi);
     O::store(out, O::blend(O::lo16(whole, whole), plain_lo, r0));
