@@ -62,22 +62,9 @@ void glyph_ink_row_opaque(const uint8_t* alpha, int64_t n, uint32_t colour, uint
 
 void glyph_ink_row_over(const uint8_t* alpha, int64_t n, uint32_t colour, uint32_t* dst) {
 #if defined(__SSE2__)
-    using namespace glyph_simd;
-    Ops<Sse2>::V colour16, colour32;
-    colour_vectors<Sse2>(colour, colour16, colour32);
     static const bool avx2 = detect_cpu_features().avx2 && glyph_rows_avx2_built();
-    int64_t i = avx2 ? glyph_ink_row_over_avx2(alpha, n, colour, dst) : 0;
-    for (; i + 8 <= n; i += 8) ink_over<Sse2>(dst + i, Ops<Sse2>::alphas(alpha + i), colour16, colour32);
-    if (i < n) {
-        // The last pixels through a copy, so nothing past the row is read or written.
-        uint32_t px[8] = {};
-        uint8_t a[8] = {};
-        size_t rest = size_t(n - i);
-        std::memcpy(px, dst + i, rest * 4);
-        std::memcpy(a, alpha + i, rest);
-        ink_over<Sse2>(px, Ops<Sse2>::alphas(a), colour16, colour32);
-        std::memcpy(dst + i, px, rest * 4);
-    }
+    if (avx2 && glyph_ink_row_over_avx2(alpha, n, colour, dst) == n) return;
+    glyph_simd::ink_row_over<glyph_simd::Sse2>(alpha, n, colour, dst);
 #else
     for (int64_t i = 0; i < n; ++i) dst[i] = composite_ink(dst[i], alpha[i], colour);
 #endif

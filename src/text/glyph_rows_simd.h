@@ -6,6 +6,7 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "graphics/pixel_kernels_simd.h"
 
@@ -119,6 +120,32 @@ template <class Isa>
 inline void colour_vectors(uint32_t colour, typename Ops<Isa>::V& colour16, typename Ops<Isa>::V& colour32) {
     colour32 = Ops<Isa>::set32(colour);
     colour16 = Ops<Isa>::lo8(colour32, Ops<Isa>::zero());
+}
+
+// n pixels composite_ink(dst[i], alpha[i], colour): whole steps of Isa's width, then of eight
+// (in the AVX2 unit these take its three-operand encoding too, with no call between), then the
+// last pixels through a copy, so nothing past the row is read or written.
+template <class Isa>
+inline void ink_row_over(const uint8_t* alpha, int64_t n, uint32_t colour, uint32_t* dst) {
+    int64_t i = 0;
+    if constexpr (Ops<Isa>::kPixels > 8) {
+        typename Ops<Isa>::V colour16, colour32;
+        colour_vectors<Isa>(colour, colour16, colour32);
+        for (; i + Ops<Isa>::kPixels <= n; i += Ops<Isa>::kPixels)
+            ink_over<Isa>(dst + i, Ops<Isa>::alphas(alpha + i), colour16, colour32);
+    }
+    Ops<Sse2>::V colour16, colour32;
+    colour_vectors<Sse2>(colour, colour16, colour32);
+    for (; i + 8 <= n; i += 8) ink_over<Sse2>(dst + i, Ops<Sse2>::alphas(alpha + i), colour16, colour32);
+    if (i < n) {
+        uint32_t px[8] = {};
+        uint8_t a[8] = {};
+        size_t rest = size_t(n - i);
+        std::memcpy(px, dst + i, rest * 4);
+        std::memcpy(a, alpha + i, rest);
+        ink_over<Sse2>(px, Ops<Sse2>::alphas(a), colour16, colour32);
+        std::memcpy(dst + i, px, rest * 4);
+    }
 }
 
 }  // namespace
