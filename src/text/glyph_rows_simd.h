@@ -35,6 +35,15 @@ struct Ops<Sse2> : simd::Ops<Sse2> {
     static F to_float(V a) { return _mm_cvtepi32_ps(a); }
     static F div(F a, F b) { return _mm_div_ps(a, b); }
     static V truncate(F a) { return _mm_cvttps_epi32(a); }
+    // |d| per 16-bit lane, and q with the sign of d.
+    static V abs16(V d) {
+        V s = _mm_srai_epi16(d, 15);
+        return _mm_sub_epi16(_mm_xor_si128(d, s), s);
+    }
+    static V sign16(V q, V d) {
+        V s = _mm_srai_epi16(d, 15);
+        return _mm_sub_epi16(_mm_xor_si128(q, s), s);
+    }
 };
 
 #if defined(__AVX2__)
@@ -57,6 +66,9 @@ struct Ops<Avx2> : simd::Ops<Avx2> {
     static F to_float(V a) { return _mm256_cvtepi32_ps(a); }
     static F div(F a, F b) { return _mm256_div_ps(a, b); }
     static V truncate(F a) { return _mm256_cvttps_epi32(a); }
+    static V abs16(V d) { return _mm256_abs_epi16(d); }
+    // q is 0 where d is.
+    static V sign16(V q, V d) { return _mm256_sign_epi16(q, d); }
 };
 #endif
 
@@ -102,9 +114,7 @@ inline void ink_over(uint32_t* dst, typename Ops<Isa>::V a, typename Ops<Isa>::V
     // Two pixels of four 16-bit channels; the alpha lane is replaced below.
     auto move = [&](V ch, V f2) {
         V diff = O::sub16(colour16, ch);
-        V s = O::template srai<15>(diff);
-        V q = O::mulhi_u(O::sub16(O::xor_(diff, s), s), f2);
-        return O::add16(ch, O::sub16(O::xor_(q, s), s));
+        return O::add16(ch, O::sign16(O::mulhi_u(O::abs16(diff), f2), diff));
     };
     V f_lo = O::lo16(f, f), f_hi = O::hi16(f, f);
     V r0 = O::packus(move(O::lo8(p0, zero), O::lo32(f_lo, f_lo)), move(O::hi8(p0, zero), O::hi32(f_lo, f_lo)));
