@@ -98,9 +98,11 @@ inline void ink_over(uint32_t* dst, typename Ops<Isa>::V a, typename Ops<Isa>::V
     V na_lo = O::template slli32<24>(O::lo16(na, zero)), na_hi = O::template slli32<24>(O::hi16(na, zero));
     V plain_lo = O::or_(na_lo, colour32), plain_hi = O::or_(na_hi, colour32);
     const V rgb = O::set32(0x00FFFFFF);
-    V same = O::packs32(O::cmpeq32(O::and_(p0, rgb), colour32), O::cmpeq32(O::and_(p1, rgb), colour32));
-    V whole = O::or_(O::cmpeq16(m, d), same);
-    if (O::movemask(whole) == O::kAllLanes) {
+    V whole = O::cmpeq16(m, d);
+    auto same = [&] {
+        return O::packs32(O::cmpeq32(O::and_(p0, rgb), colour32), O::cmpeq32(O::and_(p1, rgb), colour32));
+    };
+    if (O::movemask(whole) == O::kAllLanes || O::movemask(O::or_(whole, same())) == O::kAllLanes) {
         O::store(out, plain_lo);
         O::store(out + kHalf, plain_hi);
         return;
