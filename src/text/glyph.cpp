@@ -210,6 +210,12 @@ struct SmoothCell {
         stride = 2 * pairs + kGlyphAlphaRowSlack;
         RowColour colour(colour_1, colour_2, line_height);
         int64_t rb = c.side / 8;
+        // Counted first: one allocation each, not one per doubling.
+        size_t count = 0;
+        for (int64_t r = 0; r < line_height; ++r) count += source_row(c, r, line_height, step, 4) >= 0;
+        rows.reserve(count);
+        colours.reserve(count);
+        alpha.reserve(count * size_t(stride));
         for (int64_t r = 0; r < line_height; ++r) {
             int64_t s = source_row(c, r, line_height, step, 4);
             if (s < 0) continue;

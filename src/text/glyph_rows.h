@@ -19,4 +19,9 @@ void glyph_ink_row_opaque(const uint8_t* alpha, int64_t n, uint32_t colour, uint
 // n pixels composite_ink(dst[i], alpha[i], colour).
 void glyph_ink_row_over(const uint8_t* alpha, int64_t n, uint32_t colour, uint32_t* dst);
 
+// The AVX2 form of glyph_ink_row_over, for processors that have it: returns how many pixels it
+// did, the whole row, or 0 where the compiler could not build it.
+bool glyph_rows_avx2_built();
+int64_t glyph_ink_row_over_avx2(const uint8_t* alpha, int64_t n, uint32_t colour, uint32_t* dst);
+
 }  // namespace vantox

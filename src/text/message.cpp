@@ -72,13 +72,13 @@ void draw_char_now(Engine& e, ObjectNode* layer, int32_t op, int length) {
     propagate_dirty(layer);
 }
 
-void clear_layer(ObjectNode* layer) {
+}  // namespace
+
+void clear_message_layer(ObjectNode* layer) {
     LayerState* body = layer_body(layer);
     if (body && body->pixels && body->width > 0 && body->height > 0)
         std::memset(body->pixels, 0, size_t(body->width) * size_t(body->height) * 4);
 }
-
-}  // namespace
 
 int init_message_state(Engine& e) {
     e.text.message = MessageState{};
@@ -203,7 +203,7 @@ void step_typewriter(Engine& e) {
             break;
         case 'P':
         case 'p':
-            clear_layer(layer);
+            clear_message_layer(layer);
             m.pen_x = m.pen_y = 0;
             dirty = true;
             break;

@@ -36,6 +36,9 @@ void step_typewriter(Engine& e);
 int check_char_delay(Engine& e);
 int check_line_break(Engine& e, ObjectNode* layer);
 
+// A new page's clear: every pixel of the layer transparent black.
+void clear_message_layer(ObjectNode* layer);
+
 // The text layer, as the text settings command and layer deletion change it.
 void set_text_layer(Engine& e, ObjectNode* node);
 // A layer node that goes away stops being the text layer.

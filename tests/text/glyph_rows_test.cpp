@@ -74,6 +74,69 @@ TEST(GlyphRows, InkOverMatchesTheFormulaOnASeededRandomRun) {
     }
 }
 
+// Each channel's step depends only on the layer alpha, the ink alpha and the signed distance to
+// the colour's channel, so one row per layer alpha and ink alpha, its pixels running through
+// every channel value towards 255, towards 0 and towards 128, covers every input the vector
+// forms (eight and sixteen pixels a step) can meet.
+TEST(GlyphRows, InkOverMatchesTheFormulaForEveryAlphaPairAndDistance) {
+    std::vector<uint32_t> row(256), want(256);
+    std::vector<uint8_t> alpha(256);
+    const uint32_t colour = 0xFF0080;
+    for (uint32_t A = 0; A < 256; ++A)
+        for (uint32_t a = 0; a < 256; ++a) {
+            std::fill(alpha.begin(), alpha.end(), uint8_t(a));
+            for (uint32_t c = 0; c < 256; ++c) {
+                row[c] = A << 24 | c << 16 | c << 8 | c;
+                want[c] = composite_ink(row[c], a, colour);
+            }
+            std::vector<uint32_t> eights = row;
+            glyph_ink_row_over(alpha.data(), 256, colour, row.data());
+            // Rows of eight take the eight-pixel step where the sixteen-pixel one is used.
+            for (size_t i = 0; i < 256; i += 8) glyph_ink_row_over(alpha.data() + i, 8, colour, eights.data() + i);
+            for (uint32_t c = 0; c < 256; ++c) {
+                ASSERT_EQ(row[c], want[c]) << "layer alpha " << A << " ink alpha " << a << " channel " << c;
+                ASSERT_EQ(eights[c], want[c]) << "by eights: layer alpha " << A << " ink alpha " << a << " channel " << c;
+            }
+        }
+}
+
+// Pixels already of the ink's colour take an alpha-only path when a whole step holds only them
+// (or pixels of alpha 0): every layer alpha under every ink alpha, in rows where every pixel,
+// every other one, or the first of each step is the colour (the others one unit off it in one
+// channel or of alpha 0), by sixteens and by eights.
+TEST(GlyphRows, InkOverAlphaOnlyStepsMatchTheFormula) {
+    const uint32_t colour = 0x20FF81;
+    struct Pattern {
+        const char* name;
+        uint32_t (*pixel)(uint32_t A, uint32_t i);
+    };
+    const Pattern patterns[] = {
+        {"all the colour", [](uint32_t A, uint32_t) { return A << 24 | 0x20FF81u; }},
+        {"every other one off by one", [](uint32_t A, uint32_t i) { return A << 24 | (0x20FF81u ^ (i & 1) << 8); }},
+        {"first of each step only", [](uint32_t A, uint32_t i) { return A << 24 | (i % 8 ? 0x21FF81u : 0x20FF81u); }},
+        {"the colour or alpha 0", [](uint32_t A, uint32_t i) { return i % 3 ? A << 24 | 0x20FF81u : 0x00123456u; }},
+    };
+    std::vector<uint32_t> row(256), want(256);
+    std::vector<uint8_t> alpha(256);
+    for (const Pattern& pattern : patterns)
+        for (uint32_t A = 0; A < 256; ++A)
+            for (uint32_t shift = 0; shift < 256; shift += 51) {
+                for (uint32_t i = 0; i < 256; ++i) {
+                    row[i] = pattern.pixel(A, i);
+                    alpha[i] = uint8_t(i + shift);
+                    want[i] = composite_ink(row[i], alpha[i], colour);
+                }
+                std::vector<uint32_t> eights = row;
+                glyph_ink_row_over(alpha.data(), 256, colour, row.data());
+                for (size_t i = 0; i < 256; i += 8) glyph_ink_row_over(alpha.data() + i, 8, colour, eights.data() + i);
+                for (uint32_t i = 0; i < 256; ++i) {
+                    ASSERT_EQ(row[i], want[i]) << pattern.name << ": layer alpha " << A << " ink alpha " << int(alpha[i]);
+                    ASSERT_EQ(eights[i], want[i]) << pattern.name << " by eights: layer alpha " << A << " ink alpha "
+                                                  << int(alpha[i]);
+                }
+            }
+}
+
 TEST(GlyphRows, OpaqueInkIsTheAlphaOverTheColour) {
     std::mt19937 rng(7);
     for (int64_t n = 0; n <= 40; ++n) {
