@@ -182,7 +182,7 @@ TEST_F(LoadLayerImage, FailuresReportAndLeaveTheLayerAsItWas) {
         {"magic.bmp", std::vector<uint8_t>(60, 'x'), {100070}},
         {"cut.png", std::vector<uint8_t>(good_png.begin(), good_png.end() - 20), {100200}},
         // Fails after some rows are in the new buffer.
-        {"half.png", test::png_with_image_data_cut(good_png, 0.5), {100200}},
+        {"half.png", test::png_with_image_data_cut(good_png, 0.5), {kErrPng}},
         {"cut.jpg", std::vector<uint8_t>(good_jpeg.begin(), good_jpeg.begin() + 30), {100210}},
         {"tall.jpg", builder::encode_archive_jpeg(tall_px.data(), 8, 8193, 1, 50), {100091, 100210}},
         {"long_comment.gif",

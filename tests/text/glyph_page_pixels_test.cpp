@@ -1,6 +1,6 @@
 // Pages of outlined, shadowed text over busy backgrounds, pinned by the checksum of every pixel:
 // any change to how the smooth glyph copies are drawn or blended must leave these bytes as
-// they are. The face draws rings and speckle, so the cells hold every level of partial ink.
+// they are. The face draws rings and scattered dots, so the cells hold every level of partial ink.
 #include <algorithm>
 #include <random>
 
@@ -10,7 +10,7 @@
 namespace vantox {
 namespace {
 
-// Each character a ring, a bar and a speckle seeded by its bytes, cell height tall (half as
+// Each character a ring, a bar and scattered dots seeded by its bytes, cell height tall (half as
 // wide for one byte): edges at every angle and lone ink bits, so 4x4 blocks take all counts.
 class RingFace : public GlyphFace {
 public:
@@ -29,8 +29,8 @@ public:
                 bool ring = d2 >= (r - band) * (r - band) && d2 <= r * r;
                 bool stroke = x >= bar && x < bar + band + 1 && y > h_ / 4;
                 uint32_t hash = (uint32_t(x) * 73856093u) ^ (uint32_t(y) * 19349663u) ^ seed;
-                bool speck = (hash * 2654435761u) >> 27 == 3;
-                if (ring || stroke || speck) canvas[y * row_bytes + x / 8] &= uint8_t(~(0x80u >> (x % 8)));
+                bool dot = (hash * 2654435761u) >> 27 == 3;
+                if (ring || stroke || dot) canvas[y * row_bytes + x / 8] &= uint8_t(~(0x80u >> (x % 8)));
             }
     }
 
