@@ -2,9 +2,9 @@
 // Image resources into layers: the name is resolved by the project's extension order, the file
 // is loaded through the file loader, decoded by its type and reported on failure. A decode runs
 // into an image of its own (a PNG file into the layer's new buffer), which the layer takes only
-// on success, so a failed load leaves the layer as it was; a JPEG file is decoded straight into the layer's pixels when the layer
-// already has its size (libjpeg fails on most damage before the first row, and a failure after
-// it leaves the rows decoded so far).
+// on success, so a failed load leaves the layer as it was; a JPEG file is decoded straight into
+// the layer's pixels when the layer already has its size (libjpeg fails on most damage before
+// the first row, and a failure after it leaves the rows decoded so far).
 #include <span>
 #include <string_view>
 
