@@ -195,13 +195,13 @@ void blit_rows(Engine& e, uint32_t colour_1, uint32_t colour_2, int64_t size, in
 
 // The smooth glyph's written cell rows with their colours and alphas, made from the canvas at
 // the first copy that lands (the clip then bounds the line height by the layer's) and kept for
-// the other copies of the glyph.
+// the other copies of the glyph. The canvas row grows with the cell row and a row goes unwritten
+// once it passes the cell or the canvas, so the written rows are the first `rows`.
 struct SmoothCell {
     bool made = false;
-    int64_t pairs = 0, stride = 0;
-    std::vector<int64_t> rows;
+    int64_t pairs = 0, stride = 0, rows = 0;
     std::vector<uint32_t> colours;
-    std::vector<uint8_t> alpha;  // rows.size() x stride
+    std::vector<uint8_t> alpha;  // rows x stride
 
     void make(const GlyphCanvas& c, uint32_t colour_1, uint32_t colour_2, int64_t size, int64_t line_height,
               int64_t step) {
@@ -210,38 +210,49 @@ struct SmoothCell {
         stride = 2 * pairs + kGlyphAlphaRowSlack;
         RowColour colour(colour_1, colour_2, line_height);
         int64_t rb = c.side / 8;
-        // Counted first: one allocation each, not one per doubling.
-        size_t count = 0;
-        for (int64_t r = 0; r < line_height; ++r) count += source_row(c, r, line_height, step, 4) >= 0;
-        rows.reserve(count);
-        colours.reserve(count);
-        alpha.reserve(count * size_t(stride));
-        for (int64_t r = 0; r < line_height; ++r) {
-            int64_t s = source_row(c, r, line_height, step, 4);
-            if (s < 0) continue;
-            rows.push_back(r);
-            colours.push_back(colour.row(r));
-            alpha.resize(rows.size() * size_t(stride));
-            glyph_alpha_row(c.pixels.data() + size_t(s * rb), rb, pairs, alpha.data() + (rows.size() - 1) * size_t(stride));
+        while (rows < line_height && source_row(c, rows, line_height, step, 4) >= 0) ++rows;
+        colours.resize(size_t(rows));
+        alpha.resize(size_t(rows * stride));
+        for (int64_t r = 0; r < rows; ++r) {
+            colours[size_t(r)] = colour.row(r);
+            glyph_alpha_row(c.pixels.data() + size_t(source_row(c, r, line_height, step, 4) * rb), rb, pairs,
+                            row_alpha(r));
         }
+    }
+    uint8_t* row_alpha(int64_t r) { return alpha.data() + r * stride; }
+    // The pixels of each row a copy at x writes: the last pair's right pixel lies one column
+    // past the cell for an odd size, and is written only where the layer's row goes on.
+    int64_t width_at(int64_t x, const LayerState& body) const {
+        return 2 * pairs - (x + 2 * pairs - 1 < body.width ? 0 : 1);
     }
 };
 
-// One copy of the smooth glyph at (x, y).
+// The copies of the smooth glyph at (x[k], y[k]), in turn.
 void blit_smooth(Engine& e, SmoothCell& cell, uint32_t colour_1, uint32_t colour_2, int64_t size, int64_t line_height,
-                 int64_t x, int64_t y, int64_t transparent_background, ObjectNode* layer) {
-    BlitTarget t = begin_blit(layer, size, line_height, x, y);
+                 const int64_t* x, const int64_t* y, int count, int64_t transparent_background, ObjectNode* layer) {
     const GlyphCanvas& c = current_canvas(e);
-    if (t.body && canvas_fits(c, size)) {
-        if (!cell.made) cell.make(c, colour_1, colour_2, size, line_height, t.step);
-        // The last pair's right pixel lies one column past the cell for an odd size; it is
-        // written only where the layer's row goes on.
-        int64_t n = 2 * cell.pairs - (x + 2 * cell.pairs - 1 < t.body->width ? 0 : 1);
-        auto write = transparent_background ? glyph_ink_row_over : glyph_ink_row_opaque;
-        for (size_t i = 0; i < cell.rows.size(); ++i)
-            write(cell.alpha.data() + i * size_t(cell.stride), n, cell.colours[i], pixel_row(*t.body, y + cell.rows[i]) + x);
+    LayerState* body = nullptr;
+    GlyphInkCopy copies[9];
+    int landed = 0;
+    for (int k = 0; k < count; ++k) {
+        BlitTarget t = begin_blit(layer, size, line_height, x[k], y[k]);
+        if (t.body && canvas_fits(c, size)) {
+            if (!cell.made) cell.make(c, colour_1, colour_2, size, line_height, t.step);
+            body = t.body;
+            copies[landed++] = {x[k], y[k], cell.width_at(x[k], *body)};
+        }
+        if (t.mark_dirty) propagate_dirty(layer);
     }
-    if (t.mark_dirty) propagate_dirty(layer);
+    if (!landed) return;
+    if (!transparent_background) {
+        for (int k = 0; k < landed; ++k)
+            for (int64_t r = 0; r < cell.rows; ++r)
+                glyph_ink_row_opaque(cell.row_alpha(r), copies[k].n, cell.colours[size_t(r)],
+                                     pixel_row(*body, copies[k].y + r) + copies[k].x);
+        return;
+    }
+    GlyphInkCell ink{cell.alpha.data(), cell.stride, cell.colours.data(), cell.rows};
+    glyph_ink_copies_over(ink, copies, landed, pixel_row(*body, 0), body->width);
 }
 
 }  // namespace
@@ -249,7 +260,7 @@ void blit_smooth(Engine& e, SmoothCell& cell, uint32_t colour_1, uint32_t colour
 int blit_glyph_smooth(Engine& e, uint32_t colour_1, uint32_t colour_2, int64_t size, int64_t line_height, int64_t x,
                       int64_t y, int64_t transparent_background, ObjectNode* layer) {
     SmoothCell cell;
-    blit_smooth(e, cell, colour_1, colour_2, size, line_height, x, y, transparent_background, layer);
+    blit_smooth(e, cell, colour_1, colour_2, size, line_height, &x, &y, 1, transparent_background, layer);
     return 0;
 }
 
@@ -271,19 +282,23 @@ int32_t draw_glyph(Engine& e, std::string_view text, uint32_t colour_1, uint32_t
                    int64_t transparent_background, ObjectNode* layer) {
     int32_t w = 0, h = 0;
     if (render_glyph(e, text, size, bold, smooth, w, h) < 0) return 0;
-    SmoothCell cell;  // one for all the copies
-    auto blit = [&](int64_t bx, int64_t by) {
-        if (smooth == 1) blit_smooth(e, cell, colour_1, colour_2, size, line_height, bx, by, transparent_background, layer);
-        else blit_glyph_mono(e, colour_1, colour_2, size, line_height, bx, by, transparent_background, layer);
-    };
-    if (thickness == 0) {
-        blit(x, y);
-        return w;
-    }
     int64_t t = thickness;
-    const int64_t dx[3] = {t, 0, -t}, dy[3] = {-t, 0, t};
-    for (int64_t ox : dx)
-        for (int64_t oy : dy) blit(x + ox, y + oy);
+    // The copies' corners, the outline's eight around the glyph itself.
+    int64_t xs[9] = {x}, ys[9] = {y};
+    int count = 1;
+    if (t != 0) {
+        const int64_t dx[3] = {t, 0, -t}, dy[3] = {-t, 0, t};
+        count = 0;
+        for (int64_t ox : dx)
+            for (int64_t oy : dy) xs[count] = x + ox, ys[count++] = y + oy;
+    }
+    if (smooth == 1) {
+        SmoothCell cell;  // one for all the copies
+        blit_smooth(e, cell, colour_1, colour_2, size, line_height, xs, ys, count, transparent_background, layer);
+    } else {
+        for (int k = 0; k < count; ++k)
+            blit_glyph_mono(e, colour_1, colour_2, size, line_height, xs[k], ys[k], transparent_background, layer);
+    }
     return w;
 }
 

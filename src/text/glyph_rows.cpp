@@ -13,6 +13,15 @@
 
 namespace vantox {
 
+#if defined(__SSE2__)
+namespace {
+bool avx2_rows() {
+    static const bool avx2 = detect_cpu_features().avx2 && glyph_rows_avx2_built();
+    return avx2;
+}
+}  // namespace
+#endif
+
 void glyph_alpha_row(const uint8_t* src, int64_t rb, int64_t pairs, uint8_t* alpha) {
     int64_t k = 0;
 #if defined(__SSE2__)
@@ -62,11 +71,23 @@ void glyph_ink_row_opaque(const uint8_t* alpha, int64_t n, uint32_t colour, uint
 
 void glyph_ink_row_over(const uint8_t* alpha, int64_t n, uint32_t colour, uint32_t* dst) {
 #if defined(__SSE2__)
-    static const bool avx2 = detect_cpu_features().avx2 && glyph_rows_avx2_built();
-    if (avx2 && glyph_ink_row_over_avx2(alpha, n, colour, dst) == n) return;
+    if (avx2_rows() && glyph_ink_row_over_avx2(alpha, n, colour, dst) == n) return;
     glyph_simd::ink_row_over<glyph_simd::Sse2>(alpha, n, colour, dst);
 #else
     for (int64_t i = 0; i < n; ++i) dst[i] = composite_ink(dst[i], alpha[i], colour);
+#endif
+}
+
+void glyph_ink_copies_over(const GlyphInkCell& cell, const GlyphInkCopy* copies, int count, uint32_t* dst,
+                           int64_t pitch) {
+#if defined(__SSE2__)
+    if (avx2_rows()) return glyph_ink_copies_over_avx2(cell, copies, count, dst, pitch);
+    glyph_simd::ink_copies_over<glyph_simd::Sse2>(cell, copies, count, dst, pitch);
+#else
+    for (int k = 0; k < count; ++k)
+        for (int64_t r = 0; r < cell.rows; ++r)
+            glyph_ink_row_over(cell.alpha + r * cell.stride, copies[k].n, cell.colours[r],
+                               dst + (copies[k].y + r) * pitch + copies[k].x);
 #endif
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "graphics/pixel_kernels_simd.h"
+#include "text/glyph_rows.h"
 
 namespace vantox::glyph_simd {
 namespace {
@@ -157,6 +158,18 @@ inline void ink_row_over(const uint8_t* alpha, int64_t n, uint32_t colour, uint3
         std::memcpy(a, alpha + i, rest);
         ink_over<Sse2>(px, Ops<Sse2>::alphas(a), colour16, colour32);
         std::memcpy(dst + i, px, rest * 4);
+    }
+}
+
+// glyph_ink_copies_over: copy by copy and row by row, as one ink_row_over call a row would, with
+// no call between the rows.
+template <class Isa>
+inline void ink_copies_over(const GlyphInkCell& cell, const GlyphInkCopy* copies, int count, uint32_t* dst,
+                            int64_t pitch) {
+    for (int k = 0; k < count; ++k) {
+        uint32_t* at = dst + copies[k].y * pitch + copies[k].x;
+        for (int64_t r = 0; r < cell.rows; ++r)
+            ink_row_over<Isa>(cell.alpha + r * cell.stride, copies[k].n, cell.colours[r], at + r * pitch);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <random>
 #include <vector>
@@ -135,6 +136,101 @@ TEST(GlyphRows, InkOverAlphaOnlyStepsMatchTheFormula) {
                                                   << int(alpha[i]);
                 }
             }
+}
+
+// The copies of a cell against composite_ink copy by copy, row by row, over a guarded layer.
+struct CopiesCase {
+    const char* name;
+    int64_t rows, n, stride;
+    std::vector<GlyphInkCopy> copies;
+};
+
+std::vector<uint32_t> copies_by_formula(std::vector<uint32_t> px, int64_t pitch, const GlyphInkCell& cell,
+                                        const std::vector<GlyphInkCopy>& copies) {
+    for (const GlyphInkCopy& c : copies)
+        for (int64_t r = 0; r < cell.rows; ++r)
+            for (int64_t j = 0; j < c.n; ++j) {
+                uint32_t& p = px[size_t((c.y + r) * pitch + c.x + j)];
+                p = composite_ink(p, cell.alpha[r * cell.stride + j], cell.colours[r]);
+            }
+    return px;
+}
+
+// An outline's nine copies (each copy's rows shaded, so the copies that overlap differ in
+// colour), one copy, copies of different widths (an odd cell cut at the layer's edge), and
+// widths around the vector steps, over layers of random, opaque and clear pixels; the pixels
+// outside the copies stay as they are.
+TEST(GlyphRows, InkCopiesMatchTheFormulaCopyByCopy) {
+    auto outline = [](int64_t t, int64_t n) {
+        std::vector<GlyphInkCopy> v;
+        for (int64_t ox : {t, int64_t(0), -t})
+            for (int64_t oy : {-t, int64_t(0), t}) v.push_back({3 + t + ox, 2 + t + oy, n});
+        return v;
+    };
+    std::vector<CopiesCase> cases = {
+        {"outline of 24", 28, 24, 40, outline(1, 24)},
+        {"outline of 13, thickness 2", 17, 14, 30, outline(2, 14)},
+        {"outline of 40, thickness 3", 9, 40, 56, outline(3, 40)},
+        {"one copy of 7", 5, 7, 23, {{1, 1, 7}}},
+        {"one copy of 1", 3, 1, 17, {{0, 0, 1}}},
+        {"widths 8, 16, 15, 17, 33", 6, 33, 49, {{2, 1, 8}, {0, 0, 16}, {5, 3, 15}, {1, 2, 17}, {0, 4, 33}}},
+        {"an odd cell cut short", 11, 13, 30, {{4, 3, 14}, {6, 4, 13}, {2, 5, 14}}},
+        {"no rows", 0, 24, 40, outline(1, 24)},
+    };
+    std::mt19937 rng(36);
+    for (const CopiesCase& c : cases)
+        for (int layer = 0; layer < 3; ++layer)
+            for (int round = 0; round < 20; ++round) {
+                const int64_t pitch = 64, height = 48;
+                std::vector<uint32_t> px(size_t(pitch * height));
+                for (uint32_t& p : px) {
+                    p = rng();
+                    if (layer == 1) p |= 0xFF000000u;
+                    if (layer == 2) p &= 0x00FFFFFFu;
+                }
+                std::vector<uint8_t> alpha(size_t(std::max<int64_t>(c.rows, 1) * c.stride));
+                for (size_t i = 0; i < alpha.size();) {
+                    uint32_t kind = rng() % 3, run = 1 + rng() % 10;
+                    for (; run > 0 && i < alpha.size(); --run, ++i) alpha[i] = kind == 0 ? 0 : kind == 1 ? 255 : uint8_t(rng());
+                }
+                // Shaded rows, some of them the colour a layer pixel already has.
+                std::vector<uint32_t> colours(size_t(std::max<int64_t>(c.rows, 1)));
+                for (size_t r = 0; r < colours.size(); ++r) colours[r] = r % 4 == 3 ? px[r] & 0xFFFFFF : rng() & 0xFFFFFF;
+                GlyphInkCell cell{alpha.data(), c.stride, colours.data(), c.rows};
+                std::vector<uint32_t> want = copies_by_formula(px, pitch, cell, c.copies);
+                glyph_ink_copies_over(cell, c.copies.data(), int(c.copies.size()), px.data(), pitch);
+                for (size_t i = 0; i < px.size(); ++i)
+                    ASSERT_EQ(px[i], want[i]) << c.name << ", layer " << layer << ", round " << round << ", at "
+                                              << i % size_t(pitch) << "," << i / size_t(pitch);
+            }
+}
+
+// Every layer alpha under every ink alpha through the copies: a cell of 256 rows whose row r
+// holds ink alphas 0..255 over a layer whose row r has alpha r, its channels a run through
+// 0..255, in four colours; a second copy one row down and one pixel right then blends over the
+// first's results.
+TEST(GlyphRows, InkCopiesMatchTheFormulaForEveryAlphaPair) {
+    const int64_t pitch = 258, rows = 256, stride = 256 + kGlyphAlphaRowSlack;
+    std::vector<uint8_t> alpha(size_t(rows * stride));
+    for (int64_t r = 0; r < rows; ++r)
+        for (int64_t j = 0; j < 256; ++j) alpha[size_t(r * stride + j)] = uint8_t(j);
+    const std::vector<GlyphInkCopy> copies = {{0, 0, 256}, {1, 1, 256}};
+    for (uint32_t colour : {0x000000u, 0xFFFFFFu, 0xFF0080u, 0x20FF81u}) {
+        std::vector<uint32_t> colours(size_t(rows), colour);
+        for (int64_t r = 1; r < rows; r += 2) colours[size_t(r)] = colour ^ 0x010101u;
+        std::vector<uint32_t> px(size_t(pitch * (rows + 1)));
+        for (int64_t y = 0; y <= rows; ++y)
+            for (int64_t x = 0; x < pitch; ++x) {
+                uint32_t c = uint32_t(x * 7 + y) & 255;
+                px[size_t(y * pitch + x)] = uint32_t(y & 255) << 24 | c << 16 | (255 - c) << 8 | c;
+            }
+        GlyphInkCell cell{alpha.data(), stride, colours.data(), rows};
+        std::vector<uint32_t> want = copies_by_formula(px, pitch, cell, copies);
+        glyph_ink_copies_over(cell, copies.data(), int(copies.size()), px.data(), pitch);
+        for (size_t i = 0; i < px.size(); ++i)
+            ASSERT_EQ(px[i], want[i]) << "colour " << std::hex << colour << std::dec << " at " << i % size_t(pitch)
+                                      << "," << i / size_t(pitch);
+    }
 }
 
 TEST(GlyphRows, OpaqueInkIsTheAlphaOverTheColour) {
