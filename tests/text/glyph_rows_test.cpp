@@ -205,24 +205,27 @@ TEST(GlyphRows, InkCopiesMatchTheFormulaCopyByCopy) {
             }
 }
 
-// Every layer alpha under every ink alpha through the copies: a cell of 256 rows whose row r
-// holds ink alphas 0..255 over a layer whose row r has alpha r, its channels a run through
-// 0..255, in four colours; a second copy one row down and one pixel right then blends over the
-// first's results.
+// Every layer alpha under every ink alpha through the copies, in each part of a row of 24 (the
+// whole step, and the eight pixels two rows take together): 32 copies side by side of a cell of
+// 256 rows whose row r holds ink alphas 8 r + j (mod 256) at pixel j, over a layer whose alpha at
+// copy c, row r is 8 c + r / 32, its channels running through their values; then 32 more, one
+// row down and one pixel right, blending over the first ones' results, in four colours.
 TEST(GlyphRows, InkCopiesMatchTheFormulaForEveryAlphaPair) {
-    const int64_t pitch = 258, rows = 256, stride = 256 + kGlyphAlphaRowSlack;
+    const int64_t n = 24, copies_across = 32, pitch = n * copies_across + 1, rows = 256, stride = n + kGlyphAlphaRowSlack;
     std::vector<uint8_t> alpha(size_t(rows * stride));
     for (int64_t r = 0; r < rows; ++r)
-        for (int64_t j = 0; j < 256; ++j) alpha[size_t(r * stride + j)] = uint8_t(j);
-    const std::vector<GlyphInkCopy> copies = {{0, 0, 256}, {1, 1, 256}};
+        for (int64_t j = 0; j < n; ++j) alpha[size_t(r * stride + j)] = uint8_t(8 * r + j);
+    std::vector<GlyphInkCopy> copies;
+    for (int64_t shift = 0; shift < 2; ++shift)
+        for (int64_t c = 0; c < copies_across; ++c) copies.push_back({n * c + shift, shift, n});
     for (uint32_t colour : {0x000000u, 0xFFFFFFu, 0xFF0080u, 0x20FF81u}) {
         std::vector<uint32_t> colours(size_t(rows), colour);
         for (int64_t r = 1; r < rows; r += 2) colours[size_t(r)] = colour ^ 0x010101u;
         std::vector<uint32_t> px(size_t(pitch * (rows + 1)));
         for (int64_t y = 0; y <= rows; ++y)
             for (int64_t x = 0; x < pitch; ++x) {
-                uint32_t c = uint32_t(x * 7 + y) & 255;
-                px[size_t(y * pitch + x)] = uint32_t(y & 255) << 24 | c << 16 | (255 - c) << 8 | c;
+                uint32_t c = uint32_t(x * 7 + y * 3) & 255, A = uint32_t(8 * (x / n) + y / 32) & 255;
+                px[size_t(y * pitch + x)] = A << 24 | c << 16 | (255 - c) << 8 | (c ^ 0x55);
             }
         GlyphInkCell cell{alpha.data(), stride, colours.data(), rows};
         std::vector<uint32_t> want = copies_by_formula(px, pitch, cell, copies);
