@@ -52,6 +52,27 @@ struct RowColour {
     uint32_t row(int64_t r) const {
         return uint32_t((uint8_t(at(r1, r2, r)) << 16) | (uint8_t(at(g1, g2, r)) << 8) | uint8_t(at(b1, b2, r)));
     }
+    // row(r) for r = 0 .. count - 1: each channel's r |b - a| / (lh - 1) kept as a quotient and
+    // remainder that grow by those of |b - a| / (lh - 1), so no row divides.
+    void rows(int64_t count, uint32_t* out) const {
+        int64_t d = lh <= 1 ? 1 : lh - 1;
+        struct Channel {
+            int64_t a, sign, q_step, rem_step, q = 0, rem = 0;
+        };
+        auto channel = [&](int64_t a, int64_t b) {
+            int64_t span = lh <= 1 ? 0 : (b > a ? b - a : a - b);
+            return Channel{a, b > a ? 1 : -1, span / d, span % d};
+        };
+        Channel ch[3] = {channel(r1, r2), channel(g1, g2), channel(b1, b2)};
+        for (int64_t r = 0; r < count; ++r) {
+            out[r] = uint32_t(uint8_t(ch[0].a + ch[0].sign * ch[0].q) << 16 |
+                              uint8_t(ch[1].a + ch[1].sign * ch[1].q) << 8 | uint8_t(ch[2].a + ch[2].sign * ch[2].q));
+            for (Channel& c : ch) {
+                c.q += c.q_step, c.rem += c.rem_step;
+                if (c.rem >= d) c.rem -= d, ++c.q;
+            }
+        }
+    }
 };
 
 // The rules both blits share: the layer's alpha flag, the all-or-nothing clip, and the cases
@@ -210,11 +231,13 @@ struct SmoothCell {
         stride = 2 * pairs + kGlyphAlphaRowSlack;
         RowColour colour(colour_1, colour_2, line_height);
         int64_t rb = c.side / 8;
-        while (rows < line_height && source_row(c, rows, line_height, step, 4) >= 0) ++rows;
+        // source_row's rows, counted without a division a row: 400 r / step below limit.
+        int64_t limit = std::min(4 * line_height, int64_t(c.side) - 3);
+        rows = limit <= 0 ? 0 : std::min(line_height, (limit * step + 399) / 400);
         colours.resize(size_t(rows));
+        colour.rows(rows, colours.data());
         alpha.resize(size_t(rows * stride));
         for (int64_t r = 0; r < rows; ++r) {
-            colours[size_t(r)] = colour.row(r);
             glyph_alpha_row(c.pixels.data() + size_t(source_row(c, r, line_height, step, 4) * rb), rb, pairs,
                             row_alpha(r));
         }
