@@ -167,7 +167,13 @@ bool X11Put::ready(QWidget* w, const QImage& image) {
     if (image.format() != QImage::Format_RGB32 || image.bytesPerLine() != qsizetype(image.width()) * 4 ||
         image.width() > 32767 || image.height() > 32767)
         return false;
-    xcb_connection_t* c = x11_connection();
+    // The application outlives its windows, and with them this: its connection is looked up
+    // once, not each frame.
+    if (!looked_up_) {
+        app_connection_ = x11_connection();
+        looked_up_ = true;
+    }
+    auto* c = static_cast<xcb_connection_t*>(app_connection_);
     if (!c) return false;
     // Qt makes the native window again when some of its flags change.
     auto window = xcb_window_t(w->winId());

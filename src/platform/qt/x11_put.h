@@ -48,7 +48,9 @@ private:
     void put_by_socket(const QImage& image, const QRect& r);
 
     bool shared_memory_;
-    void* connection_ = nullptr;  // xcb_connection_t
+    bool looked_up_ = false;
+    void* app_connection_ = nullptr;  // xcb_connection_t, or none off X11
+    void* connection_ = nullptr;      // the one the window and the ring below belong to
     uint32_t window_ = 0;
     uint32_t gc_ = 0;
     bool usable_ = false;
