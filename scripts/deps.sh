@@ -17,6 +17,7 @@ build_packages=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libfreetype-dev libfontconfig-dev
   libxss-dev  # the X server's screen saver held off where the desktop has no D-Bus service for it
+  libxcb-shm0-dev  # small changes of the window's image sent to the X server in shared memory
 )
 fuzz_packages=(
   clang libclang-rt-14-dev llvm-14  # the fuzz build: libFuzzer, the sanitizers, llvm-cov

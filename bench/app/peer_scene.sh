@@ -5,9 +5,10 @@
 # fixed time; printed are the medians of five ratios, ours / peer:
 #   process CPU   the engine's user + system time over the whole run (all its threads), its
 #                 start included
-#   steady CPU    the same over the last [seconds] of the run: the scene's frames alone, after
-#                 two seconds for the start to settle
-#   X-server CPU  the Xvfb process's user + system time over those same last seconds
+#   steady CPU    the engine's time on a processor over the last [seconds] of the run (the
+#                 scheduler's figure, to the ns): the scene's frames alone, after two seconds
+#                 for the start to settle
+#   X-server CPU  the Xvfb process's time on a processor over those same last seconds
 #   peak memory   VmHWM at the end of the run
 #   first frame   from the start of the process to its window being viewable on the display
 #
@@ -134,6 +135,10 @@ export DISPLAY=$display SDL_AUDIODRIVER=dummy
 
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# The steady figures need finer grain than the clock's ticks (10 ms, a few frames): the
+# scheduler's run time of every thread, in ns. A thread that ends inside the window would take
+# its time with it; neither program starts or ends threads in its steady state.
+cpu_ns() { cat /proc/$1/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f", s}'; }
 now() { date +%s.%N; }
 
 # One run: start, wait for the titled window to be viewable, run for $seconds, read the
@@ -154,21 +159,24 @@ run() {
     fi
     sleep 0.005
   done
+  # A window that never showed: that run is taken again.
+  if [[ $first == -1 ]]; then kill $pid 2>/dev/null; wait $pid 2>/dev/null || true; return 1; fi
   # The scene's steady state, after its start has settled.
   sleep "$settle"
   if ! kill -0 $pid 2>/dev/null; then wait $pid 2>/dev/null || true; return 1; fi
-  local cpu_a x_a cpu hwm x1
-  cpu_a=$(cpu_ticks $pid)
-  x_a=$(cpu_ticks $xvfb_pid)
+  local cpu_a cpu_b x_a cpu hwm x1
+  cpu_a=$(cpu_ns $pid)
+  x_a=$(cpu_ns $xvfb_pid)
   sleep "$seconds"
   # The peer now and then fails to open the display at start: that run is taken again.
   if ! kill -0 $pid 2>/dev/null; then wait $pid 2>/dev/null || true; return 1; fi
+  cpu_b=$(cpu_ns $pid)
+  x1=$(cpu_ns $xvfb_pid)
   cpu=$(cpu_ticks $pid)
   hwm=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status")
-  x1=$(cpu_ticks $xvfb_pid)
   kill $pid; wait $pid 2>/dev/null || true
-  echo "$(echo "$cpu / $ticks" | bc -l) $(echo "($cpu - $cpu_a) / $ticks" | bc -l)" \
-    "$(echo "($x1 - $x_a) / $ticks" | bc -l) $hwm $first"
+  echo "$(echo "$cpu / $ticks" | bc -l) $(echo "($cpu_b - $cpu_a) / 10^9" | bc -l)" \
+    "$(echo "($x1 - $x_a) / 10^9" | bc -l) $hwm $first"
 }
 
 # One run of each engine, up to five tries a second apart.

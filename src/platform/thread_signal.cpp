@@ -19,8 +19,17 @@ bool ThreadSignal::stop_requested() {
 
 bool ThreadSignal::wait_ms(uint32_t ms) {
     std::unique_lock<std::mutex> g(mutex_);
-    cv_.wait_for(g, std::chrono::milliseconds(ms), [this] { return stop_; });
+    cv_.wait_for(g, std::chrono::milliseconds(ms), [this] { return stop_ || woken_; });
+    woken_ = false;
     return !stop_;
+}
+
+void ThreadSignal::wake() {
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        woken_ = true;
+    }
+    cv_.notify_all();
 }
 
 void ThreadSignal::beat() {

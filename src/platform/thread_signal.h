@@ -13,8 +13,10 @@ class ThreadSignal {
 public:
     void request_stop();
     bool stop_requested();
-    // Sleeps up to ms, or less when stop is requested; false once it is.
+    // Sleeps up to ms, or less when stop is requested or wake() is called; false once stop is.
     bool wait_ms(uint32_t ms);
+    // Ends the current wait_ms early, or the next one if none is under way.
+    void wake();
     // Counts one beat of the thread and wakes those waiting for it.
     void beat();
     uint64_t beats();
@@ -27,6 +29,7 @@ private:
     std::mutex mutex_;
     std::condition_variable cv_;
     bool stop_ = false;
+    bool woken_ = false;
     uint64_t beats_ = 0;
 };
 

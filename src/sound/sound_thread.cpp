@@ -28,6 +28,10 @@ constexpr uint32_t kWaitBeatMs = 1000;
 constexpr int kSilentWaitsAllowed = 5;
 constexpr int kTurnsAllowed = 1000;
 
+// With no sound live and no command queued a turn has nothing to do, so the thread sleeps until
+// a command comes rather than waking 50 times a second; the bound only caps a wait gone astray.
+constexpr uint32_t kIdleWaitMs = 1000;
+
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 bool window0_active(Engine& e) {
@@ -155,6 +159,7 @@ void allocate_sound_name_buffers(Engine& e) {
 }
 
 int64_t enqueue_sound_command(Engine& e, ObjectNode* node, uint8_t command, int32_t parameter, std::string_view name) {
+    int64_t ticket = -1;
     {
         Lock g(e.core.engine_lock);
         SoundCommandQueue& q = e.sound.queue;
@@ -166,8 +171,13 @@ int64_t enqueue_sound_command(Engine& e, ObjectNode* node, uint8_t command, int3
             slot.parameter = parameter;
             slot.done = 0;
             q.write_index = (q.write_index + 1) % kSoundQueueSlots;
-            return int64_t(q.queued++);
+            ticket = int64_t(q.queued++);
         }
+    }
+    if (ticket >= 0) {
+        // The thread may be sleeping out an idle spell.
+        e.sound.thread_signal.wake();
+        return ticket;
     }
     // Reported outside the lock: the report may show a dialog.
     report_error(e, kErrSoundQueueFull, 0);
@@ -275,6 +285,13 @@ void close_all_sounds(Engine& e) {
     });
 }
 
+// Every record idle: nothing to fade, feed or follow until a command changes that.
+bool no_sound_live(const Engine& e) {
+    for (const auto& r : e.sound.records)
+        if (r && r->state != 0) return false;
+    return true;
+}
+
 void sound_thread_main(Engine& e) {
     ThreadSignal& signal = e.sound.thread_signal;
     {
@@ -282,12 +299,13 @@ void sound_thread_main(Engine& e) {
         e.core.sound_thread_state = 0;
     }
     for (;;) {
-        bool queued;
+        bool queued, idle;
         {
             Lock g(e.core.engine_lock);
             queued = e.sound.queue.read_index != e.sound.queue.write_index;
+            idle = !queued && no_sound_live(e);
         }
-        if (!signal.wait_ms(queued ? 3 : 20)) break;
+        if (!signal.wait_ms(queued ? 3 : idle ? kIdleWaitMs : 20)) break;
         int end = sound_loop_turn(e);
         signal.beat();
         if (end) break;

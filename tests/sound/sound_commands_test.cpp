@@ -2,6 +2,9 @@
 // reading and deleting sounds, their reports, and the start-up and shutdown of the thread.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "app/entry.h"
 #include "script/variables.h"
 #include "sound/sound.h"
@@ -199,6 +202,24 @@ TEST(SoundStartUp, TheGameStartsTheDeviceThreadAndHiddenSoundAndShutdownEndsThem
     EXPECT_EQ(game.platform().audio.closes, 1);
     EXPECT_EQ(sound_record(hidden)->state, 0);
     EXPECT_TRUE(game.dialogs().message_boxes.empty());
+}
+
+// A game without sound has nothing for the thread to do: it sleeps, rather than taking a turn
+// every 20 ms, until a command comes, which it then runs.
+TEST(SoundStartUp, WithNothingLiveTheThreadSleepsUntilACommandComes) {
+    TestGame game;
+    ASSERT_TRUE(game.build(TestGame::kMinimalSource));
+    ASSERT_EQ(game.start(), 0);
+    Engine& e = game.engine();
+    ASSERT_EQ(e.sound.sound_enabled, 0);
+    ASSERT_TRUE(e.sound.thread.running());
+    const uint64_t before = e.sound.thread_signal.beats();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LE(e.sound.thread_signal.beats() - before, 1u);
+    int64_t ticket = enqueue_sound_command(e, e.script.sound_root.get(), 13, 0, {});
+    EXPECT_EQ(wait_sound_command(e, ticket), 0);
+    shutdown_engine(e);
+    EXPECT_EQ(e.core.sound_thread_state, 1);
 }
 
 }  // namespace
