@@ -15,6 +15,10 @@ public:
     bool stop_requested();
     // Sleeps up to ms, or less when stop is requested; false once it is.
     bool wait_ms(uint32_t ms);
+    // The same, but a nudge (before or during the sleep) shortens it to nudged_ms from its start.
+    bool wait_ms(uint32_t ms, uint32_t nudged_ms);
+    // Tells the thread there is work: its next or current nudgeable sleep is cut short.
+    void nudge();
     // Counts one beat of the thread and wakes those waiting for it.
     void beat();
     uint64_t beats();
@@ -27,6 +31,7 @@ private:
     std::mutex mutex_;
     std::condition_variable cv_;
     bool stop_ = false;
+    bool nudged_ = false;
     uint64_t beats_ = 0;
 };
 

@@ -27,6 +27,9 @@ constexpr const char* kSoundErrorText =
 constexpr uint32_t kWaitBeatMs = 1000;
 constexpr int kSilentWaitsAllowed = 5;
 constexpr int kTurnsAllowed = 1000;
+// The thread's sleep between turns while commands are queued, and otherwise.
+constexpr uint32_t kBusySleepMs = 3;
+constexpr uint32_t kIdleSleepMs = 20;
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
@@ -166,6 +169,9 @@ int64_t enqueue_sound_command(Engine& e, ObjectNode* node, uint8_t command, int3
             slot.parameter = parameter;
             slot.done = 0;
             q.write_index = (q.write_index + 1) % kSoundQueueSlots;
+            // The thread may be in its long idle sleep: a queued command is taken after the
+            // short one, so a producer waiting for it (a load, a play) is not held a whole turn.
+            e.sound.thread_signal.nudge();
             return int64_t(q.queued++);
         }
     }
@@ -287,7 +293,7 @@ void sound_thread_main(Engine& e) {
             Lock g(e.core.engine_lock);
             queued = e.sound.queue.read_index != e.sound.queue.write_index;
         }
-        if (!signal.wait_ms(queued ? 3 : 20)) break;
+        if (!signal.wait_ms(queued ? kBusySleepMs : kIdleSleepMs, kBusySleepMs)) break;
         int end = sound_loop_turn(e);
         signal.beat();
         if (end) break;
