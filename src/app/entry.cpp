@@ -131,7 +131,7 @@ void copy_command_args(Engine& e, const std::vector<std::string>& args) {
 int probe_system(Engine& e) {
     CoreState& c = e.core;
     c.os_code = 255;  // no version of this system is refused
-    MachineFacts facts = e.platform.process ? e.platform.process->machine_facts() : MachineFacts{};
+    MachineFacts facts = e.platform.process ? e.platform.process->processor_facts() : MachineFacts{};
     c.cpu_count = facts.cpu_count > 0 ? facts.cpu_count : 1;
     c.worker_count = std::min<int32_t>(c.settings.max_worker_cores, std::max<int32_t>(1, c.cpu_count));
     c.cpu_mmx = facts.mmx;

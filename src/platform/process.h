@@ -101,6 +101,9 @@ public:
     // a trailing '/'; empty when neither names one.
     std::string config_folder();
     virtual MachineFacts machine_facts() = 0;
+    // Only the processor's part of machine_facts() (brand, features, count): no device is asked,
+    // so the start-up's probe does not wait for the sound system to load and start.
+    virtual MachineFacts processor_facts() { return machine_facts(); }
     // Read anew at each call (scripts read it as system variables), so kept cheap.
     virtual MemoryFacts memory_facts() = 0;
 

@@ -19,15 +19,24 @@ bool ThreadSignal::stop_requested() {
 
 bool ThreadSignal::wait_ms(uint32_t ms) {
     std::unique_lock<std::mutex> g(mutex_);
-    cv_.wait_for(g, std::chrono::milliseconds(ms), [this] { return stop_ || woken_; });
-    woken_ = false;
+    cv_.wait_for(g, std::chrono::milliseconds(ms), [this] { return stop_; });
     return !stop_;
 }
 
-void ThreadSignal::wake() {
+bool ThreadSignal::wait_ms(uint32_t ms, uint32_t nudged_ms) {
+    std::unique_lock<std::mutex> g(mutex_);
+    const auto start = std::chrono::steady_clock::now();
+    cv_.wait_until(g, start + std::chrono::milliseconds(ms), [this] { return stop_ || nudged_; });
+    if (nudged_ && nudged_ms < ms)
+        cv_.wait_until(g, start + std::chrono::milliseconds(nudged_ms), [this] { return stop_; });
+    nudged_ = false;
+    return !stop_;
+}
+
+void ThreadSignal::nudge() {
     {
         std::lock_guard<std::mutex> g(mutex_);
-        woken_ = true;
+        nudged_ = true;
     }
     cv_.notify_all();
 }

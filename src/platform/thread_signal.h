@@ -13,10 +13,12 @@ class ThreadSignal {
 public:
     void request_stop();
     bool stop_requested();
-    // Sleeps up to ms, or less when stop is requested or wake() is called; false once stop is.
+    // Sleeps up to ms, or less when stop is requested; false once it is.
     bool wait_ms(uint32_t ms);
-    // Ends the current wait_ms early, or the next one if none is under way.
-    void wake();
+    // The same, but a nudge (before or during the sleep) shortens it to nudged_ms from its start.
+    bool wait_ms(uint32_t ms, uint32_t nudged_ms);
+    // Tells the thread there is work: its next or current nudgeable sleep is cut short.
+    void nudge();
     // Counts one beat of the thread and wakes those waiting for it.
     void beat();
     uint64_t beats();
@@ -29,7 +31,7 @@ private:
     std::mutex mutex_;
     std::condition_variable cv_;
     bool stop_ = false;
-    bool woken_ = false;
+    bool nudged_ = false;
     uint64_t beats_ = 0;
 };
 

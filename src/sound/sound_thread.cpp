@@ -27,10 +27,13 @@ constexpr const char* kSoundErrorText =
 constexpr uint32_t kWaitBeatMs = 1000;
 constexpr int kSilentWaitsAllowed = 5;
 constexpr int kTurnsAllowed = 1000;
+// The thread's sleep between turns while commands are queued, and otherwise.
+constexpr uint32_t kBusySleepMs = 3;
+constexpr uint32_t kIdleSleepMs = 20;
 
 // With no sound live and no command queued a turn has nothing to do, so the thread sleeps until
-// a command comes rather than waking 50 times a second; the bound only caps a wait gone astray.
-constexpr uint32_t kIdleWaitMs = 1000;
+// a command nudges it rather than waking 50 times a second; the bound only caps a wait gone astray.
+constexpr uint32_t kSilentSleepMs = 1000;
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
@@ -159,7 +162,6 @@ void allocate_sound_name_buffers(Engine& e) {
 }
 
 int64_t enqueue_sound_command(Engine& e, ObjectNode* node, uint8_t command, int32_t parameter, std::string_view name) {
-    int64_t ticket = -1;
     {
         Lock g(e.core.engine_lock);
         SoundCommandQueue& q = e.sound.queue;
@@ -171,13 +173,11 @@ int64_t enqueue_sound_command(Engine& e, ObjectNode* node, uint8_t command, int3
             slot.parameter = parameter;
             slot.done = 0;
             q.write_index = (q.write_index + 1) % kSoundQueueSlots;
-            ticket = int64_t(q.queued++);
+            // The thread may be in a long sleep: a queued command is taken after the short
+            // one, so a producer waiting for it (a load, a play) is not held a whole turn.
+            e.sound.thread_signal.nudge();
+            return int64_t(q.queued++);
         }
-    }
-    if (ticket >= 0) {
-        // The thread may be sleeping out an idle spell.
-        e.sound.thread_signal.wake();
-        return ticket;
     }
     // Reported outside the lock: the report may show a dialog.
     report_error(e, kErrSoundQueueFull, 0);
@@ -305,7 +305,7 @@ void sound_thread_main(Engine& e) {
             queued = e.sound.queue.read_index != e.sound.queue.write_index;
             idle = !queued && no_sound_live(e);
         }
-        if (!signal.wait_ms(queued ? 3 : idle ? kIdleWaitMs : 20)) break;
+        if (!signal.wait_ms(queued ? kBusySleepMs : idle ? kSilentSleepMs : kIdleSleepMs, kBusySleepMs)) break;
         int end = sound_loop_turn(e);
         signal.beat();
         if (end) break;

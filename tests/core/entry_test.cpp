@@ -207,6 +207,9 @@ TEST(Startup, ArgumentsProbesAndOutputSize) {
     EXPECT_EQ(c.desktop_refresh, -1);
     EXPECT_EQ(c.worker_count, 2);
     EXPECT_EQ(c.folder_not_writable, 0);
+    // The probe takes the processor's facts alone: asking the sound devices would wait for
+    // the sound system to load and start.
+    EXPECT_EQ(game.platform().process.machine_facts_asked, 0);
 
     TestGame few;
     ASSERT_TRUE(few.build(TestGame::kMinimalSource));

@@ -127,6 +127,11 @@ TEST_F(PosixProcessTest, FoldersAndFacts) {
     MachineFacts f = host_.machine_facts();
     EXPECT_GE(f.cpu_count, 1);
     EXPECT_GT(f.mem_total_bytes, 0u);
+    // The processor's part alone is the same.
+    MachineFacts p = host_.processor_facts();
+    EXPECT_EQ(p.cpu_count, f.cpu_count);
+    EXPECT_EQ(p.cpu_brand, f.cpu_brand);
+    EXPECT_EQ(p.sse2, f.sse2);
     // The memory status scripts read: the machine's, available no more than installed.
     MemoryFacts m = host_.memory_facts();
     EXPECT_GT(m.total_bytes, 0u);

@@ -121,11 +121,24 @@ public:
     bool change_directory(const std::string& folder) override;
     std::string special_folder(SpecialFolder which) override;
     std::string environment(const char* name) override;
-    MachineFacts machine_facts() override { return facts; }
+    MachineFacts machine_facts() override {
+        ++machine_facts_asked;
+        return facts;
+    }
+    MachineFacts processor_facts() override {
+        MachineFacts f;
+        f.cpu_brand = facts.cpu_brand;
+        f.mmx = facts.mmx;
+        f.sse = facts.sse;
+        f.sse2 = facts.sse2;
+        f.cpu_count = facts.cpu_count;
+        return f;
+    }
     MemoryFacts memory_facts() override { return {facts.mem_total_bytes, facts.mem_avail_bytes}; }
 
     std::shared_ptr<HeadlessLockTable> locks;
     std::string exe = "/game/vantox";  // what exe_path answers
+    int machine_facts_asked = 0;  // the whole facts, devices and all
     std::string current_directory;
     std::string appdata = "/home/player/.local/share", documents = "/home/player/Documents";
     std::map<std::string, std::string> env;

@@ -314,7 +314,7 @@ std::string PosixProcessHost::environment(const char* name) {
     return v ? std::string(v) : std::string();
 }
 
-MachineFacts PosixProcessHost::machine_facts() {
+MachineFacts PosixProcessHost::processor_facts() {
     MachineFacts f;
     std::string cpu = read_file("/proc/cpuinfo");
     f.cpu_brand = cpuinfo_field(cpu, "model name");
@@ -326,6 +326,11 @@ MachineFacts PosixProcessHost::machine_facts() {
     f.sse2 = flags.find(" sse2 ") != std::string::npos;
     long n = ::sysconf(_SC_NPROCESSORS_ONLN);
     f.cpu_count = n > 0 ? int(n) : 1;
+    return f;
+}
+
+MachineFacts PosixProcessHost::machine_facts() {
+    MachineFacts f = processor_facts();
     MemoryFacts mem = memory_facts();
     f.mem_total_bytes = mem.total_bytes;
     f.mem_avail_bytes = mem.avail_bytes;

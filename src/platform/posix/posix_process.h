@@ -24,6 +24,7 @@ public:
     std::string special_folder(SpecialFolder which) override;
     std::string environment(const char* name) override;
     MachineFacts machine_facts() override;
+    MachineFacts processor_facts() override;
     MemoryFacts memory_facts() override;
     // posix_open.cpp: programs run directly, the rest through xdg-open.
     bool open_with_default(const std::string& target, const std::vector<std::string>& args, bool wait) override;
