@@ -285,12 +285,16 @@ void close_all_sounds(Engine& e) {
     });
 }
 
+namespace {
+
 // Every record idle: nothing to fade, feed or follow until a command changes that.
 bool no_sound_live(const Engine& e) {
     for (const auto& r : e.sound.records)
         if (r && r->state != 0) return false;
     return true;
 }
+
+}  // namespace
 
 void sound_thread_main(Engine& e) {
     ThreadSignal& signal = e.sound.thread_signal;
@@ -299,13 +303,13 @@ void sound_thread_main(Engine& e) {
         e.core.sound_thread_state = 0;
     }
     for (;;) {
-        bool queued, idle;
+        bool queued, silent;
         {
             Lock g(e.core.engine_lock);
             queued = e.sound.queue.read_index != e.sound.queue.write_index;
-            idle = !queued && no_sound_live(e);
+            silent = !queued && no_sound_live(e);
         }
-        if (!signal.wait_ms(queued ? kBusySleepMs : idle ? kSilentSleepMs : kIdleSleepMs, kBusySleepMs)) break;
+        if (!signal.wait_ms(queued ? kBusySleepMs : silent ? kSilentSleepMs : kIdleSleepMs, kBusySleepMs)) break;
         int end = sound_loop_turn(e);
         signal.beat();
         if (end) break;
