@@ -92,21 +92,22 @@ void X11Put::release() {
     connection_ = nullptr;
     window_ = gc_ = 0;
     usable_ = false;
+    ring_refused_ = false;
 }
 
-void X11Put::open_ring(size_t half_bytes) {
+bool X11Put::open_ring(size_t half_bytes) {
     auto* c = static_cast<xcb_connection_t*>(connection_);
-    if (!shared_memory_ || !takes_shared_fd(c)) return;
+    if (!shared_memory_ || !takes_shared_fd(c)) return false;
     const size_t page = size_t(sysconf(_SC_PAGESIZE));
     half_bytes = (half_bytes + page - 1) / page * page;
     int fd = memfd_create("vantox-frame", MFD_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) return false;
     void* map = MAP_FAILED;
     if (ftruncate(fd, off_t(2 * half_bytes)) == 0)
         map = mmap(nullptr, 2 * half_bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (map == MAP_FAILED) {
         close(fd);
-        return;
+        return false;
     }
     uint32_t segment = xcb_generate_id(c);
     // The library closes the descriptor once it is sent; the mapping stays.
@@ -114,13 +115,14 @@ void X11Put::open_ring(size_t half_bytes) {
     if (error) {
         free(error);
         munmap(map, 2 * half_bytes);
-        return;
+        return false;
     }
     segment_ = segment;
     ring_ = static_cast<uint8_t*>(map);
     half_bytes_ = half_bytes;
     half_ = 0;
     used_ = 0;
+    return true;
 }
 
 void X11Put::close_ring() {
@@ -196,9 +198,10 @@ bool X11Put::ready(QWidget* w, const QImage& image) {
     // sprite's frames that the fences are rare. A window grown since needs a larger ring.
     constexpr size_t kMinHalfBytes = 512 * 1024;
     size_t half = std::max(size_t(image.sizeInBytes()) / 4, kMinHalfBytes);
-    if (shared_memory_ && half > half_bytes_) {
+    // A server that cannot share memory is asked once per window, not each frame.
+    if (shared_memory_ && !ring_refused_ && half > half_bytes_) {
         close_ring();
-        open_ring(half);
+        ring_refused_ = !open_ring(half);
     }
     return true;
 }

@@ -41,7 +41,8 @@ public:
 private:
     bool ready(QWidget* w, const QImage& image);
     void release();
-    void open_ring(size_t half_bytes);
+    // false, the route staying on the socket, where the server cannot share memory.
+    bool open_ring(size_t half_bytes);
     void close_ring();
     // Room for `bytes` in the ring, at `offset`; the server has read what it held before.
     uint8_t* take_room(size_t bytes, uint32_t& offset);
@@ -64,6 +65,7 @@ private:
     uint32_t segment_ = 0;
     uint8_t* ring_ = nullptr;
     size_t half_bytes_ = 0;
+    bool ring_refused_ = false;  // by this window's server
     int half_ = 0;
     size_t used_ = 0;
     uint32_t fence_[2] = {0, 0};
