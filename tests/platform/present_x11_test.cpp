@@ -41,7 +41,7 @@ std::vector<uint32_t> server_pixels(QWidget* w, int32_t width = kW, int32_t heig
     xcb_get_image_reply_t* reply = xcb_get_image_reply(
         c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_window_t(w->winId()), 0, 0, width, height, ~0u), nullptr);
     std::vector<uint32_t> pixels;
-    if (reply && xcb_get_image_data_length(reply) == uint32_t(width * height * 4)) {
+    if (reply && xcb_get_image_data_length(reply) == width * height * 4) {
         pixels.resize(size_t(width) * height);
         std::memcpy(pixels.data(), xcb_get_image_data(reply), pixels.size() * 4);
         for (uint32_t& p : pixels) p &= 0xFFFFFF;
@@ -145,9 +145,13 @@ TEST_F(PresentX11, WidgetsOverTheImageKeepTheirPlace) {
         std::vector<uint32_t> shown = server_pixels(ws.widget(0));
         ASSERT_EQ(shown.size(), frame.size());
         uint32_t on_child = shown[size_t(10) * kW + 10];
-        if (kind == Kind::filled) EXPECT_EQ(on_child, 0x10A010u);
-        if (kind == Kind::menu_bar) EXPECT_NE(on_child, 0xFF00FFu);
-        if (kind == Kind::see_through) EXPECT_EQ(on_child, 0xFF00FFu);
+        if (kind == Kind::filled) {
+            EXPECT_EQ(on_child, 0x10A010u);
+        } else if (kind == Kind::menu_bar) {
+            EXPECT_NE(on_child, 0xFF00FFu);
+        } else {
+            EXPECT_EQ(on_child, 0xFF00FFu);
+        }
         EXPECT_EQ(shown[size_t(30) * kW + 10], 0xFF00FFu);  // the change, below the child
         delete child;
         pump();
