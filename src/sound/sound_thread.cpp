@@ -173,8 +173,8 @@ int64_t enqueue_sound_command(Engine& e, ObjectNode* node, uint8_t command, int3
             slot.parameter = parameter;
             slot.done = 0;
             q.write_index = (q.write_index + 1) % kSoundQueueSlots;
-            // The thread may be in a long sleep: a queued command is taken after the short
-            // one, so a producer waiting for it (a load, a play) is not held a whole turn.
+            // The thread may be in a long sleep: a queued command wakes it at once, so that a
+            // producer waiting for it (a load, a play) is not held for a turn's sleep.
             e.sound.thread_signal.nudge();
             return int64_t(q.queued++);
         }
@@ -309,7 +309,7 @@ void sound_thread_main(Engine& e) {
             queued = e.sound.queue.read_index != e.sound.queue.write_index;
             silent = !queued && no_sound_live(e);
         }
-        if (!signal.wait_ms(queued ? kBusySleepMs : silent ? kSilentSleepMs : kIdleSleepMs, kBusySleepMs)) break;
+        if (!signal.wait_ms(queued ? kBusySleepMs : silent ? kSilentSleepMs : kIdleSleepMs, 0)) break;
         int end = sound_loop_turn(e);
         signal.beat();
         if (end) break;

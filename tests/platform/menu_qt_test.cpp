@@ -11,10 +11,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QProxyStyle>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 
 #include "app/script_hooks.h"
 #include "core/engine.h"
@@ -188,6 +190,31 @@ TEST(MenuBarQt, AltAloneDoesNotActivateTheBar) {
     }
     EXPECT_TRUE(down);
     EXPECT_TRUE(up);
+}
+
+// A bar too narrow for its menus shows its overflow button, whose arrow the style reads only
+// when the button is drawn: the same arrow as the platform style's own.
+TEST(MenuBarQt, TheOverflowButtonHasTheStylesArrow) {
+    QtMenuEngine q;
+    q.define("bar/", "bar", 1);
+    for (int i = 0; i < 12; ++i) {
+        std::string path = "bar/menu" + std::to_string(i) + "/";
+        q.define(path, "A long menu title " + std::to_string(i), 1);
+        q.define(path + "item", "Item", 1, 300 + i);
+    }
+    ASSERT_EQ(build_menu_bar(q.e(), "M0/bar/", 0), 0);
+    pump();
+    QMenuBar* bar = q.menus().menu_bar(0);
+    ASSERT_NE(bar, nullptr);
+    auto* overflow = bar->findChild<QToolButton*>();
+    ASSERT_NE(overflow, nullptr);
+    EXPECT_TRUE(overflow->isVisible());
+    auto* style = qobject_cast<QProxyStyle*>(bar->style());
+    ASSERT_NE(style, nullptr);
+    QImage expected = style->baseStyle()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(16, 16).toImage();
+    QImage shown = overflow->icon().pixmap(16, 16).toImage();
+    ASSERT_FALSE(expected.isNull());
+    EXPECT_EQ(shown, expected);
 }
 
 // Chooses the item with this text in the popup open now, once it is open.

@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QEvent>
 #include <QIcon>
+#include <QIconEngine>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QStyle>
@@ -70,14 +72,50 @@ protected:
     }
 };
 
-// Alt alone must not take the keyboard to the bar: the game reads Alt, the arrows and Enter
-// itself. Alt with a letter still opens the menu the letter marks.
-class NoAltNavigationStyle final : public QProxyStyle {
+// A standard icon that asks its style only when first drawn. Reading a style's icon files makes
+// Qt load every image-format plug-in installed, to ask each whether it reads them; a menu bar
+// takes its overflow button's icon when it is made, on the way to the first frame, though the
+// button shows only when the menus do not fit.
+class DeferredStandardIcon final : public QIconEngine {
+public:
+    DeferredStandardIcon(const QStyle* style, QStyle::StandardPixmap which) : style_(style), which_(which) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().actualSize(size, mode, state);
+    }
+    QIconEngine* clone() const override { return new DeferredStandardIcon(style_, which_); }
+
+private:
+    const QIcon& icon() {
+        if (!read_) icon_ = style_->standardIcon(which_);
+        read_ = true;
+        return icon_;
+    }
+    const QStyle* style_;
+    QStyle::StandardPixmap which_;
+    QIcon icon_;
+    bool read_ = false;
+};
+
+// The application's style, for the menu bars: the platform's own, but Alt alone must not take
+// the keyboard to a bar (the game reads Alt, the arrows and Enter itself; Alt with a letter
+// still opens the menu the letter marks), and the overflow button's icon is read when drawn.
+class MenuBarStyle final : public QProxyStyle {
 public:
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* data) const override {
         if (hint == SH_MenuBar_AltKeyNavigation) return 0;
         return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override {
+        if (which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton)
+            return QIcon(new DeferredStandardIcon(baseStyle(), which));
+        return QProxyStyle::standardIcon(which, option, widget);
     }
 };
 
@@ -93,7 +131,8 @@ QtMenuHost::QtMenuHost(QtWindowSystem& windows) : windows_(windows), bar_fitter_
     // Every bar sits in its window. Without this each QMenuBar made, even one then kept in its
     // window, first asks the desktop's session bus for a global menu.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
-    bar_style_ = std::make_unique<NoAltNavigationStyle>();
+    // For every bar from its construction on: a bar given a style later reads its icon again.
+    QApplication::setStyle(new MenuBarStyle);
 }
 
 QtMenuHost::~QtMenuHost() {
@@ -114,10 +153,7 @@ void QtMenuHost::set_menu_bar(int32_t window, const MenuSet* set) {
         bars_[slot(window)] = nullptr;
         QWidget* parent = window == menu_host_window ? host_.data() : windows_.widget(window);
         if (!set || set->menus.empty() || !parent) return;
-        auto* bar = new QMenuBar;
-        // Styled before it joins the window, where it starts watching the window's keys.
-        bar->setStyle(bar_style_.get());
-        bar->setParent(parent);
+        auto* bar = new QMenuBar(parent);
         bar->setNativeMenuBar(false);
         int32_t number = window == menu_host_window ? 0 : window;
         fill_menu(bar, *set, 0, [this, number](QAction* a) {

@@ -11,7 +11,6 @@
 #include "platform/menu_host.h"
 
 class QMenuBar;
-class QStyle;
 class QSystemTrayIcon;
 class QWidget;
 
@@ -47,7 +46,6 @@ private:
     QPointer<QWidget> host_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::unique_ptr<QObject> bar_fitter_;
-    std::unique_ptr<QStyle> bar_style_;  // outlives the bars that use it
     int32_t bar_height_ = 0;
 };
 

@@ -3,23 +3,29 @@
 #include "platform/qt/flash_host_qt.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDialog>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QImage>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QVBoxLayout>
+#include <png.h>
 #include <xcb/xcb.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/owned_thread.h"
 #include "base/sjis.h"
 #include "platform/app_host.h"
 #include "platform/dialogs.h"
@@ -50,6 +56,25 @@ QString from_sjis(const std::string& s) { return QString::fromStdString(sjis_to_
 std::string environment(const char* name) {
     const char* v = std::getenv(name);
     return v ? std::string(v) : std::string();
+}
+
+// The program's icon, read with libpng: Qt's own reader first loads every image-format plug-in
+// installed to ask each whether it reads the file, on the way to the first frame.
+QIcon program_icon() {
+    QFile file(QStringLiteral(":/vantox/icon.png"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.constData(), size_t(bytes.size()))) return {};
+    png.format = PNG_FORMAT_RGBA;
+    QImage image(int(png.width), int(png.height), QImage::Format_RGBA8888);
+    if (image.isNull() ||
+        !png_image_finish_read(&png, nullptr, image.bits(), png_int_32(image.bytesPerLine()), nullptr)) {
+        png_image_free(&png);
+        return {};
+    }
+    return QIcon(QPixmap::fromImage(image));
 }
 
 // The connection that found the X server, kept until Qt has its own: an X server whose last
@@ -257,9 +282,10 @@ public:
           process_(windows_->gui_calls()),
           host_(windows_->gui_calls()),
           gpu_(windows_.get(), &windows_->gui_calls()) {
+        connect_session_bus();
         // Every window, box and the tray icon take the program's own icon.
         init_program_icon_resource();
-        QApplication::setWindowIcon(QIcon(QStringLiteral(":/vantox/icon.png")));
+        QApplication::setWindowIcon(program_icon());
         platform.clock = &clock_;
         platform.files = &files_;
         platform.dialogs = &dialogs_;
@@ -302,12 +328,24 @@ private:
         return app;
     }
 
+    // Qt's accessibility connects to the session bus when the first window shows. Where no bus
+    // address is set, that connection forks to launch one, and every page the process then has
+    // is write-protected: the first frame's writes to the canvas, the frame and the layers each
+    // take a fault, a copy while the child lives. Asked here, on a thread of its own, the fork
+    // comes while the process is small, and the show finds the connection made.
+    void connect_session_bus() {
+        QString name = QGuiApplication::platformName();
+        if (name == QLatin1String("xcb") || name.startsWith(QLatin1String("wayland")))
+            session_bus_.start([] { QDBusConnection::sessionBus(); });
+    }
+
     // The font source and the joysticks each start a thread of their own that works while the
     // window system and the engine start. The font list (no library loads) begins before Qt;
     // SDL once Qt has started, as beside Qt's start its libraries held up Qt's plugin loads.
     bool signals_installed_ = false;
     std::unique_ptr<FontSource> fonts_ = make_freetype_font_source();
     std::unique_ptr<QApplication> app_;
+    OwnedThread session_bus_;  // joined before the QApplication goes
     SdlInputDevices input_;
     std::unique_ptr<QtWindowSystem> windows_;
     std::unique_ptr<QtMenuHost> menus_;
