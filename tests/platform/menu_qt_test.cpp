@@ -211,7 +211,8 @@ TEST(MenuBarQt, TheOverflowButtonHasTheStylesArrow) {
     EXPECT_TRUE(overflow->isVisible());
     auto* style = qobject_cast<QProxyStyle*>(bar->style());
     ASSERT_NE(style, nullptr);
-    QImage expected = style->baseStyle()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(16, 16).toImage();
+    QIcon arrow = style->baseStyle()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
+    QImage expected = arrow.pixmap(16, 16).toImage();
     QImage shown = overflow->icon().pixmap(16, 16).toImage();
     ASSERT_FALSE(expected.isNull());
     EXPECT_EQ(shown, expected);
