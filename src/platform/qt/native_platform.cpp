@@ -340,13 +340,14 @@ private:
     }
 
     // The font source and the joysticks each start a thread of their own that works while the
-    // window system and the engine start. The font list (no library loads) begins before Qt;
-    // SDL once Qt has started, as beside Qt's start its libraries held up Qt's plugin loads.
+    // window system and the engine start, both before Qt. SDL's start asks for the session bus,
+    // which where none is set forks a launcher: begun first, the fork comes before the engine
+    // has made its frame and canvas, which a later fork would leave copy-on-write.
     bool signals_installed_ = false;
     std::unique_ptr<FontSource> fonts_ = make_freetype_font_source();
+    SdlInputDevices input_;
     std::unique_ptr<QApplication> app_;
     OwnedThread session_bus_;  // joined before the QApplication goes
-    SdlInputDevices input_;
     std::unique_ptr<QtWindowSystem> windows_;
     std::unique_ptr<QtMenuHost> menus_;
     PosixClock clock_;
