@@ -34,6 +34,7 @@
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_process.h"
 #include "platform/posix/quit_signals.h"
+#include "platform/posix/session_bus.h"
 #include "platform/posix/shared_memory_posix.h"
 #include "platform/qt/menu_host_qt.h"
 #include "platform/qt/screensaver_inhibit_qt.h"
@@ -380,6 +381,7 @@ std::unique_ptr<NativePlatform> make_native_platform(int& argc, char** argv) {
     // load libraries (the joysticks'): a module loaded under glibc's conversion lock while
     // another thread runs library constructors under the loader's lock could hang both.
     open_code_page_converters();
+    forgo_unreachable_session_bus();
     return std::make_unique<QtNativePlatform>(argc, argv, signals_installed);
 }
 
