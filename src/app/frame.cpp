@@ -57,8 +57,9 @@ uint8_t pace_frame(Engine& e) {
     fc.last_frame_time = now - late;
     fc.frame_time = now - late;
     // No time to sleep, but a movie picture that came due during a long tick (the first one
-    // shows the window) is still shown now rather than a tick later.
-    sleep_for_pacing(e, 0);
+    // shows the window) is still shown now rather than a tick later, and a movie that this tick
+    // opened has its first picture waited for, up to a period.
+    sleep_for_pacing(e, 0, budget);
     return skip;
 }
 

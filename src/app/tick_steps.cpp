@@ -22,7 +22,7 @@ uint8_t run_scheduler_pass(Engine& e) {
     return 0;
 }
 bool movie_playing(Engine& e) { return update_movie(e); }
-void sleep_for_pacing(Engine& e, uint32_t ms) { sleep_showing_movie(e, ms); }
+void sleep_for_pacing(Engine& e, uint32_t ms, uint32_t first_wait_ms) { sleep_showing_movie(e, ms, first_wait_ms); }
 
 void update_fullscreen_menu_window(Engine& e) { update_menu_host_window(e); }
 

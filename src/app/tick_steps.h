@@ -15,8 +15,9 @@ struct Engine;
 uint8_t run_scheduler_pass(Engine& e);
 bool movie_playing(Engine& e);
 // The frame limiter's sleep of ms (0: none); a movie shows its pictures meanwhile as they come
-// due, and one due already at once.
-void sleep_for_pacing(Engine& e, uint32_t ms);
+// due, and one due already at once. A movie yet to show its first picture is waited for up to
+// first_wait_ms.
+void sleep_for_pacing(Engine& e, uint32_t ms, uint32_t first_wait_ms = 0);
 void update_fullscreen_menu_window(Engine& e);
 void show_pending_popup(Engine& e);
 // After a drawn frame is presented: the movie decoder starts loading in the background, so

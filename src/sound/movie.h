@@ -36,8 +36,11 @@ bool update_movie(Engine& e);
 // faulted in page by page on the way to the first picture.
 void prepare_first_movie_pixels(Engine& e);
 // The frame limiter's sleep: while a movie plays, each picture that comes due meanwhile is
-// shown at once, as a video renderer shows it at its own time, and the rest is slept.
-void sleep_showing_movie(Engine& e, uint32_t ms);
+// shown at once, as a video renderer shows it at its own time, and the rest is slept. A movie
+// that has shown no picture yet is waited for up to first_wait_ms in all, until its first
+// picture shows: the tick that opened it has mostly run past its period, and that picture
+// would otherwise wait for the next tick, behind the window's first paint.
+void sleep_showing_movie(Engine& e, uint32_t ms, uint32_t first_wait_ms = 0);
 // The end notification, from the window messages.
 void on_movie_notify(Engine& e, int32_t code);
 // Ends the decode thread and releases the player (window 0 closing, shutdown).

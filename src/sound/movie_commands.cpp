@@ -257,7 +257,7 @@ void prepare_first_movie_pixels(Engine& e) {
     }
 }
 
-void sleep_showing_movie(Engine& e, uint32_t ms) {
+void sleep_showing_movie(Engine& e, uint32_t ms, uint32_t first_wait_ms) {
     Clock& clock = *e.platform.clock;
     MovieState& m = e.sound.movie;
     if (!m.player || !m.playing) {
@@ -271,9 +271,10 @@ void sleep_showing_movie(Engine& e, uint32_t ms) {
         // Read before looking at the queue: a picture queued after the look beats past it.
         const uint64_t seen = pictures.beats();
         show_due_picture(e);
+        const uint32_t until = first_wait_ms > ms && m.player->awaiting_first_picture() ? first_wait_ms : ms;
         const uint32_t spent = clock.now_ms() - start;
-        if (spent >= ms) return;
-        if (clock.sleep_ms_until_beat(ms - spent, pictures, seen) <= seen) return;
+        if (spent >= until) return;
+        if (clock.sleep_ms_until_beat(until - spent, pictures, seen) <= seen) return;
     }
 }
 

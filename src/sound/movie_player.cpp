@@ -108,6 +108,12 @@ bool MoviePlayer::decoded_all() {
     return decode_done_;
 }
 
+bool MoviePlayer::awaiting_first_picture() {
+    if (!decoder_.has_video()) return false;
+    std::lock_guard<std::mutex> g(mutex_);
+    return stats_.frames_shown == 0 && stats_.frames_dropped == 0 && !(decode_done_ && queue_.empty());
+}
+
 std::string MoviePlayer::fault() {
     std::lock_guard<std::mutex> g(mutex_);
     return fault_;

@@ -63,6 +63,8 @@ public:
     int64_t sound_written_us() const { return audio_written_us_.load(std::memory_order_acquire); }
     // The decoder has given out everything.
     bool decoded_all();
+    // The movie has pictures and none has been taken yet, though one may still come.
+    bool awaiting_first_picture();
     // What went wrong while decoding; empty when nothing did.
     std::string fault();
     // Damaged packets that decoding got past, one line each.

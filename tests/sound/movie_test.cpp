@@ -410,6 +410,40 @@ TEST(MoviePlayback, APictureDueMidPeriodIsShownBeforeThePeriodEnds) {
     EXPECT_EQ(game.g().clock().sleeps, std::vector<uint32_t>{11});
 }
 
+// The tick that opens a movie has mostly run past its period: with no time left to sleep, it
+// still waits, up to a period, for the movie's first picture and shows it, rather than leave it
+// for the next tick. A late tick after that waits for nothing.
+TEST(MoviePlayback, ALateTickWaitsForTheMoviesFirstPicture) {
+    if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
+    auto clip = make_clip("32x24", 25, 0, 0.3, "-c:v mpeg1video -f mpeg", "mpg");
+    ASSERT_FALSE(clip.empty());
+    MovieGame game("movie 0 = \"op.mpg\"; 1 = 1\n");
+    game.g().write_file("op.mpg", clip);
+    ASSERT_TRUE(game.start());
+    MoviePlayer* p = game.m().player.get();
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->stats().frames_shown, 0);
+
+    std::vector<uint32_t> waits;
+    game.g().clock().during_wakeable_sleep = [&](uint32_t ms) {
+        waits.push_back(ms);
+        for (int i = 0; i < 5000 && p->pictures().beats() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    FrameClock& fc = game.e().core.frame_clock;
+    fc.period_accumulator = 0;  // a 16 ms period at 60 frames per second
+    fc.last_frame_time = game.g().clock().now_ms() - 40;
+    EXPECT_EQ(pace_frame(game.e()), 0);
+    EXPECT_EQ(p->stats().frames_shown, 1);
+    EXPECT_EQ(waits, std::vector<uint32_t>{16});
+
+    waits.clear();
+    fc.last_frame_time = game.g().clock().now_ms() - 40;
+    EXPECT_EQ(pace_frame(game.e()), 0);
+    EXPECT_TRUE(waits.empty());
+    game.g().clock().during_wakeable_sleep = nullptr;
+}
+
 // Pixels backed at start-up carry the first movie's first picture, in place; later movies make
 // their own.
 TEST(MoviePlayback, TheFirstPictureTakesThePixelsBackedAtStartUp) {
