@@ -11,6 +11,9 @@
 #   X-server CPU  the Xvfb process's time on a processor over those same last seconds
 #   peak memory   VmHWM at the end of the run
 #   first frame   from the start of the process to its window being viewable on the display
+#   frame rate    frames a second, counted after those seconds as the engine's flushes of its
+#                 X connection (one a frame for both): the peer's timer cannot pace it at 60
+#   X CPU a frame the X-server CPU over the frames of those seconds
 #
 #   bench/app/peer_scene.sh [build-dir] [seconds] [turns]
 # build-dir holds a Release build with vtbuild and vantox (default build/bench); run it when
@@ -28,7 +31,8 @@ if [[ ! -x $peer ]]; then
   echo "installing the peer (onscripter) from Debian" >&2
   apt-get install -y onscripter >/dev/null
 fi
-for tool in Xvfb xwininfo; do
+command -v strace >/dev/null || apt-get install -y strace >/dev/null
+for tool in Xvfb xwininfo strace; do
   command -v $tool >/dev/null || { echo "missing $tool" >&2; exit 1; }
 done
 vtbuild=$(find "$build" -name vtbuild -type f -perm -u+x | head -1)
@@ -140,9 +144,15 @@ cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 # its time with it; neither program starts or ends threads in its steady state.
 cpu_ns() { cat /proc/$1/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f", s}'; }
 now() { date +%s.%N; }
+# Flushes of the X connection a second, over two seconds: strace slows what it watches, so it
+# watches only once the figures above are read.
+frame_rate() {
+  timeout -s INT 2 strace -f -e trace=writev -o "$work/flushes" -p "$1" >/dev/null 2>&1 || true
+  echo "$(grep -c writev "$work/flushes") / 2" | bc -l
+}
 
 # One run: start, wait for the titled window to be viewable, run for $seconds, read the
-# figures, stop. Prints "cpu_s xcpu_s hwm_kb first_s".
+# figures, stop. Prints "cpu_s steady_cpu_s steady_xcpu_s hwm_kb first_s fps xcpu_frame_ms".
 run() {
   local title=$1; shift
   local x0 t0 pid first=-1 t
@@ -174,9 +184,12 @@ run() {
   x1=$(cpu_ns $xvfb_pid)
   cpu=$(cpu_ticks $pid)
   hwm=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status")
+  local fps
+  fps=$(frame_rate $pid)
   kill $pid; wait $pid 2>/dev/null || true
   echo "$(echo "$cpu / $ticks" | bc -l) $(echo "($cpu_b - $cpu_a) / 10^9" | bc -l)" \
-    "$(echo "($x1 - $x_a) / 10^9" | bc -l) $hwm $first"
+    "$(echo "($x1 - $x_a) / 10^9" | bc -l) $hwm $first $fps" \
+    "$(echo "if ($fps > 0) ($x1 - $x_a) * 1000 / 10^9 / ($fps * $seconds) else 0" | bc -l)"
 }
 
 # One run of each engine, up to five tries a second apart.
@@ -199,13 +212,14 @@ for ((k = 0; k < turns; ++k)); do
   else
     run_peer; run_ours
   fi
-  echo "turn $k  ours: ${ours[-1]}  peer: ${peers[-1]}  (cpu s, steady cpu s, steady X cpu s, VmHWM kB, first frame s)" >&2
+  echo "turn $k  ours: ${ours[-1]}  peer: ${peers[-1]}" >&2
+  echo "  (cpu s, steady cpu s, steady X cpu s, VmHWM kB, first frame s, frames/s, X cpu ms a frame)" >&2
 done
 
 median() { sort -g | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 column() { printf '%s\n' "$@" | awk -v c="$col" '{print $c}'; }
-names=("process CPU" "steady CPU" "X-server CPU" "peak memory" "first frame")
-for col in 1 2 3 4 5; do
+names=("process CPU" "steady CPU" "X-server CPU" "peak memory" "first frame" "frame rate" "X CPU a frame")
+for col in 1 2 3 4 5 6 7; do
   o=$(column "${ours[@]}" | median)
   p=$(column "${peers[@]}" | median)
   printf '%-13s ours %10.3f  peer %10.3f  ratio %.2f\n' "${names[col - 1]}" "$o" "$p" "$(echo "$o / $p" | bc -l)"
