@@ -29,14 +29,13 @@ bool session_bus_reachable(const char* address, const char* runtime_folder, cons
     // libdbus runs the launcher from its own installation folder first, then from PATH.
     for (const char* folder : {"/usr/bin", "/bin", "/usr/local/bin"})
         if (executable_in(folder, "dbus-launch")) return true;
-    std::string_view path = search_path ? search_path : "";
-    while (search_path) {
+    if (!search_path) return false;
+    for (std::string_view path = search_path;;) {
         size_t colon = path.find(':');
         if (executable_in(path.substr(0, colon), "dbus-launch")) return true;
-        if (colon == std::string_view::npos) break;
+        if (colon == std::string_view::npos) return false;
         path.remove_prefix(colon + 1);
     }
-    return false;
 }
 
 void forgo_unreachable_session_bus() {
