@@ -12,7 +12,7 @@
 #   peak memory   VmHWM at the end of the run
 #   first frame   from the start of the process to its window being viewable on the display
 #   frame rate    frames a second, counted after those seconds as the engine's flushes of its
-#                 X connection (one a frame for both): the peer's timer cannot pace it at 60
+#                 X connection (one a frame for both): both should show 60
 #   X CPU a frame the X-server CPU over the frames of those seconds
 #
 #   bench/app/peer_scene.sh [build-dir] [seconds] [turns]
@@ -102,7 +102,9 @@ font=$(fc-match -f '%{file}' sans 2>/dev/null || true)
 [[ -n $font ]] && ln -s "$font" "$work/peer/default.ttf"
 # Text in the one-byte build's form (a backquote before it). Its text holds the script while it
 # types out, so here the ball starts after the line; then 60 frames a second: the ball moves
-# 4 px and the script waits out the rest of 16 ms.
+# 4 px and the script waits for the frame's due time, counted from one start (frame n at
+# n * 50 / 3 ms). Its timer wakes in coarse steps, so a wait of "the rest of 16 ms" ran at
+# 45 frames a second; due times counted from one start even the steps out to 60.
 cat >"$work/peer/0.txt" <<'EOF'
 ;mode640
 *define
@@ -119,23 +121,30 @@ textspeed 50
 `The red ball rolls from side to side while this line types out.
 mov %0,0
 mov %1,4
-*frame
+mov %3,0
 resettimer
+*frame
+add %3,1
+mov %2,%3
+mul %2,50
+div %2,3
 add %0,%1
 if %0>=576 mov %1,-4
 if %0<=0 mov %1,4
 amsp 4,%0,300
 print 1
-waittimer 16
+waittimer %2
 goto *frame
 EOF
 
 # ---- one display for every run -------------------------------------------------------------
 display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# An X server whose last client leaves resets itself, and a program connecting meanwhile can
+# fail: the peer then falls back to drawing in the terminal and never shows a window.
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do xwininfo -display "$display" -root >/dev/null 2>&1 && break; sleep 0.05; done
-export DISPLAY=$display SDL_AUDIODRIVER=dummy
+export DISPLAY=$display SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11
 
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
