@@ -27,7 +27,9 @@ void sleep_for_pacing(Engine& e, uint32_t ms, uint32_t first_wait_ms) { sleep_sh
 void update_fullscreen_menu_window(Engine& e) { update_menu_host_window(e); }
 
 void show_pending_popup(Engine& e) { show_popup_menu(e); }
-void load_movie_decoder_after_first_frame(Engine&) { MovieDecoder::load_early(); }
+void load_movie_decoder_after_first_frame(Engine& e) {
+    if (e.script.movie_command_loaded) MovieDecoder::load_early();
+}
 
 void start_render_workers(Engine& e) { start_render_workers(e, e.core.worker_count); }
 void prepare_movie_start(Engine& e) { prepare_first_movie_pixels(e); }

@@ -20,8 +20,10 @@ bool movie_playing(Engine& e);
 void sleep_for_pacing(Engine& e, uint32_t ms, uint32_t first_wait_ms = 0);
 void update_fullscreen_menu_window(Engine& e);
 void show_pending_popup(Engine& e);
-// After a drawn frame is presented: the movie decoder starts loading in the background, so
-// that it costs the start nothing (only the first call starts it; later ones return at once).
+// After a drawn frame is presented, once a loaded script has a movie command: the movie
+// decoder starts loading in the background, so that it costs the start nothing (only the first
+// call starts it; later ones return at once). A game that plays no movie never loads it: its
+// hundred libraries would take 25 MB and a tenth of a second of a processor.
 void load_movie_decoder_after_first_frame(Engine& e);
 
 // Start-up, in this order.

@@ -103,6 +103,7 @@ inline constexpr const char* kLabelTableFile = "vtbin\\vtl.vbn";
 inline constexpr const char* kVariableDefsFile = "vtbin\\vtv.vbn";
 inline constexpr const char* kScriptFileFormat = "vtbin\\vtt%05d.vbn";
 inline constexpr int kCommandCodes = 101;        // codes 0..100
+inline constexpr uint8_t kMovieCommandCode = 56;
 inline constexpr int kErrnoTextCount = 37;       // after the command records in vtc.vbn
 inline constexpr int kKeyCodeMapSize = 256;
 inline constexpr uint32_t kVariableTableVersion = 450;

@@ -294,6 +294,8 @@ int load_script_bytes(Engine& e, uint32_t n, std::string_view bytes) {
         rec->line_table[i] = get_u32(section[3] + 4 * i);
     }
     rec->records = section[1];
+    for (uint32_t i = 0; i < count && !s.movie_command_loaded; ++i)
+        if (section[0][4 * i] == f::kMovieCommandCode) s.movie_command_loaded = 1;
     rec->record_total = size_t(record_at / f::kArgumentRecordSize);
     rec->dispatch_pair[0] = rec->pre_steps.data();
     rec->dispatch_pair[1] = rec->handlers.data();

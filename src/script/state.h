@@ -182,6 +182,8 @@ struct ScriptState {
     uint32_t project_value = 0;  // vtt.vbn offset 12, system variable 72
     std::vector<VariableRecord> variables;  // 0..N
     std::vector<std::unique_ptr<ScriptRecord>> script_table;
+    // A script loaded so far plays movies: their decoder is worth loading before it is asked for.
+    uint8_t movie_command_loaded = 0;
     std::vector<std::string> script_names;
     std::vector<uint8_t> variable_defs;  // vtv.vbn as read
     uint64_t declared_variable_bytes = 0;  // made so far from variable_defs, against kMaxDeclaredBytes

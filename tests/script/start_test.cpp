@@ -144,6 +144,23 @@ TEST(ScriptStart, FailedLoadLeavesNoRecordThatLaterClaimsSuccess) {
 namespace vantox {
 namespace {
 
+// The movie decoder loads ahead only for a game that plays movies: known as its scripts load.
+TEST(ScriptStart, NotesALoadedScriptThatPlaysMovies) {
+    TestGame g(R"(
+script 0 a.txt
+label SYSTEM_START
+yield
+script 1 b.txt
+yield
+movie file = "op.mpg"; play = 1
+)");
+    ASSERT_EQ(g.compile_error(), "");
+    ASSERT_EQ(g.start_script(), 0);
+    EXPECT_EQ(g.engine().script.movie_command_loaded, 0);
+    ASSERT_EQ(load_script(g.engine(), 1), 0);
+    EXPECT_EQ(g.engine().script.movie_command_loaded, 1);
+}
+
 TEST(ScriptStart, ScriptReportsNameTheFileAndLine) {
     test::TestGame g("var g int 2\nscript 0 main.txt\nlabel SYSTEM_START\nstore 0=g[0]; 1=1\n\nstore 0=g[5]; 1=1\nyield\n");
     ASSERT_EQ(g.start_script(), 0);
