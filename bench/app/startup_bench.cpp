@@ -13,8 +13,10 @@
 // would wait for the reset.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -126,23 +128,42 @@ Timing bare_first_frame() {
     return {wall, wall - wait};
 }
 
+// Whether the start-up log in the game folder says the first frame was presented.
+bool first_frame_logged(const fs::path& log) {
+    std::ifstream in(log);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str().find("start: first frame presented") != std::string::npos;
+}
+
 // Seconds to the demo's first presented frame, in the build's demo folder or in another one
-// (a copy whose program is another build's, to compare two builds in one run).
+// (a copy whose program is another build's, to compare two builds in one run). The log is read
+// each time the engine writes it, as the bare program's byte is: a wait that polled would take
+// the processor from the program it times.
 Timing demo_first_frame(const fs::path& game = VANTOX_DEMO_GAME) {
     const fs::path log = game / "info.txt";
     std::error_code ec;
     fs::remove(log, ec);
+    int watch = ::inotify_init1(IN_CLOEXEC);
+    if (watch < 0 || ::inotify_add_watch(watch, game.c_str(), IN_MODIFY | IN_CLOSE_WRITE) < 0) {
+        if (watch >= 0) ::close(watch);
+        return {};
+    }
     auto t0 = Clock::now();
     pid_t pid = spawn((game / "vantox").string(), {}, {"VANTOX_STARTUP_LOG=1", "SDL_AUDIODRIVER=dummy"});
     bool seen = false;
-    for (int i = 0; i < 200000 && !seen; ++i) {
-        std::ifstream in(log);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        seen = ss.str().find("start: first frame presented") != std::string::npos;
-        if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    auto deadline = t0 + std::chrono::seconds(40);
+    while (!seen && Clock::now() < deadline) {
+        pollfd p{watch, POLLIN, 0};
+        if (::poll(&p, 1, 100) > 0) {
+            char events[4096];
+            ssize_t n = ::read(watch, events, sizeof events);
+            (void)n;
+        }
+        seen = first_frame_logged(log);
     }
     auto t1 = Clock::now();
+    ::close(watch);
     double wait = run_queue_wait(pid);
     end(pid);
     if (!seen) return {};
