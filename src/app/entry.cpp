@@ -290,7 +290,6 @@ int init_engine(Engine& e, const std::vector<std::string>& args) {
     trail.done("menu host");
     if (init_object_trees(e) != 0 || init_screen_layer(e) != 0 || c.closing_flag) return trail.fail("object roots");
     trail.done("object roots");
-    prepare_movie_start(e);
     init_sound_output(e);
     trail.done("sound device");
     init_joysticks(e);

@@ -32,7 +32,6 @@ void load_movie_decoder_after_first_frame(Engine& e) {
 }
 
 void start_render_workers(Engine& e) { start_render_workers(e, e.core.worker_count); }
-void prepare_movie_start(Engine& e) { prepare_first_movie_pixels(e); }
 void init_sound_output(Engine& e) { create_sound_device(e); }
 int start_sound_thread(Engine& e) { return start_sound_system(e); }
 void detach_input_method(Engine&) {}

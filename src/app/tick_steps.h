@@ -31,8 +31,6 @@ void load_movie_decoder_after_first_frame(Engine& e);
 void detach_input_method(Engine& e);
 // The full-screen colour depth starts as the desktop's (display modes).
 void init_fullscreen_depth(Engine& e);
-// Before the sound device: memory the first movie picture will need, while the decoder loads.
-void prepare_movie_start(Engine& e);
 // The sound device, when the project has sound; sound stays off without one.
 void init_sound_output(Engine& e);
 

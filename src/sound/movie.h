@@ -31,10 +31,6 @@ int cmd_movie_info(Engine& e);  // code 58
 // The frame tick: shows the frame due, posts the end notification once the movie has played
 // out, and says whether the movie holds window 0 (composing and presenting wait meanwhile).
 bool update_movie(Engine& e);
-// Start-up, while the movie decoder still loads and before the step that waits for it: backs
-// the pixels of a first movie picture of window 0's output size, which would otherwise be
-// faulted in page by page on the way to the first picture.
-void prepare_first_movie_pixels(Engine& e);
 // The frame limiter's sleep: while a movie plays, each picture that comes due meanwhile is
 // shown at once, as a video renderer shows it at its own time, and the rest is slept. A movie
 // that has shown no picture yet is waited for up to first_wait_ms in all, until its first

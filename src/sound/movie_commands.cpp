@@ -59,6 +59,22 @@ void post_movie_notify(Engine& e) {
 
 void let_go_of_window(Engine& e) { e.windows.movie_holds_window = 0; }
 
+// The pixels of the first picture, backed here while the decoder's libraries load on their own
+// thread (after the game's first frame): the decode thread would otherwise fault them in page by
+// page just before that picture shows. None otherwise, as this thread would not wait: the
+// decoder is loaded already, or it loads on this thread at the open, where memory faulted in
+// beside the load slows the load as much as it spares the picture.
+std::vector<uint8_t> first_picture_pixels(int32_t width, int32_t height) {
+    std::vector<uint8_t> pixels;
+    if (!MovieDecoder::loading_early() || width > kMaxMovieSide || height > kMaxMovieSide) return pixels;
+    try {
+        pixels.resize(size_t(width) * size_t(height) * 4);
+    } catch (const std::bad_alloc&) {
+        std::vector<uint8_t>().swap(pixels);  // only a head start is lost
+    }
+    return pixels;
+}
+
 int play_movie(Engine& e) {
     MovieState& m = e.sound.movie;
     const bool ds = directshow(e);
@@ -77,7 +93,7 @@ int play_movie(Engine& e) {
     } else {
         auto player = std::unique_ptr<MoviePlayer, MoviePlayerDeleter>(
             new MoviePlayer(e.sound.device_open ? e.platform.audio : nullptr, *e.platform.clock));
-        player->give_first_pixels(std::move(m.first_pixels));
+        player->give_first_pixels(first_picture_pixels(r.width, r.height));
         if (player->open(std::move(file.data), r.width, r.height, error)) {
             player->set_volume(movie_volume_millibels(ds, m.volume));
             player->play();
@@ -219,11 +235,7 @@ void show_due_picture(Engine& e) {
 
 bool update_movie(Engine& e) {
     MovieState& m = e.sound.movie;
-    if (!m.player) {
-        // Backed for a movie of the first tick: a game that starts without one gives them back.
-        if (!m.first_pixels.empty()) std::vector<uint8_t>().swap(m.first_pixels);
-        return false;
-    }
+    if (!m.player) return false;
     if (m.playing) {
         show_due_picture(e);
         if (!m.end_posted && m.player->finished()) {
@@ -241,20 +253,6 @@ bool update_movie(Engine& e) {
         }
     }
     return directshow(e) ? m.playing != 0 : m.mci_open != 0;
-}
-
-void prepare_first_movie_pixels(Engine& e) {
-    // Only while this thread would wait for the decoder's load at its next step anyway.
-    if (!MovieDecoder::loading_early()) return;
-    const DisplayState& d = e.display;
-    if (d.output_width <= 0 || d.output_height <= 0 || d.output_width > kMaxMovieSide ||
-        d.output_height > kMaxMovieSide)
-        return;
-    try {
-        e.sound.movie.first_pixels.resize(size_t(d.output_width) * size_t(d.output_height) * 4);
-    } catch (const std::bad_alloc&) {
-        std::vector<uint8_t>().swap(e.sound.movie.first_pixels);  // only a head start is lost
-    }
 }
 
 void sleep_showing_movie(Engine& e, uint32_t ms, uint32_t first_wait_ms) {

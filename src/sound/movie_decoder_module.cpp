@@ -62,11 +62,11 @@ std::atomic<bool> early_load_running{false};
 // FFmpeg's hundred libraries take about as long to load as the rest of the start-up. Loaded
 // beside the start, they held the loader's lock while the start loaded SDL and Qt's plugins,
 // and took one of the processor's cores from it: the start waited as long as it would for a
-// load of its own. So the program loads them once its first frame is shown (a movie asked for
-// before then loads them at its open), ready for the movies that come later (the frame step
-// asks only once the game's scripts have a movie command). The code page
-// converters are opened first, for the reason given at the top. The thread then does FFmpeg's
-// first-time work, which would otherwise fall on the first movie's open and picture.
+// load of its own. So the program loads them once its first frame is shown, ready for the
+// movies that come later (the frame step asks only once the game's scripts have a movie
+// command); a movie asked for before then loads them at its open. The code page converters are
+// opened first, for the reason given at the top. The thread then does FFmpeg's first-time
+// work, which would otherwise fall on the first movie's open and picture.
 void MovieDecoder::load_early() {
     // Started once, joined at exit: a dlopen cannot be cut short, and it ends by itself.
     static OwnedThread early;

@@ -112,9 +112,6 @@ struct MovieState {
     int32_t shown_x = 0, shown_y = 0, shown_width = 0, shown_height = 0;
     uint8_t end_posted = 0;
     MovieStats last_stats;  // of the player last released
-    // Window 0's output size of pixels, backed at start-up for the first movie's first picture;
-    // given back at the first tick without a movie.
-    std::vector<uint8_t> first_pixels;
 };
 
 // The Flash movie over window 0 (sound/flash.h).

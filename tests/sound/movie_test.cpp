@@ -13,6 +13,7 @@
 #include "app/frame.h"
 #include "app/tick_steps.h"
 #include "files/pack.h"
+#include "platform/headless/headless_platform.h"
 #include "script/variables.h"
 #include "sound/movie.h"
 #include "sound/movie_decoder.h"
@@ -444,33 +445,26 @@ TEST(MoviePlayback, ALateTickWaitsForTheMoviesFirstPicture) {
     game.g().clock().during_wakeable_sleep = nullptr;
 }
 
-// Pixels backed at start-up carry the first movie's first picture, in place; later movies make
-// their own.
-TEST(MoviePlayback, TheFirstPictureTakesThePixelsBackedAtStartUp) {
+// Pixels backed before the decode thread starts carry the first picture, in place (the game
+// backs them while the decoder's libraries load); later pictures make their own.
+TEST(MoviePlayback, TheFirstPictureTakesThePixelsGivenToThePlayer) {
     if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
     auto clip = make_clip("32x24", 25, 0, 0.3, "-c:v mpeg1video -f mpeg", "mpg");
     ASSERT_FALSE(clip.empty());
-    MovieGame game("movie 0 = \"op.mpg\"; 1 = 1\n");
-    game.g().write_file("op.mpg", clip);
-    game.m().first_pixels.assign(size_t(320) * 240 * 4, 0xEE);
-    const uint8_t* backed = game.m().first_pixels.data();
-    ASSERT_TRUE(game.start());
-    EXPECT_TRUE(game.m().first_pixels.empty());
-    MoviePlayer* p = game.m().player.get();
-    ASSERT_NE(p, nullptr);
-    ASSERT_TRUE(wait_decoded(p, 1));
-    const MovieFrame* f = p->take_due_frame();
+    HeadlessClock clock;
+    MoviePlayer player(nullptr, clock);
+    std::vector<uint8_t> backed(size_t(320) * 240 * 4, 0xEE);
+    const uint8_t* at = backed.data();
+    player.give_first_pixels(std::move(backed));
+    std::string error;
+    ASSERT_TRUE(player.open(clip, 320, 240, error)) << error;
+    player.play();
+    ASSERT_TRUE(wait_decoded(&player, 1));
+    const MovieFrame* f = player.take_due_frame();
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->pixels.data(), backed);
+    EXPECT_EQ(f->pixels.data(), at);
     ASSERT_EQ(f->pixels.size(), size_t(320) * 240 * 4);
     EXPECT_EQ(f->pixels[3], 0xFF);  // the picture (opaque), not what was there
-
-    // A game whose first tick plays no movie gives them back.
-    MovieGame none("");
-    none.m().first_pixels.assign(size_t(320) * 240 * 4, 0);
-    ASSERT_TRUE(none.start());
-    movie_playing(none.e());
-    EXPECT_EQ(none.m().first_pixels.capacity(), 0u);
 }
 
 // Faults: every case is reported, and the movie ends with its notification.
