@@ -59,22 +59,6 @@ void post_movie_notify(Engine& e) {
 
 void let_go_of_window(Engine& e) { e.windows.movie_holds_window = 0; }
 
-// The pixels of the first picture, backed here while the decoder's libraries load on their own
-// thread (after the game's first frame): the decode thread would otherwise fault them in page by
-// page just before that picture shows. None otherwise, as this thread would not wait: the
-// decoder is loaded already, or it loads on this thread at the open, where memory faulted in
-// beside the load slows the load as much as it spares the picture.
-std::vector<uint8_t> first_picture_pixels(int32_t width, int32_t height) {
-    std::vector<uint8_t> pixels;
-    if (!MovieDecoder::loading_early() || width > kMaxMovieSide || height > kMaxMovieSide) return pixels;
-    try {
-        pixels.resize(size_t(width) * size_t(height) * 4);
-    } catch (const std::bad_alloc&) {
-        std::vector<uint8_t>().swap(pixels);  // only a head start is lost
-    }
-    return pixels;
-}
-
 int play_movie(Engine& e) {
     MovieState& m = e.sound.movie;
     const bool ds = directshow(e);
@@ -93,7 +77,6 @@ int play_movie(Engine& e) {
     } else {
         auto player = std::unique_ptr<MoviePlayer, MoviePlayerDeleter>(
             new MoviePlayer(e.sound.device_open ? e.platform.audio : nullptr, *e.platform.clock));
-        player->give_first_pixels(first_picture_pixels(r.width, r.height));
         if (player->open(std::move(file.data), r.width, r.height, error)) {
             player->set_volume(movie_volume_millibels(ds, m.volume));
             player->play();

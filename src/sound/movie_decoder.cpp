@@ -294,7 +294,6 @@ MovieDecoder::~MovieDecoder() = default;
 
 // Linked into the program that uses it, FFmpeg is already loaded.
 void MovieDecoder::load_early() {}
-bool MovieDecoder::loading_early() { return false; }
 
 void MovieDecoder::warm_up() {
     // A probe runs every demuxer's probe function; zeros match none of them.

@@ -45,8 +45,6 @@ public:
     // that a movie opened later does not wait for it; elsewhere nothing. Only the first call
     // starts it.
     static void load_early();
-    // The early load is still in progress: a thread that starts another thread waits for it.
-    static bool loading_early();
     // Does once what the first movie's open and first picture would otherwise do the first
     // time: every demuxer's probe, the tables of the MPEG-1 picture and MPEG audio decoders
     // (the movies games ship), the picture converter's set-up. Safe beside other decoders.

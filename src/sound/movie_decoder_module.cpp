@@ -9,7 +9,6 @@
 // conversion module under its conversion lock: the code page converters (base/sjis.cpp) are
 // opened before the load starts and kept, so no thread loads a conversion module during it.
 // Qt's plugins and SDL's libraries are loaded with no such lock held: they only wait.
-#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -55,8 +54,6 @@ const MovieModuleApi* module_api(std::string& error) {
     return loaded.api;
 }
 
-std::atomic<bool> early_load_running{false};
-
 }  // namespace
 
 // FFmpeg's hundred libraries take about as long to load as the rest of the start-up. Loaded
@@ -73,17 +70,13 @@ void MovieDecoder::load_early() {
     static std::once_flag started;
     std::call_once(started, [] {
         open_code_page_converters();
-        early_load_running = true;
         early.start([] {
             std::string error;
             const MovieModuleApi* api = module_api(error);
-            early_load_running = false;
             if (api) api->warm_up();
         });
     });
 }
-
-bool MovieDecoder::loading_early() { return early_load_running; }
 
 void MovieDecoder::warm_up() {
     std::string error;

@@ -191,7 +191,6 @@ void MoviePlayer::signal_due_picture() {
 
 void MoviePlayer::decode_main() {
     MovieFrame frame;
-    frame.pixels = std::move(first_pixels_);
     std::vector<int16_t> samples;
     size_t sample_offset = 0;  // in stereo frames
     bool have_frame = false, done = false;

@@ -38,9 +38,6 @@ public:
     // Opens the movie for frames of out_width x out_height (0: the movie's own size): true,
     // or false with the reason.
     bool open(std::vector<uint8_t> data, int32_t out_width, int32_t out_height, std::string& error);
-    // Pixels for the first picture, given before open(): memory already backed spares the
-    // first picture the page faults of a fresh buffer.
-    void give_first_pixels(std::vector<uint8_t> pixels) { first_pixels_ = std::move(pixels); }
     // Starts (or, after pause(), resumes) playing.
     void play();
     // Holds the picture and the sound where they are; play() goes on from there.
@@ -84,7 +81,6 @@ private:
     Clock& clock_;
     MovieDecoder decoder_;
     std::atomic<bool> interrupt_{false};
-    std::vector<uint8_t> first_pixels_;  // the decode thread's from its start
 
     std::mutex mutex_;  // guards the fields below
     std::deque<MovieFrame> queue_;

@@ -13,7 +13,6 @@
 #include "app/frame.h"
 #include "app/tick_steps.h"
 #include "files/pack.h"
-#include "platform/headless/headless_platform.h"
 #include "script/variables.h"
 #include "sound/movie.h"
 #include "sound/movie_decoder.h"
@@ -443,28 +442,6 @@ TEST(MoviePlayback, ALateTickWaitsForTheMoviesFirstPicture) {
     EXPECT_EQ(pace_frame(game.e()), 0);
     EXPECT_TRUE(waits.empty());
     game.g().clock().during_wakeable_sleep = nullptr;
-}
-
-// Pixels backed before the decode thread starts carry the first picture, in place (the game
-// backs them while the decoder's libraries load); later pictures make their own.
-TEST(MoviePlayback, TheFirstPictureTakesThePixelsGivenToThePlayer) {
-    if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
-    auto clip = make_clip("32x24", 25, 0, 0.3, "-c:v mpeg1video -f mpeg", "mpg");
-    ASSERT_FALSE(clip.empty());
-    HeadlessClock clock;
-    MoviePlayer player(nullptr, clock);
-    std::vector<uint8_t> backed(size_t(320) * 240 * 4, 0xEE);
-    const uint8_t* at = backed.data();
-    player.give_first_pixels(std::move(backed));
-    std::string error;
-    ASSERT_TRUE(player.open(clip, 320, 240, error)) << error;
-    player.play();
-    ASSERT_TRUE(wait_decoded(&player, 1));
-    const MovieFrame* f = player.take_due_frame();
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->pixels.data(), at);
-    ASSERT_EQ(f->pixels.size(), size_t(320) * 240 * 4);
-    EXPECT_EQ(f->pixels[3], 0xFF);  // the picture (opaque), not what was there
 }
 
 // Faults: every case is reported, and the movie ends with its notification.
