@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
-#include <vector>
 
 #include "base/sjis.h"
 #include "core/engine.h"
