@@ -25,7 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // As the program starts: the early load, then the warm-up beside the decoders.
     static const bool warmed = [] {
         vantox::MovieDecoder::load_early();
-        while (vantox::MovieDecoder::loading_early()) std::this_thread::yield();
         vantox::MovieDecoder::warm_up();
         return true;
     }();
