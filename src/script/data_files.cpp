@@ -273,8 +273,10 @@ int load_script_bytes(Engine& e, uint32_t n, std::string_view bytes) {
     rec->handlers.resize(count);
     rec->line_table.resize(count);
     uint64_t record_at = 0;
+    bool plays_movies = false;
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t code = section[0][4 * i];
+        plays_movies |= code == f::kMovieCommandCode;
         uint8_t argc = section[0][4 * i + 1];
         // Argument positions run 1..95 and ids 0..95; a record past section 2 is damage.
         if (argc >= f::kMaxArgumentIds || record_at + uint64_t(argc) * f::kArgumentRecordSize > size[1]) {
@@ -294,8 +296,6 @@ int load_script_bytes(Engine& e, uint32_t n, std::string_view bytes) {
         rec->line_table[i] = get_u32(section[3] + 4 * i);
     }
     rec->records = section[1];
-    for (uint32_t i = 0; i < count && !s.movie_command_loaded; ++i)
-        if (section[0][4 * i] == f::kMovieCommandCode) s.movie_command_loaded = 1;
     rec->record_total = size_t(record_at / f::kArgumentRecordSize);
     rec->dispatch_pair[0] = rec->pre_steps.data();
     rec->dispatch_pair[1] = rec->handlers.data();
@@ -304,6 +304,7 @@ int load_script_bytes(Engine& e, uint32_t n, std::string_view bytes) {
     // the table, and a second load must not make them again.
     rec->loaded = 1;
     s.script_table[n] = std::move(rec);
+    if (plays_movies) s.movie_command_loaded = 1;
     if (init_script_variables(e, int32_t(n)) < 0) {
         s.script_table[n].reset();
         return -1;

@@ -81,7 +81,7 @@ const MovieFrame* MoviePlayer::take_due_frame() {
     // The first picture shows as soon as it is decoded, as a movie's first picture does when it
     // starts; the clock paces the rest. The sound clock moves a whole device period at a time,
     // and the picture may start after the sound: waiting would show the window empty meanwhile.
-    const bool first = stats_.frames_shown == 0 && stats_.frames_dropped == 0;
+    const bool first = none_taken();
     bool got = false;
     while (!queue_.empty() && (queue_.front().pts_us <= now || (first && !got))) {
         if (got) ++stats_.frames_dropped;  // a later frame is due too: this one is too late
@@ -111,7 +111,7 @@ bool MoviePlayer::decoded_all() {
 bool MoviePlayer::awaiting_first_picture() {
     if (!decoder_.has_video()) return false;
     std::lock_guard<std::mutex> g(mutex_);
-    return stats_.frames_shown == 0 && stats_.frames_dropped == 0 && !(decode_done_ && queue_.empty());
+    return none_taken() && !(decode_done_ && queue_.empty());
 }
 
 std::string MoviePlayer::fault() {
@@ -182,7 +182,7 @@ void MoviePlayer::signal_due_picture() {
     {
         std::lock_guard<std::mutex> g(mutex_);
         if (queue_.empty() || front_signalled_) return;
-        const bool first = stats_.frames_shown == 0 && stats_.frames_dropped == 0;
+        const bool first = none_taken();
         if (!first && queue_.front().pts_us > now) return;
         front_signalled_ = true;
     }

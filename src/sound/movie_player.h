@@ -76,6 +76,8 @@ private:
     bool write_audio(std::vector<int16_t>& pending, size_t& offset);
     void pad_audio_end();
     void signal_due_picture();
+    // No picture shown or dropped yet; with mutex_ held.
+    bool none_taken() const { return stats_.frames_shown == 0 && stats_.frames_dropped == 0; }
 
     AudioDevice* device_;
     Clock& clock_;
