@@ -47,8 +47,9 @@ public:
     virtual void set_menu_bar(int32_t window, const MenuSet* set) = 0;
 
     // The menu host: hidden, `width` wide and one bar high at the screen's top-left corner.
-    // Returns the height of a menu bar.
-    virtual int32_t create_menu_host(int32_t width) = 0;
+    virtual void create_menu_host(int32_t width) = 0;
+    // The height of a menu bar.
+    virtual int32_t menu_bar_height() = 0;
     virtual void show_menu_host(bool shown) = 0;
     virtual void destroy_menu_host() = 0;
 

@@ -48,7 +48,7 @@ struct MenuState {
 
     TrayIcon tray;
 
-    int32_t menu_bar_height = 0;
+    int32_t menu_bar_height = 0;  // asked of the host when full screen first needs it; 0 before
     uint8_t menu_host_created = 0;
     uint8_t menu_host_shown = 1;  // so the first tick outside full-screen hides the host
 };

@@ -415,7 +415,7 @@ void create_menu_host_window(Engine& e) {
     MenuHost* host = host_of(e);
     const WindowRecord* w0 = e.windows.window_records[0].get();
     if (!host || !w0) return;
-    m.menu_bar_height = host->create_menu_host(w0->base_width);
+    host->create_menu_host(w0->base_width);
     m.menu_host_created = 1;
 }
 
@@ -472,6 +472,8 @@ void update_menu_host_window(Engine& e) {
         }
         return;
     }
+    // Asked only now: measuring a bar loads the desktop's fonts, which the start need not wait for.
+    if (m.menu_bar_height == 0) m.menu_bar_height = host->menu_bar_height();
     int32_t y = r->cursor_y;
     if (y < m.menu_bar_height) {
         if (!m.menu_host_shown && m.bar_attached[0]) {

@@ -276,15 +276,22 @@ TEST(MenuPopupQt, AModalMenuHoldsTheTicksAndHandsOverTheChoice) {
     EXPECT_EQ(get_sysvar_int(e, 80, 0), 302);
 }
 
-// The bar's height is measured only when a host is first made: it must still be a bar's.
+// The bar's height is measured only when first asked for or shown: it must still be a bar's.
 TEST(MenuHostQt, TheHostIsAsHighAsAMenuBar) {
     QtMenuEngine q;
     QMenuBar probe;
     probe.addAction(QStringLiteral("M"));
     const int32_t bar = probe.sizeHint().height();
     ASSERT_GT(bar, 0);
-    EXPECT_EQ(q.menus().create_menu_host(200), bar);
-    EXPECT_EQ(q.menus().create_menu_host(300), bar);
+    for (int32_t width : {200, 300}) {
+        q.menus().create_menu_host(width);
+        q.menus().show_menu_host(true);
+        ASSERT_NE(q.menus().host_widget(), nullptr);
+        EXPECT_EQ(q.menus().host_widget()->height(), bar);
+        EXPECT_EQ(q.menus().host_widget()->width(), width);
+        EXPECT_EQ(q.menus().menu_bar_height(), bar);
+        q.menus().show_menu_host(false);
+    }
     q.menus().destroy_menu_host();
 }
 

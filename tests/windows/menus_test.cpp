@@ -386,17 +386,18 @@ TEST(MenuHost, ShownInFullScreenWhileTheCursorIsOnTheTopRow) {
     HeadlessMenuHost& h = m.host();
     EXPECT_TRUE(h.host_created);
     EXPECT_EQ(h.host_width, 320);
-    EXPECT_EQ(e.windows.menus.menu_bar_height, 20);
-    // Outside full-screen the first tick hides it.
+    // Outside full-screen the first tick hides it, and the bar's height is not yet asked for.
     h.host_shown = true;
     update_menu_host_window(e);
     EXPECT_FALSE(h.host_shown);
+    EXPECT_EQ(e.windows.menus.menu_bar_height, 0);
 
     e.display.fullscreen = 1;
     WindowRecord& r = m.g().window_record(0);
     r.cursor_y = 5;
     update_menu_host_window(e);
     EXPECT_FALSE(h.host_shown);  // no bar yet
+    EXPECT_EQ(e.windows.menus.menu_bar_height, 20);
     ASSERT_EQ(build_menu_bar(e, "M0/bar/", 0), 0);
     EXPECT_TRUE(h.bar(menu_host_window).has_value());
     m.g().windows().set_cursor_screen(10, 5);

@@ -24,12 +24,13 @@ void HeadlessMenuHost::set_menu_bar(int32_t window, const MenuSet* set) {
     }
 }
 
-int32_t HeadlessMenuHost::create_menu_host(int32_t width) {
+void HeadlessMenuHost::create_menu_host(int32_t width) {
     host_created = true;
     host_shown = false;
     host_width = width;
-    return bar_height;
 }
+
+int32_t HeadlessMenuHost::menu_bar_height() { return bar_height; }
 
 bool HeadlessMenuHost::choose(int32_t window, std::string_view sjis_text) {
     const std::optional<MenuSet>& b = bar(window);

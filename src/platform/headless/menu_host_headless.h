@@ -15,7 +15,8 @@ public:
     explicit HeadlessMenuHost(HeadlessWindowSystem& windows) : windows_(windows) {}
 
     void set_menu_bar(int32_t window, const MenuSet* set) override;
-    int32_t create_menu_host(int32_t width) override;
+    void create_menu_host(int32_t width) override;
+    int32_t menu_bar_height() override;
     void show_menu_host(bool shown) override { host_shown = shown; }
     void destroy_menu_host() override { host_created = false, host_shown = false; }
     int64_t track_popup(const MenuSet& set, int32_t index, int32_t x, int32_t y,

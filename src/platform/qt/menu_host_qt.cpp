@@ -172,24 +172,32 @@ void QtMenuHost::set_menu_bar(int32_t window, const MenuSet* set) {
     });
 }
 
-int32_t QtMenuHost::create_menu_host(int32_t width) {
-    int32_t height = 0;
+// The host is made at start and shown only in full screen: its height waits for the first
+// show, as measuring a bar loads the desktop's fonts, the style's icons and Qt's image plugins.
+void QtMenuHost::create_menu_host(int32_t width) {
     on_gui([&] {
         delete host_.data();
-        // Measured on first use, not at start: a first menu bar loads the style's icons and
-        // Qt's image plugins, which a game without a menu host need not wait for.
-        if (!bar_height_) bar_height_ = bar_height();
-        height = bar_height_;
         host_ = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
         host_->setWindowTitle(QStringLiteral("vtMncl"));
-        host_->setGeometry(0, 0, std::max(width, 1), height);
+        host_->setGeometry(0, 0, std::max(width, 1), std::max(bar_height_, 1));
     });
+}
+
+int32_t QtMenuHost::menu_bar_height() {
+    int32_t height = 0;
+    on_gui([&] { height = measured_bar_height(); });
     return height;
+}
+
+int32_t QtMenuHost::measured_bar_height() {
+    if (!bar_height_) bar_height_ = bar_height();
+    return bar_height_;
 }
 
 void QtMenuHost::show_menu_host(bool shown) {
     on_gui([&] {
         if (!host_) return;
+        if (shown) host_->resize(host_->width(), measured_bar_height());
         host_->setVisible(shown);
         if (shown) host_->raise();
     });

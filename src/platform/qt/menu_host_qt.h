@@ -24,7 +24,8 @@ public:
     ~QtMenuHost() override;
 
     void set_menu_bar(int32_t window, const MenuSet* set) override;
-    int32_t create_menu_host(int32_t width) override;
+    void create_menu_host(int32_t width) override;
+    int32_t menu_bar_height() override;
     void show_menu_host(bool shown) override;
     void destroy_menu_host() override;
     int64_t track_popup(const MenuSet& set, int32_t index, int32_t x, int32_t y,
@@ -39,6 +40,7 @@ public:
 
 private:
     bool on_gui(const std::function<void()>& fn);
+    int32_t measured_bar_height();  // on the GUI thread; measured once
     static size_t slot(int32_t window) { return window == menu_host_window ? 4 : size_t(window & 3); }
 
     QtWindowSystem& windows_;
