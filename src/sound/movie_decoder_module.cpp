@@ -61,9 +61,9 @@ const MovieModuleApi* module_api(std::string& error) {
 // and took one of the processor's cores from it: the start waited as long as it would for a
 // load of its own. So the program loads them once its first frame is shown, ready for the
 // movies that come later (the frame step asks only once the game's scripts have a movie
-// command); a movie asked for before then loads them at its open. The code page converters are
-// opened first, for the reason given at the top. The thread then does FFmpeg's first-time
-// work, which would otherwise fall on the first movie's open and picture.
+// command); a movie asked for before then starts the load itself and waits for it. The code
+// page converters are opened first, for the reason given at the top. The thread then does
+// FFmpeg's first-time work, which would otherwise fall on the first movie's open and picture.
 void MovieDecoder::load_early() {
     // Started once, joined at exit: a dlopen cannot be cut short, and it ends by itself.
     static OwnedThread early;
@@ -98,6 +98,9 @@ MovieDecoder::~MovieDecoder() = default;
 bool MovieDecoder::open(std::vector<uint8_t> data, const MovieDecoderOptions& options, std::string& error) {
     Impl& d = *impl_;
     if (!d.decoder) {
+        // A first movie before the early load starts it: its thread loads the module while this
+        // one waits, then does FFmpeg's first-time work beside this open, on the other core.
+        load_early();
         std::string why;
         d.api = module_api(why);
         if (!d.api) {
