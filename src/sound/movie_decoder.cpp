@@ -13,6 +13,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/memory.h"
+
 namespace vantox {
 
 namespace {
@@ -165,7 +167,13 @@ struct MovieDecoder::Impl {
         }
         out.width = out_w;
         out.height = out_h;
-        out.pixels.resize(size_t(out_w) * size_t(out_h) * 4);
+        const size_t bytes = size_t(out_w) * size_t(out_h) * 4;
+        if (out.pixels.capacity() < bytes) {
+            // A new buffer is fresh memory: backed in one request rather than a fault a page.
+            out.pixels.reserve(bytes);
+            prefault_memory(out.pixels.data(), bytes);
+        }
+        out.pixels.resize(bytes);
         uint8_t* dst[4] = {out.pixels.data(), nullptr, nullptr, nullptr};
         int dst_stride[4] = {out_w * 4, 0, 0, 0};
         if (sws_scale(sws, f->data, f->linesize, 0, f->height, dst, dst_stride) != out_h) {
