@@ -102,6 +102,7 @@ double run_queue_wait(pid_t pid) {
 struct Timing {
     double wall = -1;      // negative: no frame
     double unloaded = -1;  // wall less the main thread's wait for a processor
+    std::string failure;   // why there was no frame
 };
 
 void end(pid_t pid) {
@@ -124,15 +125,32 @@ Timing bare_first_frame() {
     end(pid);
     if (n != 1) return {};
     double wall = std::chrono::duration<double>(t1 - t0).count();
-    return {wall, wall - wait};
+    return {wall, wall - wait, {}};
+}
+
+std::string read_text(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
 }
 
 // Whether the start-up log in the game folder says the first frame was presented.
 bool first_frame_logged(const fs::path& log) {
-    std::ifstream in(log);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str().find("start: first frame presented") != std::string::npos;
+    return read_text(log).find("start: first frame presented") != std::string::npos;
+}
+
+// Why a game showed no frame: how it ended, or that it did not, and the last step its start-up
+// log names.
+std::string no_frame_reason(bool exited, int status, const fs::path& log) {
+    std::string why = !exited                ? "still starting after 40 s"
+                      : WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                                            : "exited with status " + std::to_string(WEXITSTATUS(status));
+    std::string text = read_text(log);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    size_t cut = text.rfind('\n');
+    std::string last = text.empty() ? "(nothing)" : text.substr(cut == std::string::npos ? 0 : cut + 1);
+    return why + "; its log ends: " + last;
 }
 
 // Seconds to the demo's first presented frame, in the build's demo folder or in another one
@@ -150,9 +168,10 @@ Timing demo_first_frame(const fs::path& game = VANTOX_DEMO_GAME) {
     }
     auto t0 = Clock::now();
     pid_t pid = spawn((game / "vantox").string(), {}, {"VANTOX_STARTUP_LOG=1", "SDL_AUDIODRIVER=dummy"});
-    bool seen = false;
+    bool seen = false, exited = false;
+    int status = 0;
     auto deadline = t0 + std::chrono::seconds(40);
-    while (!seen && Clock::now() < deadline) {
+    while (!seen && !exited && Clock::now() < deadline) {
         pollfd p{watch, POLLIN, 0};
         if (::poll(&p, 1, 100) > 0) {
             char events[4096];
@@ -160,14 +179,18 @@ Timing demo_first_frame(const fs::path& game = VANTOX_DEMO_GAME) {
             (void)n;
         }
         seen = first_frame_logged(log);
+        exited = !seen && ::waitpid(pid, &status, WNOHANG) == pid;
     }
     auto t1 = Clock::now();
     ::close(watch);
+    if (!seen) {
+        if (!exited) end(pid);
+        return {-1, -1, no_frame_reason(exited, status, log)};
+    }
     double wait = run_queue_wait(pid);
     end(pid);
-    if (!seen) return {};
     double wall = std::chrono::duration<double>(t1 - t0).count();
-    return {wall, wall - wait};
+    return {wall, wall - wait, {}};
 }
 
 double median(std::vector<double> v) {
@@ -195,8 +218,11 @@ void BM_DemoVsBareQtFirstFrame(benchmark::State& state) {
         if (other_game && *other_game) other.push_back(demo_first_frame(other_game).wall);
         turn = (turn + 1) % 3;
         if (b.wall < 0) state.SkipWithError("the bare program painted nothing");
-        if (d.wall < 0) state.SkipWithError("the demo presented no frame");
-        if (n.wall < 0) state.SkipWithError("the game without a movie presented no frame");
+        // Kept for the run's report, which reads the text after this function has returned.
+        static std::string error;
+        if (d.wall < 0) error = "the demo presented no frame: " + d.failure;
+        if (n.wall < 0) error = "the game without a movie presented no frame: " + n.failure;
+        if (d.wall < 0 || n.wall < 0) state.SkipWithError(error.c_str());
         if (b.wall < 0 || d.wall < 0 || n.wall < 0) break;
         bare.push_back(b.wall);
         demo.push_back(d.wall);
