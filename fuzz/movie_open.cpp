@@ -1,7 +1,7 @@
-// Movie files of any content, opened from memory as a game's movie is (FFmpeg's demuxers
-// probing the bytes) and decoded to their end at a small size: the opener refuses them or
-// gives frames of the size asked for, and a fault it stops at is named. Each input has a time limit: a watchdog interrupts the
-// reading, as stopping a movie does.
+// Movie files of any content, opened from memory as a game's movie is (the MPEG-1 program stream
+// reader, or FFmpeg's demuxers probing the bytes) and decoded to their end at a small size: the
+// opener refuses them or gives frames of the size asked for, and a fault it stops at is named.
+// Each input has a time limit: a watchdog interrupts the reading, as stopping a movie does.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>

@@ -1,7 +1,8 @@
 #pragma once
-// A movie file held in memory, demuxed and decoded with FFmpeg: video frames converted to
-// B, G, R, A at the size they are shown at, sound converted to signed 16-bit stereo. The file
-// is read through an I/O context over the bytes (never a temporary file). Nothing here waits:
+// A movie file held in memory, demuxed (an MPEG-1 program stream by the engine's own reader,
+// any other container by FFmpeg's) and decoded with FFmpeg: video frames converted to B, G, R, A
+// at the size they are shown at, sound converted to signed 16-bit stereo. The file is read
+// from the bytes (never a temporary file). Nothing here waits:
 // each call does a bounded amount of work, and an interrupt flag or a deadline cuts a slow
 // probe or read short.
 
@@ -46,8 +47,8 @@ public:
     // starts it.
     static void load_early();
     // Does once what the first movie's open and first picture would otherwise do the first
-    // time: every demuxer's probe, the tables of the MPEG-1 picture and MPEG audio decoders
-    // (the movies games ship), the picture converter's set-up. Safe beside other decoders.
+    // time: the tables and parsers of the MPEG-1 picture and MPEG audio decoders (the movies
+    // games ship), the picture converter's set-up. Safe beside other decoders.
     static void warm_up();
 
     // Opens the file: true, or false with a description of what is wrong (damaged, no

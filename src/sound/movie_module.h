@@ -1,6 +1,7 @@
 #pragma once
 // The movie decoder as a module (libvantox_movie.so): the program loads FFmpeg and its hundred
-// libraries only for movies, through the platform's loader, while tests and tools link the
+// libraries only for movies (its demuxer library and forty more only for a movie other than an
+// MPEG-1 program stream), through the platform's loader, while tests and tools link the
 // decoder directly. The module is movie_decoder.cpp with its symbols hidden and this table as
 // its one entry; the program's MovieDecoder hands each call to it.
 #include <cstdint>

@@ -245,6 +245,9 @@ TEST_P(MovieClips, PlayToTheEndNotificationWithEveryFrameAndTheWholeSound) {
 INSTANTIATE_TEST_SUITE_P(
     Codecs, MovieClips,
     ::testing::Values(ClipCase{"Mpeg1Mp2", "-c:v mpeg1video -c:a mp2 -f mpeg", "mpg", 44100, 2 * 1152},
+                      // Read by FFmpeg's demuxer: a program stream of MPEG-2 pictures.
+                      ClipCase{"Mpeg2Mp2", "-c:v mpeg2video -c:a mp2 -f vob", "mpg", 44100, 2 * 1152},
+                      ClipCase{"Mpeg1Mp3", "-c:v mpeg1video -c:a libmp3lame -f mpeg", "mpg", 32000, 3 * 1152},
                       ClipCase{"Wmv2Wma", "-c:v wmv2 -c:a wmav2 -f asf", "wmv", 44100, 2 * 2048},
                       ClipCase{"AviPcm", "-c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le -f avi", "avi", 22050, 1024}),
     [](const ::testing::TestParamInfo<ClipCase>& info) { return std::string(info.param.what); });
