@@ -215,7 +215,10 @@ void BM_DemoVsBareQtFirstFrame(benchmark::State& state) {
                                     : demo_first_frame(VANTOX_NO_MOVIE_GAME);
         }
         const Timing &b = t[0], &d = t[1], &n = t[2];
-        if (other_game && *other_game) other.push_back(demo_first_frame(other_game).wall);
+        if (other_game && *other_game) {
+            double wall = demo_first_frame(other_game).wall;
+            if (wall >= 0) other.push_back(wall);  // a start that showed nothing has no time
+        }
         turn = (turn + 1) % 3;
         if (b.wall < 0) state.SkipWithError("the bare program painted nothing");
         // Kept for the run's report, which reads the text after this function has returned.

@@ -443,17 +443,15 @@ struct MovieDecoder::Impl {
         if (!MpegProgramStream::recognises(bytes)) return false;
         // The first picture and sound streams, their leading bytes and first times, read ahead
         // in the file, which is in memory.
-        MpegProgramStream ahead(bytes);
+        MpegProgramStream ahead(bytes.first(std::min(bytes.size(), kProgramScanBytes)));
         std::vector<uint8_t> leading[2];
         int64_t first[2] = {-1, -1};
         uint8_t ids[2] = {};
         MpegVideoHeader video;
         MpegAudioHeader audio;
         bool known[2] = {false, false};
-        size_t scanned = 0;
         PesPacket pes;
-        while (scanned < kProgramScanBytes && ahead.next(pes)) {
-            scanned += pes.payload.size() + 6;
+        while (ahead.next(pes)) {
             const int k = pes.stream_id >= 0xE0 ? 0 : 1;
             if (!ids[k]) ids[k] = pes.stream_id;
             if (pes.stream_id != ids[k]) continue;
