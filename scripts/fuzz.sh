@@ -121,11 +121,15 @@ status=0
 case "$mode" in
   ci)
     seconds=${FUZZ_CI_SECONDS:-5}
+    # The differential target finds differences only in new inputs: it runs longer.
+    differential_seconds=${FUZZ_CI_DIFFERENTIAL_SECONDS:-20}
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
     for t in "${targets[@]}"; do
       mkdir -p "$work/$t"
-      fuzz_job "$t" "$build/fuzz/fuzz_$t" "$work/$t.log" "$work/$t" -max_total_time="$seconds" "$work/$t" "$seeds/$t"
+      s=$seconds
+      [ "$t" = script_fast_path ] && s=$differential_seconds
+      fuzz_job "$t" "$build/fuzz/fuzz_$t" "$work/$t.log" "$work/$t" -max_total_time="$s" "$work/$t" "$seeds/$t"
     done | run_parallel || status=1
     for t in "${targets[@]}"; do summary "$work/$t.log" "$t"; done
     ;;
