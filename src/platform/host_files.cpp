@@ -2,7 +2,30 @@
 
 #include <cerrno>
 
+#include "base/sjis.h"
+
 namespace vantox {
+
+bool name_stays_beneath(std::string_view game_path) {
+    if (!game_path.empty() && (game_path[0] == '\\' || game_path[0] == '/')) return false;
+    int depth = 0;
+    bool beneath = true;
+    size_t start = 0;
+    auto segment = [&](std::string_view s) {
+        if (s == "..") --depth;
+        else if (!s.empty() && s != ".") ++depth;
+        beneath = beneath && depth >= 0;
+    };
+    // Split at '\' and '/' that are characters of their own, never at a trail byte.
+    for_each_sjis_char(game_path, [&](size_t i, size_t n) {
+        if (n == 1 && (game_path[i] == '\\' || game_path[i] == '/')) {
+            segment(game_path.substr(start, i - start));
+            start = i + 1;
+        }
+    });
+    segment(game_path.substr(start));
+    return beneath;
+}
 
 bool join_pieces(std::span<const FilePiece> pieces, std::vector<uint8_t>& out) {
     out.clear();

@@ -55,6 +55,10 @@ struct FilePiece {
     uint64_t size() const { return source ? length : bytes.size(); }
 };
 
+// Whether a game name stays beneath the folder it is taken from as written: relative, and no ".."
+// climbs above where it started. Links on the way are the host service's to follow.
+bool name_stays_beneath(std::string_view game_path);
+
 // The bytes the pieces stand for, joined; false when a source cannot be read.
 bool join_pieces(std::span<const FilePiece> pieces, std::vector<uint8_t>& out);
 

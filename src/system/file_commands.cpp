@@ -141,25 +141,7 @@ bool name_has_drive(std::string_view name) {
     return name.size() >= 2 && (name[0] == '\\' || name[0] == '/') && (name[1] == '\\' || name[1] == '/');
 }
 
-bool name_inside_game_folder(std::string_view name) {
-    if (name_has_drive(name)) return false;
-    if (!name.empty() && (name[0] == '\\' || name[0] == '/')) return false;
-    int depth = 0;
-    size_t start = 0;
-    auto segment = [&](std::string_view s) {
-        if (s == "..") --depth;
-        else if (!s.empty() && s != ".") ++depth;
-        return depth >= 0;
-    };
-    bool inside = true;
-    for_each_sjis_char(name, [&](size_t i, size_t n) {
-        if (n == 1 && (name[i] == '\\' || name[i] == '/')) {
-            inside = inside && segment(name.substr(start, i - start));
-            start = i + 1;
-        }
-    });
-    return inside && segment(name.substr(start));
-}
+bool name_inside_game_folder(std::string_view name) { return !name_has_drive(name) && name_stays_beneath(name); }
 
 int check_script_name(Engine& e, int code, std::string_view name, bool game_file) {
     if (name.size() > kMaxNameBytes) {

@@ -3,10 +3,12 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/posix/host_files_posix.h"
 
@@ -186,53 +188,57 @@ TEST_F(PosixHostFilesTest, LinksOutOfTheFolderAreRefusedByEveryOperation) {
         {"abs_inside", true, true},                 // absolute link to a folder inside
         {"file_in", false, true},                   // a link to a file inside
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        for (const char* folder : {"outside/", "game/sub/"}) {
-            put(std::string(folder) + "keep.txt", "keep");
-            fs::create_directories(root_ + folder + "empty");
-        }
-        fs::create_directory_symlink("game", root_ + "gamelink");
-        fs::create_directory_symlink("../outside", root_ + "game/out");
-        fs::create_directory_symlink(root_ + "outside", root_ + "game/abs_out");
-        fs::create_directory_symlink("out", root_ + "game/hop");
-        fs::create_symlink("hop", root_ + "game/chain");
-        fs::create_symlink("../outside/keep.txt", root_ + "game/file_out");
-        fs::create_directory_symlink("sub", root_ + "game/inside");
-        fs::create_directory_symlink(root_ + "game/sub", root_ + "game/abs_inside");
-        fs::create_symlink("sub/keep.txt", root_ + "game/file_in");
-        PosixHostFiles files(root_ + "gamelink");
+    // Resolved beneath the folder by the kernel, and checked before use where the kernel cannot.
+    for (bool beneath : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (beneath ? "" : " (checked)"));
+            TearDown();
+            SetUp();
+            for (const char* folder : {"outside/", "game/sub/"}) {
+                put(std::string(folder) + "keep.txt", "keep");
+                fs::create_directories(root_ + folder + "empty");
+            }
+            fs::create_directory_symlink("game", root_ + "gamelink");
+            fs::create_directory_symlink("../outside", root_ + "game/out");
+            fs::create_directory_symlink(root_ + "outside", root_ + "game/abs_out");
+            fs::create_directory_symlink("out", root_ + "game/hop");
+            fs::create_symlink("hop", root_ + "game/chain");
+            fs::create_symlink("../outside/keep.txt", root_ + "game/file_out");
+            fs::create_directory_symlink("sub", root_ + "game/inside");
+            fs::create_directory_symlink(root_ + "game/sub", root_ + "game/abs_inside");
+            fs::create_symlink("sub/keep.txt", root_ + "game/file_in");
+            PosixHostFiles files(root_ + "gamelink");
+            files.resolve_beneath = beneath;
 
-        const std::string base = c.name;
-        const std::string file = c.is_folder ? base + "\\keep.txt" : base;
-        const uint8_t bytes[] = {'n', 'e', 'w'};
-        const bool ok = c.stays_inside;
-        EXPECT_EQ(files.leaves_folder({}, file), !ok);
-        EXPECT_EQ(bool(files.open_read(file)), ok);
-        EXPECT_EQ(files.stat_path({}, file).exists, ok);
-        EXPECT_EQ(bool(files.open_write({}, file, HostWriteMode::Append)), ok);
-        if (c.is_folder) {
-            EXPECT_EQ(files.leaves_folder({}, base + "\\fresh.txt"), !ok);
-            EXPECT_EQ(bool(files.open_write({}, base + "\\fresh.txt", HostWriteMode::CreateNew)), ok);
-            std::vector<HostFolderEntry> entries;
-            EXPECT_EQ(files.list_folder(base, entries), ok);
-            EXPECT_EQ(files.make_folder({}, base + "\\made") == 0, ok);
-            EXPECT_EQ(files.remove_folder({}, base + "\\empty") == 0, ok);
-            EXPECT_EQ(files.replace_file({}, base + "\\saved.sd", bytes, true) == 0, ok);
-        }
-        EXPECT_EQ(files.replace_file({}, file, bytes, false), ok ? 0 : EXDEV);
-        EXPECT_EQ(files.remove_file({}, file), ok);
+            const std::string base = c.name;
+            const std::string file = c.is_folder ? base + "\\keep.txt" : base;
+            const uint8_t bytes[] = {'n', 'e', 'w'};
+            const bool ok = c.stays_inside;
+            EXPECT_EQ(files.leaves_folder({}, file), !ok);
+            EXPECT_EQ(bool(files.open_read(file)), ok);
+            EXPECT_EQ(files.stat_path({}, file).exists, ok);
+            EXPECT_EQ(bool(files.open_write({}, file, HostWriteMode::Append)), ok);
+            if (c.is_folder) {
+                EXPECT_EQ(files.leaves_folder({}, base + "\\fresh.txt"), !ok);
+                EXPECT_EQ(bool(files.open_write({}, base + "\\fresh.txt", HostWriteMode::CreateNew)), ok);
+                std::vector<HostFolderEntry> entries;
+                EXPECT_EQ(files.list_folder(base, entries), ok);
+                EXPECT_EQ(files.make_folder({}, base + "\\made") == 0, ok);
+                EXPECT_EQ(files.remove_folder({}, base + "\\empty") == 0, ok);
+                EXPECT_EQ(files.replace_file({}, base + "\\saved.sd", bytes, true) == 0, ok);
+            }
+            EXPECT_EQ(files.replace_file({}, file, bytes, false), ok ? 0 : EXDEV);
+            EXPECT_EQ(files.remove_file({}, file), ok);
 
-        EXPECT_EQ(contents("outside/keep.txt"), "keep");
-        EXPECT_TRUE(fs::is_directory(root_ + "outside/empty"));
-        for (const char* made : {"fresh.txt", "made", "saved.sd", "saved.sd.tmp", "keep.txt.tmp"})
-            EXPECT_FALSE(fs::exists(root_ + "outside/" + made)) << made;
-        if (ok && c.is_folder) {
-            EXPECT_FALSE(fs::exists(root_ + "game/sub/keep.txt"));
-            EXPECT_TRUE(fs::is_directory(root_ + "game/sub/made"));
-            EXPECT_EQ(contents("game/sub/saved.sd"), "new");
+            EXPECT_EQ(contents("outside/keep.txt"), "keep");
+            EXPECT_TRUE(fs::is_directory(root_ + "outside/empty"));
+            for (const char* made : {"fresh.txt", "made", "saved.sd", "saved.sd.tmp", "keep.txt.tmp"})
+                EXPECT_FALSE(fs::exists(root_ + "outside/" + made)) << made;
+            if (ok && c.is_folder) {
+                EXPECT_FALSE(fs::exists(root_ + "game/sub/keep.txt"));
+                EXPECT_TRUE(fs::is_directory(root_ + "game/sub/made"));
+                EXPECT_EQ(contents("game/sub/saved.sd"), "new");
+            }
         }
     }
 }
@@ -242,34 +248,75 @@ TEST_F(PosixHostFilesTest, LinksOutOfTheFolderAreRefusedByEveryOperation) {
 // written through a link to a file's temporary name never writes there; the player's data
 // folder, given as a host folder, is kept to the same way.
 TEST_F(PosixHostFilesTest, DanglingLinksAndTemporaryNamesStayInside) {
-    fs::create_directories(root_ + "outside");
-    fs::create_directories(root_ + "game");
-    fs::create_directories(root_ + "data");
-    fs::create_symlink("../outside/new.txt", root_ + "game/dangling");
-    fs::create_symlink("../outside/victim", root_ + "game/game.sd.tmp");
-    fs::create_directory_symlink("../outside", root_ + "data/save");
-    put("outside/victim", "victim");
+    for (bool beneath : {true, false}) {
+        SCOPED_TRACE(beneath ? "beneath" : "checked");
+        TearDown();
+        SetUp();
+        fs::create_directories(root_ + "outside");
+        fs::create_directories(root_ + "game");
+        fs::create_directories(root_ + "data");
+        fs::create_symlink("../outside/new.txt", root_ + "game/dangling");
+        fs::create_symlink("../outside/victim", root_ + "game/game.sd.tmp");
+        fs::create_directory_symlink("../outside", root_ + "data/save");
+        put("outside/victim", "victim");
+        PosixHostFiles files(root_ + "game");
+        files.resolve_beneath = beneath;
+        const uint8_t bytes[] = {'n', 'e', 'w'};
+        EXPECT_TRUE(files.leaves_folder({}, "dangling"));
+        EXPECT_FALSE(files.open_write({}, "dangling", HostWriteMode::Append));
+        EXPECT_FALSE(files.open_write({}, "dangling", HostWriteMode::CreateNew));
+        EXPECT_EQ(files.replace_file({}, "dangling", bytes, false), EXDEV);
+        EXPECT_FALSE(fs::exists(root_ + "outside/new.txt"));
+        fs::create_symlink("made.txt", root_ + "game/dangling_in");
+        EXPECT_FALSE(files.leaves_folder({}, "dangling_in"));
+        EXPECT_TRUE(files.open_write({}, "dangling_in", HostWriteMode::Append));
+        EXPECT_TRUE(fs::exists(root_ + "game/made.txt"));
+
+        EXPECT_NE(files.replace_file({}, "game.sd", bytes, false), 0);
+        EXPECT_EQ(contents("outside/victim"), "victim");
+
+        const std::string data = root_ + "data/";
+        EXPECT_TRUE(files.leaves_folder(data, "save\\x.sd"));
+        EXPECT_EQ(files.make_folder(data, "save"), EXDEV);
+        EXPECT_EQ(files.replace_file(data, "save\\x.sd", bytes, true), EXDEV);
+        EXPECT_FALSE(files.open_read(data, "save\\victim"));
+        EXPECT_FALSE(fs::exists(root_ + "outside/x.sd"));
+    }
+}
+
+// A link inside the folder swapped between a folder inside and one outside, over and over, while
+// names through it are written, made and removed: the check and the use of a name are one step,
+// so nothing outside is ever written, made or removed.
+TEST_F(PosixHostFilesTest, ALinkSwappedDuringTheCallsNeverLeadsOut) {
+    put("outside/log.txt", "keep");
+    fs::create_directories(root_ + "game/sub");
+    fs::create_directory_symlink("sub", root_ + "game/sw");
     PosixHostFiles files(root_ + "game");
-    const uint8_t bytes[] = {'n', 'e', 'w'};
-    EXPECT_TRUE(files.leaves_folder({}, "dangling"));
-    EXPECT_FALSE(files.open_write({}, "dangling", HostWriteMode::Append));
-    EXPECT_FALSE(files.open_write({}, "dangling", HostWriteMode::CreateNew));
-    EXPECT_EQ(files.replace_file({}, "dangling", bytes, false), EXDEV);
-    EXPECT_FALSE(fs::exists(root_ + "outside/new.txt"));
-    fs::create_symlink("made.txt", root_ + "game/dangling_in");
-    EXPECT_FALSE(files.leaves_folder({}, "dangling_in"));
-    EXPECT_TRUE(files.open_write({}, "dangling_in", HostWriteMode::Append));
-    EXPECT_TRUE(fs::exists(root_ + "game/made.txt"));
-
-    EXPECT_NE(files.replace_file({}, "game.sd", bytes, false), 0);
-    EXPECT_EQ(contents("outside/victim"), "victim");
-
-    const std::string data = root_ + "data/";
-    EXPECT_TRUE(files.leaves_folder(data, "save\\x.sd"));
-    EXPECT_EQ(files.make_folder(data, "save"), EXDEV);
-    EXPECT_EQ(files.replace_file(data, "save\\x.sd", bytes, true), EXDEV);
-    EXPECT_FALSE(files.open_read(data, "save\\victim"));
-    EXPECT_FALSE(fs::exists(root_ + "outside/x.sd"));
+    files.flush_to_disk = false;
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        const std::string link = root_ + "game/sw", next = root_ + "game/sw.next";
+        for (bool out = true; !stop; out = !out) {
+            fs::remove(next);
+            fs::create_directory_symlink(out ? "../outside" : "sub", next);
+            fs::rename(next, link);
+        }
+    });
+    const uint8_t bytes[] = {'x'};
+    for (int k = 0; k < 3000; ++k) {
+        if (std::unique_ptr<HostWriteFile> f = files.open_write({}, "sw\\log.txt", HostWriteMode::Append))
+            f->write(bytes, 1);
+        files.replace_file({}, "sw\\save.sd", bytes, false);
+        files.make_folder({}, "sw\\made");
+        files.remove_folder({}, "sw\\made");
+        files.remove_file({}, "sw\\log.txt");
+    }
+    stop = true;
+    swapper.join();
+    std::vector<std::string> left;
+    for (const fs::directory_entry& d : fs::directory_iterator(root_ + "outside")) left.push_back(d.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"log.txt"});
+    EXPECT_EQ(contents("outside/log.txt"), "keep");
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -82,6 +84,8 @@ private:
     int fd_;
 };
 
+constexpr int kRegularFlags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
 std::unique_ptr<HostFile> open_regular(const std::string& path) {
     struct stat st;
     int fd = open_regular_fd(path, O_RDONLY, nullptr, &st);
@@ -97,8 +101,7 @@ std::string fold_ascii(std::string s) {
 
 }  // namespace
 
-int open_regular_fd(const std::string& path, int flags, uint64_t* size, struct stat* info) {
-    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+int keep_regular_fd(int fd, uint64_t* size, struct stat* info) {
     if (fd < 0) return -1;
     struct stat local;
     struct stat& st = info ? *info : local;
@@ -114,6 +117,10 @@ int open_regular_fd(const std::string& path, int flags, uint64_t* size, struct s
     }
     if (size) *size = uint64_t(st.st_size);
     return fd;
+}
+
+int open_regular_fd(const std::string& path, int flags, uint64_t* size, struct stat* info) {
+    return keep_regular_fd(::open(path.c_str(), flags | kRegularFlags, 0666), size, info);
 }
 
 PosixHostFiles::PosixHostFiles(std::string current_folder, std::string executable)
@@ -150,7 +157,7 @@ const PosixHostFiles::Listing* PosixHostFiles::listing(const std::string& host_f
 }
 
 std::optional<std::string> PosixHostFiles::find_path(std::string_view host_folder, std::string_view game_path,
-                                                     bool last_may_be_new, bool* beneath, std::string* base) {
+                                                     bool last_may_be_new, std::string* base) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::string path;
     size_t start = 0;
@@ -173,14 +180,6 @@ std::optional<std::string> PosixHostFiles::find_path(std::string_view host_folde
     });
     parts.push_back(game_path.substr(part_start));
     while (!parts.empty() && (parts.back().empty() || parts.back() == ".")) parts.pop_back();
-    if (beneath) {
-        int depth = 0;
-        *beneath = start == 0;
-        for (std::string_view part : parts) {
-            if (part == "..") *beneath = *beneath && --depth >= 0;
-            else if (!part.empty() && part != ".") ++depth;
-        }
-    }
     for (size_t k = 0; k < parts.size(); ++k) {
         std::string_view part = parts[k];
         if (part.empty() || part == ".") continue;
@@ -228,13 +227,19 @@ std::optional<std::string> real_path(const std::string& path) {
     return std::string(real.get());
 }
 
-// 0 when path, every link on the way and at its end followed, stays in folder; EXDEV when it
-// leads out. A name still to be made must be in a folder inside; a dangling link, which
-// creating the file would follow, must lead inside.
-int check_inside(const std::string& folder, const std::string& path, int links = 0) {
+// The name path takes with every link on the way and at its end followed, relative to the real
+// path of folder (out), or EXDEV when it leads out of folder. A name still to be made must be in a
+// folder inside; a dangling link, which creating the file would follow, must lead inside.
+int resolve_inside(const std::string& folder, const std::string& path, std::string& out, int links = 0) {
     std::optional<std::string> real_folder = real_path(folder);
     if (!real_folder) return errno;
-    if (std::optional<std::string> real = real_path(path)) return real_path_inside(*real_folder, real->c_str()) ? 0 : EXDEV;
+    auto below = [&](const std::string& real) {
+        if (!real_path_inside(*real_folder, real.c_str())) return EXDEV;
+        size_t skip = *real_folder == "/" ? 1 : real_folder->size() + 1;
+        out = real.size() > skip ? real.substr(skip) : std::string(".");
+        return 0;
+    };
+    if (std::optional<std::string> real = real_path(path)) return below(*real);
     if (errno != ENOENT) return errno;
     size_t slash = path.rfind('/');
     const std::string parent =
@@ -248,67 +253,131 @@ int check_inside(const std::string& folder, const std::string& path, int links =
         if (n <= 0 || size_t(n) >= sizeof target) return EXDEV;
         std::string next(target, size_t(n));
         if (next[0] != '/') next = parent + "/" + next;
-        return check_inside(folder, next, links + 1);
+        return resolve_inside(folder, next, out, links + 1);
     }
     std::optional<std::string> real_parent = real_path(parent);
     if (!real_parent) return errno;
-    return real_path_inside(*real_folder, real_parent->c_str()) ? 0 : EXDEV;
+    if (int rc = below(*real_parent)) return rc;
+    std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    out = out == "." ? last : out + "/" + last;
+    return 0;
+}
+
+int openat2_beneath(int folder, const std::string& name, int flags, mode_t mode) {
+    struct open_how how {};
+    how.flags = uint64_t(flags);
+    how.mode = (flags & O_CREAT) ? mode : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    return int(::syscall(SYS_openat2, folder, name.c_str(), &how, sizeof how));
 }
 
 }  // namespace
 
-std::optional<std::string> PosixHostFiles::host_path(std::string_view host_folder, std::string_view game_path,
-                                                     bool last_may_be_new, int* error) {
-    bool beneath = false;
-    std::string base;
-    std::optional<std::string> path = find_path(host_folder, game_path, last_may_be_new, &beneath, &base);
-    int rc = path ? 0 : ENOENT;
-    // The check follows the links the host call would follow, after the name was matched.
-    if (path && beneath && (rc = check_inside(base, *path)) == EXDEV) path.reset();
-    if (error) *error = path ? 0 : rc ? rc : ENOENT;
-    return path;
+PosixHostFiles::Place::~Place() {
+    if (folder >= 0) ::close(folder);
+}
+
+int PosixHostFiles::place_of(std::string_view host_folder, std::string_view game_path, bool last_may_be_new,
+                             Place& out) {
+    std::optional<std::string> path = find_path(host_folder, game_path, last_may_be_new, &out.base);
+    if (!path) return ENOENT;
+    out.path = *path;
+    if (!name_stays_beneath(game_path)) {
+        out.name = *path;
+        return 0;
+    }
+    std::string name = path->substr(std::min(out.base.size(), path->size()));
+    if (!name.empty() && name[0] == '/') name.erase(0, 1);
+    out.name = name.empty() ? "." : name;
+    out.folder = ::open(out.base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return out.folder < 0 ? errno : 0;
+}
+
+int PosixHostFiles::open_in(const Place& place, const std::string& name, int flags, mode_t mode) {
+    flags |= O_CLOEXEC;
+    if (!place.beneath()) return ::open(name.c_str(), flags, mode);
+    bool kernel = resolve_beneath;
+    if (kernel) {
+        int fd = openat2_beneath(place.folder, name, flags, mode);
+        if (fd >= 0 || (errno != EXDEV && errno != ENOSYS)) return fd;
+        kernel = errno == EXDEV;
+    }
+    // The kernel refuses absolute links even where they lead back inside: the name is taken
+    // again as its links resolve, below the folder's real path, and still resolved beneath it.
+    std::string inside;
+    if (int rc = resolve_inside(place.base, place.base + "/" + name, inside)) {
+        errno = rc;
+        return -1;
+    }
+    return kernel ? openat2_beneath(place.folder, inside, flags, mode) : ::openat(place.folder, inside.c_str(), flags, mode);
+}
+
+int PosixHostFiles::open_parent(const Place& place, std::string& last) {
+    int fd = open_in(place, place.name, O_PATH);
+    if (fd >= 0) ::close(fd);
+    else if (errno != ENOENT) return -1;
+    size_t slash = place.name.rfind('/');
+    last = slash == std::string::npos ? place.name : place.name.substr(slash + 1);
+    std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : place.name.substr(0, slash);
+    return open_in(place, folder, O_PATH | O_DIRECTORY);
 }
 
 bool PosixHostFiles::leaves_folder(std::string_view host_folder, std::string_view game_path) {
-    int error = 0;
-    return !host_path(host_folder, game_path, true, &error) && error == EXDEV;
+    Place place;
+    if (place_of(host_folder, game_path, true, place) != 0 || !place.beneath()) return false;
+    int fd = open_in(place, place.name, O_PATH);
+    if (fd >= 0) ::close(fd);
+    return fd < 0 && errno == EXDEV;
 }
 
 std::unique_ptr<HostFile> PosixHostFiles::open_read(std::string_view host_folder, std::string_view game_path) {
-    std::optional<std::string> path = host_path(host_folder, game_path);
-    if (!path) return nullptr;
-    return open_regular(*path);
+    Place place;
+    if (place_of(host_folder, game_path, false, place) != 0) return nullptr;
+    struct stat st;
+    int fd = keep_regular_fd(open_in(place, place.name, O_RDONLY | kRegularFlags), nullptr, &st);
+    if (fd < 0) return nullptr;
+    return std::make_unique<PosixHostFile>(fd, place.path, st);
 }
 
 std::unique_ptr<HostWriteFile> PosixHostFiles::open_write(std::string_view host_folder, std::string_view game_path,
                                                           HostWriteMode mode) {
-    std::optional<std::string> path = host_path(host_folder, game_path, true);
-    if (!path) return nullptr;
-    int flags = O_WRONLY | O_CREAT | (mode == HostWriteMode::Append ? O_APPEND : O_EXCL);
-    int fd = open_regular_fd(*path, flags);
+    Place place;
+    if (place_of(host_folder, game_path, true, place) != 0) return nullptr;
+    int flags = O_WRONLY | O_CREAT | (mode == HostWriteMode::Append ? O_APPEND : O_EXCL) | kRegularFlags;
+    int fd = keep_regular_fd(open_in(place, place.name, flags, 0666), nullptr, nullptr);
     if (fd < 0) return nullptr;
     return std::make_unique<PosixHostWriteFile>(fd);
 }
 
 bool PosixHostFiles::remove_file(std::string_view host_folder, std::string_view game_path) {
-    std::optional<std::string> path = host_path(host_folder, game_path);
-    return path && ::unlink(path->c_str()) == 0;
+    Place place;
+    if (place_of(host_folder, game_path, false, place) != 0) return false;
+    std::string last;
+    int folder = open_parent(place, last);
+    if (folder < 0) return false;
+    bool removed = ::unlinkat(folder, last.c_str(), 0) == 0;
+    ::close(folder);
+    return removed;
 }
 
 std::unique_ptr<HostFile> PosixHostFiles::open_executable() { return open_regular(executable_); }
 
 bool PosixHostFiles::list_folder(std::string_view game_path, std::vector<HostFolderEntry>& out) {
     out.clear();
-    std::optional<std::string> path = host_path({}, game_path);
-    if (!path) return false;
-    DIR* dir = ::opendir(path->c_str());
-    if (!dir) return false;
+    Place place;
+    if (place_of({}, game_path, false, place) != 0) return false;
+    int fd = open_in(place, place.name, O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
     while (struct dirent* d = ::readdir(dir)) {
         std::string name = d->d_name;
         if (name == "." || name == "..") continue;
         struct stat st;
-        std::string full = *path + "/" + name;
-        bool is_folder = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        bool is_folder = ::fstatat(::dirfd(dir), name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
         out.push_back({utf8_to_sjis(name), is_folder});
     }
     ::closedir(dir);

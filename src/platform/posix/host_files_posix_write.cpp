@@ -19,13 +19,6 @@ namespace vantox {
 
 namespace {
 
-std::string parent_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 // mkdir -p: every missing folder of path.
 int make_folders(const std::string& path) {
     std::string partial;
@@ -44,8 +37,8 @@ int make_folders(const std::string& path) {
     return 0;
 }
 
-int flush_folder(const std::string& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+int flush_folder(int folder) {
+    int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errno;
     int rc = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
@@ -53,28 +46,33 @@ int flush_folder(const std::string& folder) {
     return rc == EINVAL || rc == ENOTSUP ? 0 : rc;
 }
 
-// Renames without replacing an existing file; where the file system cannot do that atomically
-// the existence test and the rename are two steps.
-int rename_new(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+// Renames within folder without replacing an existing file; where the file system cannot do that
+// atomically the existence test and the rename are two steps.
+int rename_new(int folder, const std::string& from, const std::string& to) {
+    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
     struct stat st;
-    if (::lstat(to.c_str(), &st) == 0) return EEXIST;
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    if (::fstatat(folder, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0 ? 0 : errno;
 }
 
 }  // namespace
 
 int PosixHostFiles::make_folder(const std::string& base, std::string_view game_path) {
     if (int rc = make_folders(base.empty() ? current_folder_ : base)) return rc;
-    int error = 0;
-    std::optional<std::string> path = host_path(base, game_path, true, &error);
-    if (!path) return error;
-    if (::mkdir(path->c_str(), 0777) != 0 && errno != EEXIST) return errno;
+    Place place;
+    if (int rc = place_of(base, game_path, true, place)) return rc;
+    std::string last;
+    int folder = open_parent(place, last);
+    if (folder < 0) return errno;
+    int rc = ::mkdirat(folder, last.c_str(), 0777) != 0 && errno != EEXIST ? errno : 0;
+    ::close(folder);
+    if (rc != 0) return rc;
     forget_listings();
-    struct stat st;
-    if (::stat(path->c_str(), &st) != 0) return errno;
-    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    int fd = open_in(place, place.name, O_PATH | O_DIRECTORY);
+    if (fd < 0) return errno;
+    ::close(fd);
+    return 0;
 }
 
 HostFileInfo PosixHostFiles::stat_path(std::string_view host_folder, std::string_view game_path) {
@@ -82,9 +80,14 @@ HostFileInfo PosixHostFiles::stat_path(std::string_view host_folder, std::string
     // A trailing separator names the folder's contents, not a file or folder.
     if (!game_path.empty() && (sjis_find_last(game_path, '/') + 1 == game_path.size() || sjis_find_last(game_path, '\\') + 1 == game_path.size()))
         return info;
-    std::optional<std::string> path = host_path(host_folder, game_path);
+    Place place;
+    if (place_of(host_folder, game_path, false, place) != 0) return info;
+    int fd = open_in(place, place.name, O_PATH);
+    if (fd < 0) return info;
     struct stat st;
-    if (!path || ::stat(path->c_str(), &st) != 0) return info;
+    bool known = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (!known) return info;
     info.exists = true;
     info.is_folder = S_ISDIR(st.st_mode);
     if (S_ISREG(st.st_mode)) info.size = uint64_t(st.st_size);
@@ -92,10 +95,14 @@ HostFileInfo PosixHostFiles::stat_path(std::string_view host_folder, std::string
 }
 
 int PosixHostFiles::remove_folder(std::string_view host_folder, std::string_view game_path) {
-    int error = 0;
-    std::optional<std::string> path = host_path(host_folder, game_path, false, &error);
-    if (!path) return error;
-    if (::rmdir(path->c_str()) != 0) return errno;
+    Place place;
+    if (int rc = place_of(host_folder, game_path, false, place)) return rc;
+    std::string last;
+    int folder = open_parent(place, last);
+    if (folder < 0) return errno;
+    int rc = ::unlinkat(folder, last.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
+    ::close(folder);
+    if (rc != 0) return rc;
     forget_listings();
     return 0;
 }
@@ -107,19 +114,23 @@ std::string PosixHostFiles::resolve_host_path(std::string_view host_folder, std:
 
 int PosixHostFiles::replace_file(const std::string& base, std::string_view game_path, std::span<const FilePiece> pieces,
                                  bool create_only) {
-    int error = 0;
-    std::optional<std::string> path = host_path(base, game_path, true, &error);
-    if (!path) return error;
+    Place place;
+    if (int rc = place_of(base, game_path, true, place)) return rc;
+    std::string last;
+    int folder = open_parent(place, last);
+    if (folder < 0) return errno;
     auto step = [&](ReplaceStep s, uint64_t done) { return replace_observer ? replace_observer(s, done) : 0; };
     uint64_t total = 0;
     for (const FilePiece& p : pieces) total += p.size();
     // One temporary name per file: a crash leaves at most one, which the next save reuses.
-    std::string temporary = *path + ".tmp";
+    std::string temporary = last + ".tmp";
     int rc = step(ReplaceStep::Create, 0);
     int fd = -1;
     if (rc == 0) {
         // Never through a link of that name, which could lead out of the folder.
-        fd = open_regular_fd(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
+        fd = keep_regular_fd(::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK |
+                                                                      O_CLOEXEC | O_NOCTTY,
+                                      0666));
         if (fd < 0) rc = errno;
     }
     // Each write takes up to write_chunk bytes gathered from as many pieces as they span; the
@@ -176,17 +187,19 @@ int PosixHostFiles::replace_file(const std::string& base, std::string_view game_
     if (fd >= 0 && ::close(fd) != 0 && rc == 0) rc = errno;
     if (rc == 0 && (rc = step(ReplaceStep::Rename, done)) == 0) {
         if (create_only)
-            rc = rename_new(temporary, *path);
-        else if (::rename(temporary.c_str(), path->c_str()) != 0)
+            rc = rename_new(folder, temporary, last);
+        else if (::renameat(folder, temporary.c_str(), folder, last.c_str()) != 0)
             rc = errno;
     }
-    if (rc != 0) {
-        if (fd >= 0) ::unlink(temporary.c_str());
-        return rc;
+    if (rc == 0) {
+        forget_listings();
+        rc = step(ReplaceStep::FlushFolder, done);
+        if (rc == 0 && flush_to_disk) rc = flush_folder(folder);
+    } else if (fd >= 0) {
+        ::unlinkat(folder, temporary.c_str(), 0);
     }
-    forget_listings();
-    if ((rc = step(ReplaceStep::FlushFolder, done)) != 0) return rc;
-    return flush_to_disk ? flush_folder(parent_of(*path)) : 0;
+    ::close(folder);
+    return rc;
 }
 
 }  // namespace vantox
