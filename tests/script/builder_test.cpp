@@ -90,12 +90,75 @@ TEST(ScriptBuilder, RefusesBlocksThatAreNotClosed) {
         EXPECT_EQ(builder::compile_script_source(c.source).error, "") << c.source;
     }
     const char* balanced =
-        "script 0 a\nloop 0 = 3; 1 -> E\nif 0 = 1; 1 @ 0; 2 -> F\nbreak\nlabel F\nelse\nendif\nlabel E\n"
+        "script 0 a\nloop 0 = 3; 1 -> E\nif 0 = 1; 1 @ 0; 2 -> F\nbreak\nelse\nlabel F\nendif\nlabel E\n"
         "endloop\n";
     EXPECT_EQ(builder::compile_script_source(balanced, true).error, "");
     // In a game source the message names the source's own line.
     EXPECT_EQ(build_error("[scripts]\n# a comment\nscript 0 a\nlabel SYSTEM_START\nif 0 = 1; 1 @ 0; 2 -> E\n"),
               "line 5: if without endif");
+}
+
+// The engine runs an if or a loop by the targets its records carry, so a layout it would not run
+// as written is refused with the line to mend: each case is one way of getting it wrong.
+TEST(ScriptBuilder, RefusesBlockLayoutsTheEngineWouldNotRunAsWritten) {
+    const Refusal cases[] = {
+        // next on the line before else: the else jumps to the endif, its branch never runs.
+        {"if condition = x; next -> OTHER; end -> E\nnop9\nlabel OTHER\nelse\nnop9\nlabel E\nendif\n",
+         "line 3: the next of this if lands on the else of line 6, which ends the branch before it and jumps to "
+         "the endif: put its label just before the elseif that starts the next branch, after that else"},
+        // A plain else branch given a next: the engine reads the next as its condition.
+        {"if condition = x; next -> OTHER; end -> E\nnop9\nelse\nlabel OTHER\nelseif next @ 0\nnop9\nlabel E\n"
+         "endif\n",
+         "line 7: elseif takes condition and next in that order (elseif condition = ...; next -> LABEL), or "
+         "nothing for a plain else branch"},
+        // No else before the elseif: a branch that was taken runs on into it.
+        {"if condition = x; next -> OTHER; end -> E\nnop9\nlabel OTHER\nelseif condition = 1; next @ 0\nnop9\n"
+         "label E\nendif\n",
+         "line 6: elseif must follow an else that ends the branch before it (else, then elseif): without it a "
+         "branch that was taken runs on into this one"},
+        // The end label a line too early: the endif would not close the block.
+        {"if condition = x; next @ 0; end -> E\nlabel E\nnop9\nendif\n",
+         "line 3: the end of this if must be -> a label just before its endif (line 6)"},
+        {"loop count = 2; end -> E\nlabel E\nnop9\nendloop\n",
+         "line 3: the end of this loop must be -> a label just before its endloop (line 6)"},
+        // Branches nothing jumps to.
+        {"if condition = x; next @ 0; end -> E\nnop9\nelse\nnop9\nlabel E\nendif\n",
+         "line 6: this line can never run: the else of line 5 ends the branch before it and jumps to the endif; a "
+         "further branch starts with elseif just after the else (elseif with no condition for a plain else "
+         "branch)"},
+        {"if condition = x; next @ 0; end -> E\nnop9\nelse\nelseif\nnop9\nlabel E\nendif\n",
+         "line 6: this branch can never run: give the if of line 3 next -> a label just before this elseif"},
+        {"if condition = x; next -> B; end -> E\nnop9\nelse\nlabel B\nelseif\nnop9\nelse\nelseif condition = 1\n"
+         "label E\nendif\n",
+         "line 10: this branch can never run: the plain else branch of line 7 (elseif with no condition) must be "
+         "the last"},
+        // next pointing past the branch it should start, or to a branch that is not there.
+        {"if condition = x; next -> C; end -> E\nnop9\nelse\nelseif condition = 1; next -> C\nnop9\nelse\n"
+         "label C\nelseif\nlabel E\nendif\n",
+         "line 3: the next of this if must be -> a label just before the elseif of line 6"},
+        {"if condition = x; next -> B; end -> E\nnop9\nelse\nlabel B\nelseif condition = 1; next -> F\nnop9\n"
+         "label F\nnop9\nlabel E\nendif\n",
+         "line 7: the next of this elseif must be @ 0: no branch follows it (or -> a label just before the elseif "
+         "that starts one)"},
+        // Records the engine reads by position, out of order or not a place.
+        {"if condition = x; end -> E\nlabel E\nendif\n",
+         "line 3: if takes condition, next and end in that order: if condition = ...; next -> LABEL (or next @ 0); "
+         "end -> LABEL"},
+        {"loop count = 2; end = 5\nendloop\n",
+         "line 3: loop takes count and end in that order: loop count = ...; end -> LABEL"},
+    };
+    for (const Refusal& c : cases) {
+        std::string source = std::string("var x int\nscript 0 a\n") + c.source;  // the case starts at line 3
+        EXPECT_EQ(builder::compile_script_source(source, true).error, c.error) << c.source;
+        EXPECT_EQ(builder::compile_script_source(source).error, "") << c.source;
+    }
+    // Nested blocks, each laid out as the engine runs it, build.
+    const char* nested =
+        "var x int\nscript 0 a\nloop count = 3; end -> L\nif condition = x; next -> B; end -> E\n"
+        "if condition = x > 1; next @ 0; end -> E2\ncontinue\nlabel E2\nendif\nelse\nlabel B\n"
+        "elseif condition = x < 0; next -> C\nbreak\nelse\nlabel C\nelseif\nnop9\nlabel E\nendif\nlabel L\n"
+        "endloop\n";
+    EXPECT_EQ(builder::compile_script_source(nested, true).error, "");
 }
 
 // A comment may follow a statement; "#name" stays a reference and a '#' in a text stays text.

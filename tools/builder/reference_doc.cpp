@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/sjis.h"
+#include "builder/block_examples.h"
 #include "builder/command_reference.h"
 #include "builder/error_texts.h"
 #include "core/error_codes.h"
@@ -54,21 +55,9 @@ Expressions: numbers (`42`, `0xFF0000`, `1.5`), texts in quotes, variables, `$N`
 variables (below), `x[i]` elements, and the operators `|| && | ^ & == != < > <= >= + - * / %`.
 Texts in the source are stored as Shift-JIS: a character Shift-JIS cannot hold is an error.
 
-Blocks are written with jump targets: `ID -> LABEL` gives an argument the place of a label of the
-same script, `ID @ 0` gives none. An `if` names where its next branch starts (`next`) and a
-label just before its `endif` (`end`); a `loop` names a label just before its `endloop` (`end`):
-
-    if condition = x >= 576; next @ 0; end -> RIGHT
-    let 0 = dx; 1 = 0 - 4
-    label RIGHT
-    endif
-    loop count = -1; end -> FOREVER
-    wait frames = 1
-    label FOREVER
-    endloop
-
-Every `if` needs its `endif` and every `loop` its `endloop` in the same script; the builder
-refuses a source where one is missing. Message text: `print 0 "text"` adds text to the message
+Blocks (`if`, `elseif`, `else`, `loop`) are written with jump targets, `ID -> LABEL` for the
+place of a label of the same script and `ID @ 0` for none: see [Blocks](#blocks) for their layout,
+with examples. Message text: `print 0 "text"` adds text to the message
 block and `msgend` shows it and waits for a click or a key (see `textset` and `font`).
 
 Kinds: *number* arguments are evaluated as numbers, *text* arguments as texts, *expression*
@@ -82,6 +71,50 @@ or mask name, a menu text) goes into a text variable as it is:
     var title text
     windowinfo window = 0; title = 1; result = title
 )";
+
+void blocks(std::string& md) {
+    md += R"(
+## Blocks
+
+An `if`, `elseif` or `loop` names the places it jumps to with labels of the same script, and the
+engine runs the block by them, so they follow one layout; the builder refuses any other, naming
+the line.
+
+- `if condition = ...; next -> LABEL; end -> LABEL`, in this order. When the condition holds, the
+  first branch runs; otherwise the script goes on at `next`, a label just before the `elseif`
+  that starts the next branch, or at the endif when no branch follows (`next @ 0`). `end` is a
+  label just before the `endif`.
+- `else` ends a branch that another branch follows: it jumps to the endif. It does not start the
+  else branch, and a line after it other than `elseif` or `endif` can never run.
+- Each further branch starts with `elseif`, just after the `else` that ends the branch before it,
+  and the label the branch before names as its `next` goes between the two. `elseif condition =
+  ...; next -> LABEL` (or `next @ 0`) tests its own condition; `elseif` with no arguments is the
+  plain else branch, taken when no branch before it was, and comes last.
+- `loop count = N; end -> LABEL` runs its body N times (-1: until `break`), `end` being a label
+  just before the `endloop`. `break` leaves the loop and `continue` starts its next pass, from
+  anywhere in the body, inside an if too; `$32` is the pass, from 1.
+
+Each example below is built and run by the engine's tests with the values shown.
+)";
+    for (const BlockExample& x : block_examples()) {
+        md += std::string("\n### ") + x.title + "\n\n" + x.explanation + "\n\n";
+        for (const char* p = x.source; *p;) {
+            const char* eol = p;
+            while (*eol && *eol != '\n') ++eol;
+            md += "    " + std::string(p, eol) + "\n";
+            p = *eol ? eol + 1 : eol;
+        }
+        md += std::string("\n| ") + x.input;
+        for (const char* r : x.results) md += std::string(" | ") + r + " after";
+        md += " |\n|---";
+        for (size_t k = 0; k < x.results.size(); ++k) md += "|---";
+        md += "|\n";
+        for (const std::vector<int64_t>& run : x.runs) {
+            for (int64_t v : run) md += "| " + std::to_string(v) + " ";
+            md += "|\n";
+        }
+    }
+}
 
 void commands(std::string& md) {
     md += "\n## Commands\n\n| code | name | what it does |\n|---|---|---|\n";
@@ -195,6 +228,7 @@ std::span<const EngineErrorText> engine_error_texts() {
 
 std::string reference_markdown() {
     std::string md = kIntroduction;
+    blocks(md);
     commands(md);
     system_variables(md);
     labels(md);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "base/byte_reader.h"
 #include "base/crc32.h"
@@ -208,10 +209,141 @@ private:
     // A block left open would let the game run past its end without a word: each if needs its
     // endif and each loop its endloop, in the script that opens it.
     bool close_script() {
-        if (!check_blocks_ || blocks_.empty()) return true;
+        if (!check_blocks_) return true;
+        if (blocks_.empty()) return !current_ || check_layout(*current_);
         const OpenBlock& b = blocks_.back();
         line_ = b.line;
         return fail(name_of(b.code) + " without " + name_of(b.code == kIf ? kEndIf : kEndLoop));
+    }
+
+    // The engine runs blocks by the targets their records carry and checks none of them, so a
+    // target in the wrong place, or a branch nothing jumps to, goes wrong without a word. The
+    // layout it runs: an if's branch that another branch follows ends with else, which jumps
+    // to the endif; the next branch starts with elseif right after that else, and the if (or
+    // elseif) before it names that elseif as its next; end names the endif (endloop) itself.
+    struct LayoutBlock {
+        int code;
+        uint32_t line;
+        uint32_t end;
+        uint32_t next = 0;       // where the branch being run goes when its condition is false
+        uint32_t next_line = 0;  // the if or elseif that names it
+        int next_code = 0;
+        bool plain_else = false;
+        uint32_t else_line = 0;  // the else just before, while its next instruction is looked at
+    };
+
+    // The instruction index an argument names (-> LABEL or @ N); nullopt after a refusal.
+    std::optional<uint32_t> layout_target(const Script& s, const Instruction& ins, size_t position) {
+        const Arg& a = ins.args[position];
+        if (a.target_index) return *a.target_index;
+        auto it = s.local_labels.find(a.target_label);
+        if (it != s.local_labels.end()) return it->second;
+        line_ = ins.line;
+        if (a.target_label.empty()) return fail_layout(ins.code), std::nullopt;
+        return fail("no label " + a.target_label + " in this script"), std::nullopt;
+    }
+
+    // The engine reads these commands' records by position, so their arguments come in order.
+    bool layout_arguments(const Instruction& ins) {
+        const std::vector<Arg>& a = ins.args;
+        auto is_target = [](const Arg& x) { return !x.target_label.empty() || x.target_index.has_value(); };
+        auto in_order = [&](size_t n) {
+            if (a.size() != n) return false;
+            for (size_t k = 0; k < n; ++k)
+                if (a[k].id != k || is_target(a[k]) != (k > 0)) return false;
+            return true;
+        };
+        bool ok = ins.code == kIf ? in_order(3) : ins.code == kLoop ? in_order(2)
+                                                : a.empty() || in_order(1) || in_order(2);
+        line_ = ins.line;
+        return ok || fail_layout(ins.code);
+    }
+
+    bool fail_layout(int code) {
+        if (code == kIf) return fail("if takes condition, next and end in that order: if condition = ...; next -> "
+                                     "LABEL (or next @ 0); end -> LABEL");
+        if (code == kLoop) return fail("loop takes count and end in that order: loop count = ...; end -> LABEL");
+        return fail("elseif takes condition and next in that order (elseif condition = ...; next -> LABEL), "
+                    "or nothing for a plain else branch");
+    }
+
+    bool check_layout(const Script& s) {
+        std::vector<LayoutBlock> open;
+        for (uint32_t k = 0; k < s.instructions.size(); ++k) {
+            const Instruction& ins = s.instructions[k];
+            int code = ins.code;
+            uint32_t after_else = open.empty() ? 0 : std::exchange(open.back().else_line, 0);
+            line_ = ins.line;
+            if (after_else && code != kElseIf && code != kEndIf)
+                return fail("this line can never run: the else of line " + std::to_string(after_else) +
+                            " ends the branch before it and jumps to the endif; a further branch starts with "
+                            "elseif just after the else (elseif with no condition for a plain else branch)");
+            if (code == kIf || code == kLoop) {
+                if (!layout_arguments(ins)) return false;
+                std::optional<uint32_t> end = layout_target(s, ins, code == kIf ? 2 : 1);
+                if (!end) return false;
+                LayoutBlock b{code, ins.line, *end};
+                if (code == kIf) {
+                    std::optional<uint32_t> next = layout_target(s, ins, 1);
+                    if (!next) return false;
+                    b.next = *next;
+                    b.next_line = ins.line;
+                    b.next_code = kIf;
+                }
+                open.push_back(b);
+            } else if (code == kElse && !open.empty()) {
+                LayoutBlock& b = open.back();
+                if (b.next == k) {
+                    line_ = b.next_line;
+                    return fail("the next of this " + name_of(b.next_code) + " lands on the else of line " +
+                                std::to_string(ins.line) + ", which ends the branch before it and jumps to the endif: put its label just "
+                                "before the elseif that starts the next branch, after that else");
+                }
+                b.else_line = ins.line;
+            } else if (code == kElseIf && !open.empty()) {
+                LayoutBlock& b = open.back();
+                if (!layout_arguments(ins)) return false;
+                if (!after_else)
+                    return fail("elseif must follow an else that ends the branch before it (else, then elseif): "
+                                "without it a branch that was taken runs on into this one");
+                if (b.plain_else)
+                    return fail("this branch can never run: the plain else branch of line " +
+                                std::to_string(b.next_line) + " (elseif with no condition) must be the last");
+                if (b.next == 0)
+                    return fail("this branch can never run: give the " + name_of(b.next_code) +
+                                " of line " + std::to_string(b.next_line) +
+                                " next -> a label just before this elseif");
+                if (b.next != k) {
+                    line_ = b.next_line;
+                    return fail("the next of this " + name_of(b.next_code) +
+                                " must be -> a label just before the elseif of line " + std::to_string(ins.line));
+                }
+                b.next = 0;
+                b.next_line = ins.line;
+                b.next_code = kElseIf;
+                b.plain_else = ins.args.empty();
+                if (ins.args.size() == 2) {
+                    std::optional<uint32_t> next = layout_target(s, ins, 1);
+                    if (!next) return false;
+                    b.next = *next;
+                }
+            } else if ((code == kEndIf || code == kEndLoop) && !open.empty()) {
+                LayoutBlock b = open.back();
+                open.pop_back();
+                if (code == kEndIf && b.next != 0 && b.next != k) {
+                    line_ = b.next_line;
+                    return fail("the next of this " + name_of(b.next_code) +
+                                " must be @ 0: no branch follows it (or -> a label just before the elseif "
+                                "that starts one)");
+                }
+                if (b.end != k) {
+                    line_ = b.line;
+                    return fail("the end of this " + name_of(b.code) + " must be -> a label just before its " +
+                                name_of(code) + " (line " + std::to_string(ins.line) + ")");
+                }
+            }
+        }
+        return true;
     }
 
     bool track_block(int code) {

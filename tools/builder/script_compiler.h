@@ -49,7 +49,9 @@ struct CompileOutput {
     bool ok() const { return error.empty(); }
 };
 
-// check_blocks: each if needs its endif and each loop its endloop in the script that opens it.
+// check_blocks: each if needs its endif and each loop its endloop in the script that opens it,
+// laid out as the engine runs them (docs/commands.md, Blocks): targets where the layout needs
+// them and no branch that can never run.
 // Game sources are always checked ([scripts] below); tests of the engine's own block errors
 // compile scripts that are not.
 CompileOutput compile_script_source(std::string_view source, bool check_blocks = false);
