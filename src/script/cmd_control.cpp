@@ -9,6 +9,7 @@
 #include "script/evaluator.h"
 #include "script/machine_commands.h"
 #include "script/machine_util.h"
+#include "script/object_roots.h"
 #include "script/scheduler.h"
 #include "script/variables.h"
 
@@ -258,22 +259,23 @@ int cmd_gosub(Engine& e) {
     if (g + 1 >= kDepthLimit) return stack_full(e, kGosub);
     size_t n = size_t(g + 1);
     int count = a.record_count;
+    CallValues& values = call_values_at(t, n);
     for (int k = 1; k <= count - 1 && k < kCallValues; ++k) {
         if (arg_present(e, gosub_args::int1 + k - 1)) {
-            t.call_ints[n][size_t(k)] = arg_int(e, gosub_args::int1 + k - 1);
+            values.call_ints[size_t(k)] = arg_int(e, gosub_args::int1 + k - 1);
         } else if (arg_present(e, gosub_args::double1 + k - 1)) {
             int p = a.id_to_position[size_t(gosub_args::double1 + k - 1)];
             double v = a.raw[size_t(p)] ? eval_float(e, a.raw[size_t(p)], a.length[size_t(p)]) : 0.0;
             if (eval_failed(e)) return -1;
-            t.call_doubles[n][size_t(k)] = v;
+            values.call_doubles[size_t(k)] = v;
         } else if (arg_present(e, gosub_args::text1 + k - 1)) {
-            copy_string_grow(t.call_strings[n][size_t(k)], arg_text(e, gosub_args::text1 + k - 1).data());
+            copy_string_grow(values.call_strings[size_t(k)], arg_text(e, gosub_args::text1 + k - 1).data());
         }
     }
     for (int k = std::max(count, 1); k < kCallValues; ++k) {
-        t.call_ints[n][size_t(k)] = 0;
-        t.call_doubles[n][size_t(k)] = 0.0;
-        t.call_strings[n][size_t(k)].clear();
+        values.call_ints[size_t(k)] = 0;
+        values.call_doubles[size_t(k)] = 0.0;
+        values.call_strings[size_t(k)].clear();
     }
     // The label record's type and operator bytes hold the index resolved at load, 0 for none.
     int64_t index = -1;
@@ -302,29 +304,29 @@ int cmd_return(Engine& e) {
     TaskContext& t = task(e);
     if (t.call_depth <= 0) {
         if (t.system_task) return no_open_block(e, kReturn, kGosub);
-        if (e.script.current_task_node && e.script.current_task_node->parent)
-            unlink_tree_node(e.script.current_task_node);
+        end_task(e, e.script.current_task_node);
         return -1;
     }
     const CommandArgs& a = e.script.args;
     size_t n = size_t(t.call_depth), m = n - 1;
     int count = a.record_count;
+    CallValues& values = call_values_at(t, m);
     for (int k = 1; k <= count && k < kCallValues; ++k) {
         if (arg_present(e, return_args::int1 + k - 1)) {
-            t.return_ints[m][size_t(k)] = arg_int(e, return_args::int1 + k - 1);
+            values.return_ints[size_t(k)] = arg_int(e, return_args::int1 + k - 1);
         } else if (arg_present(e, return_args::double1 + k - 1)) {
             int p = a.id_to_position[size_t(return_args::double1 + k - 1)];
             double v = a.raw[size_t(p)] ? eval_float(e, a.raw[size_t(p)], a.length[size_t(p)]) : 0.0;
             if (eval_failed(e)) return -1;
-            t.return_doubles[m][size_t(k)] = v;
+            values.return_doubles[size_t(k)] = v;
         } else if (arg_present(e, return_args::text1 + k - 1)) {
-            copy_string_grow(t.return_strings[m][size_t(k)], arg_text(e, return_args::text1 + k - 1).data());
+            copy_string_grow(values.return_strings[size_t(k)], arg_text(e, return_args::text1 + k - 1).data());
         }
     }
     for (int k = count + 1; k < kCallValues; ++k) {
-        t.return_ints[m][size_t(k)] = 0;
-        t.return_doubles[m][size_t(k)] = 0.0;
-        t.return_strings[m][size_t(k)].clear();
+        values.return_ints[size_t(k)] = 0;
+        values.return_doubles[size_t(k)] = 0.0;
+        values.return_strings[size_t(k)].clear();
     }
     // A routine may return from inside its own IF or LOOP blocks; the caller's blocks are the
     // ones it had at the call, else its next end-IF or loop-end would close the routine's level

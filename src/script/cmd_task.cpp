@@ -179,7 +179,7 @@ int cmd_task_end(Engine& e) {
             report_script_error_fmt(e, kErrEndSystemTask, 1, {command_name(e, kTaskEnd)});
             return -1;
         }
-        if (s.current_task_node && s.current_task_node->parent) unlink_tree_node(s.current_task_node);
+        end_task(e, s.current_task_node);
         return -1;
     }
     std::string dest;
@@ -195,7 +195,7 @@ int cmd_task_end(Engine& e) {
         report_script_error_fmt(e, kErrTaskMissing, 1, {command_name(e, kTaskEnd), path});
         return -1;
     }
-    unlink_tree_node(node);
+    end_task(e, node);
     return 0;
 }
 

@@ -1,5 +1,8 @@
-#include "core/engine.h"
 #include "script/object_roots.h"
+
+#include <algorithm>
+
+#include "core/engine.h"
 #include "script/task.h"
 
 namespace vantox {
@@ -15,6 +18,39 @@ TaskContext* create_task_context(Engine& e, ObjectNode* node) {
     TaskContext* c = e.script.task_contexts.back().get();
     node->body = c;
     return c;
+}
+
+void end_task(Engine& e, ObjectNode* node) {
+    if (!node_linked(node)) return;
+    unlink_tree_node(node);
+    e.script.ended_tasks.push_back(node);
+}
+
+void free_ended_tasks(Engine& e) {
+    ScriptState& s = e.script;
+    if (s.ended_tasks.empty()) return;
+    std::vector<ObjectNode*> nodes;
+    nodes.swap(s.ended_tasks);
+    // A task that put itself back after its end (a start of the current task with an order key)
+    // lives on; one ended twice is freed once.
+    std::erase_if(nodes, [](const ObjectNode* n) { return node_linked(n); });
+    std::sort(nodes.begin(), nodes.end());
+    nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+    std::vector<void*> bodies;
+    for (ObjectNode* n : nodes) {
+        bodies.push_back(n->body);
+        if (n == s.current_task_node || n->body == s.current_task) {
+            s.current_task = nullptr;
+            s.current_task_node = nullptr;
+        }
+    }
+    std::sort(bodies.begin(), bodies.end());
+    std::erase_if(s.task_contexts, [&](const std::unique_ptr<TaskContext>& c) {
+        return std::binary_search(bodies.begin(), bodies.end(), static_cast<void*>(c.get()));
+    });
+    std::erase_if(s.nodes, [&](const std::unique_ptr<ObjectNode>& n) {
+        return std::binary_search(nodes.begin(), nodes.end(), n.get());
+    });
 }
 
 int init_object_trees(Engine& e) {

@@ -11,6 +11,7 @@
 #include "script/data_files.h"
 #include "script/decoded.h"
 #include "script/machine_commands.h"
+#include "script/object_roots.h"
 
 namespace vantox {
 
@@ -22,8 +23,7 @@ void abandon_task(Engine& e, ObjectNode* node, TaskContext& task) {
     task.run_a = 0;
     task.dispatch_pair[0] = task.dispatch_pair[1] = nullptr;
     task.instruction_count = 0;
-    if (node && !task.system_task && node->parent) unlink_tree_node(node);
-    (void)e;
+    if (!task.system_task) end_task(e, node);
 }
 
 namespace {
@@ -90,20 +90,17 @@ void run_task(Engine& e, ObjectNode* node, TaskContext& t) {
     }
 }
 
-}  // namespace
-
-int run_task_tree(Engine& e, ObjectNode* node) {
+void run_children(Engine& e, ObjectNode* node) {
     ScriptState& s = e.script;
-    if (!node) return 0;
     uint32_t count = node->child_count;
     for (int64_t k = count; k >= 1; --k) {
-        if (e.core.closing_flag) return 0;
+        if (e.core.closing_flag) return;
         ObjectNode* child = get_nth_child(node, k);
         if (!child || !child->body) continue;
         auto* t = static_cast<TaskContext*>(child->body);
         if (!t->run_a || !t->run_b) continue;
         if (child->kind == kGroupNode) {
-            run_task_tree(e, child);
+            run_children(e, child);
             continue;
         }
         s.current_task = t;
@@ -118,6 +115,15 @@ int run_task_tree(Engine& e, ObjectNode* node) {
         if (t->wait_frames || t->wake_time) continue;
         run_task(e, child, *t);
     }
+}
+
+}  // namespace
+
+int run_task_tree(Engine& e, ObjectNode* node) {
+    if (!node) return 0;
+    run_children(e, node);
+    // Only now can no command of the pass still be running in a task that was ended.
+    free_ended_tasks(e);
     return 0;
 }
 

@@ -13,7 +13,8 @@ struct TaskContext;
 // The millisecond clock of scripts (wrapping 32 bits).
 uint32_t script_now_ms(const Engine& e);
 
-// One pass over the children of node, last child first. Returns 0.
+// One pass over the children of node, last child first; then the tasks ended in it are freed.
+// Returns 0.
 int run_task_tree(Engine& e, ObjectNode* node);
 
 // Entry 0 of every instruction's dispatch pair: waits out the pause, then runs the command.
@@ -28,7 +29,7 @@ void end_pause(Engine& e);
 int switch_task_script(Engine& e, TaskContext& task, uint32_t script);
 
 // Ends a task that cannot go on (runs off its script, jumps outside it): it is taken out of the
-// task tree and never runs again.
+// task tree (end_task) and never runs again.
 void abandon_task(Engine& e, ObjectNode* node, TaskContext& task);
 
 }  // namespace vantox

@@ -167,8 +167,10 @@ struct EvalState {
 struct ScriptState {
     // Object trees and their current folders.
     std::unique_ptr<ObjectNode> layer_root, menu_root, task_tree_root, sound_root;
-    std::vector<std::unique_ptr<ObjectNode>> nodes;           // folder nodes and task nodes
-    std::vector<std::unique_ptr<TaskContext>> task_contexts;  // every context ever made
+    std::vector<std::unique_ptr<ObjectNode>> nodes;           // folder nodes and live task nodes
+    std::vector<std::unique_ptr<TaskContext>> task_contexts;  // the contexts of those nodes
+    // Tasks taken out of the tree during the scheduler pass; freed once it ends (end_task).
+    std::vector<ObjectNode*> ended_tasks;
     std::string layer_folder = "W0";
     std::string menu_folder = "M0";
     std::string task_folder;

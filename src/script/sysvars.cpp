@@ -18,7 +18,11 @@ namespace {
 
 bool slot_ok(int64_t e) { return e >= 0 && e < kCallValues; }
 
-int call_level(const TaskContext* t) { return t ? std::clamp<int>(t->call_depth, 0, kBlockLevels - 1) : 0; }
+// The parameters and return values of the current task's call level; null when it has none.
+const CallValues* call_values(const TaskContext* t, int64_t el) {
+    if (!t || !slot_ok(el)) return nullptr;
+    return reached_call_values(*t, size_t(std::clamp<int>(t->call_depth, 0, kBlockLevels - 1)));
+}
 
 // Local time as year, month, day, weekday, hour, minute, second, millisecond; all 0 on a
 // platform without a clock, which never reads the host's.
@@ -71,8 +75,8 @@ int64_t get_sysvar_int(Engine& e, int32_t n, int64_t el) {
     case 13: return e.core.argument_count;
     case 32: return t && t->loop_depth > 0 && t->loop_depth < kBlockLevels ? t->loop_counter[size_t(t->loop_depth)] : 0;
     case 33: return 999;
-    case 34: return t && slot_ok(el) ? t->call_ints[size_t(call_level(t))][size_t(el)] : 0;
-    case 38: return t && slot_ok(el) ? t->return_ints[size_t(call_level(t))][size_t(el)] : 0;
+    case 34: return call_values(t, el) ? call_values(t, el)->call_ints[size_t(el)] : 0;
+    case 38: return call_values(t, el) ? call_values(t, el)->return_ints[size_t(el)] : 0;
     case 42: return t && slot_ok(el) ? t->start_ints[size_t(el)] : 0;
     case 60: return 450;
     case 62: return e.core.desktop_bits;
@@ -92,8 +96,8 @@ double get_sysvar_double(Engine& e, int32_t n, int64_t el) {
     const TaskContext* t = e.script.current_task;
     switch (n) {
     case 10: return 3.141592653589793;
-    case 35: return t && slot_ok(el) ? t->call_doubles[size_t(call_level(t))][size_t(el)] : 0.0;
-    case 39: return t && slot_ok(el) ? t->return_doubles[size_t(call_level(t))][size_t(el)] : 0.0;
+    case 35: return call_values(t, el) ? call_values(t, el)->call_doubles[size_t(el)] : 0.0;
+    case 39: return call_values(t, el) ? call_values(t, el)->return_doubles[size_t(el)] : 0.0;
     case 43: return t && slot_ok(el) ? t->start_doubles[size_t(el)] : 0.0;
     default: return 0.0;
     }
@@ -111,8 +115,8 @@ void get_sysvar_string(Engine& e, int32_t n, int64_t el, std::string& out) {
     case 14:
         if (!s.hooks.dropped_file_name || !s.hooks.dropped_file_name(e, el, out)) report_script_error(e, kErrIndexOutOfRange, 1);
         return;
-    case 36: if (t && slot_ok(el)) out = t->call_strings[size_t(call_level(t))][size_t(el)]; return;
-    case 40: if (t && slot_ok(el)) out = t->return_strings[size_t(call_level(t))][size_t(el)]; return;
+    case 36: if (call_values(t, el)) out = call_values(t, el)->call_strings[size_t(el)]; return;
+    case 40: if (call_values(t, el)) out = call_values(t, el)->return_strings[size_t(el)]; return;
     case 44: if (t && slot_ok(el)) out = t->start_strings[size_t(el)]; return;
     case 55: out = e.core.paths.exe_folder; return;
     case 56: out = e.core.paths.working_folder; return;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vantox {
 
@@ -15,6 +16,16 @@ using CommandHandler = int (*)(struct Engine&);
 
 inline constexpr int kBlockLevels = 64;  // IF, LOOP and call levels 0..63
 inline constexpr int kCallValues = 11;   // parameters and return values 1..10
+
+// The parameters a call level was given and the values returned to it, 1..10 each.
+struct CallValues {
+    std::array<int64_t, kCallValues> call_ints{};
+    std::array<double, kCallValues> call_doubles{};
+    std::array<std::string, kCallValues> call_strings{};
+    std::array<int64_t, kCallValues> return_ints{};
+    std::array<double, kCallValues> return_doubles{};
+    std::array<std::string, kCallValues> return_strings{};
+};
 
 struct TaskContext {
     uint64_t tick_stamp = 0;
@@ -37,12 +48,9 @@ struct TaskContext {
     std::array<int64_t, kBlockLevels> loop_counter{};
     std::array<int64_t, kBlockLevels> loop_count{};  // -1 endless
     uint8_t reserved_b = 0;
-    std::array<std::array<int64_t, kCallValues>, kBlockLevels> call_ints{};
-    std::array<std::array<double, kCallValues>, kBlockLevels> call_doubles{};
-    std::array<std::array<std::string, kCallValues>, kBlockLevels> call_strings{};
-    std::array<std::array<int64_t, kCallValues>, kBlockLevels> return_ints{};
-    std::array<std::array<double, kCallValues>, kBlockLevels> return_doubles{};
-    std::array<std::array<std::string, kCallValues>, kBlockLevels> return_strings{};
+    // By call level, only as deep as the task's calls have gone (all 64 levels would make a
+    // task weigh 70 KB); a level not reached yet holds zeros and empty texts.
+    std::vector<CallValues> call_values;
     std::array<int64_t, kCallValues> start_ints{};
     std::array<double, kCallValues> start_doubles{};
     std::array<std::string, kCallValues> start_strings{};
@@ -65,5 +73,16 @@ struct TaskContext {
     uint32_t instruction_count = 0;
     uint16_t script = 0;
 };
+
+// Call level n's values, made when the task first reaches that level.
+inline CallValues& call_values_at(TaskContext& t, size_t n) {
+    if (t.call_values.size() <= n) t.call_values.resize(n + 1);
+    return t.call_values[n];
+}
+
+// Call level n's values to read; null for a level the task never reached.
+inline const CallValues* reached_call_values(const TaskContext& t, size_t n) {
+    return n < t.call_values.size() ? &t.call_values[n] : nullptr;
+}
 
 }  // namespace vantox

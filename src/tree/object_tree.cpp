@@ -71,13 +71,17 @@ void insert_child_ordered(ObjectNode* parent, ObjectNode* node, int64_t order_ke
     parent->child_count++;
 }
 
+bool node_linked(const ObjectNode* node) {
+    if (!node || !node->parent) return false;
+    return node->prev ? node->prev->next == node : node->parent->first_child == node;
+}
+
 ObjectNode* unlink_tree_node(ObjectNode* node) {
     if (!node) return nullptr;
     ObjectNode* parent = node->parent;
     if (!parent) return nullptr;
     // A node already out of the list would corrupt its former parent's count and links.
-    bool linked = node->prev ? node->prev->next == node : parent->first_child == node;
-    if (!linked) return parent;
+    if (!node_linked(node)) return parent;
     if (node->prev) node->prev->next = node->next;
     else parent->first_child = node->next;
     if (node->next) node->next->prev = node->prev;

@@ -54,6 +54,8 @@ ObjectNode* get_nth_child(const ObjectNode* node, int64_t n);
 void insert_child_ordered(ObjectNode* parent, ObjectNode* node, int64_t order_key);
 // Takes the node out of its parent's list; the node keeps its parent field (relink uses it).
 ObjectNode* unlink_tree_node(ObjectNode* node);
+// Whether the node is in its parent's child list (an unlinked node keeps its parent field).
+bool node_linked(const ObjectNode* node);
 // Moves the node among its siblings to the place of the new key. 1 done, 0 no node or parent.
 int relink_tree_node(ObjectNode* node, int64_t order_key);
 

@@ -3,6 +3,7 @@
 
 #include "app/entry.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,191 @@ goto 0 = "OY"
     EXPECT_GT(g->int_var("info", 12), 0);
     EXPECT_EQ(g->int_var("info", 13), 0);
     EXPECT_EQ(g->int_var("info", 15), 0);  // nothing after its own end ran
+}
+
+// Every task record and node the script state keeps belongs to a task still in the tree (or to
+// a fixed folder), so nothing ended is kept; walking the tree touches every record kept.
+void expect_only_live_tasks(Engine& e) {
+    std::vector<const void*> bodies;
+    std::vector<const ObjectNode*> pending{e.script.task_tree_root.get()};
+    while (!pending.empty()) {
+        const ObjectNode* n = pending.back();
+        pending.pop_back();
+        bodies.push_back(n->body);
+        for (const ObjectNode* c = n->first_child; c; c = c->next) pending.push_back(c);
+    }
+    size_t ended_records = 0, ended_nodes = 0;
+    for (const auto& c : e.script.task_contexts)
+        if (std::find(bodies.begin(), bodies.end(), c.get()) == bodies.end()) ended_records++;
+    for (const auto& n : e.script.nodes)
+        if (!node_linked(n.get())) ended_nodes++;
+    EXPECT_EQ(ended_records, 0u);
+    EXPECT_EQ(ended_nodes, 0u);
+}
+
+// A game that starts effect tasks and ends them all the time: one started and ended before it
+// runs, one ended by the main task a frame after it started, one that ends itself.
+TEST(Tasks, EndedTasksLeaveNothingBehind) {
+    auto g = run_game(R"(
+script 0 m.txt
+label SYSTEM_START
+task 0 = "fx"; 34 = "FX"
+taskend 0 = "fx"
+task 0 = "sprite"; 34 = "FX"
+task 0 = "self"; 34 = "SELF"
+yield
+taskend 0 = "sprite"
+yield
+goto 0 = "SYSTEM_START"
+label FX
+yield
+goto 0 = "FX"
+label SELF
+gosub 0 = "SUB"; 1 = 7
+label SUB
+taskend
+)", 10);
+    Engine& e = g->engine();
+    ASSERT_TRUE(g->report_codes().empty());
+    size_t contexts = e.script.task_contexts.size(), nodes = e.script.nodes.size();
+    g->run_frames(400);
+    EXPECT_TRUE(g->report_codes().empty());
+    EXPECT_EQ(e.script.task_contexts.size(), contexts);
+    EXPECT_EQ(e.script.nodes.size(), nodes);
+    expect_only_live_tasks(e);
+}
+
+// Tasks ended in every way behave as they did while their records were kept: the ended task
+// runs no more, a running task that ends itself goes on to its yield, and a new task of the
+// same name starts afresh.
+TEST(Tasks, EndedTasksStopAndTheirNamesStartAfresh) {
+    struct Case {
+        const char* name;
+        const char* source;  // the main task from SYSTEM_START and the labels it starts
+        int frames;
+        std::vector<int64_t> log;
+        std::vector<const char*> live;  // tasks in the tree at the end, SYSTEM aside
+    };
+    const Case cases[] = {
+        {"ends itself, started again next frame", R"(
+task 0 = "fx"; 34 = "FX"; 4 = 1
+yield
+task 0 = "fx"; 34 = "FX"; 4 = 2
+label IDLE
+yield
+goto 0 = "IDLE"
+label FX
+store 0=log[n]; 1=$42[1]
+store 0=n; 1=n + 1
+taskend
+store 0=log[n]; 1=99
+store 0=n; 1=n + 1
+)", 4, {1, 2}, {}},
+        {"ends itself by its path and runs on to its yield", R"(
+task 0 = "fx"; 34 = "FX"
+label IDLE
+yield
+goto 0 = "IDLE"
+label FX
+taskend 0 = "fx"
+store 0=log[n]; 1=1
+store 0=n; 1=n + 1
+yield
+store 0=log[n]; 1=99
+store 0=n; 1=n + 1
+)", 3, {1}, {}},
+        {"ends itself and puts itself back with an order key", R"(
+task 0 = "fx"; 34 = "FX"
+label IDLE
+yield
+goto 0 = "IDLE"
+label FX
+taskend 0 = "fx"
+task 3 = 5
+label FXL
+store 0=log[n]; 1=5
+store 0=n; 1=n + 1
+yield
+goto 0 = "FXL"
+)", 3, {5, 5, 5}, {"fx"}},
+        {"returns from no call", R"(
+task 0 = "fx"; 34 = "FX"
+label IDLE
+yield
+goto 0 = "IDLE"
+label FX
+store 0=log[n]; 1=3
+store 0=n; 1=n + 1
+return
+store 0=log[n]; 1=99
+store 0=n; 1=n + 1
+)", 3, {3}, {}},
+        {"ended by the main task", R"(
+task 0 = "fx"; 34 = "FX"
+wait 0 = 2
+taskend 0 = "fx"
+store 0=log[n]; 1=100
+store 0=n; 1=n + 1
+label IDLE
+yield
+goto 0 = "IDLE"
+label FX
+store 0=log[n]; 1=1
+store 0=n; 1=n + 1
+yield
+goto 0 = "FX"
+)", 5, {1, 1, 100}, {}},
+        {"ended and started again in the same frame", R"(
+task 0 = "fx"; 34 = "FX"; 4 = 1
+yield
+taskend 0 = "fx"
+task 0 = "fx"; 34 = "FX"; 4 = 2
+label IDLE
+yield
+goto 0 = "IDLE"
+label FX
+gosub 0 = "SUB"; 1 = 3
+label SUB
+store 0=log[n]; 1=$42[1] * 10 + $34[1]
+store 0=n; 1=n + 1
+yield
+goto 0 = "SUB"
+)", 3, {13, 23, 23}, {"fx"}},
+        {"started again from the state text it had before its end", R"(
+task 0 = "fx"; 34 = "FX"
+wait 0 = 2
+taskinfo 0 = "fx"; 1 = state; 16 = 1
+taskend 0 = "fx"
+yield
+task 0 = "fx"; 34 = "FX"; 35 = state
+label IDLE
+yield
+goto 0 = "IDLE"
+label FX
+gosub 0 = "SUB"
+label SUB
+loop 0 = -1; 1 -> L
+store 0=log[n]; 1=$32
+store 0=n; 1=n + 1
+yield
+label L
+endloop
+)", 5, {1, 2, 3, 4}, {"fx"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto g = run_game(std::string("var log int 16\nvar n int\nvar state text\nscript 0 m.txt\nlabel SYSTEM_START\n") +
+                              c.source,
+                          c.frames);
+        EXPECT_TRUE(g->report_codes().empty());
+        EXPECT_EQ(log_of(*g), c.log);
+        Engine& e = g->engine();
+        std::vector<std::string> live;
+        for (const ObjectNode* n = e.script.task_tree_root->first_child; n; n = n->next)
+            if (n->kind == kLeafNode && n->name != "SYSTEM") live.push_back(n->name);
+        EXPECT_EQ(live, std::vector<std::string>(c.live.begin(), c.live.end()));
+        expect_only_live_tasks(e);
+    }
 }
 
 TEST(Tasks, WaitsAndTimers) {

@@ -164,9 +164,9 @@ TEST_F(VariableFixture, SystemVariables) {
     task->loop_depth = 2;
     task->loop_counter[2] = 17;
     task->call_depth = 1;
-    task->call_ints[1][3] = 33;
-    task->call_doubles[1][3] = 0.5;
-    task->call_strings[1][3] = "p3";
+    call_values_at(*task, 1).call_ints[3] = 33;
+    call_values_at(*task, 1).call_doubles[3] = 0.5;
+    call_values_at(*task, 1).call_strings[3] = "p3";
     task->start_ints[10] = 44;
     task->start_strings[2] = "s2";
     g.clock().set_now(1000);
