@@ -352,7 +352,7 @@ void shutdown_engine(Engine& e) {
     join_sound_thread(e);
     stop_frame_thread(e);
     // A save still being written ends whole before the program does.
-    finish_pending_save(e);
+    end_save_writes(e);
     request_close(e, CloseReason::Shutdown);
     stop_render_workers(e);
     release_subsystems(e);

@@ -145,6 +145,7 @@ int cmd_task_start(Engine& e) {
         }
         const LabelRecord& l = s.label_table[size_t(label)];
         t->ip = l.instruction_index;
+        t->save_ticket = 0;
         if (switch_task_script(e, *t, l.script) < 0) return -1;
         for (int k = 1; k < kCallValues; ++k) {
             t->start_ints[size_t(k)] = 0;
@@ -446,6 +447,7 @@ int restore_task_state(Engine& e, std::string_view text, TaskContext* c) {
     c->reserved_b = f.reserved_b;
     c->message_word_a = f.message_word_a;
     c->ip = f.ip;
+    c->save_ticket = 0;
     c->script = uint16_t(script);
     return int(r.at + n);
 }

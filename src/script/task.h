@@ -60,6 +60,10 @@ struct TaskContext {
     uint8_t run_b = 1;
     uint32_t wait_frames = 0;
     uint32_t wake_time = 0;  // milliseconds of the script clock, 0 none
+    // The save write the task's save command waits for (0 none): the command comes back to it
+    // only while the task holds it. Dropped when the task is started again at a label or put
+    // back from a state text; an ended task leaves the tree, and the save writes forget it.
+    uint64_t save_ticket = 0;
     uint32_t ip = 0;
     // Copies of the loaded script's tables (set by switch_task_script). The instruction count
     // travels with them so that no index past the script is ever dispatched.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "base/byte_reader.h"
@@ -27,6 +28,7 @@
 #include "script/arg_ids.h"
 #include "script/args.h"
 #include "script/machine_util.h"
+#include "script/task.h"
 #include "script/variables.h"
 #include "system/save_format.h"
 #include "system/save_writer.h"
@@ -253,22 +255,54 @@ int write_staged_slots(Engine& e, const std::string& name) {
 }
 
 // Ends the write on the writer thread: the staged records are dropped, or after a failure put
-// back (where the slot was not staged again meanwhile) and the failure reported. 0 or -1.
-int end_write(Engine& e) {
+// back (where the slot was not staged again meanwhile). The write's error number (0 when it
+// succeeded) and its file's path.
+int end_write(Engine& e, std::string& path) {
     SaveStaging& s = e.system.save;
     int rc = 0;
     std::unique_ptr<SaveWriteJob> job = e.system.save_writer.take(rc);
+    s.write_ticket = 0;
     if (!job) return 0;
     for (auto& [slot, record] : job->records)
         if (rc == 0)
             keep_spare_record(s.compressor.spares, std::move(record));
         else if (s.staged[slot - 1].empty())
             s.staged[slot - 1] = std::move(record);
-    std::string path = job->path;
+    path = job->path;
     job.reset();  // the old file closes before anything reads the new one
-    if (rc == 0) return 0;
-    report_create_failure(e, path, rc);
+    return rc;
+}
+
+// The save command's result for its ended write: 0, or -1 after the failure's report.
+int write_result(Engine& e, int error, const std::string& path) {
+    if (error == 0) return 0;
+    report_create_failure(e, path, error);
     return -1;
+}
+
+// Whether a task in the tree below node holds the ticket: its save command will come back for
+// the write's result.
+bool task_holds_ticket(const ObjectNode* node, uint64_t ticket) {
+    for (const ObjectNode* c = node->first_child; c; c = c->next) {
+        if (c->kind == kGroupNode ? task_holds_ticket(c, ticket)
+                                  : c->body && static_cast<const TaskContext*>(c->body)->save_ticket == ticket)
+            return true;
+    }
+    return false;
+}
+
+// Drops the ended writes no command will come back for (all of them at the end, else those whose
+// task was ended or started anew): their failures are reported now, or never would be.
+void drop_unclaimed_writes(Engine& e, bool all) {
+    SaveStaging& s = e.system.save;
+    const ObjectNode* tasks = e.script.task_tree_root.get();
+    std::vector<SaveStaging::EndedWrite> unclaimed;
+    std::erase_if(s.ended_writes, [&](SaveStaging::EndedWrite& w) {
+        if (!all && tasks && task_holds_ticket(tasks, w.ticket)) return false;
+        unclaimed.push_back(std::move(w));
+        return true;
+    });
+    for (const SaveStaging::EndedWrite& w : unclaimed) write_result(e, w.error, w.path);
 }
 
 // The real time a save command waits for its write before the frame goes on: half a frame.
@@ -282,13 +316,36 @@ uint32_t write_wait_ms(const Engine& e) {
 // The save command that owns the write waits for it a little; when it has not ended, the task
 // runs this command again next pass, and the frames go on meanwhile. The command's result.
 int await_write(Engine& e) {
-    SaveStaging& s = e.system.save;
+    TaskContext* t = e.script.current_task;
     if (!e.system.save_writer.wait(write_wait_ms(e))) {
-        if (TaskContext* t = e.script.current_task) t->ip = e.script.current_instruction;
+        if (t) t->ip = e.script.current_instruction;
         return -1;
     }
-    s.write_owned = false;
-    return end_write(e);
+    if (t) t->save_ticket = 0;
+    std::string path;
+    int error = end_write(e, path);
+    return write_result(e, error, path);
+}
+
+// A save command its task comes back to while it holds a ticket: it waits for its write again,
+// or takes the result the command that ended the write left for it. False when it has no write
+// (the command then runs as new).
+bool resume_write(Engine& e, int& rc) {
+    SaveStaging& s = e.system.save;
+    TaskContext* t = e.script.current_task;
+    if (!t || t->save_ticket == 0) return false;
+    if (s.write_ticket == t->save_ticket && e.system.save_writer.pending()) {
+        rc = await_write(e);
+        return true;
+    }
+    uint64_t ticket = std::exchange(t->save_ticket, 0);
+    auto it = std::find_if(s.ended_writes.begin(), s.ended_writes.end(),
+                           [ticket](const SaveStaging::EndedWrite& w) { return w.ticket == ticket; });
+    if (it == s.ended_writes.end()) return false;
+    SaveStaging::EndedWrite w = std::move(*it);
+    s.ended_writes.erase(it);
+    rc = write_result(e, w.error, w.path);
+    return true;
 }
 
 // The save file at path, opened with its head read, or the one the last load opened when it is
@@ -492,29 +549,26 @@ const std::string& save_location(Engine& e) {
 
 int finish_pending_save(Engine& e) {
     SaveStaging& s = e.system.save;
-    if (!e.system.save_writer.pending()) return 0;
-    int rc = end_write(e);
-    // The command that started it takes the result when its task comes back to it.
-    if (s.write_owned) {
-        s.write_owned = false;
-        s.write_owner.result = rc;
-        s.ended_writes.push_back(s.write_owner);
+    int error = 0;
+    if (e.system.save_writer.pending()) {
+        uint64_t ticket = s.write_ticket;
+        std::string path;
+        error = end_write(e, path);
+        // The command that started it takes the result when its task comes back to it.
+        s.ended_writes.push_back({ticket, error, std::move(path)});
     }
-    return rc;
+    drop_unclaimed_writes(e, false);
+    return error == 0 ? 0 : -1;
+}
+
+void end_save_writes(Engine& e) {
+    finish_pending_save(e);
+    drop_unclaimed_writes(e, true);
 }
 
 int cmd_save_write(Engine& e) {
     SaveStaging& s = e.system.save;
-    auto mine = [&e](const SaveStaging::WriteOwner& o) {
-        return o.task == e.script.current_task && o.instruction == e.script.current_instruction;
-    };
-    if (s.write_owned && mine(s.write_owner)) return await_write(e);
-    for (auto it = s.ended_writes.begin(); it != s.ended_writes.end(); ++it)
-        if (mine(*it)) {
-            int rc = it->result;
-            s.ended_writes.erase(it);
-            return rc;
-        }
+    if (int rc = 0; resume_write(e, rc)) return rc;
     if (fetch_command_args(e, kSaveWrite) < 0) return -1;
     std::string path;
     LayerState* image = nullptr;
@@ -536,15 +590,17 @@ int cmd_save_write(Engine& e) {
         if (stage_slot(e, slot, image, ref) < 0) return -1;
     }
     if (!arg_present(e, save_args::file)) return 0;
-    // One write at a time, in the order the scripts asked for them.
-    if (finish_pending_save(e) < 0 || write_staged_slots(e, name) < 0) return -1;
-    s.write_owned = true;
-    s.write_owner = {e.script.current_task, e.script.current_instruction, 0};
+    // One write at a time, in the order the scripts asked for them. A write of another save
+    // that failed is that save's to report.
+    finish_pending_save(e);
+    if (write_staged_slots(e, name) < 0) return -1;
+    s.write_ticket = ++s.last_write_ticket;
+    if (TaskContext* t = e.script.current_task) t->save_ticket = s.write_ticket;
     return await_write(e);
 }
 
 int cmd_save_load(Engine& e) {
-    if (finish_pending_save(e) < 0) return -1;  // a load reads what the saves before it wrote
+    finish_pending_save(e);  // a load reads what the saves before it wrote
     if (fetch_command_args(e, kSaveLoad) < 0) return -1;
     std::string layer_path;
     ObjectNode* node = nullptr;

@@ -27,9 +27,14 @@ int cmd_save_discard(Engine& e);  // command code 70
 
 // Drops the staging of slot index 0..1023, or of every slot for -1.
 void free_save_staging(Engine& e, int32_t slot_index);
-// Waits for a save write still on the writer thread to end, and reports its failure: before
-// anything reads save files, and at shutdown. -1 after the report of a failed write.
+// Waits for a save write still on the writer thread to end: before anything reads save files.
+// The save command that started it takes the result when its task comes back to it, and reports
+// a failure then; a failure whose task was ended or started anew meanwhile is reported now. -1
+// when the write failed.
 int finish_pending_save(Engine& e);
+// At the end: the write on its way ends, and every failed write whose command has not come back
+// for it is reported.
+void end_save_writes(Engine& e);
 
 // The save name as a file name: lower case, '/' made '\', ".sd" appended when missing. 0, or
 // -1 after reporting 102160 (over 32 bytes) or 102150 (a folder in it) for command code.

@@ -93,17 +93,19 @@ struct SaveStaging {
     OpenSaveFile last_loaded;
     SparePixels spare;
     RecordCompressor compressor;
-    // A save command that handed its write to the writer thread: its task and instruction,
-    // which run again each pass until the write has ended, and then the command's result.
-    struct WriteOwner {
-        const void* task = nullptr;
-        uint32_t instruction = 0;
-        int result = 0;
+    // A save command that hands its write to the writer thread gives it a ticket, which its
+    // task holds (TaskContext::save_ticket) while it runs the command again each pass until the
+    // write has ended; then the command takes the write's result.
+    uint64_t last_write_ticket = 0;
+    uint64_t write_ticket = 0;  // of the write on the writer thread
+    // Writes another command ended (it waited for them) whose commands have not come back yet:
+    // a failure is reported by its own command, with the file's path and the error number.
+    struct EndedWrite {
+        uint64_t ticket = 0;
+        int error = 0;
+        std::string path;
     };
-    bool write_owned = false;
-    WriteOwner write_owner;
-    // Writes another command ended (it waited for them) whose commands have not run again yet.
-    std::vector<WriteOwner> ended_writes;
+    std::vector<EndedWrite> ended_writes;
     // How long (real milliseconds) a save command waits for its write before the frame goes
     // on without it; -1: half a frame period.
     int64_t write_wait_ms = -1;

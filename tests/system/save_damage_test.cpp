@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -421,36 +423,7 @@ TEST_F(SaveCrash, AFullDiskIsReportedAndTheOldFileSurvives) {
     EXPECT_FALSE(game_->exists("crash.sd.tmp"));
 }
 
-// A game that saves once and then idles, its flush held until the test lets the disk go on.
-class SlowDisk {
-public:
-    explicit SlowDisk(int failure = 0) {
-        g.start();
-        g.e().system.save.write_wait_ms = 0;
-        auto& posix = dynamic_cast<PosixHostFiles&>(*g.e().platform.files);
-        posix.replace_observer = [this, failure](PosixHostFiles::ReplaceStep step, uint64_t) {
-            if (step == PosixHostFiles::ReplaceStep::Create) ++creates;
-            if (step != PosixHostFiles::ReplaceStep::Flush) return 0;
-            released.wait();
-            return failure;
-        };
-    }
-    // A test that stops half-way lets the disk go on, or the engine's end would wait for ever.
-    ~SlowDisk() { release(); }
-    void release() {
-        if (!released_once_.exchange(true)) release_.set_value();
-    }
-
-    std::atomic<int> creates{0};
-
-private:
-    std::atomic<bool> released_once_{false};
-    std::promise<void> release_;
-    std::shared_future<void> released = release_.get_future().share();
-
-public:
-    // Last, so that it ends (waiting for its write) while the disk's latch still exists.
-    SaveGame g{R"(
+const char* kOneSave = R"(
 var v int = 7
 var after int
 script 0 main.txt
@@ -462,8 +435,77 @@ yield
 label IDLE
 yield
 goto 0 = "IDLE"
-)"};
+)";
+
+// A game (by default one that saves once and then idles) whose flushes are held until the test
+// lets the disk go on; the first `failing` of them then fail with `failure`.
+class SlowDisk {
+public:
+    explicit SlowDisk(int failure = 0, const char* source = kOneSave, int failing = INT_MAX) : g(source) {
+        g.start();
+        g.e().system.save.write_wait_ms = 0;
+        auto& posix = dynamic_cast<PosixHostFiles&>(*g.e().platform.files);
+        posix.replace_observer = [this, failure, failing](PosixHostFiles::ReplaceStep step, uint64_t) {
+            if (step == PosixHostFiles::ReplaceStep::Create) ++creates;
+            if (step != PosixHostFiles::ReplaceStep::Flush) return 0;
+            released.wait();
+            return flushes++ < failing ? failure : 0;
+        };
+    }
+    // A test that stops half-way lets the disk go on, or the engine's end would wait for ever.
+    ~SlowDisk() { release(); }
+    void release() {
+        if (!released_once_.exchange(true)) release_.set_value();
+    }
+    // Lets the disk go on and waits until the write on its way has ended on the writer thread;
+    // the command that started it has not seen that yet.
+    void release_and_settle() {
+        release();
+        ASSERT_TRUE(g.e().system.save_writer.wait(60000));
+    }
+    // Runs passes, each once the write on its way (if any) has ended.
+    void run_settled(int passes) {
+        for (int k = 0; k < passes; ++k) {
+            ASSERT_TRUE(g.e().system.save_writer.wait(60000));
+            ASSERT_EQ(g.run(), 1);
+        }
+    }
+    // A report ends the run; the test looks on past it.
+    void forget_reports() {
+        g.e().core.errors.reports.clear();
+        g.e().core.closing_flag = 0;
+    }
+
+    std::atomic<int> creates{0};
+    std::atomic<int> flushes{0};
+
+private:
+    std::atomic<bool> released_once_{false};
+    std::promise<void> release_;
+    std::shared_future<void> released = release_.get_future().share();
+
+public:
+    // Last, so that it ends (waiting for its write) while the disk's latch still exists.
+    SaveGame g;
 };
+
+// The int a save file holds in slot (-1 when it cannot be read).
+int64_t saved_int(SaveGame& g, const std::string& name, uint32_t slot) {
+    std::vector<uint8_t> file = g.read(name);
+    MemoryHostFile f(file);
+    SaveSlotRecord record;
+    if (read_save_slot(f, slot, record) != SaveRead::Ok) return -1;
+    VariableBlob b = parse_variable_blob(record.blob);
+    return b.type == 1 && b.data.size() == 8 ? ByteReader(b.data).i64() : -1;
+}
+
+// The line a report names for the statement in a test game's source (the harness's probe
+// commands come first).
+int32_t line_of(std::string_view source, std::string_view statement) {
+    size_t at = source.find(statement);
+    EXPECT_NE(at, std::string_view::npos) << statement;
+    return int32_t(std::count(source.begin(), source.begin() + std::ptrdiff_t(at), '\n')) + 1 + 5;
+}
 
 // A write whose flush takes long does not hold the frames: the save command waits its short
 // while, then its task comes back to it each pass (the next instruction not yet run, the old
@@ -533,6 +575,126 @@ TEST(SaveWriteThread, ReadersAndTheEndWaitForTheWrite) {
         EXPECT_EQ(g.game.int_var("after"), 1);
         EXPECT_TRUE(g.reports().empty());
     }
+}
+
+// A task whose save command waits for its write is started again at that save's label, or ended
+// and another task started there, and reaches the same save before the old write's result was
+// taken: the save is the new one's, with its own data, and the old one's result goes to no one
+// (a failure of it is reported once, by the save that finishes it).
+TEST(SaveWriteThread, ATaskStartedAnewAtItsSaveMakesItsOwnSave) {
+    const char* game = R"(
+var v int = 1
+var cmd int
+var after int
+script 0 main.txt
+label SYSTEM_START
+task 0 = "saver"; 34 = "SAVE"
+label IDLE
+if 0 = cmd == 1; 1 @ 0; 2 -> RESTARTED
+task 0 = "saver"; 34 = "SAVE"
+label RESTARTED
+endif
+if 0 = cmd == 2; 1 @ 0; 2 -> REPLACED
+taskend 0 = "saver"
+task 0 = "again"; 34 = "SAVE"
+label REPLACED
+endif
+store 0 = cmd; 1 = 0
+yield
+goto 0 = "IDLE"
+label SAVE
+save 0 = "slow"; 1 = 1; 2 = v
+store 0 = after; 1 = after + 1
+label PARK
+yield
+goto 0 = "PARK"
+)";
+    struct Case {
+        const char* what;
+        int cmd;            // 1 started again at its label, 2 ended and another task started there
+        bool old_write_fails;
+    };
+    const Case cases[] = {
+        {"started again", 1, false}, {"started again, old write failed", 1, true},
+        {"ended, another started", 2, false}, {"ended, another started, old write failed", 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SlowDisk disk(EIO, game, c.old_write_fails ? 1 : 0);
+        SaveGame& g = disk.g;
+        ASSERT_EQ(g.run(2), 2);
+        ASSERT_TRUE(g.e().system.save_writer.pending());
+        ASSERT_EQ(g.game.int_var("after"), 0);
+        store_int_element(g.e(), g.var("v"), 0, 2);
+        store_int_element(g.e(), g.var("cmd"), 0, c.cmd);
+        disk.release_and_settle();
+        ASSERT_EQ(g.run(), 1);
+        if (c.old_write_fails) {
+            EXPECT_EQ(g.reports(), std::vector<int32_t>{102140});
+            disk.forget_reports();
+        }
+        disk.run_settled(2);
+        EXPECT_TRUE(g.reports().empty());
+        EXPECT_EQ(saved_int(g, "slow.sd", 1), 2);
+        EXPECT_EQ(disk.creates, 2);
+        EXPECT_EQ(g.game.int_var("after"), 1);
+        EXPECT_TRUE(g.e().system.save.staged[0].empty());
+        EXPECT_TRUE(g.e().system.save.ended_writes.empty());
+    }
+}
+
+// A write fails while its task waits; before that task comes back, another saves twice in a
+// row. The failure is the failed save's to report (at its own line), the other's saves go on,
+// and every save's data is in the file: the failed one's record stayed staged and went with the
+// next write.
+TEST(SaveWriteThread, AFailedWriteIsReportedByItsOwnSaveAndTheNextSavesGoOn) {
+    const std::string game = R"(
+var v int = 1
+var w int = 10
+var go int
+var done int
+script 0 main.txt
+label SYSTEM_START
+task 0 = "first"; 34 = "FIRST"
+label GATE
+yield
+if 0 = go == 0; 1 @ 0; 2 -> OPEN
+goto 0 = "GATE"
+label OPEN
+endif
+save 0 = "slow"; 1 = 2; 2 = w
+store 0 = w; 1 = 20
+save 0 = "slow"; 1 = 2; 2 = w
+store 0 = done; 1 = done + 10
+label IDLE
+yield
+goto 0 = "IDLE"
+label FIRST
+save 0 = "slow"; 1 = 1; 2 = v
+store 0 = done; 1 = done + 1
+label PARK
+yield
+goto 0 = "PARK"
+)";
+    SlowDisk disk(EIO, game.c_str(), 1);
+    SaveGame& g = disk.g;
+    ASSERT_EQ(g.run(2), 2);
+    ASSERT_TRUE(g.e().system.save_writer.pending());
+    disk.release_and_settle();
+    store_int_element(g.e(), g.var("go"), 0, 1);
+    // The system task runs first in each pass: its save ends the failed write, then "first"
+    // comes back to its own save and reports.
+    ASSERT_EQ(g.run(), 1);
+    EXPECT_EQ(g.reports(), std::vector<int32_t>{102140});
+    EXPECT_EQ(g.e().core.errors.error_line, line_of(game, "save 0 = \"slow\"; 1 = 1"));
+    disk.forget_reports();
+    disk.run_settled(3);
+    EXPECT_TRUE(g.reports().empty());
+    EXPECT_EQ(g.game.int_var("done"), 11);
+    EXPECT_EQ(saved_int(g, "slow.sd", 1), 1);
+    EXPECT_EQ(saved_int(g, "slow.sd", 2), 20);
+    EXPECT_TRUE(g.e().system.save.ended_writes.empty());
+    for (const SaveBuffer& b : g.e().system.save.staged) EXPECT_TRUE(b.empty());
 }
 
 }  // namespace
