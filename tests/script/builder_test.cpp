@@ -71,6 +71,19 @@ std::string build_error(const std::string& text, builder::BuildOutput* out = nul
 
 // Blocks left open let the game run past their end silently; each is refused at the line that
 // opens it, and a close of the wrong kind at its own line.
+// The engine draws byte 10 of a message as a blank; a new line in the block is textset 11.
+TEST(ScriptBuilder, PrintRefusesANewLineEscape) {
+    const char* refused = "print text cannot hold \\n: end the print and add a new line with textset 11 = 1";
+    for (const char* line : {"print 0 \"one\\ntwo\"", "print text \"\\n\"", "91 0 \"end\\n\""})
+        EXPECT_EQ(builder::compile_script_source(std::string("script 0 a\n") + line + "\n").error,
+                  std::string("line 2: ") + refused)
+            << line;
+    // Other texts keep the escape, and a print keeps the other escapes.
+    for (const char* line : {"print 0 \"a\\tb \\\\n \\\"q\\\"\"", "nop9 0 \"one\\ntwo\"", "textset 11 = 1"})
+        EXPECT_EQ(builder::compile_script_source(std::string("script 0 a\n") + line + "\n").error, "") << line;
+    EXPECT_EQ(build_error("[scripts]\nscript 0 a\n\nprint 0 \"\u3042\\n\"\n"), std::string("line 4: ") + refused);
+}
+
 TEST(ScriptBuilder, RefusesBlocksThatAreNotClosed) {
     const Refusal cases[] = {
         {"script 0 a\nif 0 = 1; 1 @ 0; 2 -> E\nlabel E\n", "line 2: if without endif"},

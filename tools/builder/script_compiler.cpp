@@ -539,6 +539,10 @@ private:
             if (r.rfind("\"", 0) == 0) {
                 arg.literal = std::string();
                 if (!parse_literal(r, *arg.literal)) return fail("bad literal: " + a);
+                // The engine draws byte 10 of a message as a blank, not as a new line.
+                constexpr int kPrint = 91;
+                if (code == kPrint && arg.literal->find('\n') != std::string::npos)
+                    return fail("print text cannot hold \\n: end the print and add a new line with textset 11 = 1");
                 arg.type = 3;
             } else if (r.rfind("->", 0) == 0) {
                 arg.target_label = trim(r.substr(2));

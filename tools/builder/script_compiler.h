@@ -24,12 +24,16 @@
 //                                    ID -> LABEL (the record holds the label's instruction
 //                                    index), or ID @ N (the index N), or ID "TEXT" (the
 //                                    text's bytes as they stand, as the print command reads
-//                                    its literal; escapes \n \t \\ \")
+//                                    its literal; escapes \n \t \\ \"; print refuses \n, as
+//                                    the engine draws byte 10 as a blank: textset 11=1 is a
+//                                    new line)
 // Message text in a game source (UTF-8, stored as Shift-JIS):
-//   textset 0="W0/msg"; 1=1; 10=40     the text layer, the typewriter, 40 ms per character
-//   font 4=0xFFFF00; 7=24; 8=28        colour 1, size, line height of the message style
+//   textset 0="W0/msg"; 1=1; 10=40     the text layer, the typewriter, 40 ms per two-byte
+//                                      character (20 per one-byte one)
+//   font 4=0xFFFF00; 7=24; 8=28        colour (top of the line; 5 the bottom), size, line height
 //   print 0 "こんにちは"                 literal text;  printvalue 0=score  a value
 //   msgend                             shows the block and waits for a click or Enter
+//   textset 11=1                       a new line in the block (print takes no \n)
 // Expressions are those of expr_encoder.h.
 
 #include <cstdint>
