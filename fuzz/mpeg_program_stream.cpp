@@ -29,7 +29,7 @@ extern "C" {
 namespace {
 
 constexpr int64_t kWrap = int64_t(1) << 33;
-constexpr int64_t kNoTime = -1;
+constexpr int64_t kNoTime = INT64_MIN;  // FFmpeg's times may be negative
 
 struct Packet {
     std::vector<uint8_t> payload;
@@ -58,7 +58,8 @@ Streams read_engine(const uint8_t* data, size_t size) {
         // Rule: an empty payload is no packet; the engine passes it over before its parsers, as
         // the parser passes over no bytes.
         if (p.payload.empty()) continue;
-        out[p.stream_id].push_back({{p.payload.begin(), p.payload.end()}, p.pts, p.dts});
+        out[p.stream_id].push_back(
+            {{p.payload.begin(), p.payload.end()}, p.pts < 0 ? kNoTime : p.pts, p.dts < 0 ? kNoTime : p.dts});
     }
     return out;
 }
