@@ -25,7 +25,7 @@ int64_t read_time(const uint8_t* p) {
 // built on, also where a file is damaged: a start code is looked for within windows of this many
 // bytes, one across two windows being passed over; packs and system headers are not skipped by
 // their length but searched through; a damaged packet header is searched on from its start code.
-constexpr size_t kSyncWindow = 100000;
+constexpr size_t kSyncWindow = 100 * 1000;
 
 }  // namespace
 
