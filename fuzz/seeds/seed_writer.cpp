@@ -542,6 +542,54 @@ Bytes elf_with_sections(bool is64) {
 
 }  // namespace
 
+// A program stream whose picture and sound packets carry their times in headers of the MPEG-2
+// kind (flags, header length) in place of the MPEG-1 kind; the packs stay MPEG-1's.
+Bytes mpeg2_style_packets(const Bytes& ps) {
+    Bytes out;
+    size_t i = 0;
+    while (i + 6 <= ps.size()) {
+        if (ps[i] != 0 || ps[i + 1] != 0 || ps[i + 2] != 1) {
+            out.push_back(ps[i++]);
+            continue;
+        }
+        const uint8_t code = ps[i + 3];
+        if (code == 0xBA) {
+            const size_t n = std::min(ps.size() - i, size_t(12));
+            out.insert(out.end(), ps.begin() + long(i), ps.begin() + long(i + n));
+            i += n;
+            continue;
+        }
+        const size_t length = size_t(ps[i + 4]) << 8 | ps[i + 5], end = std::min(ps.size(), i + 6 + length);
+        if (code < 0xC0 || code > 0xEF) {
+            out.insert(out.end(), ps.begin() + long(i), ps.begin() + long(end));
+            i = end;
+            continue;
+        }
+        size_t p = i + 6;
+        while (p < end && ps[p] == 0xFF) ++p;
+        if (p < end && (ps[p] & 0xC0) == 0x40) p += 2;
+        Bytes times;
+        uint8_t flags = 0;
+        if (p < end && (ps[p] & 0xE0) == 0x20) {
+            const size_t n = (ps[p] & 0x10) ? 10 : 5;
+            times.assign(ps.begin() + long(p), ps.begin() + long(std::min(end, p + n)));
+            flags = n == 10 ? 0xC0 : 0x80;
+            p += n;
+        } else {
+            p += 1;
+        }
+        Bytes header{0x81, flags, uint8_t(times.size())};
+        header.insert(header.end(), times.begin(), times.end());
+        const size_t body = header.size() + (end > p ? end - p : 0);
+        out.insert(out.end(), {0, 0, 1, code, uint8_t(body >> 8), uint8_t(body)});
+        out.insert(out.end(), header.begin(), header.end());
+        if (end > p) out.insert(out.end(), ps.begin() + long(p), ps.begin() + long(end));
+        i = end;
+    }
+    out.insert(out.end(), ps.begin() + long(std::min(i, ps.size())), ps.end());
+    return out;
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: seed_writer OUTPUT-FOLDER SOURCE-ROOT\n");
@@ -917,6 +965,31 @@ int main(int argc, char** argv) {
         Bytes damaged = movie_files["mpg"];
         for (size_t i = damaged.size() / 3; i < damaged.size() * 2 / 3; i += 97) damaged[i] ^= 0x55;
         out.add("movie_open", "damaged.mpg", damaged);
+        out.add("mpeg_program_stream", "clip.mpg", movie_files["mpg"]);
+        out.add("mpeg_program_stream", "damaged.mpg", damaged);
+        out.add("mpeg_program_stream", "mpeg2_packets.mpg", mpeg2_style_packets(movie_files["mpg"]));
+    }
+    // Program streams for the reader against FFmpeg's demuxer: two picture and two sound streams,
+    // and clocks that wrap past 33 bits, from the first minute before the wrap (where the demuxer
+    // counts back) and from further (where it counts on), each also with MPEG-2 packet headers.
+    {
+        const std::string mpg = "-r 25 -c:v mpeg1video -c:a mp2 -f mpeg";
+        out.add("mpeg_program_stream", "four_streams.mpg",
+                make_clip("mpg", "-map 0:v -map 1:a -map 0:v -map 1:a " + mpg, 0.4));
+        const double wrap = double(int64_t(1) << 33) / 90000;
+        const Bytes late = make_clip("mpg", "-output_ts_offset " + std::to_string(wrap - 0.8) + " " + mpg, 0.6);
+        out.add("mpeg_program_stream", "wrap.mpg", late);
+        out.add("mpeg_program_stream", "wrap_mpeg2_packets.mpg", mpeg2_style_packets(late));
+        // A still picture for a minute and more, with no sound: its packets stay few.
+        fs::path file = fs::temp_directory_path() / "vantox_seed_wrap_minute.mpg";
+        const std::string cmd = "ffmpeg -v quiet -nostdin -y -f lavfi -i color=size=16x16:rate=25:duration=61.5 "
+                                "-output_ts_offset " + std::to_string(wrap - 61) + " -c:v mpeg1video -g 250 -f mpeg '" +
+                                file.string() + "'";
+        if (std::system(cmd.c_str()) == 0) {
+            std::ifstream in(file, std::ios::binary);
+            out.add("mpeg_program_stream", "wrap_after_a_minute.mpg", Bytes(std::istreambuf_iterator<char>(in), {}));
+        }
+        fs::remove(file);
     }
 
     // Flash movies: plain, compressed, ActionScript 3, older versions, and one cut in a tag.

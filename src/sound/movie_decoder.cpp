@@ -436,8 +436,8 @@ struct MovieDecoder::Impl {
             next_sound_pts = p->pts + av_rescale_q(sound_frame.samples, AVRational{1, sound_frame.sample_rate}, kProgramClock);
     }
 
-    // Opens an MPEG-1 program stream with its own reader: false, nothing done, for any other
-    // file and for one whose streams it does not know (MPEG-2 pictures), left to FFmpeg.
+    // Opens an MPEG-1 program stream with its own reader: false for any other file and for one
+    // whose streams it does not know (MPEG-2 pictures, a reserved frame rate), left to FFmpeg.
     bool open_program_stream(AVRational& frame_rate) {
         const std::span<const uint8_t> bytes(data);
         if (!MpegProgramStream::recognises(bytes)) return false;
@@ -467,6 +467,8 @@ struct MovieDecoder::Impl {
             if (video_done && audio_done) break;
         }
         if ((!ids[0] && !ids[1]) || (ids[0] && !known[0]) || (ids[1] && !known[1])) return false;
+        // A reserved frame rate code: FFmpeg's demuxer guesses the rate from the times.
+        if (ids[0] && video.rate_num == 0) return false;
         for (int k = 0; k < 2; ++k) {
             if (!ids[k]) continue;
             const AVCodecID id = k == 0               ? AV_CODEC_ID_MPEG1VIDEO

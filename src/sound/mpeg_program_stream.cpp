@@ -9,6 +9,7 @@ namespace {
 constexpr uint8_t kPackCode = 0xBA, kSystemHeaderCode = 0xBB;
 constexpr uint8_t kFirstSoundId = 0xC0, kLastPictureId = 0xEF;
 constexpr uint8_t kSequenceHeaderCode = 0xB3, kExtensionCode = 0xB5;
+constexpr int64_t kWrap = int64_t(1) << 33, kWrapMargin = 60 * 90000;
 
 bool start_code_at(std::span<const uint8_t> b, size_t i) {
     return i + 3 < b.size() && b[i] == 0 && b[i + 1] == 0 && b[i + 2] == 1;
@@ -20,39 +21,11 @@ int64_t read_time(const uint8_t* p) {
            int64_t(p[4] >> 1);
 }
 
-// The header of a packet of a picture or sound stream, MPEG-1 or MPEG-2 style: where its data
-// starts, and its times. False when the header is damaged.
-bool read_packet_header(std::span<const uint8_t> b, size_t& p, size_t end, int64_t& pts, int64_t& dts) {
-    for (int stuffing = 0; p < end && b[p] == 0xFF && stuffing < 16; ++stuffing) ++p;
-    if (p >= end) return false;
-    if ((b[p] & 0xC0) == 0x80) {
-        if (p + 3 > end) return false;
-        const uint8_t flags = b[p + 1];
-        const size_t header = p + 3, length = b[p + 2];
-        if (header + length > end) return false;
-        if ((flags & 0x80) && length >= 5) pts = read_time(&b[header]);
-        if ((flags & 0xC0) == 0xC0 && length >= 10) dts = read_time(&b[header + 5]);
-        p = header + length;
-        return true;
-    }
-    if ((b[p] & 0xC0) == 0x40) p += 2;  // the decoder's buffer size
-    if (p >= end) return false;
-    if ((b[p] & 0xF0) == 0x20) {
-        if (p + 5 > end) return false;
-        pts = read_time(&b[p]);
-        p += 5;
-    } else if ((b[p] & 0xF0) == 0x30) {
-        if (p + 10 > end) return false;
-        pts = read_time(&b[p]);
-        dts = read_time(&b[p + 5]);
-        p += 10;
-    } else if (b[p] == 0x0F) {
-        p += 1;
-    } else {
-        return false;
-    }
-    return true;
-}
+// The reader agrees with FFmpeg's MPEG-PS demuxer, which the rest of the movie code was first
+// built on, also where a file is damaged: a start code is looked for within windows of this many
+// bytes, one across two windows being passed over; packs and system headers are not skipped by
+// their length but searched through; a damaged packet header is searched on from its start code.
+constexpr size_t kSyncWindow = 100 * 1000;
 
 }  // namespace
 
@@ -60,58 +33,170 @@ bool MpegProgramStream::recognises(std::span<const uint8_t> bytes) {
     return bytes.size() >= 12 && start_code_at(bytes, 0) && bytes[3] == kPackCode && (bytes[4] & 0xF0) == 0x20;
 }
 
-bool MpegProgramStream::resync() {
-    damaged_ = true;
-    for (size_t i = pos_ + 1; i + 3 < bytes_.size(); ++i) {
-        if (start_code_at(bytes_, i)) {
-            pos_ = i;
-            return true;
-        }
+// The clock's 33 bits wrap after some 26 hours, and an encoder may start it anywhere: a time
+// more than a minute before the file's first (its decoding time, else its presentation time)
+// has wrapped, and is counted on from 2^33, as FFmpeg's demuxer counts it.
+int64_t MpegProgramStream::unwrap(int64_t time) {
+    if (time < 0) return time;
+    if (!wrap_reference_) wrap_reference_ = time - kWrapMargin;
+    return time < *wrap_reference_ ? time + kWrap : time;
+}
+
+// The next start code from pos_, pos_ then past it; false at the end.
+bool MpegProgramStream::find_start_code(uint8_t& code) {
+    const std::span<const uint8_t> b = bytes_;
+    for (size_t from = pos_, i = pos_; i + 3 < b.size(); ++i) {
+        if (i + 3 - from >= kSyncWindow) from += kSyncWindow;
+        if (i < from || !start_code_at(b, i)) continue;
+        if (i > std::max(pos_, header_end_)) damaged_ = true;
+        code = b[i + 3];
+        pos_ = i + 4;
+        return true;
     }
-    pos_ = bytes_.size();
+    pos_ = b.size();
     return false;
 }
 
 bool MpegProgramStream::next(PesPacket& out) {
     const std::span<const uint8_t> b = bytes_;
-    while (pos_ + 4 <= b.size()) {
-        if (!start_code_at(b, pos_)) {
-            if (!resync()) return false;
+    // A byte past the end reads as 0, as a read past the end of FFmpeg's input does; the packet
+    // then ends with the file.
+    auto at = [&](size_t i) -> uint8_t { return i < b.size() ? b[i] : 0; };
+    auto time_at = [&](size_t i) -> int64_t { return i + 5 <= b.size() ? read_time(&b[i]) : -1; };
+    uint8_t code = 0;
+    while (find_start_code(code)) {
+        const size_t after_code = pos_;
+        if (code == kPackCode || code == kSystemHeaderCode) {
+            // Where the header says it ends, MPEG-1's pack or MPEG-2's with its stuffing.
+            header_end_ = code == kSystemHeaderCode ? pos_ + 2 + (size_t(at(pos_)) << 8 | at(pos_ + 1))
+                          : (at(pos_) & 0xC0) == 0x40 ? pos_ + 10 + (at(pos_ + 9) & 7)
+                                                      : pos_ + 8;
             continue;
         }
-        const uint8_t code = b[pos_ + 3];
-        if (code == kPackCode) {
-            if (pos_ + 5 > b.size()) return false;
-            if ((b[pos_ + 4] & 0xF0) == 0x20) {
-                pos_ += 12;
-            } else if ((b[pos_ + 4] & 0xC0) == 0x40) {
-                if (pos_ + 14 > b.size()) return false;
-                pos_ += 14 + (b[pos_ + 13] & 7);
+        // Padding, the second private stream and the stream map: skipped by their length.
+        if (code == 0xBE || code == 0xBF || code == 0xBC) {
+            if (pos_ + 2 > b.size()) return false;
+            const size_t length = size_t(b[pos_]) << 8 | b[pos_ + 1];
+            if (code == 0xBC) {
+                // The map's own lengths say where it ends.
+                size_t p = pos_ + 4;
+                p += 2 + (size_t(at(p)) << 8 | at(p + 1));
+                p += 2;
+                for (long left = long(length) - long(size_t(at(pos_ + 4)) << 8 | at(pos_ + 5)) - 10; left >= 4;) {
+                    const size_t info = size_t(at(p + 2)) << 8 | at(p + 3);
+                    p += 4 + info;
+                    left -= long(4 + info);
+                }
+                pos_ = p + 4;
             } else {
+                pos_ += 2 + length;
+            }
+            // A length past the end is damage: searched on from after it.
+            if (pos_ > b.size()) {
                 damaged_ = true;
-                pos_ += 4;
+                pos_ = after_code + 2;
             }
             continue;
         }
-        if (code < kSystemHeaderCode) {
-            // The end code goes on to whatever follows, as players do; any other code out here
-            // is damage.
-            if (code != 0xB9) damaged_ = true;
-            pos_ += 4;
+        // Stream packets: the first private stream and the extended stream are read as FFmpeg's
+        // demuxer reads them, and passed over.
+        const bool wanted = code >= kFirstSoundId && code <= kLastPictureId;
+        if (!wanted && code != 0xBD && code != 0xFD) {
+            damaged_ = damaged_ || code != 0xB9;  // the end code goes on to whatever follows
             continue;
         }
-        // The system header and every stream's packets: a length, then that many bytes.
-        if (pos_ + 6 > b.size()) return false;
-        const size_t start = pos_ + 6;
-        const size_t end = std::min(b.size(), start + (size_t(b[pos_ + 4]) << 8 | b[pos_ + 5]));
-        pos_ = end;
-        if (code < kFirstSoundId || code > kLastPictureId) continue;
-        size_t p = start;
+        if (pos_ + 2 > b.size()) return false;
+        long len = long(size_t(b[pos_]) << 8 | b[pos_ + 1]);
+        size_t p = pos_ + 2;
         int64_t pts = -1, dts = -1;
-        if (!read_packet_header(b, p, end, pts, dts)) {
+        bool extended_id = false;
+        // error: a damaged header, searched on from its start code; skip: from where it stopped.
+        enum { ok, error, skip } header = ok;
+        uint8_t c = 0xFF;
+        while (c == 0xFF && len >= 1) {  // stuffing
+            c = at(p++);
+            --len;
+        }
+        if (c == 0xFF) {
+            header = error;
+        } else if ((c & 0xC0) == 0x40) {  // the decoder's buffer size
+            c = at(p + 1);
+            p += 2;
+            len -= 2;
+        }
+        if (header != ok) {
+            // nothing more to read
+        } else if ((c & 0xE0) == 0x20) {
+            pts = dts = time_at(p - 1);
+            p += 4;
+            len -= 4;
+            if (c & 0x10) {
+                dts = time_at(p);
+                p += 5;
+                len -= 5;
+            }
+        } else if ((c & 0xC0) == 0x80) {
+            uint8_t flags = at(p);
+            long header_len = at(p + 1);
+            p += 2;
+            len -= 2;
+            if (header_len > len) {
+                header = error;
+            } else {
+                len -= header_len;
+                if (flags & 0x80) {
+                    pts = dts = time_at(p);
+                    p += 5;
+                    header_len -= 5;
+                    if (flags & 0x40) {
+                        dts = time_at(p);
+                        p += 5;
+                        header_len -= 5;
+                    }
+                }
+                if ((flags & 0x3F) && header_len == 0) flags &= 0xC0;
+                if (flags & 0x01) {  // the extension: its private data, counter and buffer size
+                    uint8_t ext = at(p++);
+                    --header_len;
+                    long skip_bytes = (ext >> 4) & 0xB;
+                    skip_bytes += skip_bytes & 0x9;
+                    if ((ext & 0x40) || skip_bytes > header_len) ext = 0, skip_bytes = 0;
+                    p += size_t(skip_bytes);
+                    header_len -= skip_bytes;
+                    if (ext & 0x01) {  // a second extension, which may extend the stream's id
+                        const uint8_t ext2 = at(p++);
+                        --header_len;
+                        if (ext2 & 0x7F) {
+                            extended_id = !(at(p) & 0x80);
+                            ++p;
+                            --header_len;
+                        }
+                    }
+                }
+                if (header_len < 0) header = error;
+                else p += size_t(header_len);
+            }
+        } else if (c != 0x0F) {
+            header = skip;
+        }
+        if (header == ok && len < 0) header = error;
+        if (header != ok) {
             damaged_ = true;
+            pos_ = header == error ? after_code : p;
             continue;
         }
+        if (p >= b.size()) return false;  // nothing of the payload is left
+        const size_t end = std::min(b.size(), p + size_t(len));
+        pos_ = p + size_t(len);
+        // A packet with an extended id belongs to another stream; one passed over that the file
+        // cuts off is searched on from its payload.
+        if (!wanted || extended_id) {
+            if (pos_ > b.size()) pos_ = p;
+            continue;
+        }
+        // The reference comes from the decoding time.
+        dts = unwrap(dts);
+        pts = unwrap(pts);
         out = {code, b.subspan(p, end - p), pts, dts};
         return true;
     }

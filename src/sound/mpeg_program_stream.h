@@ -5,11 +5,14 @@
 // decoder to load. Other containers are left to FFmpeg.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace vantox {
 
-// One packet of an elementary stream. Times are the stream's 90 kHz clock, -1 when not stamped.
+// One packet of an elementary stream. Times are the stream's 90 kHz clock, -1 when not stamped;
+// they go on past the clock's 33 bits where it wraps. A packet with one time is decoded when it
+// is presented: its decoding time is that time.
 struct PesPacket {
     uint8_t stream_id = 0;  // 0xC0-0xDF sound, 0xE0-0xEF pictures
     std::span<const uint8_t> payload;
@@ -25,16 +28,19 @@ public:
 
     // The next packet of a picture or sound stream; false at the end of the stream. Bytes that
     // are no part of a packet are skipped up to the next start code, and counted as damage; a
-    // packet cut off by the end of the file gives what it has.
+    // packet cut off by the end of the file gives what it has, and is the last.
     bool next(PesPacket& out);
     bool damaged() const { return damaged_; }
 
 private:
-    bool resync();
+    bool find_start_code(uint8_t& code);
+    int64_t unwrap(int64_t time);
 
     std::span<const uint8_t> bytes_;
     size_t pos_ = 0;
     bool damaged_ = false;
+    size_t header_end_ = 0;  // of the last pack or system header: searching through it is no damage
+    std::optional<int64_t> wrap_reference_;  // from the first stamped packet
 };
 
 // What a sequence header (00 00 01 B3) says of the pictures.

@@ -648,6 +648,71 @@ TEST(MovieDecoder, AKindNotWantedIsHeldUpToItsBoundAndNothingIsLost) {
     EXPECT_EQ(d.fault_text(), "");
 }
 
+// Every picture's time and all the sound of a clip, decoded at 64x48.
+struct Decoded {
+    bool opened = false;
+    std::string error;
+    std::vector<int64_t> times;
+    std::vector<int16_t> sound;
+};
+
+Decoded decode_whole(const std::vector<uint8_t>& clip) {
+    Decoded out;
+    MovieDecoder d;
+    out.opened = d.open(clip, MovieDecoderOptions{64, 48, 1, nullptr}, out.error);
+    MovieFrame f;
+    for (MovieDecoder::Result r; out.opened && (r = d.next(f, out.sound)) != MovieDecoder::end;) {
+        EXPECT_NE(r, MovieDecoder::fault) << d.fault_text();
+        if (r == MovieDecoder::fault) break;
+        if (r == MovieDecoder::video) out.times.push_back(f.pts_us);
+    }
+    return out;
+}
+
+// A program stream's 90 kHz clock wraps at 33 bits, some 26.5 hours: a movie whose encoder
+// started the clock shortly before plays as the same movie started at 0, its times going on
+// past the wrap.
+TEST(MovieDecoder, AClockThatWrapsPlaysOnAsIfItDidNot) {
+    if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
+    const std::string codecs = "-c:v mpeg1video -c:a mp2 -f mpeg";
+    const double wrap = double(int64_t(1) << 33) / 90000;
+    for (double before : {0.5, 1.2}) {  // the muxer sets the first time 0.5 s on
+        auto plain = make_clip("32x24", 25, 44100, 1.0, codecs, "mpg");
+        auto wrapping = make_clip("32x24", 25, 44100, 1.0, "-output_ts_offset " + std::to_string(wrap - before) + " " + codecs,
+                                  "mpg");
+        ASSERT_FALSE(plain.empty());
+        ASSERT_FALSE(wrapping.empty());
+        const Decoded a = decode_whole(plain), b = decode_whole(wrapping);
+        ASSERT_TRUE(a.opened) << a.error;
+        ASSERT_TRUE(b.opened) << b.error;
+        ASSERT_EQ(a.times.size(), 25u);
+        EXPECT_EQ(b.times, a.times) << before;
+        EXPECT_EQ(b.sound.size(), a.sound.size()) << before;
+    }
+}
+
+// A frame rate code that names no rate the reader knows is left to FFmpeg's demuxer, which
+// takes the rate from the times: the movie plays rather than being refused.
+TEST(MovieDecoder, AnUnknownFrameRateCodeIsLeftToFFmpeg) {
+    if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
+    const auto clip = make_clip("32x24", 25, 44100, 0.4, "-c:v mpeg1video -c:a mp2 -f mpeg", "mpg");
+    ASSERT_FALSE(clip.empty());
+    for (uint8_t code : {0x0, 0x9, 0xF}) {
+        std::vector<uint8_t> bytes = clip;
+        int headers = 0;
+        for (size_t i = 0; i + 8 < bytes.size(); ++i)
+            if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1 && bytes[i + 3] == 0xB3) {
+                bytes[i + 7] = uint8_t((bytes[i + 7] & 0xF0) | code);
+                ++headers;
+            }
+        ASSERT_GT(headers, 0);
+        const Decoded d = decode_whole(bytes);
+        ASSERT_TRUE(d.opened) << int(code) << ": " << d.error;
+        EXPECT_EQ(d.times.size(), 10u) << int(code);
+        EXPECT_GT(d.sound.size(), 0u) << int(code);
+    }
+}
+
 TEST(MovieDecoder, DecodesEveryFrameAtItsTime) {
     if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
     auto clip = make_clip("64x48", 25, 0, 1.0, "-c:v rawvideo -pix_fmt bgr24 -f avi", "avi");

@@ -62,7 +62,8 @@ TEST(MpegProgramStream, OnlyAnMpeg1PackHeaderIsRecognised) {
 }
 
 TEST(MpegProgramStream, EveryHeaderFormGivesItsPayloadAndTimes) {
-    const Bytes pts = time_bytes(2, 0x1'2345'6789), both = cat({time_bytes(3, 90000), time_bytes(1, 87000)});
+    const int64_t t0 = 0x1'2345'6789;  // all 33 bits read
+    const Bytes pts = time_bytes(2, t0), both = cat({time_bytes(3, t0 + 90000), time_bytes(1, t0 + 87000)});
     const Bytes file = cat({
         mpeg1_pack(),
         packet(0xBB, {0x80, 1, 1, 4, 0xE1, 0xFF}, {}),               // system header: skipped
@@ -71,7 +72,7 @@ TEST(MpegProgramStream, EveryHeaderFormGivesItsPayloadAndTimes) {
         packet(0xBE, {}, Bytes(20, 0xFF)),                          // padding: skipped
         mpeg2_pack(3),
         packet(0xE0, {0x0F}, {4, 5}),                                       // no time
-        packet(0xE1, cat({{0x80, 0x80, 5}, time_bytes(2, 45)}), {6}),       // MPEG-2 style header
+        packet(0xE1, cat({{0x80, 0x80, 5}, time_bytes(2, t0 + 45)}), {6}),  // MPEG-2 style header
         {0, 0, 1, 0xB9},                                                    // end code: read on
         packet(0xC0, {0x0F}, {7}),
     });
@@ -81,15 +82,17 @@ TEST(MpegProgramStream, EveryHeaderFormGivesItsPayloadAndTimes) {
     EXPECT_FALSE(damaged);
     EXPECT_EQ(got[0].id, 0xE0);
     EXPECT_EQ(got[0].payload, (Bytes{1, 2}));
-    EXPECT_EQ(got[0].pts, 0x1'2345'6789);
-    EXPECT_EQ(got[0].dts, -1);
+    EXPECT_EQ(got[0].pts, t0);
+    EXPECT_EQ(got[0].dts, t0);  // one time: decoded when presented
     EXPECT_EQ(got[1].payload, (Bytes{3}));
-    EXPECT_EQ(got[1].pts, 90000);
-    EXPECT_EQ(got[1].dts, 87000);
+    EXPECT_EQ(got[1].pts, t0 + 90000);
+    EXPECT_EQ(got[1].dts, t0 + 87000);
     EXPECT_EQ(got[2].payload, (Bytes{4, 5}));
     EXPECT_EQ(got[2].pts, -1);
+    EXPECT_EQ(got[2].dts, -1);
     EXPECT_EQ(got[3].id, 0xE1);
-    EXPECT_EQ(got[3].pts, 45);
+    EXPECT_EQ(got[3].pts, t0 + 45);
+    EXPECT_EQ(got[3].dts, t0 + 45);
     EXPECT_EQ(got[4].payload, (Bytes{7}));
 }
 
@@ -104,7 +107,7 @@ TEST(MpegProgramStream, DamageIsSkippedAndACutPacketGivesWhatItHas) {
         bool damaged;
     } cases[] = {
         {"junk between", cat({mpeg1_pack(), {1, 2, 3, 0, 0}, good}), 1, true},
-        {"bad header", cat({mpeg1_pack(), packet(0xE0, {0x55}, {1}), good}), 1, true},
+        {"bad header", cat({mpeg1_pack(), packet(0xE0, {0x05}, {1}), good}), 1, true},
         {"only stuffing", cat({mpeg1_pack(), packet(0xC0, Bytes(3, 0xFF), {}), good}), 1, true},
         {"stray start code", cat({mpeg1_pack(), {0, 0, 1, 0x00}, good}), 1, true},
         {"cut in a payload", cat({mpeg1_pack(), good, Bytes(good.begin(), good.end() - 1)}), 2, false},
@@ -124,6 +127,43 @@ TEST(MpegProgramStream, DamageIsSkippedAndACutPacketGivesWhatItHas) {
     std::vector<Seen> cut = read_all(cat({mpeg1_pack(), good, Bytes(good.begin(), good.end() - 1)}), damaged);
     ASSERT_EQ(cut.size(), 2u);
     EXPECT_EQ(cut[1].payload, (Bytes{9}));
+}
+
+// The 90 kHz clock wraps at 33 bits: a time more than a minute before the file's first stamped
+// one (its decoding time where it has two) has wrapped and goes on from 2^33; one within the
+// minute is a time a little back, as a picture's before the sound's.
+TEST(MpegProgramStream, TimesGoOnWhereTheClockWraps) {
+    constexpr int64_t wrap = int64_t(1) << 33, second = 90000;
+    struct Time {
+        int64_t pts, dts;  // dts -1: the packet has its presentation time only
+    };
+    struct Case {
+        const char* what;
+        std::vector<Time> stamped;
+        std::vector<int64_t> read;  // each packet's presentation time as read
+    } cases[] = {
+        {"across the wrap", {{wrap - second, -1}, {wrap - 1, -1}, {0, -1}, {second, -1}},
+         {wrap - second, wrap - 1, wrap, wrap + second}},
+        {"first a minute before", {{wrap - 60 * second, -1}, {2 * second, -1}}, {wrap - 60 * second, wrap + 2 * second}},
+        {"a little back", {{100 * second, -1}, {41 * second, -1}}, {100 * second, 41 * second}},
+        {"more than a minute back", {{100 * second, -1}, {39 * second, -1}}, {100 * second, wrap + 39 * second}},
+        {"from the decoding time", {{70 * second, 5 * second}, {2 * second, -1}}, {70 * second, 2 * second}},
+    };
+    for (const Case& c : cases) {
+        Bytes file = mpeg1_pack();
+        for (const Time& t : c.stamped)
+            file = cat({file, packet(0xE0, t.dts < 0 ? time_bytes(2, t.pts) : cat({time_bytes(3, t.pts), time_bytes(1, t.dts)}),
+                                     {1})});
+        bool damaged = false;
+        std::vector<Seen> got = read_all(file, damaged);
+        ASSERT_EQ(got.size(), c.read.size()) << c.what;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].pts, c.read[i]) << c.what << " " << i;
+            if (c.stamped[i].dts < 0) {
+                EXPECT_EQ(got[i].dts, got[i].pts) << c.what << " " << i;
+            }
+        }
+    }
 }
 
 Bytes sequence_header(int width, int height, int rate_code) {
