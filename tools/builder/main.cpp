@@ -49,7 +49,7 @@ bool read_bytes(const std::filesystem::path& path, std::vector<uint8_t>& bytes) 
 }
 
 // Builds the game whose source is a file or a folder of *.vts files read in name order; false
-// after a message.
+// after a message. Files the scripts name that the game will not find are warned of.
 bool build_source(const char* source_path, vantox::builder::BuildOutput& output, bool packs_loose) {
     namespace fs = std::filesystem;
     std::vector<fs::path> files;
@@ -61,18 +61,22 @@ bool build_source(const char* source_path, vantox::builder::BuildOutput& output,
     } else {
         files.push_back(source_path);
     }
+    vantox::builder::BuildNotes notes;
     for (const fs::path& file : files) {
         std::vector<uint8_t> bytes;
         if (!read_bytes(file, bytes)) return false;
         vantox::builder::GameSource source;
         std::string error;
+        notes.source = file.string();
         if (!vantox::builder::parse_game_source(std::string(bytes.begin(), bytes.end()), source, error,
                                                 file.parent_path().string()) ||
-            !vantox::builder::build_game(source, output, error, packs_loose)) {
+            !vantox::builder::build_game(source, output, error, packs_loose, &notes)) {
             std::fprintf(stderr, "vtbuild: %s: %s\n", file.c_str(), error.c_str());
             return false;
         }
     }
+    for (const std::string& warning : vantox::builder::missing_file_warnings(notes))
+        std::fprintf(stderr, "vtbuild: %s\n", warning.c_str());
     return true;
 }
 
