@@ -1,13 +1,16 @@
 #include "files/loader.h"
 
+#include <mutex>
 #include <new>
 
 #include "base/sjis.h"
 #include "core/engine.h"
 #include "core/errors.h"
+#include "core/log.h"
 #include "files/pack.h"
 #include "platform/host_files.h"
 #include "platform/platform.h"
+#include "platform/process.h"
 
 namespace vantox {
 
@@ -235,30 +238,36 @@ int load_file(Engine& e, FileLoadRecord& record, std::string_view name, uint8_t 
     }
 }
 
-ResourceLookup resolve_resource(Engine& e, FileLoadRecord& location, std::string& out_name, std::string_view name,
-                                int kind) {
-    if (kind != 0 && kind != 1) return ResourceLookup::failed;
+namespace {
+
+// The names a resource is looked up by, in order: the name itself when it has an extension of
+// its kind, else the name with each extension of the project's order (the first 4 image codes,
+// the first 2 sound codes).
+std::vector<std::string> resource_candidates(const Engine& e, std::string_view name, int kind) {
     std::string base = normalise_resource_name(name);
     lowercase_path(base);
     sjis_replace(base, '/', '\\');
-    bool known = false;
     for (const Extension& ext : kExtensions)
-        if ((kind == 0 ? ext.type <= 4 : ext.type == 5 || ext.type == 6) && ends_with_nocase(base, ext.text)) known = true;
-    if (known) {
-        int r = search_all_sources(e, location, base, true);
-        if (r == -2) return ResourceLookup::failed;
-        if (r <= 0) return ResourceLookup::missing;
-        out_name = base;
-        return ResourceLookup::found;
-    }
-    // The project's orders: the first 4 image codes, the first 2 sound codes.
+        if ((kind == 0 ? ext.type <= 4 : ext.type == 5 || ext.type == 6) && ends_with_nocase(base, ext.text))
+            return {base};
+    std::vector<std::string> out;
     const uint8_t* codes = kind == 0 ? e.core.project.image_order : e.core.project.sound_order;
     size_t code_count = kind == 0 ? 4 : 2;
+    size_t limit = kind == 0 ? std::size(kImageOrderExtensions) : std::size(kSoundOrderExtensions);
     for (size_t i = 0; i < code_count; ++i) {
         uint8_t code = codes[i];
-        size_t limit = kind == 0 ? std::size(kImageOrderExtensions) : std::size(kSoundOrderExtensions);
         if (code < 1 || code > limit) continue;
-        std::string candidate = base + std::string(kind == 0 ? kImageOrderExtensions[code - 1] : kSoundOrderExtensions[code - 1]);
+        out.push_back(base + std::string(kind == 0 ? kImageOrderExtensions[code - 1] : kSoundOrderExtensions[code - 1]));
+    }
+    return out;
+}
+
+}  // namespace
+
+ResourceLookup resolve_resource(Engine& e, FileLoadRecord& location, std::string& out_name, std::string_view name,
+                                int kind) {
+    if (kind != 0 && kind != 1) return ResourceLookup::failed;
+    for (std::string& candidate : resource_candidates(e, name, kind)) {
         int r = search_all_sources(e, location, candidate, true);
         if (r == -2) return ResourceLookup::failed;
         if (r > 0) {
@@ -267,6 +276,32 @@ ResourceLookup resolve_resource(Engine& e, FileLoadRecord& location, std::string
         }
     }
     return ResourceLookup::missing;
+}
+
+bool resource_blocked(Engine& e, std::string_view name, int kind) {
+    if (!e.platform.files || (kind != 0 && kind != 1)) return false;
+    for (const std::string& candidate : resource_candidates(e, name, kind))
+        if (e.platform.files->stat_path({}, candidate).exists) return true;
+    return false;
+}
+
+void note_missing_resource(Engine& e, std::string_view name, int kind) {
+    {
+        std::lock_guard<std::recursive_mutex> g(e.core.engine_lock);
+        std::string key = std::to_string(kind) + ":" + sjis_lowercased(normalise_resource_name(name));
+        if (!e.files.missing_noted.insert(std::move(key)).second) return;
+    }
+    std::string where;
+    std::string script;
+    int32_t line = 0;
+    const ReportHooks& hooks = e.core.errors.hooks;
+    if (hooks.script_location && hooks.script_location(e, &script, &line))
+        where = format_text("%s line %d: ", {script, line});
+    std::string note = where + format_text(kind == 0 ? "image \"%s\" is not there; the layer is one transparent pixel"
+                                                     : "sound \"%s\" is not there; the sound stays unloaded",
+                                           {name});
+    write_log(e, "", "%s", {note});
+    if (e.platform.process) e.platform.process->print_note("vantox: " + note);
 }
 
 }  // namespace vantox

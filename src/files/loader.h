@@ -43,6 +43,15 @@ enum class ResourceLookup { found, missing, failed };
 ResourceLookup resolve_resource(Engine& e, FileLoadRecord& location, std::string& out_name, std::string_view name,
                                 int kind);
 
+// Whether something that is no readable file (a folder, a FIFO, a file that does not open)
+// stands where a loose file of the resource would be, so that a missing resource is a fault
+// of the game folder rather than a resource the game goes without.
+bool resource_blocked(Engine& e, std::string_view name, int kind);
+// A resource the game goes without: said once per name and kind in the log and to whoever
+// started the program, with the script's file and line where there is one, since nothing on
+// the screen says it.
+void note_missing_resource(Engine& e, std::string_view name, int kind);
+
 // The sources one by one. Each fills the record's location on a hit.
 int find_in_preload_tables(Engine& e, FileLoadRecord& record, std::string_view name);  // 4 or 0
 int find_in_compiler_files(Engine& e, FileLoadRecord& record, std::string_view name);  // 3 or 0

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,8 @@ struct FilesState {
 
     std::array<PreloadTable, 4> preload_tables;
     std::vector<CompilerFile> compiler_files;
+    // Resources already noted as missing (kind and folded name), each noted once.
+    std::set<std::string> missing_noted;
 };
 
 }  // namespace vantox

@@ -211,7 +211,9 @@ int load_layer_image(Engine& e, LayerState& body, std::string_view name) {
     ResourceLookup found = name.empty() ? ResourceLookup::missing : resolve_resource(e, record, resolved, name, 0);
     if (found == ResourceLookup::failed) return -1;
     if (found == ResourceLookup::missing) {
-        // One transparent pixel; it ends as the fill value.
+        // One transparent pixel; it ends as the fill value. Games rely on that for an image
+        // they leave out, so it is only noted.
+        if (!name.empty()) note_missing_resource(e, name, 0);
         alloc_image(image, 1, 1);
         resolved = std::string(name);
     } else {

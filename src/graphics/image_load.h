@@ -17,7 +17,7 @@ struct FileLoadRecord;
 struct LayerState;
 
 // 0, or -1 after the reports. An empty name, or one that no extension finds, gives a one-pixel
-// layer (a single transparent pixel) and no report.
+// layer (a single transparent pixel) and no report; a name not found is noted in the log.
 int load_layer_image(Engine& e, LayerState& body, std::string_view name);
 
 // The layer takes the decoded image: size, pixels (its transparent pixels then carry the fill

@@ -97,6 +97,9 @@ public:
     virtual std::string special_folder(SpecialFolder which) = 0;
     // An environment variable, empty when unset.
     virtual std::string environment(const char* name) = 0;
+    // A line for whoever started the program, on its standard error: a note for the game's
+    // maker that needs no box. The text is Shift-JIS; the backend converts it.
+    virtual void print_note(const std::string& /*text*/) {}
     // The user's configuration folder ($XDG_CONFIG_HOME when absolute, else ~/.config), without
     // a trailing '/'; empty when neither names one.
     std::string config_folder();

@@ -70,9 +70,14 @@ int set_sound_file(Engine& e, ObjectNode* node, SoundRecord& r) {
     ResourceLookup found = resolve_resource(e, location, name, arg_text(e, sound_args::file), 1);
     if (found == ResourceLookup::failed) return -1;
     if (found == ResourceLookup::missing) {
-        // Nothing to play under that name (no file, or a folder or device in its place).
-        report_script_error_fmt(e, kErrFileMissing, 1, {arg_text(e, sound_args::file)});
-        return -1;
+        // Games leave out optional sounds (voices): the sound stays as it is, unloaded when new.
+        // Something else in the file's place is a broken game folder.
+        if (resource_blocked(e, arg_text(e, sound_args::file), 1)) {
+            report_script_error_fmt(e, kErrFileMissing, 1, {arg_text(e, sound_args::file)});
+            return -1;
+        }
+        note_missing_resource(e, arg_text(e, sound_args::file), 1);
+        return 0;
     }
     uint8_t kind = location.file_type == 5 ? 2 : location.file_type == 6 ? 1 : 0;
     if (kind == 0) {

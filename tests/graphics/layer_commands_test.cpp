@@ -43,9 +43,15 @@ std::vector<uint8_t> gradient_bmp(int w, int h) {
 // A game whose SYSTEM task runs `lines` once; W0 gets a 640 x 480 body as start-up gives it.
 class LayerGame {
 public:
+    static constexpr const char* kHead = "var r int\nvar s text\nvar d double\n";
+    static constexpr const char* kScriptStart = "script 0 a.txt\nlabel SYSTEM_START\n";
     explicit LayerGame(const std::string& lines, const std::string& vars = "")
-        : g_(std::string(kCommands) + "var r int\nvar s text\nvar d double\n" + vars +
-             "script 0 a.txt\nlabel SYSTEM_START\n" + lines + "\nyield\n") {}
+        : g_(std::string(kCommands) + kHead + vars + kScriptStart + lines + "\nyield\n") {}
+    // The script line of the first of `lines` without vars (the probe commands come first).
+    static int first_line() {
+        std::string head = std::string(test::kProbeCommands) + kCommands + kHead + kScriptStart;
+        return int(std::count(head.begin(), head.end(), '\n')) + 1;
+    }
     TestGame& g() { return g_; }
     Engine& e() { return g_.engine(); }
     // Runs one frame; false when the source did not compile or start.
@@ -172,6 +178,31 @@ TEST(LayerImageCommand, ImageLoadsCanvasAndPosition) {
     // The window group was told what changed.
     EXPECT_EQ(game.body("W0", kFindGroup)->needs_composite, 1);
     EXPECT_EQ(game.g().report_codes(), Codes{});
+}
+
+// An image the game lacks gives the one-pixel layer without a report, as games expect; the
+// maker finds one note per name, with the script's line, in the log and on the terminal. An
+// empty name asks for the one pixel and is no note.
+TEST(LayerImageCommand, AMissingImageIsOnePixelAndNotedOncePerName) {
+    LayerGame game("layer 0=\"a\"; 29=\"bg/title\"; 7=1\n"
+                   "layer 0=\"b\"; 29=\"BG/Title\"; 7=1\n"
+                   "layer 0=\"c\"; 29=\"none.png\"; 7=1\n"
+                   "layer 0=\"d\"; 29=\"\"; 7=1");
+    ASSERT_TRUE(game.run());
+    for (const char* path : {"W0/a", "W0/b", "W0/c", "W0/d"}) {
+        ASSERT_NE(game.body(path), nullptr) << path;
+        EXPECT_EQ(game.body(path)->width, 1) << path;
+        EXPECT_EQ(game.pixel(path, 0, 0), kTransparentFill) << path;
+    }
+    EXPECT_EQ(game.g().report_codes(), Codes{});
+    const int line = LayerGame::first_line();
+    const std::vector<std::string> notes = {
+        "a.txt line " + std::to_string(line) + ": image \"bg/title\" is not there; the layer is one transparent pixel",
+        "a.txt line " + std::to_string(line + 2) + ": image \"none.png\" is not there; the layer is one transparent pixel"};
+    EXPECT_EQ(game.g().platform().process.notes(), (std::vector<std::string>{"vantox: " + notes[0], "vantox: " + notes[1]}));
+    std::string log = game.g().read_log();
+    for (const std::string& note : notes) EXPECT_NE(log.find(note + "\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("BG/Title"), std::string::npos) << log;
 }
 
 TEST(LayerImageCommand, OrderKeys) {

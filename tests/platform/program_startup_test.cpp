@@ -124,6 +124,37 @@ TEST(ProgramStartup, ASingleFileGameRunsAloneInItsFolder) {
     EXPECT_TRUE(WIFEXITED(p.status()) && WEXITSTATUS(p.status()) == 0);
 }
 
+// The builder's player folder: the built data beside a copy of the engine and of its modules,
+// run by its own engine to the game's end. A link to the engine that stood in the folder (a game
+// folder made by hand) is replaced by the copy, not written through.
+TEST(ProgramStartup, APlayerFolderRunsOnItsOwn) {
+    Program p;
+    ASSERT_TRUE(fs::is_symlink(p.game.folder() + "vantox"));
+    std::string source = (p.runtime() / "game.vts").string();
+    std::ofstream(source) << "[project]\nwidth = 320\nheight = 240\ncaption = player\nsound = 1\n[error_texts]\n"
+                             "[scripts]\nvar ran int = 1\nscript 0 main.txt\nlabel SYSTEM_START\nwait frames = 1\n"
+                             "save file = \"ran\"; slot = 1; variable = ran\nend\n";
+    const fs::path built = fs::path(VANTOX_PROGRAM).parent_path();
+    const std::string engine_before = read_text(VANTOX_PROGRAM);
+    std::string command = std::string("'") + VANTOX_VTBUILD + "' --player-folder '" + VANTOX_PROGRAM + "' '" + source +
+                          "' '" + p.game.folder() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read_text(VANTOX_PROGRAM), engine_before);
+    for (const char* file : {"vantox", "libvantox_movie.so", "libvantox_flash.so"}) {
+        SCOPED_TRACE(file);
+        const fs::path copy = fs::path(p.game.folder()) / file;
+        if (!fs::exists(built / file)) continue;  // a build without WebEngine has no Flash module
+        EXPECT_FALSE(fs::is_symlink(copy));
+        EXPECT_TRUE(read_text(copy.string()) == read_text((built / file).string()));
+    }
+    EXPECT_TRUE((fs::status(p.game.folder() + "vantox").permissions() & fs::perms::owner_exec) != fs::perms::none);
+    EXPECT_TRUE(fs::exists(p.game.folder() + "vtbin/vtcfg.vbn"));
+    p.start({"QT_QPA_PLATFORM=offscreen"});
+    ASSERT_TRUE(p.exited(kEndMs)) << read_text(p.game.folder() + "info.txt");
+    EXPECT_TRUE(WIFEXITED(p.status()) && WEXITSTATUS(p.status()) == 0) << p.error_output();
+    EXPECT_TRUE(fs::exists(p.game.folder() + "save/ran.sd")) << p.error_output();
+}
+
 // A movie asked for on the first tick, before anything loaded the decoder, and one asked for
 // just after the first frame, while the decoder may still be loading in the background: each
 // plays (the script counts its frames while movieinfo says it plays, and saves the count only

@@ -265,6 +265,57 @@ TEST(ScriptBuilder, RefusesAPackOfAMissingFile) {
     std::filesystem::remove_all(folder);
 }
 
+// Images and sounds the scripts name by a literal text must be where the game finds them:
+// beside the source (letter case aside), made by the build, packed or not. Each other is a
+// warning with its file and line, and the build goes on; names made by expressions and empty
+// names are not checked.
+TEST(ScriptBuilder, WarnsOfNamedImagesAndSoundsNoFileAnswers) {
+    namespace fs = std::filesystem;
+    fs::path folder = fs::temp_directory_path() / "vantox-builder-named-files-test";
+    fs::remove_all(folder);
+    fs::create_directories(folder / "sprites");
+    for (const char* file : {"bg.png", "sprites/Ball.PNG", "voice.wav"}) std::ofstream(folder / file) << "x";
+    const std::string text = "[sounds]\ntune.ogg = ogg 8000 1 50 440\n"
+                             "[scripts]\nscript 0 main.txt\nlabel SYSTEM_START\n"
+                             "layer path = \"a\"; image = \"bg\"\n"               // 6: beside
+                             "layer path = \"b\"; image = \"SPRITES/ball\"\n"     // 7: beside, any case
+                             "layer path = \"c\"; image = \"gone\"\n"             // 8
+                             "layer path = \"d\"; image = \"voice.wav\"\n"        // 9: not an image's name
+                             "sound path = \"t\"; file = \"tune\"\n"              // 10: made, then packed
+                             "sound path = \"v\"; file = \"Voice\"\n"             // 11: beside
+                             "sound path = \"w\"; file = \"bg.png\"\n"            // 12
+                             "sound path = \"x\"; file = \"later\"\n"             // 13: made by a later source
+                             "layer path = \"e\"; image = \"gone\" + \"2\"\n"     // an expression
+                             "layer path = \"f\"; image = \"\"\n"                 // the one pixel, asked for
+                             "layer path = \"g\"; x = 1\n"
+                             "[packs]\nsounds.vpf = tune.ogg\n";
+    builder::GameSource source;
+    builder::BuildOutput out;
+    builder::BuildNotes notes;
+    notes.source = "game.vts";
+    std::string error;
+    ASSERT_TRUE(builder::parse_game_source(text, source, error, folder.string())) << error;
+    ASSERT_TRUE(builder::build_game(source, out, error, false, &notes)) << error;
+    EXPECT_EQ(out.count("tune.ogg"), 0u);  // in the pack
+    const std::string image = "\" is no file beside the source, in a pack or made by the build (the game shows one "
+                              "transparent pixel for it)";
+    const std::string sound = "\" is no file beside the source, in a pack or made by the build (the game leaves the "
+                              "sound unloaded)";
+    std::vector<std::string> expected = {"game.vts: line 8: warning: image \"gone" + image,
+                                         "game.vts: line 9: warning: image \"voice.wav" + image,
+                                         "game.vts: line 12: warning: sound \"bg.png" + sound,
+                                         "game.vts: line 13: warning: sound \"later" + sound};
+    EXPECT_EQ(builder::missing_file_warnings(notes), expected);
+    // The check comes once every source of the game is built.
+    ASSERT_TRUE(builder::parse_game_source("[sounds]\nlater.wav = wav16 8000 1 50 440\n", source, error,
+                                           folder.string()));
+    notes.source = "later.vts";
+    ASSERT_TRUE(builder::build_game(source, out, error, false, &notes)) << error;
+    expected.pop_back();
+    EXPECT_EQ(builder::missing_file_warnings(notes), expected);
+    fs::remove_all(folder);
+}
+
 // The info queries whose answer is a text, built with the builder's own argument kinds (no
 // `command` lines): the result argument is a number by kind, yet it names a text variable or
 // element, and the command writes the text there.

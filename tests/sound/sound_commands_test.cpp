@@ -2,6 +2,7 @@
 // reading and deleting sounds, their reports, and the start-up and shutdown of the thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -25,10 +26,14 @@ constexpr const char* kCommands =
 // A game whose SYSTEM task runs `lines` once, with sound on and the thread running.
 class SoundGame {
 public:
+    static constexpr const char* kHead = "var r int\nvar q int\nvar s text\nscript 0 a.txt\nlabel SYSTEM_START\n";
     explicit SoundGame(const std::string& lines, bool thread = true)
-        : g_(std::string(kCommands) + "var r int\nvar q int\nvar s text\nscript 0 a.txt\nlabel SYSTEM_START\n" + lines +
-             "\nyield\n"),
-          thread_(thread) {}
+        : g_(std::string(kCommands) + kHead + lines + "\nyield\n"), thread_(thread) {}
+    // The script line of the first of `lines` (the probe commands come first).
+    static int first_line() {
+        std::string head = std::string(test::kProbeCommands) + kCommands + kHead;
+        return int(std::count(head.begin(), head.end(), '\n')) + 1;
+    }
     Engine& e() { return g_.engine(); }
     TestGame& g() { return g_; }
     bool run() {
@@ -93,6 +98,45 @@ TEST(SoundCommands, InfoOfMissingOrUnloadedSoundsIsZero) {
     EXPECT_EQ(game.g().report_codes(), Codes{});
 }
 
+// A sound the game lacks (an optional voice) is no error: the command ends there, the new sound
+// exists unloaded and reads so, a loaded one keeps its file, and the maker finds one note per
+// file, with the script's line, in the log and on the terminal.
+TEST(SoundCommands, AMissingFileLeavesTheSoundUnloadedAndIsNotedOnce) {
+    struct Case {
+        const char* info;
+        int64_t value;
+    } cases[] = {{"1 = 1", 0}, {"3 = 1", 0}, {"9 = 1", 0}, {"15 = 1", 0}, {"16 = 1", 0}, {"19 = 1", 0}};
+    for (const Case& c : cases) {
+        SoundGame game(std::string("sound 0 = \"voice\"; 2 = \"v/001\"; 3 = 1\n"
+                                   "sound 0 = \"bgm\"; 2 = \"a.wav\"\n"
+                                   "sound 0 = \"bgm\"; 2 = \"V/001.ogg\"\n"  // another name tried
+                                   "sound 0 = \"voice\"; 2 = \"v/001\"\n"  // noted already
+                                   "soundinfo 0 = \"bgm\"; 1 = 1; 22 = q\n"
+                                   "soundinfo 0 = \"voice\"; 8 = 1; 22 = s\n"
+                                   "soundinfo 0 = \"voice\"; ") +
+                       c.info + "; 22 = r");
+        ASSERT_TRUE(game.run());
+        EXPECT_EQ(game.r(), c.value) << c.info;
+        EXPECT_EQ(game.g().text_var("s"), "");
+        EXPECT_EQ(game.g().int_var("q"), 1);  // bgm keeps a.wav
+        ASSERT_NE(game.record("S0/voice"), nullptr);
+        EXPECT_EQ(game.record("S0/voice")->state, 0);
+        EXPECT_EQ(game.g().report_codes(), Codes{});
+        const int line = SoundGame::first_line();
+        const std::vector<std::string> notes = {
+            "vantox: a.txt line " + std::to_string(line) + ": sound \"v/001\" is not there; the sound stays unloaded",
+            "vantox: a.txt line " + std::to_string(line + 2) +
+                ": sound \"V/001.ogg\" is not there; the sound stays unloaded"};
+        EXPECT_EQ(game.g().platform().process.notes(), notes);
+        std::string log = game.g().read_log();
+        for (const std::string& note : notes) {
+            size_t at = log.find(note.substr(8) + "\n");
+            EXPECT_NE(at, std::string::npos) << log;
+            EXPECT_EQ(log.find(note.substr(8), at + 1), std::string::npos) << log;
+        }
+    }
+}
+
 TEST(SoundCommands, PausedSoundsStillPlayAndANewFileStopsTheOldOne) {
     SoundGame game(
         "sound 0 = \"v\"; 2 = \"a.wav\"; 3 = 1\n"
@@ -140,8 +184,6 @@ TEST(SoundCommands, ReportsOfTheSoundCommand) {
     } cases[] = {
         {"sound 0 = \"grp/\"; 2 = \"a.wav\"", {101292}},
         {"sound 0 = \"nofolder/x\"; 2 = \"a.wav\"", {100230}},
-        {"sound 0 = \"fresh\"; 2 = \"missing.wav\"", {104060}},
-        {"sound 0 = \"fresh\"; 2 = \"missing\"", {104060}},
     };
     for (const Case& c : cases) {
         SoundGame game(c.lines);

@@ -1,8 +1,8 @@
 // Sounds that fail on the sound thread of a running game, in both tick modes, with the dialogs
 // needing the GUI thread (the test's) as a toolkit's do: the report shows at once, never while
 // its thread holds the engine lock, nothing stalls or freezes, and a fatal one ends the run with
-// exit status 1. A sound the game lacks is a fatal report; one it cannot play is reported and
-// the game goes on.
+// exit status 1. Something other than a file where a sound file should be is a fatal report;
+// a sound the game cannot play is reported and the game goes on.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -139,12 +139,13 @@ TEST(SoundFaults, ASoundWhoseSamplesNoBufferPlaysIsReportedAndTheGameGoesOn) {
     EXPECT_EQ(sound_record(a)->file_name, "");
 }
 
-TEST(SoundFaults, ASoundThatIsNotThereIsAFatalReport) {
+// A file the game lacks is one it goes without (see the sound commands' tests); something else
+// in its place is a broken game folder.
+TEST(SoundFaults, SomethingElseInASoundFilesPlaceIsAFatalReport) {
     struct Case {
         const char* what;
         std::function<void(TestGame&)> make;
     } cases[] = {
-        {"no file", [](TestGame&) {}},
         {"a folder in its place", [](TestGame& g) { std::filesystem::create_directories(g.folder() + "s.wav"); }},
         {"a FIFO in its place", [](TestGame& g) { ASSERT_EQ(::mkfifo((g.folder() + "s.wav").c_str(), 0600), 0); }},
     };
@@ -156,6 +157,18 @@ TEST(SoundFaults, ASoundThatIsNotThereIsAFatalReport) {
         EXPECT_EQ(engine_main(game.engine(), {game.folder() + "vantox"}), 1);
         EXPECT_EQ(game.report_codes(), Codes{104060});
     }
+}
+
+// A whole game that lacks its sound runs on without a report and says so once on the terminal.
+TEST(SoundFaults, AGameWithoutItsSoundFileRunsOn) {
+    TestGame game;
+    ASSERT_TRUE(game.build(sound_game(0, "s.wav")));
+    game.platform().app.at_pump[6] = [&game] { game.platform().app.quit_request = true; };
+    EXPECT_EQ(engine_main(game.engine(), {game.folder() + "vantox"}), 0);
+    EXPECT_EQ(game.report_codes(), Codes{});
+    // The line of the game source that holds the sound command.
+    EXPECT_EQ(game.platform().process.notes(),
+              std::vector<std::string>{"vantox: main.txt line 11: sound \"s.wav\" is not there; the sound stays unloaded"});
 }
 
 // A machine whose sound device does not open: said once, when the game has its texts, and the

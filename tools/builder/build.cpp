@@ -1,6 +1,12 @@
 // The top level of the build: one writer per section kind. A new kind of game data adds its
 // row here and its writer in a file of its own.
+#include <algorithm>
+#include <filesystem>
+#include <span>
+#include <sstream>
+
 #include "base/format_constants.h"
+#include "base/sjis.h"
 #include "builder/game_source.h"
 #include "builder/movie_files.h"
 #include "builder/pack_writer.h"
@@ -33,7 +39,7 @@ constexpr SectionKind kSectionKinds[] = {
 
 }  // namespace
 
-bool build_game(const GameSource& source, BuildOutput& out, std::string& error, bool packs_loose) {
+bool build_game(const GameSource& source, BuildOutput& out, std::string& error, bool packs_loose, BuildNotes* notes) {
     // A game whose source gives no error texts still needs the file of them to start: it gets
     // the standard ones, before any pack is made so that a pack may hold them.
     bool error_texts_done = false;
@@ -53,10 +59,81 @@ bool build_game(const GameSource& source, BuildOutput& out, std::string& error, 
         }
         if (s.name == "packs") standard_error_texts();
         SectionWriter write = packs_loose && kind->write == build_packs_section ? build_packs_section_loose : kind->write;
-        if (!write(s, out, error)) return false;
+        if (notes && s.name == "scripts") {
+            // The one section that names other files.
+            std::vector<NamedFile> named;
+            if (!build_scripts_section(s, out, error, named)) return false;
+            for (const NamedFile& f : named)
+                notes->uses.push_back({f.kind, sjis_to_utf8(f.name), notes->source, int(f.line), s.folder});
+        } else if (!write(s, out, error)) {
+            return false;
+        }
+        // Before a later [packs] section takes them.
+        if (notes)
+            for (const auto& entry : out) notes->made.insert(entry.first);
     }
     standard_error_texts();
     return true;
+}
+
+namespace {
+
+// Whether a regular file answers the relative name (UTF-8, '/' or '\\' between folders) under
+// folder, each part matched ignoring ASCII letter case as the engine matches game files.
+bool file_beside(const std::string& folder, const std::string& name) {
+    namespace fs = std::filesystem;
+    auto folded = [](std::string t) {
+        std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        return t;
+    };
+    fs::path at = folder.empty() ? fs::path(".") : fs::path(folder);
+    std::string rest = name;
+    std::replace(rest.begin(), rest.end(), '\\', '/');
+    std::istringstream parts(rest);
+    std::string part;
+    std::error_code ec;
+    while (std::getline(parts, part, '/')) {
+        if (part.empty()) continue;
+        bool found = false;
+        for (const fs::directory_entry& entry : fs::directory_iterator(at, ec)) {
+            if (folded(entry.path().filename().string()) != folded(part)) continue;
+            at = entry.path();
+            found = true;
+            break;
+        }
+        if (!found) return false;
+    }
+    return fs::is_regular_file(at, ec);
+}
+
+}  // namespace
+
+std::vector<std::string> missing_file_warnings(const BuildNotes& notes) {
+    static constexpr std::string_view kImageExtensions[] = {".png", ".bmp", ".jpg", ".gif"};
+    static constexpr std::string_view kSoundExtensions[] = {".ogg", ".wav"};
+    std::vector<std::string> warnings;
+    for (const NamedFileUse& use : notes.uses) {
+        std::span<const std::string_view> extensions =
+            use.kind == 0 ? std::span<const std::string_view>(kImageExtensions) : std::span<const std::string_view>(kSoundExtensions);
+        // A name with an extension of its kind is taken as it is; any other gets each in turn.
+        std::string lower = output_file_name(use.name);
+        std::vector<std::string> candidates;
+        for (std::string_view ext : extensions)
+            if (lower.size() >= ext.size() && lower.compare(lower.size() - ext.size(), ext.size(), ext) == 0)
+                candidates = {use.name};
+        if (candidates.empty())
+            for (std::string_view ext : extensions) candidates.push_back(use.name + std::string(ext));
+        bool found = false;
+        for (const std::string& c : candidates)
+            found = found || notes.made.count(sjis_lowercased(utf8_to_sjis(output_file_name(c)))) ||
+                    file_beside(use.folder, c);
+        if (found) continue;
+        warnings.push_back(use.source + ": line " + std::to_string(use.line) + ": warning: " +
+                           (use.kind == 0 ? "image \"" : "sound \"") + use.name +
+                           "\" is no file beside the source, in a pack or made by the build (the game " +
+                           (use.kind == 0 ? "shows one transparent pixel for it)" : "leaves the sound unloaded)"));
+    }
+    return warnings;
 }
 
 }  // namespace vantox::builder

@@ -161,6 +161,7 @@ bool compile_project_folder(const std::string& folder, BuildOutput& out, std::st
         return false;
     }
     std::sort(sources.begin(), sources.end());
+    BuildNotes notes;
     for (const fs::path& file : sources) {
         std::ifstream in(file, std::ios::binary);
         std::stringstream text;
@@ -174,7 +175,8 @@ bool compile_project_folder(const std::string& folder, BuildOutput& out, std::st
             std::map<std::string, std::string> to_make;
             if (stamps) keep_generated_files(folder, source, *stamps, to_make);
             BuildOutput built;
-            ok = build_game(source, built, what);
+            notes.source = file.filename().string();
+            ok = build_game(source, built, what, false, &notes);
             if (ok) name_script_by_source(built, file.filename().string());
             for (auto& [name, data] : built) {
                 auto made = to_make.find(name);
@@ -187,6 +189,8 @@ bool compile_project_folder(const std::string& folder, BuildOutput& out, std::st
             return false;
         }
     }
+    // For whoever started the engine from a terminal; the game runs all the same.
+    for (const std::string& warning : missing_file_warnings(notes)) std::fprintf(stderr, "vtbuild: %s\n", warning.c_str());
     return true;
 }
 

@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,9 +60,31 @@ std::string output_file_name(std::string name);
 // host folder of the source text (empty: the current folder).
 bool parse_game_source(const std::string& text, GameSource& out, std::string& error,
                        const std::string& folder = "");
+// What builds learn beyond their files, for the check made once every source of a game is
+// built: the image and sound files scripts name by literal texts, and every file a build made,
+// whether a pack took it or not.
+struct NamedFileUse {
+    int kind = 0;        // 0 image, 1 sound
+    std::string name;    // UTF-8, as written
+    std::string source;  // the source file's name, as set in BuildNotes when it was built
+    int line = 0;
+    std::string folder;  // host folder of the source text
+};
+struct BuildNotes {
+    std::string source;  // set by the caller before each source is built
+    std::vector<NamedFileUse> uses;
+    std::set<std::string> made;  // output names
+};
+
 // Runs the writer of every section; false with a message on the first error. packs_loose: the
-// files of [packs] stay single files of the output.
-bool build_game(const GameSource& source, BuildOutput& out, std::string& error, bool packs_loose = false);
+// files of [packs] stay single files of the output. notes, when given, gathers the above.
+bool build_game(const GameSource& source, BuildOutput& out, std::string& error, bool packs_loose = false,
+                BuildNotes* notes = nullptr);
+// A warning ("SOURCE: line N: warning: ...") for each named file that the game will not find
+// under any extension of its kind: none beside the source (letter case ignored, as the engine
+// matches), none the build made. The engine then shows one transparent pixel for an image and
+// leaves a sound unloaded, which a game may mean; so these never stop a build.
+std::vector<std::string> missing_file_warnings(const BuildNotes& notes);
 // The whole game as one executable: the engine's own image (without any pack it already
 // carries) with the build's files in one appended pack, which the engine then reads as its only
 // pack. The player's settings and save files are left out (the engine keeps them beside itself;

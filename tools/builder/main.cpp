@@ -11,6 +11,8 @@
 #include "builder/pack_writer.h"
 #include "builder/reference_doc.h"
 #include "builder/save_writer.h"
+#include "platform/qt/flash_module.h"
+#include "sound/movie_module.h"
 
 namespace {
 
@@ -49,7 +51,7 @@ bool read_bytes(const std::filesystem::path& path, std::vector<uint8_t>& bytes) 
 }
 
 // Builds the game whose source is a file or a folder of *.vts files read in name order; false
-// after a message.
+// after a message. Files the scripts name that the game will not find are warned of.
 bool build_source(const char* source_path, vantox::builder::BuildOutput& output, bool packs_loose) {
     namespace fs = std::filesystem;
     std::vector<fs::path> files;
@@ -61,18 +63,22 @@ bool build_source(const char* source_path, vantox::builder::BuildOutput& output,
     } else {
         files.push_back(source_path);
     }
+    vantox::builder::BuildNotes notes;
     for (const fs::path& file : files) {
         std::vector<uint8_t> bytes;
         if (!read_bytes(file, bytes)) return false;
         vantox::builder::GameSource source;
         std::string error;
+        notes.source = file.string();
         if (!vantox::builder::parse_game_source(std::string(bytes.begin(), bytes.end()), source, error,
                                                 file.parent_path().string()) ||
-            !vantox::builder::build_game(source, output, error, packs_loose)) {
+            !vantox::builder::build_game(source, output, error, packs_loose, &notes)) {
             std::fprintf(stderr, "vtbuild: %s: %s\n", file.c_str(), error.c_str());
             return false;
         }
     }
+    for (const std::string& warning : vantox::builder::missing_file_warnings(notes))
+        std::fprintf(stderr, "vtbuild: %s\n", warning.c_str());
     return true;
 }
 
@@ -107,6 +113,42 @@ int write_executable(const char* engine_path, const char* source_path, const cha
     return 0;
 }
 
+// vtbuild --player-folder ENGINE SOURCE OUTPUT-FOLDER: the built game with a copy of the engine
+// and of the modules it loads from beside itself, a folder a player runs as it stands.
+int write_player_folder(const char* engine_path, const char* source_path, const char* output_path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    // The modules lie beside the engine's own file, wherever a link to it points.
+    const fs::path engine = fs::canonical(engine_path, ec);
+    if (ec || !fs::is_regular_file(engine, ec)) {
+        std::fprintf(stderr, "vtbuild: cannot read %s\n", engine_path);
+        return 1;
+    }
+    vantox::builder::BuildOutput output;
+    if (!build_source(source_path, output, false)) return 1;
+    std::string error;
+    if (!vantox::builder::write_build_output(output, output_path, error)) {
+        std::fprintf(stderr, "vtbuild: %s\n", error.c_str());
+        return 1;
+    }
+    const fs::path folder = engine.parent_path();
+    for (const fs::path& from : {engine, folder / vantox::kMovieModuleFile, folder / vantox::kFlashModuleFile}) {
+        if (from != engine && !fs::exists(from, ec)) {
+            std::fprintf(stderr, "vtbuild: %s is not there: the game runs without it\n", from.c_str());
+            continue;
+        }
+        // Whatever has the name goes first: a link there (to this very engine, in a game folder
+        // made by hand) would otherwise be written through.
+        const fs::path to = fs::path(output_path) / from.filename();
+        fs::remove(to, ec);
+        if (!fs::copy_file(from, to, ec)) {
+            std::fprintf(stderr, "vtbuild: cannot copy %s to %s\n", from.c_str(), to.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,11 +158,15 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "vt") return vantox::builder::run_compiler_side();
     if ((argc == 5 || argc == 6) && std::string(argv[1]) == "--executable")
         return write_executable(argv[2], argv[3], argv[4], argc == 6 ? argv[5] : nullptr);
+    if (argc == 5 && std::string(argv[1]) == "--player-folder") return write_player_folder(argv[2], argv[3], argv[4]);
     if (argc != 3) {
         std::fprintf(stderr, "usage: vtbuild SOURCE OUTPUT-FOLDER\n"
                              "       vtbuild --executable ENGINE SOURCE OUTPUT-FILE [PREVIEW-BMP]\n"
                              "                                  the game as one executable: ENGINE with the\n"
                              "                                  whole game appended (a preview: a screen saver)\n"
+                             "       vtbuild --player-folder ENGINE SOURCE OUTPUT-FOLDER\n"
+                             "                                  the game as a folder a player runs: the built\n"
+                             "                                  data, ENGINE and the modules beside it\n"
                              "       vtbuild --dump-save FILE   prints a save file as text\n"
                              "       vtbuild --reference FILE   writes the command reference (docs/commands.md)\n"
                              "       vtbuild vt                 the engine's script compiler (development mode)\n"

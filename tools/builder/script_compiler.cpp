@@ -558,8 +558,23 @@ private:
             }
             ins.args.push_back(arg);
         }
+        note_named_files(ins);
         current_->instructions.push_back(ins);
         return true;
+    }
+
+    // Image and sound names given as a literal text, for the build's check that they exist.
+    void note_named_files(const Instruction& ins) {
+        static constexpr struct {
+            int code, id, kind;
+        } kFileArgs[] = {{1, 29, 0}, {72, 2, 1}};  // layer image, sound file
+        for (const Arg& arg : ins.args)
+            for (const auto& f : kFileArgs) {
+                std::string name;
+                if (ins.code == f.code && arg.id == f.id && arg.op == 0 && !arg.expr.empty() &&
+                    parse_literal(arg.expr, name) && !name.empty())
+                    out_.named_files.push_back({f.kind, name, ins.line});
+            }
     }
 
     std::vector<uint8_t> script_file(const Script& s) {
@@ -755,6 +770,12 @@ CompileOutput compile_script_source(std::string_view source, bool check_blocks) 
 }
 
 bool build_scripts_section(const SourceSection& section, FileSet& out, std::string& error) {
+    std::vector<NamedFile> named;
+    return build_scripts_section(section, out, error, named);
+}
+
+bool build_scripts_section(const SourceSection& section, FileSet& out, std::string& error,
+                           std::vector<NamedFile>& named) {
     // Blank lines keep the line numbers of the game source, for errors and the line table.
     std::string text;
     int at = 1;
@@ -770,6 +791,7 @@ bool build_scripts_section(const SourceSection& section, FileSet& out, std::stri
         return false;
     }
     for (auto& [name, bytes] : compiled.files) out[name] = std::move(bytes);
+    named.insert(named.end(), compiled.named_files.begin(), compiled.named_files.end());
     return true;
 }
 

@@ -46,10 +46,19 @@ namespace vantox::builder {
 
 using FileSet = std::map<std::string, std::vector<uint8_t>>;  // game file name -> bytes
 
+// An image or sound file that a script names by a literal text (the layer command's image, the
+// sound command's file), so that the build can check that the game will find it.
+struct NamedFile {
+    int kind = 0;      // 0 image, 1 sound
+    std::string name;  // Shift-JIS, as written
+    uint32_t line = 0;
+};
+
 struct CompileOutput {
     FileSet files;
     std::string error;  // "line N: ..." when the source is refused
     std::map<std::string, int32_t> variable_numbers;  // name -> number (locals as "script:name")
+    std::vector<NamedFile> named_files;
     bool ok() const { return error.empty(); }
 };
 
@@ -68,6 +77,9 @@ void scramble_sections(std::vector<uint8_t>& script_file);
 struct SourceSection;
 bool build_scripts_section(const SourceSection& section, std::map<std::string, std::vector<uint8_t>>& out,
                            std::string& error);
+// The same, also giving the files the scripts name (lines of the game source).
+bool build_scripts_section(const SourceSection& section, std::map<std::string, std::vector<uint8_t>>& out,
+                           std::string& error, std::vector<NamedFile>& named);
 
 // Writes every file below folder, turning '\' into '/'. 0, or -1 when a file cannot be written.
 int write_file_set(const FileSet& files, const std::string& folder);

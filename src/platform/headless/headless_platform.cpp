@@ -196,6 +196,16 @@ std::string HeadlessProcessHost::environment(const char* name) {
     return it == env.end() ? std::string() : it->second;
 }
 
+void HeadlessProcessHost::print_note(const std::string& text) {
+    std::lock_guard<std::mutex> g(notes_mutex_);
+    notes_.push_back(text);
+}
+
+std::vector<std::string> HeadlessProcessHost::notes() {
+    std::lock_guard<std::mutex> g(notes_mutex_);
+    return notes_;
+}
+
 bool HeadlessAppHost::pump_events() {
     ++pumps;
     if (gui) gui->run_pending();

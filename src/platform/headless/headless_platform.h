@@ -121,6 +121,9 @@ public:
     bool change_directory(const std::string& folder) override;
     std::string special_folder(SpecialFolder which) override;
     std::string environment(const char* name) override;
+    // Kept, as given, for notes().
+    void print_note(const std::string& text) override;
+    std::vector<std::string> notes();
     MachineFacts machine_facts() override {
         ++machine_facts_asked;
         return facts;
@@ -158,6 +161,10 @@ public:
                                                 const std::string& folder)>
         child_starter;
     MachineFacts facts;
+
+private:
+    std::mutex notes_mutex_;
+    std::vector<std::string> notes_;
 };
 
 class HeadlessAppHost : public AppHost {

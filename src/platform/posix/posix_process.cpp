@@ -18,6 +18,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/sjis.h"
+
 extern char** environ;
 
 namespace vantox {
@@ -282,6 +284,11 @@ void PosixProcessHost::reap_children() {
             ++i;
         }
     }
+}
+
+void PosixProcessHost::print_note(const std::string& text) {
+    std::string line = sjis_to_utf8(text) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 bool PosixProcessHost::change_directory(const std::string& folder) { return ::chdir(folder.c_str()) == 0; }

@@ -23,6 +23,7 @@ public:
     bool change_directory(const std::string& folder) override;
     std::string special_folder(SpecialFolder which) override;
     std::string environment(const char* name) override;
+    void print_note(const std::string& text) override;
     MachineFacts machine_facts() override;
     MachineFacts processor_facts() override;
     MemoryFacts memory_facts() override;
