@@ -162,6 +162,7 @@ void leave_fullscreen_gdi(Engine& e, WindowRecord& r) {
         restore.kind = WindowEventKind::sys_command;
         restore.window = 0;
         restore.code = sc_restore;
+        restore.from = WindowShowState::maximized;
         ws->post_event(std::move(restore));
     }
     if (!closing) place_window0_menu_bar(e, false);

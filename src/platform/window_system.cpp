@@ -6,6 +6,18 @@
 
 namespace vantox {
 
+WindowEvent player_state_command(int32_t window, WindowShowState from, WindowShowState to) {
+    WindowEvent ev;
+    ev.kind = WindowEventKind::sys_command;
+    ev.window = window;
+    ev.from = from;
+    if (to == WindowShowState::minimized) ev.code = sc_minimize;
+    else if (from == WindowShowState::minimized) ev.code = sc_restore;
+    else if (to == WindowShowState::maximized) ev.code = sc_maximize;
+    else ev.code = sc_restore;
+    return ev;
+}
+
 void stretch_blit(uint32_t* dst, int32_t dst_width, int32_t dst_height, const PixelView& src,
                   const ScreenRect& src_rect, const ScreenRect& dst_rect, const ScreenRect* clip) {
     if (!dst || !src.pixels || dst_rect.width <= 0 || dst_rect.height <= 0 || src_rect.width <= 0 ||

@@ -23,10 +23,11 @@ enum class WindowEventKind : uint8_t {
     move,          // x, y: new position of the window
     size,          // x, y: new client size
     close,         // the engine's own close request (no question asked)
-    sys_command,   // code: a system command the player gave the frame (sc_* below)
+    sys_command,   // code: a system command the player gave the frame (sc_* below); from: the state it left
     activate,      // code: 1 active and not minimised, 0 otherwise
     app_activate,  // code: 1 the application became active, 0 inactive
-    key_down,      // code: virtual-key code; key_side: its left/right key; repeat: auto-repeat
+    key_down,      // code: virtual-key code; key_side: its left/right key; repeat: auto-repeat;
+                   // system_key: one the system takes for the menu bar
     key_up,        // code, key_side as key_down
     mouse_down,    // code: 1 left, 2 right, 4 middle; x, y client position
     mouse_up,      // code as mouse_down
@@ -44,6 +45,7 @@ constexpr int32_t sc_minimize = 0xF020;
 constexpr int32_t sc_maximize = 0xF030;
 constexpr int32_t sc_close = 0xF060;
 constexpr int32_t sc_restore = 0xF120;
+constexpr int32_t sc_screensave = 0xF140;
 constexpr int32_t sc_size_reset = 30001;  // window 0's size-reset item
 
 // System cursor shapes.
@@ -57,6 +59,8 @@ constexpr int32_t tray_left_down = 0x0201;
 constexpr int32_t tray_left_double = 0x0203;
 constexpr int32_t tray_right_up = 0x0205;
 
+enum class WindowShowState : uint8_t { normal, minimized, maximized };
+
 struct WindowEvent {
     WindowEventKind kind = WindowEventKind::paint;
     int32_t window = 0;
@@ -66,6 +70,11 @@ struct WindowEvent {
     // the system tells which was pressed, else 0.
     int32_t key_side = 0;
     bool repeat = false;
+    // A system key: Alt, F10, or a key pressed while Alt is held (the keys a menu bar may take).
+    bool system_key = false;
+    // Of a system command: the window's state before the player changed it. The report comes
+    // after the change, so a window restored from iconic no longer is iconic when it arrives.
+    WindowShowState from = WindowShowState::normal;
     int64_t id = 0;  // menu_command: the item's command id, whole
     std::vector<std::string> files;
 };
@@ -90,8 +99,6 @@ struct WindowParams {
 struct ScreenRect {
     int32_t x = 0, y = 0, width = 0, height = 0;
 };
-
-enum class WindowShowState : uint8_t { normal, minimized, maximized };
 
 // A 32-bit B, G, R, A image read by a blit; alpha is ignored (the window shows opaque colour).
 struct PixelView {
@@ -197,6 +204,19 @@ public:
     // From here on calls from other threads return without running.
     virtual void shutdown() = 0;
 };
+
+constexpr int32_t vk_alt = 18;
+constexpr int32_t vk_f10 = 121;
+// Keys the system takes for the menu bar rather than for the window: Alt, F10, and any key
+// pressed while Alt is held.
+inline bool is_system_key(int32_t virtual_key, bool alt_held) {
+    return virtual_key == vk_alt || virtual_key == vk_f10 || alt_held;
+}
+
+// The system command that reports a state change the player made through a window's frame:
+// minimizing, restoring from iconic (whatever state the window comes back in), maximizing, or
+// restoring from maximized.
+WindowEvent player_state_command(int32_t window, WindowShowState from, WindowShowState to);
 
 // Copies src_rect of src into dst_rect of a dst_width x dst_height canvas of 32-bit pixels,
 // clipped to both, alpha forced opaque. Sizes that differ stretch by nearest neighbour: canvas

@@ -39,6 +39,10 @@ bool update_movie(Engine& e);
 void sleep_showing_movie(Engine& e, uint32_t ms, uint32_t first_wait_ms = 0);
 // The end notification, from the window messages.
 void on_movie_notify(Engine& e, int32_t code);
+// The stop request: the movie holds where it is, its objects kept. Stopped, a movie played
+// through the DirectShow setting no longer holds window 0; an MCI movie holds it while it
+// stays open, as the frame tick keeps showing it.
+void stop_movie(Engine& e);
 // Ends the decode thread and releases the player (window 0 closing, shutdown).
 void release_movie(Engine& e);
 

@@ -166,10 +166,7 @@ int cmd_movie(Engine& e) {
     if (arg_present(e, movie_args::play)) {
         int64_t play = arg_int(e, movie_args::play);
         if (play == 1) return play_movie(e);
-        if (play == 0) {
-            if (m.player) m.player->pause();
-            m.playing = 0;
-        }
+        if (play == 0) stop_movie(e);
     }
     return 0;
 }
@@ -267,6 +264,13 @@ void on_movie_notify(Engine& e, int32_t code) {
         // The MCI movie stays open at its last frame until the stop command closes it.
         m.playing = 0;
     }
+}
+
+void stop_movie(Engine& e) {
+    MovieState& m = e.sound.movie;
+    if (m.player) m.player->pause();
+    m.playing = 0;
+    if (directshow(e)) let_go_of_window(e);
 }
 
 void release_movie(Engine& e) {

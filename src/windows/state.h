@@ -119,7 +119,8 @@ struct WindowsState {
     uint8_t tray_popup_request = 0;
     int32_t tray_popup_x = 0, tray_popup_y = 0;
 
-    // A movie occupies window 0 (the window keeps the movie's size); a movie-end notice arrived.
+    // A movie occupies window 0 (the window keeps the movie's size): one that plays, or with the
+    // MCI setting one still open; a movie-end notice arrived.
     uint8_t movie_holds_window = 0;
     uint8_t movie_end_notified = 0;
 

@@ -31,6 +31,15 @@ WindowSystem* ws_of(Engine& e) { return e.platform.windows; }
 
 bool exists(const Engine& e, int32_t n) { return e.windows.window_exists[size_t(n)] == 1; }
 
+// The command's result after storing a query's answer: an element outside the result variable
+// takes nothing and the command goes on; a wrong type, which the store reports, fails.
+int info_stored(Engine& e, int64_t var, int64_t element, bool text, int rc) {
+    if (rc >= 0) return 0;
+    const VariableRecord* v = variable_record(e, var);
+    bool right_type = v && (text ? v->type == 3 : v->type == 1 || v->type == 2);
+    return right_type && (element < 0 || element >= v->element_count) ? 0 : -1;
+}
+
 // The window number of argument 0, checked whatever the command list says: a number outside
 // 0..3 would name no record. -1 after the check's report.
 int32_t window_number(Engine& e, int code) {
@@ -122,9 +131,14 @@ void minimize_or_restore(Engine& e, WindowRecord& r, int64_t value) {
 // Id 15: what the frame's maximize button or restore does, asked by the script.
 void toggle_maximized(Engine& e, WindowRecord& r) {
     int32_t command = e.display.maximized ? sc_restore : sc_maximize;
-    if (!on_sys_command(e, r, command)) return;
-    if (WindowSystem* ws = ws_of(e))
-        ws->set_show_state(r.number, command == sc_maximize ? WindowShowState::maximized : WindowShowState::normal);
+    WindowSystem* ws = ws_of(e);
+    WindowShowState from = ws && ws->is_minimized(r.number) ? WindowShowState::minimized
+                           : e.display.maximized            ? WindowShowState::maximized
+                                                            : WindowShowState::normal;
+    if (!on_sys_command(e, r, command, from)) return;
+    // A restore from iconic brings back the maximized window it was.
+    bool maximize = command == sc_maximize || from == WindowShowState::minimized;
+    if (ws) ws->set_show_state(r.number, maximize ? WindowShowState::maximized : WindowShowState::normal);
 }
 
 bool fullscreen_allowed(const Engine& e) {
@@ -317,7 +331,7 @@ int cmd_window_info(Engine& e) {
     case selector::opacity: value = r->opacity; break;
     case selector::visible: value = r->visible; break;
     case selector::active: value = r->active; break;
-    case selector::title: return store_string_element(e, var, element, r->title) < 0 ? -1 : 0;
+    case selector::title: return info_stored(e, var, element, true, store_string_element(e, var, element, r->title));
     case selector::x:
     case selector::y:
         if (ws && ws->window_rect(n, outer)) {
@@ -339,7 +353,7 @@ int cmd_window_info(Engine& e) {
     case selector::minimized: value = ws && ws->is_minimized(n) ? 1 : 0; break;
     default: break;
     }
-    return store_int_element(e, var, element, value) < 0 ? -1 : 0;
+    return info_stored(e, var, element, false, store_int_element(e, var, element, value));
 }
 
 }  // namespace vantox

@@ -142,10 +142,10 @@ int32_t dispatch_window_message(Engine& e, WindowRecord& r, const WindowEvent& e
         on_close(e, r);
         return 0;
     case WindowEventKind::sys_command: {
-        bool pass = on_sys_command(e, r, ev.code);
+        bool pass = on_sys_command(e, r, ev.code, ev.from);
         if (!pass && ws && (ev.code == sc_minimize || ev.code == sc_maximize)) {
             // The frame already changed state; only reporting was asked for, so undo it.
-            ws->set_show_state(r.number, WindowShowState::normal);
+            ws->set_show_state(r.number, ev.from);
         } else if (pass && ev.code == sc_close) {
             on_close(e, r);
         }
@@ -158,7 +158,9 @@ int32_t dispatch_window_message(Engine& e, WindowRecord& r, const WindowEvent& e
         repaint_window(e, r);
         return 0;
     case WindowEventKind::key_down:
-        w.last_key = ev.code;
+        // System keys go to the menu bar, not to the window: the keyboard state has them, the
+        // last key does not.
+        if (!ev.system_key) w.last_key = ev.code;
         set_host_key(e, ev.code, ev.key_side, true);
         return 1;
     case WindowEventKind::key_up:
@@ -234,7 +236,7 @@ void on_destroy(Engine& e, WindowRecord& r) {
     }
 }
 
-bool on_sys_command(Engine& e, WindowRecord& r, int32_t command) {
+bool on_sys_command(Engine& e, WindowRecord& r, int32_t command, WindowShowState from) {
     WindowsState& w = e.windows;
     DisplayState& d = e.display;
     if (command == sc_size_reset) {
@@ -249,6 +251,9 @@ bool on_sys_command(Engine& e, WindowRecord& r, int32_t command) {
             return false;
         }
         return true;
+    case sc_screensave:
+        if (w.screensaver_mode) return true;
+        return !w.screensaver_blocked;
     case sc_close:
         switch (r.close_mode) {
         case 0:
@@ -279,19 +284,21 @@ bool on_sys_command(Engine& e, WindowRecord& r, int32_t command) {
             return false;
         }
         if (r.number == 0 && !d.fullscreen) {
+            // Sizes saved by an earlier maximize are the windowed ones: a maximized window
+            // maximized again keeps them.
+            if (!d.maximized) {
+                d.saved_target_width = d.target_width;
+                d.saved_target_height = d.target_height;
+                d.saved_output_width = d.output_width;
+                d.saved_output_height = d.output_height;
+            }
             d.maximized = 1;
-            d.saved_target_width = d.target_width;
-            d.saved_target_height = d.target_height;
-            d.saved_output_width = d.output_width;
-            d.saved_output_height = d.output_height;
             if (d.direct3d_on) d.device_reset_request = 1;
         }
         return true;
     case sc_restore:
-        if (r.number == 0 && !d.fullscreen) {
-            WindowSystem* ws = ws_of(e);
-            if (!(ws && ws->is_minimized(0))) d.restore_pending = 1;
-        }
+        // A restore from iconic brings the window back as it was, maximized or not.
+        if (r.number == 0 && !d.fullscreen && from != WindowShowState::minimized) d.restore_pending = 1;
         return true;
     default:
         return true;

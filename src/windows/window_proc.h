@@ -4,8 +4,9 @@
 // the game's aspect ratio.
 //
 // Events that cannot arrive on Linux: the caption double-click (the window manager owns the
-// caption) and window 0's size-reset system-menu item (the window manager owns that menu).
-// Their handling is kept for backends whose frames can report them.
+// caption), window 0's size-reset system-menu item (the window manager owns that menu) and the
+// screen saver's system command (the desktop asks no window). Their handling is kept for
+// backends that can report them.
 
 #include <cstdint>
 #include <vector>
@@ -45,8 +46,9 @@ void repaint_window(Engine& e, WindowRecord& r);
 void on_activate(Engine& e, WindowRecord& r, bool active);
 void on_close(Engine& e, WindowRecord& r);
 void on_destroy(Engine& e, WindowRecord& r);
-// True to let the default handling run, false to swallow.
-bool on_sys_command(Engine& e, WindowRecord& r, int32_t command);
+// True to let the default handling run, false to swallow. `from`: the window's state before
+// the command (the report of a change the player made comes after it).
+bool on_sys_command(Engine& e, WindowRecord& r, int32_t command, WindowShowState from);
 void on_window_pos_changed(Engine& e, WindowRecord& r);
 void on_size(Engine& e, WindowRecord& r);
 void on_move(Engine& e, WindowRecord& r);

@@ -13,6 +13,7 @@
 #include "display/present.h"
 #include "effects/layer_blend.h"
 #include "graphics/compositor.h"
+#include "sound/movie.h"
 #include "platform/qt/gpu_device_gl.h"
 #include "support/test_game.h"
 
@@ -159,6 +160,21 @@ TEST_F(GpuPath, SharpenedOneToOneIsTheFrameExactly) {
         for (int32_t x = 0; x < 40; ++x) ASSERT_EQ(ws.window(0).client[size_t(y) * 40 + size_t(x)], frame_at(x, y) | 0xFF000000u);
     // Read straight into the window, without a copy to blit.
     EXPECT_EQ(ws.window(0).client_writes, 1);
+}
+
+// While a movie plays over window 0 the game's frame is not drawn; stopped, the movie lets it
+// through again.
+TEST_F(GpuPath, AStoppedMovieLetsTheFrameThrough) {
+    start(40, 30, 2);
+    REQUIRE_GL();
+    e.core.settings.movie_backend_directshow = 1;
+    e.sound.movie.playing = 1;
+    e.windows.movie_holds_window = 1;
+    present();
+    EXPECT_EQ(ws.window(0).client_writes, 0);
+    stop_movie(e);
+    present();
+    EXPECT_EQ(shown(40, 30), frame_pixels(40, 30));
 }
 
 // Over the last frame only the changed part goes to the texture: a frame that differs elsewhere

@@ -155,9 +155,9 @@ TEST(MenuBarQt, ItemsChosenThroughQtReachTheScripts) {
     EXPECT_EQ(q.menus().menu_bar(0), nullptr);
 }
 
-// Alt alone leaves the bar alone (the game reads Alt, the arrows and Enter); Alt with the
-// marked letter still opens its menu.
-TEST(MenuBarQt, AltAloneDoesNotActivateTheBar) {
+// Alt alone, or F10, leaves the bar alone (the game reads Alt, the arrows and Enter); Alt with
+// the marked letter still opens its menu.
+TEST(MenuBarQt, AltOrF10AloneDoesNotActivateTheBar) {
     QtMenuEngine q;
     q.define("bar/", "bar", 1);
     q.define("bar/file/", "&File", 1);
@@ -170,26 +170,33 @@ TEST(MenuBarQt, AltAloneDoesNotActivateTheBar) {
     window->activateWindow();
     window->setFocus();
     pump();
-    // As a key arrives: the shortcut check first, where a bar watching Alt takes note of it.
-    QKeyEvent check(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::AltModifier);
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
-    QCoreApplication::sendEvent(window, &check);
-    QCoreApplication::sendEvent(window, &press);
-    QCoreApplication::sendEvent(window, &release);
-    pump();
-    EXPECT_EQ(bar->activeAction(), nullptr);
-    EXPECT_FALSE(bar->hasFocus());
-    // The game saw Alt go down and up.
-    std::vector<WindowEvent> events;
-    q.ws().take_events(events);
-    bool down = false, up = false;
-    for (const WindowEvent& e : events) {
-        if (e.kind == WindowEventKind::key_down && e.code == 18) down = true;
-        if (e.kind == WindowEventKind::key_up && e.code == 18) up = true;
+    struct Key {
+        int key;
+        Qt::KeyboardModifiers held;
+        int32_t vk;
+    } keys[] = {{Qt::Key_Alt, Qt::AltModifier, 18}, {Qt::Key_F10, Qt::NoModifier, 121}};
+    for (const Key& k : keys) {
+        // As a key arrives: the shortcut check first, where a bar watching Alt takes note of it.
+        QKeyEvent check(QEvent::ShortcutOverride, k.key, k.held);
+        QKeyEvent press(QEvent::KeyPress, k.key, k.held);
+        QKeyEvent release(QEvent::KeyRelease, k.key, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &check);
+        QCoreApplication::sendEvent(window, &press);
+        QCoreApplication::sendEvent(window, &release);
+        pump();
+        EXPECT_EQ(bar->activeAction(), nullptr) << k.vk;
+        EXPECT_FALSE(bar->hasFocus()) << k.vk;
+        // The game saw the key go down and up.
+        std::vector<WindowEvent> events;
+        q.ws().take_events(events);
+        bool down = false, up = false;
+        for (const WindowEvent& e : events) {
+            if (e.kind == WindowEventKind::key_down && e.code == k.vk) down = true;
+            if (e.kind == WindowEventKind::key_up && e.code == k.vk) up = true;
+        }
+        EXPECT_TRUE(down) << k.vk;
+        EXPECT_TRUE(up) << k.vk;
     }
-    EXPECT_TRUE(down);
-    EXPECT_TRUE(up);
 }
 
 // A bar too narrow for its menus shows its overflow button, whose arrow the style reads only

@@ -115,6 +115,9 @@ TEST(DesktopExec, FieldCodesQuotingAndEscapes) {
         {"\"my app\" \"a\\\\\"b\" %f", {"my app", "a\"b", f}},
         {"app 100%% %F %f", {"app", "100%", f}},  // one file however many codes
         {"app \"%f\"", {"app", "%f", f}},         // inside quotes a code is text
+        {"app --file=%f -x", {"app", "--file=" + f, "-x"}},  // within a word, in its place
+        {"app --url=%u %f", {"app", "--url=" + f}},
+        {"app --all=%F", {"app", "--all=", f}},  // a list of files only stands alone
         {"", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(desktop_exec_words(c.exec, f), c.words) << c.exec;

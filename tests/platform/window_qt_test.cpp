@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QWidget>
 #include <atomic>
@@ -22,6 +23,16 @@ class QtWindows : public testing::Test {
 protected:
     void pump() {
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+    // Window n made and shown, its client area w x h.
+    void open(int32_t n, int32_t w, int32_t h) {
+        WindowParams p;
+        p.number = n;
+        p.client_width = w;
+        p.client_height = h;
+        ASSERT_TRUE(ws.create_window(p));
+        ws.set_visible(n, true);
+        pump();
     }
     QtWindowSystem ws;
 };
@@ -60,13 +71,7 @@ TEST_F(QtWindows, FourWindowsWithSizesFlagsAndConvertedTitles) {
 
 // A frame reaches the widget by a blit, or drawn in place by the GUI thread or another one.
 TEST_F(QtWindows, PresentedFrameIsWhatTheWidgetPaints) {
-    WindowParams p;
-    p.number = 0;
-    p.client_width = 64;
-    p.client_height = 48;
-    ASSERT_TRUE(ws.create_window(p));
-    ws.set_visible(0, true);
-    pump();
+    open(0, 64, 48);
     enum class Way { blit, in_place, in_place_from_another_thread };
     for (Way way : {Way::blit, Way::in_place, Way::in_place_from_another_thread}) {
         std::vector<uint8_t> frame(size_t(64) * 4 * 49 + 4);
@@ -121,13 +126,7 @@ TEST_F(QtWindows, PresentedFrameIsWhatTheWidgetPaints) {
 }
 
 TEST_F(QtWindows, PlayerActionsArriveAsEventRecords) {
-    WindowParams p;
-    p.number = 1;
-    p.client_width = 32;
-    p.client_height = 32;
-    ASSERT_TRUE(ws.create_window(p));
-    ws.set_visible(1, true);
-    pump();
+    open(1, 32, 32);
     std::vector<WindowEvent> events;
     ws.take_events(events);
     events.clear();
@@ -151,13 +150,7 @@ TEST_F(QtWindows, PlayerActionsArriveAsEventRecords) {
 // and showed the window is its late echo, not the player's minimize; the engine's state comes
 // back and nothing is reported. Once the window has settled, the player's minimize is reported.
 TEST_F(QtWindows, ALateIconicStateAfterARestoreIsNotThePlayers) {
-    WindowParams p;
-    p.number = 1;
-    p.client_width = 32;
-    p.client_height = 32;
-    ASSERT_TRUE(ws.create_window(p));
-    ws.set_visible(1, true);
-    pump();
+    open(1, 32, 32);
     ws.set_show_state(1, WindowShowState::minimized);
     ws.set_visible(1, false);
     pump();
@@ -186,6 +179,71 @@ TEST_F(QtWindows, ALateIconicStateAfterARestoreIsNotThePlayers) {
     pump();
     EXPECT_EQ(minimizes(), 1);
     EXPECT_TRUE(ws.is_minimized(1));
+}
+
+// The player's state changes through the frame are reported after the change, each with the
+// state it left: a restore from iconic says so, whatever state the window comes back in.
+TEST_F(QtWindows, PlayerStateChangesSayWhatTheyLeft) {
+    open(0, 32, 32);
+    ws.state_settle_ms = 0;
+    std::vector<WindowEvent> events;
+    ws.take_events(events);
+    using S = WindowShowState;
+    struct Step {
+        Qt::WindowStates to;
+        int32_t code;
+        WindowShowState from;
+    } steps[] = {
+        {Qt::WindowMaximized, sc_maximize, S::normal},
+        {Qt::WindowMinimized | Qt::WindowMaximized, sc_minimize, S::maximized},
+        {Qt::WindowMaximized, sc_restore, S::minimized},
+        {Qt::WindowNoState, sc_restore, S::maximized},
+        {Qt::WindowMinimized, sc_minimize, S::normal},
+        {Qt::WindowNoState, sc_restore, S::minimized},
+    };
+    for (const Step& s : steps) {
+        ws.widget(0)->setWindowState(s.to);
+        pump();
+        events.clear();
+        ws.take_events(events);
+        int n = 0;
+        for (const WindowEvent& e : events) {
+            if (e.kind != WindowEventKind::sys_command) continue;
+            ++n;
+            EXPECT_EQ(e.code, s.code) << int(s.to);
+            EXPECT_EQ(e.from, s.from) << int(s.to);
+        }
+        EXPECT_EQ(n, 1) << int(s.to);
+    }
+}
+
+// Alt, F10 and keys pressed with Alt held arrive as system keys.
+TEST_F(QtWindows, SystemKeysAreMarked) {
+    open(0, 32, 32);
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int32_t vk;
+        bool system;
+    } cases[] = {{Qt::Key_Z, Qt::NoModifier, 'Z', false},        {Qt::Key_Alt, Qt::AltModifier, 18, true},
+                 {Qt::Key_F10, Qt::NoModifier, 121, true},       {Qt::Key_X, Qt::AltModifier, 'X', true},
+                 {Qt::Key_F9, Qt::NoModifier, 120, false},       {Qt::Key_X, Qt::ShiftModifier, 'X', false}};
+    std::vector<WindowEvent> events;
+    for (const Case& c : cases) {
+        ws.take_events(events);
+        events.clear();
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
+        QCoreApplication::sendEvent(ws.widget(0), &press);
+        ws.take_events(events);
+        bool seen = false;
+        for (const WindowEvent& e : events)
+            if (e.kind == WindowEventKind::key_down) {
+                seen = true;
+                EXPECT_EQ(e.code, c.vk) << c.key;
+                EXPECT_EQ(e.system_key, c.system) << c.key;
+            }
+        EXPECT_TRUE(seen) << c.key;
+    }
 }
 
 TEST(QtKeyMap, QtKeysMapToVirtualKeyCodes) {

@@ -26,6 +26,7 @@ namespace vantox::test {
 namespace {
 
 constexpr const char* kCommands =
+    "command 88 window n t n n n n n n n n n n n n n n n n n n n t t t t\n"
     "command 56 movie t n n n n n n\n"
     "command 57 moviestop n\n"
     "command 58 movieinfo n n n n n n n\n";
@@ -314,6 +315,50 @@ TEST(MoviePlayback, TheMciPlayerKeepsTheMovieOpenAfterItsEnd) {
     EXPECT_NE(game.m().player, nullptr);
     EXPECT_EQ(game.m().mci_open, 1u);
     EXPECT_TRUE(movie_playing(game.e()));  // the tick still holds back until the stop command
+}
+
+// A movie holds window 0 while it plays: stopped, it lets go (the player's resize stands and
+// full-screen is taken); played again, it holds the window anew.
+TEST(MoviePlayback, AStoppedMovieLetsGoOfTheWindow) {
+    if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
+    auto clip = make_clip("64x48", 25, 44100, 2.0, "-c:v mpeg1video -c:a mp2 -f mpeg", "mpg");
+    ASSERT_FALSE(clip.empty());
+    MovieGame game("movie 0 = \"m.mpg\"; 1 = 1\nyield\nmovie 1 = 0\nyield\nwindow 0 = 0; 13 = 1\nyield\n"
+                   "window 0 = 0; 13 = 0\nyield\nmovie 1 = 1\n");
+    game.g().write_file("m.mpg", clip);
+    Engine& e = game.e();
+    e.core.project.resizable = 1;
+    HeadlessWindowSystem& ws = game.g().windows();
+    auto player_resizes = [&](int32_t w, int32_t h) {
+        ws.resize_client(0, w, h);
+        WindowEvent size;
+        size.kind = WindowEventKind::size;
+        size.x = w, size.y = h;
+        ws.post_event(size);
+        pump_window_events(e);
+    };
+    ASSERT_TRUE(game.start());
+    ASSERT_EQ(game.m().playing, 1);
+    EXPECT_EQ(e.windows.movie_holds_window, 1);
+    player_resizes(400, 300);
+    EXPECT_EQ(ws.window(0).client_width, 320);  // held at its size
+    game.step();  // stopped
+    EXPECT_EQ(game.m().playing, 0);
+    EXPECT_EQ(e.windows.movie_holds_window, 0);
+    EXPECT_FALSE(movie_playing(e));
+    player_resizes(400, 300);
+    EXPECT_EQ(ws.window(0).client_width, 400);
+    EXPECT_EQ(e.display.output_width, 400);
+    game.step();
+    EXPECT_EQ(e.display.fullscreen, 1);
+    game.step();
+    EXPECT_EQ(e.display.fullscreen, 0);
+    game.step();  // played again from the start
+    ASSERT_EQ(game.m().playing, 1);
+    EXPECT_EQ(e.windows.movie_holds_window, 1);
+    player_resizes(480, 360);
+    EXPECT_EQ(ws.window(0).client_width, 400);
+    EXPECT_TRUE(game.g().report_codes().empty()) << testing::PrintToString(game.g().report_codes());
 }
 
 // A game that opens with a movie shows its first frame when the movie's first frame reaches

@@ -165,7 +165,7 @@ TEST(Cursor, ModalBoxesShowAHiddenCursorForTheirWholeLife) {
             game.frame();
             EXPECT_EQ(game.ws().cursor_counter, c.before);
             if (c.open == Quit) {
-                on_sys_command(game.e(), game.g.window_record(0), sc_close);
+                on_sys_command(game.e(), game.g.window_record(0), sc_close, WindowShowState::normal);
                 during = game.ws().cursor_counter_at_question;
             } else {
                 show_error_dialog(game.e(), "x");

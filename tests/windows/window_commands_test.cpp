@@ -10,6 +10,7 @@
 
 #include "display/display_modes.h"
 #include "graphics/layer.h"
+#include "script/variables.h"
 #include "windows/screen_layer.h"
 #include "support/test_game.h"
 #include "windows/window_commands.h"
@@ -34,7 +35,8 @@ std::string commands(bool text_result = false) {
 class WindowGame {
 public:
     explicit WindowGame(const std::string& lines, bool text_result = false)
-        : g(commands(text_result) + "var r int\nvar d double\nvar s text\nscript 0 a.txt\nlabel SYSTEM_START\n" +
+        : g(commands(text_result) + "var r int\nvar d double\nvar s text\nvar a int 2\nvar ts text 2\n"
+                                    "script 0 a.txt\nlabel SYSTEM_START\n" +
             lines + "\nyield\n") {}
     bool start() {
         started_ = true;
@@ -284,6 +286,31 @@ TEST(WindowCommands, InfoOfMissingWindowsTitlesAndWrongTypes) {
         WindowGame game("windowinfo 0 = 5; 1 = r; 2 = 1");
         ASSERT_TRUE(game.run());
         EXPECT_EQ(game.g.report_codes(), Codes{101210});
+    }
+}
+
+// A result element outside its variable takes nothing, and the task goes on in the same frame.
+// The evaluator keeps indexes within the dimensions, so the variable is cut to one element
+// behind its back, its dimensions left at two.
+TEST(WindowCommands, InfoIntoAnElementOutsideTheVariableStoresNothing) {
+    struct Case {
+        const char* query;
+        const char* variable;
+        bool text;
+    } cases[] = {
+        {"windowinfo 0 = 0; 1 = a[1]; 10 = 1", "a", false},
+        {"windowinfo 0 = 0; 1 = a[1]; 2 = 1", "a", false},
+        {"windowinfo 0 = 0; 1 = ts[1]; 6 = 1", "ts", true},
+    };
+    for (const Case& c : cases) {
+        WindowGame game(std::string(c.query) + "\nstore 0 = r; 1 = 5", c.text);
+        ASSERT_TRUE(game.start()) << c.query;
+        VariableRecord* v = variable_record(game.e(), game.g.var_number(c.variable));
+        ASSERT_NE(v, nullptr);
+        v->element_count = 1;
+        game.run();
+        EXPECT_EQ(game.g.int_var("r"), 5) << c.query;
+        EXPECT_EQ(game.g.report_codes(), Codes{}) << c.query;
     }
 }
 

@@ -88,6 +88,71 @@ TEST_F(WindowMessages, MinimizeAndMaximizeReportedOnlyAreUndone) {
     EXPECT_EQ(e.windows.minimize_request, 1);
     EXPECT_EQ(e.core.minimize_countdown, 50);
     EXPECT_EQ(ws.window(0).show_state, WindowShowState::normal);
+    // Undone to the state it left: a maximized window stays maximized.
+    ws.window(0).show_state = WindowShowState::maximized;
+    ws.player_show_state(0, WindowShowState::minimized);
+    pump_window_events(e);
+    EXPECT_EQ(ws.window(0).show_state, WindowShowState::maximized);
+}
+
+// The player minimizes window 0 and brings it back: the window system reports the restore once
+// the window is no longer iconic. From a windowed and from a maximized start, moves and frames go
+// on at the sizes the window had, and a restore from maximized puts the windowed sizes back.
+TEST_F(WindowMessages, RestoreFromIconicKeepsTheSizes) {
+    open_window(0, 320, 240);
+    ASSERT_EQ(reallocate_scaled_frame(e), 0);
+    TestLayer frame(e, 320, 240);
+    rec(0).screen_layer = &frame.node;
+    DisplayState& d = e.display;
+    auto player = [&](WindowShowState s) {
+        ws.player_show_state(0, s);
+        pump_window_events(e);
+    };
+    auto moved = [&] {
+        ws.move_window(0, 30, 20);
+        feed(ev(WindowEventKind::move, 0, 0, 30, 20));
+    };
+    auto sized = [&](int32_t w, int32_t h) {
+        ws.resize_client(0, w, h);
+        feed(ev(WindowEventKind::size, 0, 0, w, h));
+    };
+    // A frame of one colour reaches the window over the whole output.
+    auto shows_frame = [&](uint32_t colour, int32_t w, int32_t h) {
+        EXPECT_EQ(d.restore_pending, 0);
+        EXPECT_EQ(d.output_width, w);
+        EXPECT_EQ(d.output_height, h);
+        for (int32_t y = 0; y < 240; ++y)
+            for (int32_t x = 0; x < 320; ++x) frame.set(x, y, colour);
+        repaint_window(e, rec(0));
+        const HeadlessWindow& win = ws.window(0);
+        for (int64_t corner : {int64_t(d.frame_origin_y) * win.client_width + d.frame_origin_x,
+                               int64_t(d.frame_origin_y + h - 1) * win.client_width + d.frame_origin_x + w - 1})
+            EXPECT_EQ(win.client[size_t(corner)], colour | 0xFF000000u);
+    };
+
+    player(WindowShowState::minimized);
+    player(WindowShowState::normal);
+    moved();
+    EXPECT_EQ(d.maximized, 0);
+    shows_frame(0x00112233, 320, 240);
+
+    player(WindowShowState::maximized);
+    sized(1000, 500);
+    shows_frame(0x00445566, 666, 500);
+    player(WindowShowState::minimized);
+    player(WindowShowState::maximized);  // back from iconic as it was
+    moved();
+    EXPECT_EQ(d.maximized, 1);
+    shows_frame(0x00778899, 666, 500);
+    // Maximized once more, it keeps the windowed sizes it saved.
+    WindowEvent again = ev(WindowEventKind::sys_command, 0, sc_maximize);
+    again.from = WindowShowState::maximized;
+    feed(again);
+    player(WindowShowState::normal);
+    EXPECT_EQ(d.restore_pending, 1);
+    sized(320, 240);
+    EXPECT_EQ(d.maximized, 0);
+    shows_frame(0x00AABBCC, 320, 240);
 }
 
 TEST_F(WindowMessages, MaximizeThenRestoreKeepsAndPutsBackTheSizes) {
@@ -145,6 +210,43 @@ TEST_F(WindowMessages, RequestValuesAndSystemVariables) {
     e.core.settings.caption_double_click_maximises = 1;
     feed(ev(WindowEventKind::caption_double_click, 0));
     EXPECT_EQ(e.windows.caption_dblclick_request, 1);
+}
+
+// Alt, F10 and keys pressed with Alt held go to the menu bar: the keyboard state has them, the
+// last key does not.
+TEST_F(WindowMessages, SystemKeysAreNotTheLastKey) {
+    open_window(0, 64, 48);
+    struct Case {
+        int32_t key;
+        bool alt_held, last_key;
+    } cases[] = {
+        {'Z', false, true}, {vk_alt, false, false}, {vk_f10, false, false}, {'X', true, false}, {120, false, true},
+    };
+    for (const Case& c : cases) {
+        e.windows.last_key = 0;
+        WindowEvent down = ev(WindowEventKind::key_down, 0, c.key);
+        down.system_key = is_system_key(c.key, c.alt_held);
+        feed(down);
+        EXPECT_EQ(e.windows.last_key, c.last_key ? c.key : 0) << c.key;
+        EXPECT_EQ(e.windows.input.host_keys[size_t(c.key)], 0x80) << c.key;
+        feed(ev(WindowEventKind::key_up, 0, c.key));
+    }
+}
+
+// The screen saver's system command: refused only while the scripts block the screen saver, and
+// never in screen-saver mode, where the program is the screen saver.
+TEST_F(WindowMessages, ScreenSaverCommandFollowsTheScriptsBlock) {
+    open_window(0, 64, 48);
+    struct Case {
+        uint8_t screensaver_mode, blocked;
+        int32_t passed;
+    } cases[] = {{0, 0, 1}, {0, 1, 0}, {1, 1, 1}, {1, 0, 1}};
+    for (const Case& c : cases) {
+        e.windows.screensaver_mode = c.screensaver_mode;
+        e.windows.screensaver_blocked = c.blocked;
+        EXPECT_EQ(dispatch_window_message(e, rec(0), ev(WindowEventKind::sys_command, 0, sc_screensave)), c.passed)
+            << int(c.screensaver_mode) << int(c.blocked);
+    }
 }
 
 TEST_F(WindowMessages, DroppedFilesKeepTheFirst65536AndLeaveOutOverlongNames) {

@@ -43,6 +43,14 @@ void HeadlessWindowSystem::set_show_state(int32_t window, WindowShowState state)
     if (HeadlessWindow* w = find(window)) w->show_state = state;
 }
 
+void HeadlessWindowSystem::player_show_state(int32_t window, WindowShowState state) {
+    HeadlessWindow* w = find(window);
+    if (!w) return;
+    WindowShowState from = w->show_state;
+    w->show_state = state;
+    post_event(player_state_command(window, from, state));
+}
+
 bool HeadlessWindowSystem::is_minimized(int32_t window) {
     HeadlessWindow* w = find(window);
     return w && w->show_state == WindowShowState::minimized;

@@ -110,6 +110,9 @@ public:
     // The frame's extra size around the client area (0 by default, as under offscreen Qt).
     void set_frame_extras(int32_t w, int32_t h) { extra_w_ = w, extra_h_ = h; }
     void set_cursor_screen(int32_t x, int32_t y) { cursor_x_ = x, cursor_y_ = y; }
+    // The player changes a window's state through its frame: the state changes first, then the
+    // system command that reports it is queued, as a window manager does.
+    void player_show_state(int32_t window, WindowShowState state);
     void answer_yes_no(bool yes) { answer_ = yes; }
     bool creation_fails = false;  // create_window refuses every window
     int32_t questions_asked() const { return questions_; }

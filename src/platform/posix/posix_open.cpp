@@ -193,8 +193,15 @@ std::vector<std::string> desktop_exec_words(const std::string& exec, const std::
         std::string plain;
         for (size_t k = 0; k < word.size(); ++k) {
             if (word[k] == '%' && k + 1 < word.size()) {
-                if (word[k + 1] == '%') plain += '%';
-                ++k;  // an unknown code inside a word is dropped
+                char code = word[++k];
+                if (code == '%') {
+                    plain += '%';
+                } else if ((code == 'f' || code == 'u') && !file_given) {
+                    // "--file=%f": the file takes the code's place within the word.
+                    plain += file;
+                    file_given = true;
+                }
+                // Any other code inside a word is dropped (a list of files stands alone).
             } else {
                 plain += word[k];
             }

@@ -355,9 +355,9 @@ protected:
                 return;
             }
             if (s != requested_state_ && !((s | requested_state_) & Qt::WindowFullScreen)) {
-                // A change the player made through the frame: report it as the system command.
-                int32_t code = s & Qt::WindowMinimized ? sc_minimize : s & Qt::WindowMaximized ? sc_maximize : sc_restore;
-                post(WindowEventKind::sys_command, 0, 0, code);
+                // A change the player made through the frame: report it as the system command,
+                // with the state it left.
+                owner_.post_event(player_state_command(number_, show_state(requested_state_), show_state(s)));
             }
             requested_state_ = s;
             if (s & Qt::WindowMinimized) post(WindowEventKind::activate, 0, 0, 0);
@@ -401,6 +401,11 @@ private:
         ev.code = code;
         owner_.post_event(std::move(ev));
     }
+    static WindowShowState show_state(Qt::WindowStates s) {
+        return s & Qt::WindowMinimized   ? WindowShowState::minimized
+               : s & Qt::WindowMaximized ? WindowShowState::maximized
+                                         : WindowShowState::normal;
+    }
     void key(QKeyEvent* e, WindowEventKind kind) {
         int32_t side = 0;
         int32_t vk = qt_key_to_virtual_key(e->key(), e->modifiers() & Qt::KeypadModifier, e->nativeVirtualKey(), &side);
@@ -411,6 +416,7 @@ private:
         ev.code = vk;
         ev.key_side = side;
         ev.repeat = e->isAutoRepeat();
+        ev.system_key = is_system_key(vk, e->modifiers() & Qt::AltModifier);
         owner_.post_event(std::move(ev));
     }
     void mouse(QMouseEvent* e, WindowEventKind kind) {

@@ -1,0 +1,309 @@
+// Window 0 under a real window manager (openbox on Xvfb; skipped without an X server, openbox or
+// xdotool): the player minimizes it, restores it, moves, maximizes and resizes it through the
+// window manager, from a windowed and from a maximized start, and every frame the engine then
+// presents reaches the screen, at the game's size while the window is windowed at that size.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QThread>
+#include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#include "core/engine.h"
+#include "display/present.h"
+#include "graphics/layer.h"
+#include "platform/platform.h"
+#include "platform/qt/window_system_qt.h"
+#include "windows/window_proc.h"
+#include "windows/window_records.h"
+
+namespace vantox {
+namespace {
+
+xcb_connection_t* x_connection() {
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+xcb_window_t x_root() { return xcb_setup_roots_iterator(xcb_get_setup(x_connection())).data->root; }
+
+xcb_atom_t atom(const char* name) {
+    xcb_connection_t* c = x_connection();
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(r);
+    return a;
+}
+
+// A window manager names its check window on the root window, and the window exists.
+bool window_manager_running() {
+    xcb_connection_t* c = x_connection();
+    xcb_get_property_reply_t* r = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, x_root(), atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1), nullptr);
+    xcb_window_t check = XCB_WINDOW_NONE;
+    if (r && xcb_get_property_value_length(r) == 4) std::memcpy(&check, xcb_get_property_value(r), 4);
+    free(r);
+    if (check == XCB_WINDOW_NONE) return false;
+    xcb_get_window_attributes_reply_t* a =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, check), nullptr);
+    free(a);
+    return a != nullptr;
+}
+
+// The window manager has framed the window: its parent is no longer the root window.
+bool framed(xcb_window_t window) {
+    xcb_connection_t* c = x_connection();
+    xcb_query_tree_reply_t* r = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+    bool in_frame = r && r->parent != r->root;
+    free(r);
+    return in_frame;
+}
+
+// Openbox on the test's X server, ended with the test.
+class WindowManager {
+public:
+    WindowManager() {
+        QString program = QStandardPaths::findExecutable("openbox");
+        if (program.isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty()) return;
+        process_.start(program, {"--sm-disable"});
+        if (!process_.waitForStarted(5000)) return;
+        QElapsedTimer t;
+        t.start();
+        while (!window_manager_running() && t.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(20);
+        }
+        managing_ = window_manager_running();
+    }
+    ~WindowManager() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();
+        if (!process_.waitForFinished(3000)) process_.kill();
+    }
+    bool ready() const { return managing_ && process_.state() == QProcess::Running; }
+
+private:
+    QProcess process_;
+    bool managing_ = false;
+};
+
+// Where the window manager put the client area, asked of the X server itself.
+QPoint client_on_screen(xcb_window_t window) {
+    xcb_connection_t* c = x_connection();
+    xcb_translate_coordinates_reply_t* r =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, x_root(), 0, 0), nullptr);
+    QPoint p = r ? QPoint(r->dst_x, r->dst_y) : QPoint();
+    free(r);
+    return p;
+}
+
+// Each channel within 2 of the other's: the scaled frame's filter may move the lowest bits.
+bool same_colour(uint32_t a, uint32_t b) {
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(int((a >> (8 * c)) & 255) - int((b >> (8 * c)) & 255)) > 2) return false;
+    return true;
+}
+
+// What the player does with xdotool; true when it ran.
+bool xdotool(const QStringList& args) { return QProcess::execute("xdotool", args) == 0; }
+
+// The player's maximize button (or its restore): the window manager is asked for the state.
+void ask_maximized(xcb_window_t window, bool on) {
+    xcb_client_message_event_t m{};
+    m.response_type = XCB_CLIENT_MESSAGE;
+    m.format = 32;
+    m.window = window;
+    m.type = atom("_NET_WM_STATE");
+    m.data.data32[0] = on ? 1 : 0;
+    m.data.data32[1] = atom("_NET_WM_STATE_MAXIMIZED_VERT");
+    m.data.data32[2] = atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+    m.data.data32[3] = 2;  // from the player
+    xcb_send_event(x_connection(), 0, x_root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&m));
+    xcb_flush(x_connection());
+}
+
+class WindowManagerX11 : public ::testing::Test {
+protected:
+    // One window manager for the suite: one ended leaves the next little to start on.
+    static void SetUpTestSuite() {
+        if (QGuiApplication::platformName() == "xcb") wm = new WindowManager;
+    }
+    static void TearDownTestSuite() {
+        delete wm;
+        wm = nullptr;
+    }
+    void SetUp() override {
+        if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server (runs under xvfb-run)";
+        if (!wm || !wm->ready()) GTEST_SKIP() << "no window manager (openbox and xdotool) could be started";
+        ws.state_settle_ms = 0;  // the player acts long after the start, as here at once
+        platform.windows = &ws;
+        e = std::make_unique<Engine>(platform);
+        ASSERT_EQ(allocate_window_records(*e), 0);
+        WindowRecord& r = *e->windows.window_records[0];
+        r.base_width = 160;
+        r.base_height = 120;
+        init_window_record(r, "wm");
+        e->core.project.frame_style = 1;  // a frame the player can size, as the demo's
+        e->core.project.resizable = 1;
+        ASSERT_EQ(create_window(*e, r, "game", r.title), 0);
+        e->windows.window_exists[0] = 1;
+        ws.move_window(0, 100, 80);
+        node.body = &body;
+        body.width = 160;
+        body.height = 120;
+        body.pixels = alloc_pixel_buffer(*e, nullptr, 160, 120, "");
+        r.visible = 1;
+        r.screen_layer = &node;
+        DisplayState& d = e->display;
+        d.render_level = 0;
+        d.output_width = d.target_width = 160;
+        d.output_height = d.target_height = 120;
+        ASSERT_EQ(reallocate_scaled_frame(*e), 0);
+        ws.set_visible(0, true);
+        id = QString::number(ws.widget(0)->winId());
+        // The window manager takes the window in, framed, before the player acts.
+        ASSERT_TRUE(until([&] { return ws.widget(0)->isVisible(); }));
+        ASSERT_TRUE(xdotool({"windowactivate", id}));
+        ASSERT_TRUE(until([&] { return framed(xcb_window_t(ws.widget(0)->winId())) && e->display.monitor_width > 0; }));
+    }
+    void TearDown() override {
+        if (e) ws.destroy_window(0);
+        e.reset();
+    }
+
+    // Runs the window system and the engine's window messages until `done`, for at most 5 s.
+    bool until(const std::function<bool()>& done) {
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            pump_window_events(*e);
+            if (done()) break;
+            if (t.elapsed() > 5000) return false;
+            QThread::msleep(10);
+        }
+        // What the window manager sends after the change itself.
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            pump_window_events(*e);
+            QThread::msleep(10);
+        }
+        return true;
+    }
+
+    // Presents a frame of one new colour; true when the screen shows it over the whole output
+    // of window 0's client area, and the output has the size wanted.
+    void expect_frame_shown(int32_t want_w, int32_t want_h) {
+        DisplayState& d = e->display;
+        EXPECT_EQ(d.restore_pending, 0);
+        if (want_w > 0) {
+            EXPECT_EQ(d.output_width, want_w);
+            EXPECT_EQ(d.output_height, want_h);
+        }
+        ASSERT_GT(d.output_width, 0);
+        ASSERT_GT(d.output_height, 0);
+        colour = (colour * 0x9E3779B1u + 0x123457u) & 0xFFFFFFu;
+        for (int i = 0; i < 160 * 120; ++i) {
+            uint32_t v = colour | 0xFF000000u;
+            std::memcpy(body.pixels + size_t(i) * 4, &v, 4);
+        }
+        QWidget* w = ws.widget(0);
+        int32_t ox = d.frame_origin_x, oy = d.frame_origin_y, ow = d.output_width, oh = d.output_height;
+        const int32_t points[][2] = {{ox, oy}, {ox + ow - 1, oy}, {ox, oy + oh - 1}, {ox + ow - 1, oy + oh - 1}, {ox + ow / 2, oy + oh / 2}};
+        // Presented each time it is looked for, as each tick presents.
+        bool shown = until([&] {
+            body.changed = 1;
+            body.present_dirty = {0, 0, 159, 119};
+            present_window_tick(*e, 0);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QPoint at = client_on_screen(xcb_window_t(w->winId()));
+            QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), w->width(), w->height()).toImage();
+            for (const auto& p : points)
+                if (!same_colour(shot.pixel(p[0], p[1]), colour)) return false;
+            return true;
+        });
+        EXPECT_TRUE(shown) << "frame " << std::hex << colour << " not on the screen at " << ox << "," << oy << " "
+                           << ow << "x" << oh << " of a " << std::dec << w->width() << "x" << w->height() << " client";
+    }
+    bool minimized() { return ws.is_minimized(0); }
+    bool client_is(int32_t cw, int32_t ch) {
+        int32_t w = 0, h = 0;
+        return ws.client_size(0, w, h) && w == cw && h == ch;
+    }
+    // The player minimizes window 0, restores it from the task bar and moves it (a maximized
+    // window the window manager keeps in its place).
+    void minimize_restore_move() {
+        ASSERT_TRUE(xdotool({"windowminimize", id}));
+        ASSERT_TRUE(until([&] { return minimized(); }));
+        ASSERT_TRUE(xdotool({"windowactivate", id}));
+        ASSERT_TRUE(until([&] { return !minimized(); }));
+        ScreenRect before;
+        ASSERT_TRUE(ws.window_rect(0, before));
+        ASSERT_TRUE(xdotool({"windowmove", id, QString::number(before.x + 40), QString::number(before.y + 30)}));
+        ASSERT_TRUE(until([&] {
+            ScreenRect now;
+            return e->display.maximized || (ws.window_rect(0, now) && (now.x != before.x || now.y != before.y));
+        }));
+    }
+
+    // The player drags the frame larger, the frame follows at the window's size, and keeps
+    // showing after a minimize, a restore and a move.
+    void resize_minimize_restore_move() {
+        ASSERT_TRUE(xdotool({"windowsize", id, "320", "240"}));
+        ASSERT_TRUE(until([&] { return client_is(320, 240); }));
+        expect_frame_shown(320, 240);
+        minimize_restore_move();
+        expect_frame_shown(320, 240);
+    }
+
+    static inline WindowManager* wm = nullptr;
+    QtWindowSystem ws;
+    Platform platform;
+    std::unique_ptr<Engine> e;
+    ObjectNode node;
+    LayerState body;
+    QString id;
+    uint32_t colour = 0x204060u;
+};
+
+TEST_F(WindowManagerX11, WindowedStartKeepsShowingFrames) {
+    expect_frame_shown(160, 120);
+    minimize_restore_move();
+    EXPECT_EQ(e->display.maximized, 0);
+    expect_frame_shown(160, 120);
+    resize_minimize_restore_move();
+}
+
+TEST_F(WindowManagerX11, MaximizedStartKeepsShowingFramesAndRestoresTheGameSize) {
+    xcb_window_t window = xcb_window_t(ws.widget(0)->winId());
+    ask_maximized(window, true);
+    ASSERT_TRUE(until([&] { return e->display.maximized == 1 && ws.widget(0)->width() > 160; }));
+    expect_frame_shown(0, 0);
+    int32_t max_w = e->display.output_width, max_h = e->display.output_height;
+    minimize_restore_move();
+    // Back from iconic it is maximized as before, at the same size.
+    EXPECT_EQ(e->display.maximized, 1);
+    expect_frame_shown(max_w, max_h);
+    // Restored from maximized: the game's size again, where the window manager puts it back.
+    ask_maximized(window, false);
+    ASSERT_TRUE(until([&] { return e->display.maximized == 0 && client_is(160, 120); }));
+    expect_frame_shown(160, 120);
+    resize_minimize_restore_move();
+}
+
+}  // namespace
+}  // namespace vantox
