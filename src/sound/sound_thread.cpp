@@ -356,7 +356,7 @@ int start_sound_system(Engine& e) {
     if (!r) return -1;
     {
         Lock g(e.core.engine_lock);
-        r->file_name = " ";
+        r->file_name.assign(1, ' ');  // not from a literal: a false overlap warning of GCC 12 at -O2
         r->kind = 2;
         insert_child_ordered(root, node, kSilentSoundKey);
         e.sound.nodes.push_back(std::move(owned));
