@@ -13,9 +13,21 @@ if ! command -v npm >/dev/null; then
 fi
 rm -rf "$folder"
 mkdir -p "$folder"
-(cd "$folder" && npm pack --silent "@ruffle-rs/ruffle@$version" >/dev/null)
+# Only errors from npm, shown with what to do about them.
+if ! output=$(cd "$folder" && npm pack --loglevel=error "@ruffle-rs/ruffle@$version" 2>&1 >/dev/null); then
+  [ -n "$output" ] && printf '%s\n' "$output" >&2
+  echo "flash_player.sh: npm could not fetch @ruffle-rs/ruffle@$version from its registry" \
+       "($(npm config get registry 2>/dev/null)). Check the network or npm's registry setting," \
+       "then run scripts/flash_player.sh again." >&2
+  exit 1
+fi
 tarball="$folder/ruffle-rs-ruffle-$version.tgz"
-echo "$sha256  $tarball" | sha256sum --check --quiet
+if ! echo "$sha256  $tarball" | sha256sum --check --quiet; then
+  echo "flash_player.sh: the package fetched is not the one this script knows (its SHA-256 differs)." \
+       "Remove $folder and run scripts/flash_player.sh again; if it differs again, the registry" \
+       "serves another file under that version." >&2
+  exit 1
+fi
 tar -xzf "$tarball" -C "$folder"
 rm "$tarball"
 echo "$version" > "$folder/version"

@@ -32,10 +32,10 @@ build_jobs=$(( cores < 4 ? cores : 4 ))
 
 scripts/deps.sh --fuzz
 build=${FUZZ_BUILD:-build/fuzz}
-options=(-DVANTOX_FUZZ=ON -DVANTOX_FUZZ_COVERAGE=OFF)
+options=(-DVANTOX_FUZZ=ON -DVANTOX_FUZZ_COVERAGE=OFF -DVANTOX_WERROR=ON)
 if [ "$mode" = coverage ]; then
   build=build/fuzz-coverage
-  options=(-DVANTOX_FUZZ=ON -DVANTOX_FUZZ_COVERAGE=ON)
+  options=(-DVANTOX_FUZZ=ON -DVANTOX_FUZZ_COVERAGE=ON -DVANTOX_WERROR=ON)
 fi
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
 cmake --build "$build" -j"$build_jobs"

@@ -139,7 +139,8 @@ struct ClosedMode {
     template <bool kFull>
     static void alpha(const PixelKernelTable& k, uint8_t* dst, const uint8_t* src, int32_t o, int64_t n) {
         if (n <= 0) return;
-        auto f = [o](auto ops, auto d, auto s, auto) {
+        // Captured by default: o is read only in the partial-opacity form.
+        auto f = [=](auto ops, auto d, auto s, auto) {
             using Q = decltype(ops);
             // The odd lanes hold green and alpha: the weight sits in the low word of each pixel
             // and the alpha's lane gets 0; the even lanes (blue, red) get it in both words.

@@ -131,22 +131,22 @@ void decode_lzw_line(LzwDecoder& d, uint8_t* out, int32_t n) {
             previous = kNoCode;
             continue;
         }
-        int32_t first;  // first byte of the string that becomes the new entry's suffix
+        // The first byte of the code's string: the suffix of the entry that follows it.
+        int32_t first = code;
         // A code is the data's while its bits were read before the sub-blocks ended; the
         // zeros read after them decode as literals too.
         const bool from_data = !d.end_of_data;
         if (code < d.clear_code) {
             d.gave_index |= from_data;
             out[written++] = uint8_t(code);
-            first = code;
         } else {
             int32_t chain = code;
             if (d.prefix[code] == kNoCode) {
                 // The one code not yet in the table: the previous string plus its own first byte.
                 if (code != d.next_code - 2 || previous == kNoCode) return;
-                first = walk_lzw_chain(d, previous);
-                d.stack[depth++] = uint8_t(first);
-                d.suffix[code] = uint8_t(first);
+                const uint8_t start = uint8_t(walk_lzw_chain(d, previous));
+                d.stack[depth++] = start;
+                d.suffix[code] = start;
                 chain = previous;
             }
             int steps = 0;
@@ -157,7 +157,9 @@ void decode_lzw_line(LzwDecoder& d, uint8_t* out, int32_t n) {
                 ++steps;
             }
             d.stack[depth++] = uint8_t(chain);
-            if (d.prefix[code] != kNoCode) first = chain;
+            // The chain's root; for the code not yet in the table it is the previous string's,
+            // which is where its string starts too.
+            first = chain;
             d.gave_index |= from_data;
             while (depth > 0 && written < n) out[written++] = d.stack[--depth];
         }

@@ -439,7 +439,8 @@ void blend_over(uint8_t* dst, const uint8_t* src, int64_t n) {
         using O = decltype(o);
         return O::or_(O::andnot(O::set32(kAlphaBits), s), O::set32(uint32_t(kOpaqueAlphaL23) << 24));
     };
-    auto f = [formula, opaque](auto o, auto d, auto s, auto) {
+    // Captured by default: opaque serves levels 2/3 only.
+    auto f = [=](auto o, auto d, auto s, auto) {
         using O = decltype(o);
         typename O::V r;
         // At levels 2/3 the formula's alpha for an opaque source is a constant, so an opaque

@@ -19,9 +19,9 @@ using namespace machine;
 
 namespace {
 
-constexpr int kIf = 30, kElse = 11, kElseJump = 31, kIfLeave = 32, kIfRetest = 33, kIfEnd = 34;
-constexpr int kLoop = 41, kBreak = 42, kContinue = 43, kLoopEnd = 44;
-constexpr int kGoto = 28, kGosub = 29, kReturn = 62, kLabelTest = 38;
+constexpr int kIf = 30, kElse = 11, kIfLeave = 32, kIfRetest = 33, kIfEnd = 34;
+constexpr int kLoop = 41, kBreak = 42, kContinue = 43;
+constexpr int kGosub = 29, kReturn = 62, kLabelTest = 38;
 constexpr int kDepthLimit = kBlockLevels;  // a stack may not reach 64 levels
 
 int stack_full(Engine& e, int code) {

@@ -104,9 +104,13 @@ void add_callback(Actions& a, const char* name) {
 }
 
 std::vector<uint8_t> do_action_tag(const std::vector<uint8_t>& actions) {
-    std::vector<uint8_t> tag{uint8_t(kTagDoAction << 6 | 63), uint8_t(kTagDoAction >> 2), 0, 0, 0, 0};
+    // Sized at once and filled in place: growing a vector made from a brace list trips a false
+    // out-of-bounds warning of GCC 12 at -O2.
+    std::vector<uint8_t> tag(6 + actions.size());
+    tag[0] = uint8_t(kTagDoAction << 6 | 63);
+    tag[1] = uint8_t(kTagDoAction >> 2);
     put_u32(tag.data() + 2, uint32_t(actions.size()));
-    tag.insert(tag.end(), actions.begin(), actions.end());
+    std::copy(actions.begin(), actions.end(), tag.begin() + 6);
     return tag;
 }
 
@@ -211,9 +215,11 @@ std::vector<uint8_t> flash_bridge_actions() {
 
 std::vector<uint8_t> flash_bridge_movie() {
     // A 0 x 0 frame (one-bit fields), 12 frames per second, one frame.
-    std::vector<uint8_t> m{'F', 'W', 'S', 8, 0, 0, 0, 0, 0x08, 0x00, 0, 12, 1, 0};
-    m.insert(m.end(), {uint8_t(kTagFileAttributes << 6 | 4), uint8_t(kTagFileAttributes >> 2), 0, 0, 0, 0});
     const std::vector<uint8_t> tag = do_action_tag(flash_bridge_actions());
+    std::vector<uint8_t> m;
+    m.reserve(14 + 6 + tag.size() + 4);
+    m.assign({'F', 'W', 'S', 8, 0, 0, 0, 0, 0x08, 0x00, 0, 12, 1, 0});
+    m.insert(m.end(), {uint8_t(kTagFileAttributes << 6 | 4), uint8_t(kTagFileAttributes >> 2), 0, 0, 0, 0});
     m.insert(m.end(), tag.begin(), tag.end());
     m.insert(m.end(), {0x40, 0x00, 0x00, 0x00});  // show frame, end
     put_u32(m.data() + 4, uint32_t(m.size()));

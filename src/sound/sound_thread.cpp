@@ -137,6 +137,9 @@ SoundRecord* create_sound_record(Engine& e, ObjectNode* node) {
         report_error(e, kErrOutOfMemory, 1);
         return nullptr;
     }
+    // Under the lock: the sound thread walks the records each turn, and a push that grows the
+    // vector frees the storage it reads.
+    Lock g(e.core.engine_lock);
     node->body = r.get();
     e.sound.records.push_back(std::move(r));
     return e.sound.records.back().get();
@@ -351,10 +354,10 @@ int start_sound_system(Engine& e) {
     ObjectNode* node = owned.get();
     SoundRecord* r = create_sound_record(e, node);
     if (!r) return -1;
-    r->file_name = " ";
-    r->kind = 2;
     {
         Lock g(e.core.engine_lock);
+        r->file_name.assign(1, ' ');  // not from a literal: a false overlap warning of GCC 12 at -O2
+        r->kind = 2;
         insert_child_ordered(root, node, kSilentSoundKey);
         e.sound.nodes.push_back(std::move(owned));
     }

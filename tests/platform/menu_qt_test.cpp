@@ -20,6 +20,7 @@
 
 #include "app/script_hooks.h"
 #include "core/engine.h"
+#include "platform/child_process.h"
 #include "platform/platform.h"
 #include "platform/qt/menu_host_qt.h"
 #include "platform/qt/window_system_qt.h"
@@ -315,6 +316,8 @@ public:
     TrayHost() {
         QString program = QStandardPaths::findExecutable("trayer");
         if (program.isEmpty()) return;
+        const pid_t parent = ::getpid();
+        process_.setChildProcessModifier([parent] { test::end_with_parent(parent); });
         process_.start(program, {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "64"});
         QElapsedTimer t;
         t.start();

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/child_process.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/sdl/sdl_audio_device.h"
 #include "sound/movie_clips.h"
@@ -83,29 +84,18 @@ TEST(MovieSoundOutput, TheDiskDriverRecordsTheWholeTone) {
 }
 
 // A PulseAudio server of the test's own, in a folder of its own, with a null sink as its only
-// output; ended by its process id.
+// output; a child of the test, ended with it.
 class PulseServer {
 public:
-    PulseServer() {
-        dir_ = fs::temp_directory_path() / ("vantox-pulse-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-        std::ofstream(dir_ / "default.pa") << "load-module module-native-protocol-unix\n"
-                                              "load-module module-null-sink sink_name=vantox_null rate=44100\n"
-                                              "set-default-sink vantox_null\n";
-        env_ = "HOME='" + dir_.string() + "' XDG_RUNTIME_DIR='" + dir_.string() + "' PULSE_RUNTIME_PATH='" +
-               (dir_ / "run").string() + "' ";
-        std::string cmd = "cd '" + dir_.string() + "' && " + env_ +
-                          "pulseaudio -n -F default.pa --exit-idle-time=-1 --daemonize=yes --use-pid-file=yes "
-                          "--log-target=file:'" + (dir_ / "log.txt").string() + "' >/dev/null 2>&1";
-        started_ = std::system(cmd.c_str()) == 0 && fs::exists(dir_ / "run" / "native");
+    PulseServer() : dir_(make_dir()), server_(command(dir_)) {
+        std::error_code ec;
+        for (int i = 0; i < 500 && server_.running() && !fs::exists(dir_ / "run" / "native", ec); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        started_ = server_.running() && fs::exists(dir_ / "run" / "native", ec);
     }
     ~PulseServer() {
-        std::ifstream pid(dir_ / "run" / "pid");
-        pid_t id = 0;
-        if (pid >> id && id > 0) ::kill(id, SIGTERM);
+        server_.stop();
         std::error_code ec;
-        for (int i = 0; i < 100 && fs::exists(dir_ / "run" / "pid", ec); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         fs::remove_all(dir_, ec);
     }
     bool started() const { return started_; }
@@ -113,8 +103,23 @@ public:
     const fs::path& dir() const { return dir_; }
 
 private:
+    static fs::path make_dir() {
+        fs::path dir = fs::temp_directory_path() / ("vantox-pulse-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        std::ofstream(dir / "default.pa") << "load-module module-native-protocol-unix\n"
+                                             "load-module module-null-sink sink_name=vantox_null rate=44100\n"
+                                             "set-default-sink vantox_null\n";
+        return dir;
+    }
+    static std::string command(const fs::path& dir) {
+        return "env HOME='" + dir.string() + "' XDG_RUNTIME_DIR='" + dir.string() + "' PULSE_RUNTIME_PATH='" +
+               (dir / "run").string() + "' pulseaudio -n -F '" + (dir / "default.pa").string() +
+               "' --exit-idle-time=-1 --daemonize=no --log-target=file:'" + (dir / "log.txt").string() +
+               "' >/dev/null 2>&1";
+    }
+
     fs::path dir_;
-    std::string env_;
+    ChildProcess server_;
     bool started_ = false;
 };
 
@@ -127,14 +132,11 @@ TEST(SoundServer, ANullSinkRecordsTheWholeTone) {
     ASSERT_FALSE(clip.empty());
     PulseServer server;
     if (!server.started()) GTEST_SKIP() << "the PulseAudio server does not start here";
-    const fs::path raw = server.dir() / "recording.raw", pid_file = server.dir() / "parec.pid";
-    std::string rec_cmd = "PULSE_SERVER='" + server.server() +
+    const fs::path raw = server.dir() / "recording.raw";
+    ChildProcess recorder("env PULSE_SERVER='" + server.server() +
                           "' parec -d vantox_null.monitor --raw --format=s16le --rate=44100 --channels=2 > '" +
-                          raw.string() + "' 2>/dev/null & echo $! > '" + pid_file.string() + "'";
-    ASSERT_EQ(std::system(rec_cmd.c_str()), 0);
-    pid_t recorder = 0;
-    std::ifstream(pid_file) >> recorder;
-    ASSERT_GT(recorder, 0);
+                          raw.string() + "' 2>/dev/null");
+    ASSERT_TRUE(recorder.started());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the recorder connects
     ::setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
     ::setenv("PULSE_SERVER", server.server().c_str(), 1);
@@ -142,8 +144,7 @@ TEST(SoundServer, ANullSinkRecordsTheWholeTone) {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     ::unsetenv("PULSE_SERVER");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the sink's latency
-    ::kill(recorder, SIGTERM);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    recorder.stop();
     ASSERT_TRUE(opened) << "SDL does not play through the server";
     expect_heard_throughout(read_samples(raw), 44100);
 }

@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <functional>
@@ -14,7 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/child_process.h"
 #include "platform/qt/screensaver_inhibit_qt.h"
+
+// Last: Xlib's macros (None, Bool, Status) would clash with Qt's names.
+#include <X11/Xlib.h>
+#include <X11/extensions/scrnsaver.h>
 
 namespace vantox {
 namespace {
@@ -46,6 +52,8 @@ public:
     explicit PrivateBus(bool with_service) {
         QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         if (daemon.isEmpty()) return;
+        const pid_t parent = ::getpid();
+        process_.setChildProcessModifier([parent] { test::end_with_parent(parent); });
         process_.start(daemon, {"--session", "--nofork", "--print-address=1"});
         if (!process_.waitForReadyRead(5000)) return;
         address_ = QString::fromUtf8(process_.readLine()).trimmed();
@@ -134,7 +142,7 @@ TEST(ScreensaverInhibit, ReleasedAtTheEnd) {
 }
 
 // A desktop without the service: nothing is held on the bus, and nothing breaks (without an
-// X server there is no fallback either).
+// X server there is no fallback either; ScreensaverInhibitX11 has one).
 TEST(ScreensaverInhibit, WithoutAServiceNothingIsHeldOnTheBus) {
     PrivateBus bus(false);
     if (!bus.ready()) GTEST_SKIP() << "no dbus-daemon";
@@ -144,6 +152,65 @@ TEST(ScreensaverInhibit, WithoutAServiceNothingIsHeldOnTheBus) {
     EXPECT_FALSE(inhibitor.holds_service());
     inhibitor.set_inhibited(false);
     EXPECT_FALSE(inhibitor.holds_x11());
+}
+
+// The X server's own screen saver as another client sees it, on a connection of its own, with
+// the server's time-out cut to a second while the test runs (put back after).
+class ServerSaver {
+public:
+    ServerSaver() : display_(XOpenDisplay(nullptr)) {
+        if (!display_) return;
+        XGetScreenSaver(display_, &timeout_, &interval_, &blanking_, &exposures_);
+        XSetScreenSaver(display_, 1, 0, DontPreferBlanking, AllowExposures);
+        XSync(display_, False);
+    }
+    ~ServerSaver() {
+        if (!display_) return;
+        XForceScreenSaver(display_, ScreenSaverReset);
+        XSetScreenSaver(display_, timeout_, interval_, blanking_, exposures_);
+        XCloseDisplay(display_);
+    }
+    bool ready() const { return display_ != nullptr; }
+    // As if the user had just touched the keyboard: the time-out starts again.
+    void touch() {
+        XForceScreenSaver(display_, ScreenSaverReset);
+        XSync(display_, False);
+    }
+    bool on() {
+        XScreenSaverInfo* info = XScreenSaverAllocInfo();
+        XScreenSaverQueryInfo(display_, DefaultRootWindow(display_), info);
+        const bool saving = info->state == ScreenSaverOn;
+        XFree(info);
+        return saving;
+    }
+
+private:
+    Display* display_;
+    int timeout_ = 0, interval_ = 0, blanking_ = 0, exposures_ = 0;
+};
+
+// Without the service, the X server's saver is suspended while held and runs again after: its
+// one-second time-out passes twice over without it starting, and once let go it starts. Under
+// Xvfb (the ctest entry X11.ScreenSaverSuspended).
+TEST(ScreensaverInhibitX11, WithoutAServiceTheServersSaverIsSuspendedWhileHeld) {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server (runs under xvfb-run)";
+    PrivateBus bus(false);
+    if (!bus.ready()) GTEST_SKIP() << "no dbus-daemon";
+    ServerSaver saver;
+    ASSERT_TRUE(saver.ready());
+    ScreensaverInhibitor inhibitor(bus.game());
+    inhibitor.set_inhibited(true);
+    ASSERT_TRUE(pump_until([&] { return !inhibitor.waiting(); }));
+    EXPECT_FALSE(inhibitor.holds_service());
+    EXPECT_TRUE(inhibitor.holds_x11());
+    saver.touch();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 2500) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(saver.on());
+    inhibitor.set_inhibited(false);
+    EXPECT_FALSE(inhibitor.holds_x11());
+    EXPECT_TRUE(pump_until([&] { return saver.on(); }));
 }
 
 }  // namespace

@@ -13,9 +13,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// Far longer than any test may run: a sleep that lasts it was not cut.
-constexpr uint32_t kNeverMs = 600000;
-constexpr auto kCut = std::chrono::seconds(60);
+// Far longer than a cut sleep takes, even on a loaded machine: a sleep that lasts it was not
+// cut. Short enough that a sleep left uncut fails the test rather than hanging the suite.
+constexpr uint32_t kNeverMs = 5000;
+constexpr auto kCut = std::chrono::milliseconds(kNeverMs - 1000);
 
 TEST(ThreadSignalNudge, ANudgeDuringTheLongSleepEndsItAfterTheShortOne) {
     ThreadSignal s;

@@ -122,8 +122,9 @@ void TestGame::reset_engine(const std::string& executable) {
     engine_ = std::make_unique<Engine>(platform_->platform);
     install_engine_hooks(*engine_);
     // A save command waits for its write to end, so a test sees the file once the command ran;
-    // a test of the frames going on during a write sets its own wait.
-    engine_->system.save.write_wait_ms = 600000;
+    // a test of the frames going on during a write sets its own wait. A write that never ends
+    // fails its test after a minute rather than holding the suite for ten.
+    engine_->system.save.write_wait_ms = 60000;
     install_script_hooks(*engine_);
     init_paths(*engine_, folder_ + "vantox");
 }

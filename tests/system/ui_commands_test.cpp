@@ -212,9 +212,13 @@ TEST_F(Registry, ValuesFromTheStoreAndTheDefaultsOfFailure) {
         auto g = game(c.line);
         g->run_frames(1);
         EXPECT_EQ(g->report_codes(), std::vector<int32_t>{});
-        if (c.var == "s") EXPECT_EQ(g->text_var("s"), c.want);
-        if (c.var == "r") EXPECT_EQ(std::to_string(g->int_var("r")), c.want);
-        if (c.var == "d") EXPECT_EQ(g->double_var("d"), std::stod(c.want));
+        if (c.var == "s") {
+            EXPECT_EQ(g->text_var("s"), c.want);
+        } else if (c.var == "r") {
+            EXPECT_EQ(std::to_string(g->int_var("r")), c.want);
+        } else if (c.var == "d") {
+            EXPECT_EQ(g->double_var("d"), std::stod(c.want));
+        }
     }
 }
 

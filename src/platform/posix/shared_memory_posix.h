@@ -14,7 +14,10 @@ namespace vantox {
 
 // Header-only, so the compiler side (tools/builder) names blocks the same way.
 inline std::string posix_block_name(std::string_view name, pid_t creator) {
-    return "/" + std::string(name) + "." + std::to_string(long(creator));
+    // Appended in order: a literal put before a string trips a false overlap warning of GCC 12.
+    std::string block("/");
+    block.append(name).append(".").append(std::to_string(long(creator)));
+    return block;
 }
 
 class PosixSharedMemory final : public SharedMemory {
