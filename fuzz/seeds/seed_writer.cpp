@@ -1265,10 +1265,10 @@ int main(int argc, char** argv) {
         out.add("text_sjis", "sjis_" + std::to_string(as_sjis.size()), as_sjis);
     }
     // The decoded forms against the token loop: the input is choices, any bytes make a script.
-    uint32_t state = 12345;
+    uint32_t rng = 12345;
     for (int k = 0; k < 8; ++k) {
         Bytes seed(48 + 24 * size_t(k));
-        for (uint8_t& b : seed) b = uint8_t((state = state * 1103515245u + 12345u) >> 16);
+        for (uint8_t& b : seed) b = uint8_t((rng = rng * 1103515245u + 12345u) >> 16);
         out.add("script_fast_path", "choices_" + std::to_string(k), seed);
     }
     out.add("text_sjis", "broken_sjis", {0x0B, 0x83, 0x41, 0x81, 0xFF, 0x80, 0xA0, 0xFD, 0x5C, 0x83});
