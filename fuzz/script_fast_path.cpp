@@ -146,8 +146,8 @@ void leave_to_token_loop(Engine& e) {
         // Sized as switch_task_script sizes them, so that tasks keep pointing at these.
         if (r->fast_assignments.size() != r->instruction_count) r->fast_assignments.assign(r->instruction_count, {});
         if (r->fast_expressions.size() != r->record_total) r->fast_expressions.assign(r->record_total, {});
-        for (FastAssignment& a : r->fast_assignments) a.state = 2;
-        for (FastExpression& x : r->fast_expressions) x.state = 2;
+        for (FastAssignment& a : r->fast_assignments) a.state = DecodeState::general_steps;
+        for (FastExpression& x : r->fast_expressions) x.state = DecodeState::general_steps;
     }
 }
 

@@ -100,7 +100,7 @@ bool code_in_script(const TaskContext& t, const uint8_t* record, const uint8_t**
 // and whose value is an integer expression that decodes. Anything else (and every malformed
 // instruction, which the own steps report) is left to the own steps.
 void decode_fast_assignment(Engine& e, const TaskContext& t, uint32_t i, FastAssignment& a) {
-    a.state = 2;
+    a.state = DecodeState::general_steps;
     if (t.argument_counts[i] < 2) return;
     const uint8_t* target = t.first_records[i];
     const uint8_t* value = target + formats::kArgumentRecordSize;
@@ -114,18 +114,20 @@ void decode_fast_assignment(Engine& e, const TaskContext& t, uint32_t i, FastAss
     // The target is decoded for its shape only: the own steps read its value and drop it.
     decode_int_expression(*tfast, tcode, tlen);
     decode_int_expression(*vfast, vcode, vlen);
-    if (tfast->state != 1 || tfast->steps.size() != 1 || tfast->steps[0].op != op::kVar || vfast->state != 1) return;
+    if (tfast->state != DecodeState::decoded || tfast->steps.size() != 1 || tfast->steps[0].op != op::kVar ||
+        vfast->state != DecodeState::decoded)
+        return;
     a.var = tfast->steps[0].var;
     a.op = value[3];
     a.value = vfast;
-    a.shape = 0;
+    a.shape = AssignedValue::steps;
     if (vfast->steps.size() == 1) {
         const FastStep& k = vfast->steps[0];
-        a.shape = k.op == op::kVar ? 2 : 1;
+        a.shape = k.op == op::kVar ? AssignedValue::variable : AssignedValue::constant;
         a.value_var = k.var;
         a.constant = k.value;
     }
-    a.state = 1;
+    a.state = DecodeState::decoded;
 }
 
 void assign_int_op(Engine& e, int64_t var, int64_t element, uint32_t op, int64_t value) {

@@ -43,7 +43,8 @@ inline void apply_int_operator(int64_t& x, uint32_t op, int64_t value) {
 // evaluator; false when a read needs the token loop (a text, or a variable outside the table).
 bool int_steps_value(const Engine& e, const FastExpression& fast, int64_t* value);
 
-// Decodes instruction i of the task, an assignment, on its first run (state 1 or 2).
+// Decodes instruction i of the task, an assignment, on its first run: decoded, or left to the
+// general steps.
 void decode_fast_assignment(Engine& e, const TaskContext& t, uint32_t i, FastAssignment& a);
 
 // Instruction i of the task, an assignment, run through its decoded form: the variable gets what
@@ -52,10 +53,10 @@ void decode_fast_assignment(Engine& e, const TaskContext& t, uint32_t i, FastAss
 // resets them). False, with nothing done, when the own steps must run.
 inline bool run_decoded_assignment(Engine& e, const TaskContext& t, uint32_t i) {
     FastAssignment& a = t.fast_assignments[i];
-    if (a.state != 1) {
-        if (a.state != 0) return false;
+    if (a.state != DecodeState::decoded) {
+        if (a.state != DecodeState::not_decoded) return false;
         decode_fast_assignment(e, t, i, a);
-        if (a.state != 1) return false;
+        if (a.state != DecodeState::decoded) return false;
     }
     ScriptState& s = e.script;
     // The load-time and declaration evaluations take other paths through the evaluator.
@@ -66,9 +67,9 @@ inline bool run_decoded_assignment(Engine& e, const TaskContext& t, uint32_t i) 
     VariableRecord& v = vars[size_t(a.var)];
     if (v.type != 1 || v.element_count < 1 || v.ints.empty()) return false;
     int64_t value;
-    if (a.shape == 1) {
+    if (a.shape == AssignedValue::constant) {
         value = a.constant;
-    } else if (a.shape == 2) {
+    } else if (a.shape == AssignedValue::variable) {
         if (size_t(a.value_var) >= count) return false;
         const VariableRecord& w = vars[size_t(a.value_var)];
         if (w.type == 3) return false;

@@ -518,12 +518,12 @@ uint32_t eval_string_by_type(Engine& e, uint32_t type, std::span<char> dest, con
 
 namespace {
 
-// The tokens as steps of the integer fast path, or state 2 when any token is one the path does
+// The tokens as steps of the integer fast path, or left to the general steps when any token is one the path does
 // not take: texts, element references, system variables, and every malformed token (the token
 // loop reports those).
 // Once per record: kept out of the path that runs the decoded steps.
 [[gnu::noinline]] void decode_fast(FastExpression& x, const uint8_t* code, uint32_t length) {
-    x.state = 2;
+    x.state = DecodeState::general_steps;
     x.steps.clear();
     int depth = 0;
     int32_t ref = 0;
@@ -586,7 +586,7 @@ namespace {
     x.depth = uint8_t(depth);
     x.ref_variable = ref;
     x.ref_prefix = prefix;
-    x.state = 1;
+    x.state = DecodeState::decoded;
 }
 
 // Runs decoded steps into st; false when a variable read needs the token loop (a text, or a
@@ -670,12 +670,12 @@ bool int_steps_value(const Engine& e, const FastExpression& fast, int64_t* value
 }
 
 void decode_int_expression(FastExpression& fast, const uint8_t* code, uint32_t length) {
-    if (fast.state == 0) decode_fast(fast, code, length);
+    if (fast.state == DecodeState::not_decoded) decode_fast(fast, code, length);
 }
 
 bool eval_int_decoded(Engine& e, const FastExpression& fast, int64_t* value) {
     const EvalState& s = e.script.eval;
-    return fast.state == 1 && s.variables_enabled && !s.declaration_mode && run_fast(e, fast, value);
+    return fast.state == DecodeState::decoded && s.variables_enabled && !s.declaration_mode && run_fast(e, fast, value);
 }
 
 int64_t eval_int_by_type_cached(Engine& e, uint32_t type, FastExpression* fast, const uint8_t* code,

@@ -56,25 +56,33 @@ struct FastStep {
     int32_t var = 0;      // 'H': the variable number
     int64_t value = 0;    // 'L': the constant as the integer arithmetic takes it
 };
+// Where a decoded form stands: made on first use, and once left to the general steps (the token
+// loop, an assignment's own steps) never tried again.
+enum class DecodeState : uint8_t { not_decoded, decoded, general_steps };
+
 struct FastExpression {
-    uint8_t state = 0;  // 0 not decoded yet, 1 decoded, 2 left to the token loop
+    DecodeState state = DecodeState::not_decoded;  // general_steps: left to the token loop
     uint8_t depth = 0;  // stack entries left at the end
     uint8_t ref_prefix = 0;  // of the last variable read, as the token loop leaves it
     int32_t ref_variable = 0;
     std::vector<FastStep> steps;
 };
 
+// The value an assignment's decoded form reads: its decoded steps, or the one constant or variable
+// read they hold, taken without running them.
+enum class AssignedValue : uint8_t { steps, constant, variable };
+
 // An assignment instruction decoded on its first run: an integer operator into a user variable
 // named without an index, from a value whose expression decodes (see FastExpression). What can
 // change between runs (the variables' types and sizes, the evaluator's mode) is asked at each
 // run; anything else runs the assignment's own steps.
 struct FastAssignment {
-    uint8_t state = 0;  // 0 not decoded yet, 1 decoded, 2 left to the assignment's own steps
-    uint8_t op = 0;     // the assignment operator byte of the value's record
-    uint8_t shape = 0;  // the value: 0 its decoded steps, 1 a constant, 2 a variable read
+    DecodeState state = DecodeState::not_decoded;  // general_steps: left to the assignment's own steps
+    uint8_t op = 0;  // the assignment operator byte of the value's record
+    AssignedValue shape = AssignedValue::steps;
     int32_t var = 0;
-    int32_t value_var = 0;      // shape 2
-    int64_t constant = 0;       // shape 1
+    int32_t value_var = 0;  // AssignedValue::variable
+    int64_t constant = 0;   // AssignedValue::constant
     const FastExpression* value = nullptr;
 };
 
