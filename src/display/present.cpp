@@ -36,6 +36,7 @@ bool scaled_frame_fits(const DisplayState& d) {
 }
 
 using PresentedWay = DisplayState::PresentedWay;
+using Route = DisplayState::Route;
 
 bool is_empty(const ScaleArea& a) { return a.x1 <= a.x0 || a.y1 <= a.y0; }
 
@@ -57,11 +58,11 @@ void present_scaled(Engine& e, WindowRecord& r, const LayerState& root, const Pr
     ScalerContext ctx{d.scaler_tables, workers, area};
     set_header(r, d.output_width, -d.output_height);
     int32_t w = root.width, h = root.height;
-    if (way.kind == 1) {
+    if (way.kind == Route::nearest) {
         scale_nearest(ctx, d.scaled_frame.data(), root.pixels, 0, 0, w - 1, h - 1, w, h, d.output_width,
                       d.output_height);
     } else {
-        auto scale = way.kind == 3 ? scale_bilinear_threaded : scale_bilinear;
+        auto scale = way.kind == Route::bilinear_threaded ? scale_bilinear_threaded : scale_bilinear;
         scale(ctx, d.scaled_frame.data(), root.pixels, 0, 0, 100 * (w - 1), 100 * (h - 1), w, h,
               100 * d.output_width, 100 * d.output_height);
     }
@@ -82,7 +83,7 @@ void present_as(Engine& e, WindowRecord& r, const LayerState& root, const Presen
     last = way;
     ScaleArea changed = changed_area(root);
     if (!whole && is_empty(changed)) return;
-    if (way.kind != 0) {
+    if (way.kind != Route::root_as_is) {
         // An output buffer of another size cannot be scaled into without writing past it.
         if (!scaled_frame_fits(d)) {
             last.valid = false;
@@ -90,7 +91,7 @@ void present_as(Engine& e, WindowRecord& r, const LayerState& root, const Presen
         }
         if (whole) return present_scaled(e, r, root, way, nullptr);
         // A changed source pixel reaches the output pixels whose filter reads it.
-        bool bilinear = way.kind != 1;
+        bool bilinear = way.kind != Route::nearest;
         ScaleSpan xs = scaled_span(changed.x0, changed.x1 - 1, root.width, d.output_width, bilinear);
         ScaleSpan ys = scaled_span(changed.y0, changed.y1 - 1, root.height, d.output_height, bilinear);
         ScaleArea area{xs.first, ys.first, xs.end, ys.end};
@@ -151,14 +152,14 @@ void present_frame(Engine& e, WindowRecord& r, LayerState& root) {
     if (!has_full_buffer(root)) return;
     int32_t root_x = int32_t(layer_x(root)), root_y = int32_t(layer_y(root));
     set_header(r, root.width, -root.height);
-    PresentedWay way{true, 0, 0, 0, root.width, root.height, root_x, root_y, root.width, root.height};
+    PresentedWay way{true, Route::root_as_is, 0, 0, root.width, root.height, root_x, root_y, root.width, root.height};
     if (r.number != 0) {
         // Sub-windows are drawn one to one. Window 0's frame origin is left alone: it
         // describes window 0 and the mouse mapping reads it between ticks.
         return present_as(e, r, root, way);
     }
     auto scaled_way = [&](bool bilinear) {
-        way.kind = !bilinear ? 1 : d.threaded_scaler ? 3 : 2;
+        way.kind = !bilinear ? Route::nearest : d.threaded_scaler ? Route::bilinear_threaded : Route::bilinear;
         way.src_x = way.src_y = 0;
         way.dst_x = d.frame_origin_x, way.dst_y = d.frame_origin_y;
         way.dst_width = d.output_width, way.dst_height = d.output_height;

@@ -61,12 +61,15 @@ struct DisplayState {
     ScalerTables scaler_tables;
     Direct3DState direct3d;
 
+    // The root as it is, drawn one to one or stretched by the window system, or scaled on the CPU
+    // first (threaded: bilinear split over the row workers).
+    enum class Route : uint8_t { root_as_is, nearest, bilinear, bilinear_threaded };
     // How each window's frame was last drawn on the CPU path. A frame drawn the same way again
     // needs only its changed part presented; anything else (first frame, black paint, the GPU,
     // a new size, origin or scaler) draws it whole.
     struct PresentedWay {
         bool valid = false;
-        int32_t kind = 0;  // 0 the root as it is (one to one or stretched), 1 nearest, 2 bilinear, 3 threaded
+        Route kind = Route::root_as_is;
         int32_t src_x = 0, src_y = 0, src_width = 0, src_height = 0;
         int32_t dst_x = 0, dst_y = 0, dst_width = 0, dst_height = 0;
         bool operator==(const PresentedWay&) const = default;
