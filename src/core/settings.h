@@ -18,7 +18,7 @@ void apply_engine_settings(EngineSettings& s, std::span<const uint32_t> values, 
 // The values of an existing file's bytes, applied as above.
 void parse_engine_settings(EngineSettings& s, std::span<const uint8_t> file);
 
-// 0; -1 after a reported settings error (901020 or 901000, fatal).
+// 0; -1 after a reported settings error (kErrBadProjectSettings or kErrCaptionTooLong, fatal).
 int parse_project_settings(Engine& e, std::span<const uint8_t> file);
 
 // The Direct3D frame texture's side for a window side.

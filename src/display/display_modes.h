@@ -26,7 +26,7 @@ void leave_fullscreen(Engine& e, WindowRecord& r);
 // Gives window 0 its frame back, at the place and size it had before full-screen.
 void leave_fullscreen_gdi(Engine& e, WindowRecord& r);
 // Makes window 0 cover monitor `monitor`: 0, or -1 when the window system refuses (reported as
-// 105210; the engine stays windowed).
+// kErrFullScreenFailed; the engine stays windowed).
 int32_t change_display_mode(Engine& e, WindowRecord& r, int32_t monitor);
 
 }  // namespace vantox

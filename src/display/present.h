@@ -23,8 +23,8 @@ void present_frame(Engine& e, WindowRecord& record, LayerState& root);
 // Something else drew into the window (a movie, black): its next present draws the whole frame.
 void forget_presented_frame(Engine& e, int window);
 
-// Makes scaled_frame fit the output size; on failure logs, reports 104030 (fatal) and sets the
-// output size to 0 so nothing scales into a buffer of the old size. Returns 0 or -1.
+// Makes scaled_frame fit the output size; on failure logs, reports kErrNoMemoryForFile (fatal)
+// and sets the output size to 0 so nothing scales into a buffer of the old size. Returns 0 or -1.
 int32_t reallocate_scaled_frame(Engine& e);
 
 // Width of the black painting: the base width rounded as the header's row alignment did.

@@ -21,8 +21,8 @@ struct ObjectNode;
 // holds no picture); `out` is then unchanged.
 int parse_image_archive(std::vector<uint8_t>&& file, ImageArchive& out);
 
-// Frees the archive loaded before, then loads this one; -1 (after report 104010) when it cannot
-// be loaded or is malformed, and then no archive is loaded.
+// Frees the archive loaded before, then loads this one; -1 (after report kErrFileUnreadable) when
+// it cannot be loaded or is malformed, and then no archive is loaded.
 int load_image_archive(Engine& e, std::string_view name);
 // The count becomes 0; the header values stay for the info command.
 void free_image_archive(Engine& e);

@@ -66,7 +66,7 @@ uint32_t arg_eval_text(Engine& e, int id, std::span<char> dest);
 int check_argument(Engine& e, int code, int id, int64_t value, uint8_t kind);
 
 // The expression code of an argument record of the current task, bounds-checked against the
-// script's argument data; false (reported, 900030) when it lies outside.
+// script's argument data; false (reported, kErrScriptDataDamaged) when it lies outside.
 bool argument_code(Engine& e, const uint8_t* record, const uint8_t** code, uint32_t* length);
 
 // The decoded form of an argument record's expression, kept with the script the current task

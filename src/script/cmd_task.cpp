@@ -30,7 +30,7 @@ int task_path(Engine& e, std::string& dest, std::string_view path) {
 }
 
 // The leaf task at a normalised path; null (no report) when missing, null with the report
-// 100230 when a folder of the path is missing (*failed set then).
+// kErrPathFolderMissing when a folder of the path is missing (*failed set then).
 ObjectNode* find_task(Engine& e, std::string_view path, bool* failed) {
     size_t reports = e.core.errors.reports.size();
     ObjectNode* n = find_object_node(e, e.script.task_tree_root.get(), path, kFindLeaf);

@@ -7,12 +7,12 @@ namespace vantox {
 
 struct Engine;
 
-// 900050 (fatal): the code belongs to no command.
+// kErrUnknownCommand (fatal): the code belongs to no command.
 int cmd_unassigned(Engine& e);
 // Does nothing; also what the expression opcode ',' does.
 int cmd_nop(Engine& e);
 // For commands of parts of the engine that are not built yet: decodes the arguments and
-// reports (900050, not fatal, with the command's name) that the command is not available;
+// reports (kErrUnknownCommand, not fatal, with the command's name) that the command is not available;
 // the task goes on.
 int cmd_not_available(Engine& e);
 

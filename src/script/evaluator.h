@@ -39,7 +39,8 @@ double eval_float(Engine& e, const uint8_t* code, uint32_t length);
 uint32_t eval_string_int(Engine& e, std::span<char> dest, const uint8_t* code, uint32_t length);
 uint32_t eval_string_float(Engine& e, std::span<char> dest, const uint8_t* code, uint32_t length);
 
-// The evaluator tables by evaluator type. A type outside 1..4 reports 900030 and gives 0.
+// The evaluator tables by evaluator type. A type outside 1..4 reports kErrScriptDataDamaged and
+// gives 0.
 int64_t eval_int_by_type(Engine& e, uint32_t type, const uint8_t* code, uint32_t length);
 double eval_double_by_type(Engine& e, uint32_t type, const uint8_t* code, uint32_t length);
 uint32_t eval_string_by_type(Engine& e, uint32_t type, std::span<char> dest, const uint8_t* code, uint32_t length);

@@ -25,7 +25,7 @@ void start_pause(Engine& e);
 void end_pause(Engine& e);
 
 // Points the task at script n: loads it and copies its tables. A script that cannot be loaded
-// is reported (104060 with its file name, fatal) and gives -1; the task keeps nothing of it.
+// is reported (kErrFileMissing with its file name, fatal) and gives -1; the task keeps nothing of it.
 int switch_task_script(Engine& e, TaskContext& task, uint32_t script);
 
 // Ends a task that cannot go on (runs off its script, jumps outside it): it is taken out of the

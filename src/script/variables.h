@@ -31,15 +31,15 @@ double get_float_element(Engine& e, int64_t var, int64_t element);
 const std::string* get_string_element(Engine& e, int64_t var, int64_t element);
 
 // 0 stored (or element out of range: -1, nothing stored). A number into a text or undeclared
-// variable, or a text into a number variable, reports 101140 (fatal) and gives -1.
+// variable, or a text into a number variable, reports kErrWrongVariableType (fatal) and gives -1.
 int store_int_element(Engine& e, int64_t var, int64_t element, int64_t value);
 int store_float_element(Engine& e, int64_t var, int64_t element, double value);
 int store_string_element(Engine& e, int64_t var, int64_t element, std::string_view text);
 // The zero of the variable's type: "", 0.0 or 0 (queries of things that do not exist).
 int store_zero_element(Engine& e, int64_t var, int64_t element);
 
-// Element count from dim_count and dims: 0, or -1 after 101100 (over 4,000,000) or 101110 (a
-// dimension below 1).
+// Element count from dim_count and dims: 0, or -1 after kErrTooManyElements (over 4,000,000) or
+// kErrBadElementCount (a dimension below 1).
 int compute_element_count(Engine& e, VariableRecord& v);
 // Makes the variable of that type from its current dimensions, every element the initial
 // value. 0 or -1 (reported).
@@ -58,7 +58,8 @@ int init_script_variables(Engine& e, int32_t script);
 int64_t get_sysvar_int(Engine& e, int32_t n, int64_t element);
 double get_sysvar_double(Engine& e, int32_t n, int64_t element);
 void get_sysvar_string(Engine& e, int32_t n, int64_t element, std::string& out);
-// Writes by the assignment command: 0, or -1 after 101150 (fatal) for a read-only number.
+// Writes by the assignment command: 0, or -1 after kErrReadOnlySystemVariable (fatal) for a
+// read-only number.
 // Writes to double system variables are ignored.
 int set_sysvar_int(Engine& e, int32_t n, int64_t element, int64_t value);
 // Notes the start time (system variable 0, elements 8..15) and starts the four script timers.

@@ -19,12 +19,12 @@ inline constexpr int64_t kSilentSoundKey = 999999999;
 
 // --- records, queue and thread
 SoundRecord* sound_record(const ObjectNode* node);
-// A new record as the node's body (volume 256, pan 256, on 1); null after report 100010.
+// A new record as the node's body (volume 256, pan 256, on 1); null after report kErrOutOfMemory.
 SoundRecord* create_sound_record(Engine& e, ObjectNode* node);
 // Gives the sound tree's root and its folder "S0" their records.
 void init_sound_tree(Engine& e);
 void allocate_sound_name_buffers(Engine& e);
-// Appends a command; its ticket, or -1 when the queue is full (110200 reported).
+// Appends a command; its ticket, or -1 when the queue is full (kErrSoundQueueFull reported).
 int64_t enqueue_sound_command(Engine& e, ObjectNode* node, uint8_t command, int32_t parameter,
                               std::string_view name = {});
 // Waits outside the lock until the ticket's command is done: 0, or -1 when the thread does not

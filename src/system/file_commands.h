@@ -6,8 +6,9 @@
 // Those that name a file of the game (preloads, exports, copies, deletions, folders made or
 // removed, existence of files, images and sounds, CSV files) must stay inside the game folder:
 // an absolute name, a drive letter or a ".." that climbs above the folder is refused with
-// report 102200, and so is a name that leads out through a symbolic link. Opening a document and the folder, size and program queries look at the
-// player's files and take any name but a drive letter, which means nothing here.
+// report kErrPathOutsideGame, and so is a name that leads out through a symbolic link. Opening a
+// document and the folder, size and program queries look at the player's files and take any
+// name but a drive letter, which means nothing here.
 
 #include <string>
 #include <string_view>
@@ -29,8 +30,8 @@ void normalise_game_name(std::string& name);
 bool name_inside_game_folder(std::string_view name);
 // Whether the name starts with a drive letter ("c:") or is a network path ("\\server").
 bool name_has_drive(std::string_view name);
-// The name checks of a command: 0, or -1 after 102210 (too long) or 102200 (outside the game
-// folder; game_file false lets only drives be refused).
+// The name checks of a command: 0, or -1 after kErrFileNameTooLong (too long) or
+// kErrPathOutsideGame (outside the game folder; game_file false lets only drives be refused).
 int check_script_name(Engine& e, int code, std::string_view name, bool game_file);
 
 // Creates every folder of path that ends at a single-byte '\' (parents first); results ignored.

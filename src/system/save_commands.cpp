@@ -65,7 +65,7 @@ ObjectNode* find_named_layer(Engine& e, int code, std::string_view text, std::st
     if (resolve_object_path(e, path, text, e.script.layer_folder, false) < 0) return nullptr;
     size_t reports = e.core.errors.reports.size();
     ObjectNode* node = find_layer_node(e, e.script.layer_root.get(), path, kFindLeaf);
-    // A missing group on the way was reported already (100230).
+    // A missing group on the way was reported already (kErrPathFolderMissing).
     if (!node && e.core.errors.reports.size() == reports)
         report_script_error_fmt(e, kErrObjectMissing, 1, {command_name(e, code), path});
     return node;

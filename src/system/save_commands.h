@@ -37,7 +37,8 @@ int finish_pending_save(Engine& e);
 void end_save_writes(Engine& e);
 
 // The save name as a file name: lower case, '/' made '\', ".sd" appended when missing. 0, or
-// -1 after reporting 102160 (over 32 bytes) or 102150 (a folder in it) for command code.
+// -1 after reporting kErrSaveNameTooLong (over 32 bytes) or kErrFolderInSaveName (a folder in
+// it) for command code.
 int normalise_save_name(Engine& e, int code, std::string& name);
 
 // The host folder save folders are made in: empty for the current (game) folder, else the
@@ -46,7 +47,8 @@ int normalise_save_name(Engine& e, int code, std::string& name);
 const std::string& save_location(Engine& e);
 
 // The leaf layer text names below the current layer folder (path: the resolved path); null
-// after the report: 100230 for a missing group on the way, else 101250 with the command's name.
+// after the report: kErrPathFolderMissing for a missing group on the way, else
+// kErrObjectMissing with the command's name.
 ObjectNode* find_named_layer(Engine& e, int code, std::string_view text, std::string& path);
 
 }  // namespace vantox

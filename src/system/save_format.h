@@ -131,8 +131,8 @@ VariableBlob parse_variable_blob(std::span<const uint8_t> blob);
 // they run past the data.
 bool split_text_data(std::span<const uint8_t> data, uint64_t count, std::vector<std::string_view>& out);
 
-// An image blob's size and pixels. 0, 108110 (stored layer size not 1520) or 900000 (the size
-// and pixel bytes do not agree, or the pixels run past the blob).
+// An image blob's size and pixels. 0, kErrSavedImageDamaged (stored layer size not 1520) or
+// kErrStateDamaged (the size and pixel bytes do not agree, or the pixels run past the blob).
 struct ImageBlob {
     int32_t width = 0, height = 0;
     std::span<const uint8_t> pixels;

@@ -31,7 +31,7 @@ int32_t glyph_canvas_side(int64_t size);
 // (not NUL) after it, else 1; 0 for empty text.
 int glyph_char_length(std::string_view text);
 
-// 0, or -1 after a fatal report (102040: no face could be made).
+// 0, or -1 after a fatal report (kErrNoFontFace: no face could be made).
 int prepare_glyph_canvas(Engine& e, int64_t size, int64_t bold, int64_t font_height, int32_t side);
 // Draws the first character of text on the current slot's canvas and measures it; -1 when the
 // canvas could not be prepared (nothing drawn, 0 by 0).

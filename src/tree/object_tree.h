@@ -60,17 +60,18 @@ bool node_linked(const ObjectNode* node);
 int relink_tree_node(ObjectNode* node, int64_t order_key);
 
 // The group holding the last segment of path, found below start; every earlier segment must be
-// a group, else 100230 (fatal) and null.
+// a group, else kErrPathFolderMissing (fatal) and null.
 ObjectNode* resolve_parent_node(Engine& e, std::string_view path, ObjectNode* start);
 
 // Normalises path against the tree's current folder into dest: ':' makes it absolute, "." is
 // dropped, ".." goes up, a trailing '/' names a group. 1 group, 0 leaf, -1 error (reported:
-// 100242 for a blank in a name when blanks are not allowed, 100243 for a path over 4095 bytes).
+// kErrBlankInName for a blank in a name when blanks are not allowed, kErrBadPathOrSize for a
+// path over 4095 bytes).
 int resolve_object_path(Engine& e, std::string& dest, std::string_view path, std::string_view folder,
                         bool allow_blank);
 
-// Walks a normalised path from start: each earlier segment a group (else 100230, null), the last
-// of the given kind (null without report when missing).
+// Walks a normalised path from start: each earlier segment a group (else kErrPathFolderMissing,
+// null), the last of the given kind (null without report when missing).
 ObjectNode* find_object_node(Engine& e, ObjectNode* start, std::string_view path, int kind);
 
 }  // namespace vantox

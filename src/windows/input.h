@@ -55,7 +55,7 @@ bool read_window_sysvar(Engine& e, int32_t number, int64_t element, const std::a
 bool write_window_sysvar(Engine& e, int32_t number, int64_t element, int64_t value,
                          const std::array<uint8_t, 256>& key_code_map);
 // System variable 14: the name of dropped file `element`; false when it is outside the list
-// (the caller reports 107010 and reads the empty text).
+// (the caller reports kErrIndexOutOfRange and reads the empty text).
 bool dropped_file_name(const Engine& e, int64_t element, std::string& name);
 
 // Takes the joystick count from the input devices (at most max_joysticks); 1 when there is one.

@@ -19,7 +19,7 @@ int cmd_menu_delete(Engine& e);
 int cmd_menu_query(Engine& e);
 int cmd_tray_icon(Engine& e);
 
-// The node's item, made with this text (cut to 260 bytes); null after report 100010.
+// The node's item, made with this text (cut to 260 bytes); null after report kErrOutOfMemory.
 MenuItem* create_menu_item(Engine& e, ObjectNode* node, std::string_view text);
 MenuItem* menu_item(const Engine& e, const ObjectNode* node);
 
