@@ -42,8 +42,8 @@ namespace {
 constexpr int kSaveWrite = 69, kSaveLoad = 40;
 constexpr int kSlotCheckKind = 15;  // 1..1024, the range check the command list may also give
 constexpr int kDeclareInt = 36, kDeclareDouble = 20, kDeclareString = 75;
-constexpr int kErrTooBig = 27;  // EFBIG, as the C run time numbers it
-constexpr int kErrIo = 5;       // EIO
+constexpr int kErrnoTooBig = 27;  // EFBIG, as the C run time numbers it
+constexpr int kErrnoIo = 5;       // EIO
 
 // [Load]メモリ不足エラーです。
 constexpr const char* kLoadMemoryText =
@@ -222,15 +222,15 @@ int write_staged_slots(Engine& e, const std::string& name) {
                 case SaveUpdate::BadMagic:
                 case SaveUpdate::Damaged: report_script_error(e, kErrSaveDamaged, 1); return -1;
                 case SaveUpdate::BadVersion: report_script_error(e, kErrSaveVersionMismatch, 1); return -1;
-                case SaveUpdate::TooLarge: report_create_failure(e, path, kErrTooBig); return -1;
-                case SaveUpdate::ReadFailed: report_create_failure(e, path, kErrIo); return -1;
+                case SaveUpdate::TooLarge: report_create_failure(e, path, kErrnoTooBig); return -1;
+                case SaveUpdate::ReadFailed: report_create_failure(e, path, kErrnoIo); return -1;
                 case SaveUpdate::Appended:
                 case SaveUpdate::Rewritten: break;
             }
         } else {
             files.make_folder(base, f::kSaveFolder);  // a failure shows when the file cannot be made
             if (!plan_new_save_file(staged, plan)) {
-                report_create_failure(e, path, kErrTooBig);
+                report_create_failure(e, path, kErrnoTooBig);
                 return -1;
             }
         }
