@@ -23,7 +23,7 @@ namespace {
 constexpr int64_t kMaxOutputSide = 32768;
 
 // Outputs of the scalers below this many pixels are scaled on the caller: waking the workers
-// costs more (BM_Resize/21/1 in bench/effects: 0.76 ms inline against 1.1 ms handed out).
+// costs more (BM_Resize in bench/effects; its figures in bench/README.md).
 constexpr int64_t kInlineScalerPixels = 1000000;
 
 int64_t clamp_i32(int64_t v) { return std::clamp<int64_t>(v, INT32_MIN, INT32_MAX); }

@@ -39,13 +39,10 @@ struct WorkerJob {
 };
 
 // Below this many pixels (rows x width) a job runs on the calling thread: splitting it with a
-// worker would cost more than drawing it alone. Measured with BM_dispatch_inline_vs_workers
-// (bench/graphics/compositor_bench.cpp: a frame's mix of layers, 1280-pixel rows, both sides in
-// turns, pinned to two idle cores of an 8-core AMD Zen 5 guest, three runs at load 3 to 9):
-// waking the worker costs 9 to 30 us while the caller blends 4 to 9 pixels a nanosecond, so
-// workers / inline was 2.2 to 2.9 at 64 rows, 1.5 to 1.7 at 128, 1.03 to 1.4 at 256, 0.8 to 1.2
-// at 384 and 0.54 to 0.71 at 512; a whole frame of eight full-size layers drew 1.9 times faster
-// with the worker. 320 rows of 1280 keep sprites, text, windows and small layers on the caller.
+// worker would cost more than drawing it alone, as waking the worker takes longer than the
+// caller needs to blend a small job. It sits where BM_dispatch_inline_vs_workers
+// (bench/graphics) has workers / inline fall below 1; its figures are in bench/README.md.
+// 320 rows of 1280 keep sprites, text, windows and small layers on the caller.
 constexpr int64_t kInlineJobPixels = 320 * 1280;
 
 class RenderWorkers {

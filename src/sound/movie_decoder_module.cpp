@@ -56,10 +56,10 @@ const MovieModuleApi* module_api(std::string& error) {
 
 }  // namespace
 
-// FFmpeg's hundred libraries take about as long to load as the rest of the start-up. Loaded
-// beside the start, they held the loader's lock while the start loaded SDL and Qt's plugins,
-// and took one of the processor's cores from it: the start waited as long as it would for a
-// load of its own. So the program loads them once its first frame is shown, ready for the
+// FFmpeg's hundred libraries take long to load next to the rest of the start-up (bench/README.md).
+// Loaded beside the start, they held the loader's lock while the start loaded SDL and Qt's
+// plugins, and took one of the processor's cores from it: the start gained nothing over a load
+// of its own. So the program loads them once its first frame is shown, ready for the
 // movies that come later (the frame step asks only once the game's scripts have a movie
 // command); a movie asked for before then starts the load itself and waits for it. The code
 // page converters are opened first, for the reason given at the top. The thread then does

@@ -1,8 +1,8 @@
 #pragma once
 // The MPEG-1 program stream (.mpg), the container of most of these games' movies, read here:
 // such a movie then needs FFmpeg's codec libraries only, not its demuxer library, which brings
-// some forty network and crypto libraries and doubles the time the first movie waits for its
-// decoder to load. Other containers are left to FFmpeg.
+// some forty network and crypto libraries and lengthens the time the first movie waits for its
+// decoder to load (bench/README.md). Other containers are left to FFmpeg.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
