@@ -17,7 +17,9 @@ void put_u16(std::vector<uint8_t>& v, uint16_t x) {
     v.push_back(uint8_t(x));
     v.push_back(uint8_t(x >> 8));
 }
-void put_tag(std::vector<uint8_t>& v, const char* tag) { v.insert(v.end(), tag, tag + 4); }
+void put_tag(std::vector<uint8_t>& v, const char* tag) {
+    for (int i = 0; i < 4; ++i) v.push_back(uint8_t(tag[i]));
+}
 
 }  // namespace
 

@@ -45,7 +45,11 @@ void remove_orphaned_blocks(std::string_view name) {
         char* end = nullptr;
         long pid = std::strtol(digits.c_str(), &end, 10);
         if (*end != '\0' || pid <= 0) continue;
-        if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) ::shm_unlink(("/" + std::string(n)).c_str());
+        if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) {
+            std::string path = "/";
+            path += n;
+            ::shm_unlink(path.c_str());
+        }
     }
     ::closedir(dir);
 }

@@ -278,8 +278,12 @@ std::string row_defines(const PackedQuad& q, int32_t height, int32_t rows) {
     for (int32_t r = 0; r < rows; ++r) {
         // Row 0 starts at the first row; no row starts more rows on than it lies.
         int32_t to = std::clamp(last[size_t(r)], 0, r), from = std::clamp(first[size_t(r)], 0, to);
-        firsts += (r ? ", " : "") + std::to_string(from);
-        lasts += (r ? ", " : "") + std::to_string(to);
+        if (r) {
+            firsts += ", ";
+            lasts += ", ";
+        }
+        firsts += std::to_string(from);
+        lasts += std::to_string(to);
         span = std::max(span, to + 2);
     }
     return "#define ROWS " + std::to_string(rows) + "\n#define FIRST_OFFSETS " + firsts + "\n#define LAST_OFFSETS " +
