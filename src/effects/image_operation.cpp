@@ -14,6 +14,7 @@
 #include "graphics/layer.h"
 #include "script/arg_ids.h"
 #include "script/args.h"
+#include "script/command_list.h"
 #include "script/machine_util.h"
 #include "tree/object_tree.h"
 #include "text/fonts.h"
@@ -23,7 +24,7 @@ namespace vantox {
 
 namespace {
 
-constexpr int kCommand = 2;
+constexpr int kCommand = command_code("layerop");
 constexpr int64_t kMaxOutputSide = 8192;
 
 int64_t low32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }

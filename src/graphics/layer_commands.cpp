@@ -16,6 +16,7 @@
 #include "graphics/layer.h"
 #include "script/arg_ids.h"
 #include "script/args.h"
+#include "script/command_list.h"
 #include "script/machine_commands.h"
 #include "script/variables.h"
 
@@ -23,8 +24,12 @@ namespace vantox {
 
 namespace {
 
-constexpr int kLayerImage = 1, kDeleteLayer = 3, kQueryLayer = 4;
-constexpr int kArchiveLoad = 92, kArchiveRelease = 93, kArchiveInfo = 94;
+constexpr int kLayerImage = command_code("layer");
+constexpr int kDeleteLayer = command_code("layerdel");
+constexpr int kQueryLayer = command_code("layerinfo");
+constexpr int kArchiveLoad = command_code("archive");
+constexpr int kArchiveRelease = command_code("archivefree");
+constexpr int kArchiveInfo = command_code("archiveinfo");
 constexpr size_t kStoredPathMax = 260;
 
 // At most 260 bytes, never half of a two-byte character.

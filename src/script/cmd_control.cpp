@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "script/arg_ids.h"
+#include "script/command_list.h"
 #include "script/data_files.h"
 #include "script/evaluator.h"
 #include "script/machine_commands.h"
@@ -19,9 +20,17 @@ using namespace machine;
 
 namespace {
 
-constexpr int kIf = 30, kElse = 11, kIfLeave = 32, kIfRetest = 33, kIfEnd = 34;
-constexpr int kLoop = 41, kBreak = 42, kContinue = 43;
-constexpr int kGosub = 29, kReturn = 62, kLabelTest = 38;
+constexpr int kIf = command_code("if");
+constexpr int kElse = command_code("elseif");
+constexpr int kIfLeave = command_code("ifleave");
+constexpr int kIfRetest = command_code("ifretest");
+constexpr int kIfEnd = command_code("endif");
+constexpr int kLoop = command_code("loop");
+constexpr int kBreak = command_code("break");
+constexpr int kContinue = command_code("continue");
+constexpr int kGosub = command_code("gosub");
+constexpr int kReturn = command_code("return");
+constexpr int kLabelTest = command_code("labelexists");
 constexpr int kDepthLimit = kBlockLevels;  // a stack may not reach 64 levels
 
 int stack_full(Engine& e, int code) {

@@ -6,6 +6,7 @@
 #include "base/crc32.h"
 #include "base/int_math.h"
 #include "script/arg_ids.h"
+#include "script/command_list.h"
 #include "script/evaluator.h"
 #include "script/machine_commands.h"
 #include "script/machine_util.h"
@@ -21,7 +22,7 @@ uint32_t generate_random_u32(Engine& e) { return uint32_t(e.script.random_genera
 
 namespace {
 
-constexpr int kMath = 46;
+constexpr int kMath = command_code("math");
 
 // An operand: a raw argument with its evaluator type.
 struct Operand {

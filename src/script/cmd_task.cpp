@@ -9,6 +9,7 @@
 #include "platform/app_host.h"
 #include "platform/platform.h"
 #include "script/arg_ids.h"
+#include "script/command_list.h"
 #include "script/data_files.h"
 #include "script/machine_commands.h"
 #include "script/machine_util.h"
@@ -22,7 +23,11 @@ using namespace machine;
 
 namespace {
 
-constexpr int kTimer = 76, kTaskStart = 77, kTaskEnd = 78, kTaskInfo = 79, kWait = 87;
+constexpr int kTimer = command_code("timer");
+constexpr int kTaskStart = command_code("task");
+constexpr int kTaskEnd = command_code("taskend");
+constexpr int kTaskInfo = command_code("taskinfo");
+constexpr int kWait = command_code("wait");
 
 // A task path normalised against the task folder (no blanks): 1 group, 0 leaf, -1 reported.
 int task_path(Engine& e, std::string& dest, std::string_view path) {

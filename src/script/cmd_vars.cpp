@@ -10,6 +10,7 @@
 
 #include "base/sjis.h"
 #include "script/arg_ids.h"
+#include "script/command_list.h"
 #include "script/machine_commands.h"
 #include "script/machine_util.h"
 #include "script/variables.h"
@@ -20,7 +21,8 @@ using namespace machine;
 
 namespace {
 
-constexpr int kOps = 84, kInfo = 85;
+constexpr int kOps = command_code("varop");
+constexpr int kInfo = command_code("varinfo");
 
 // 配列サイズを変更しようとしましたが、この変数は１次元配列ではありません。
 constexpr const char* kResizeNot1D =

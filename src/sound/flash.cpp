@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "script/arg_ids.h"
 #include "script/args.h"
+#include "script/command_list.h"
 #include "script/machine_commands.h"
 #include "script/variables.h"
 #include "sound/flash_bridge.h"
@@ -20,7 +21,9 @@ namespace vantox {
 
 namespace {
 
-constexpr int kFlashOpen = 17, kFlashClose = 18, kFlashInfo = 19;
+constexpr int kFlashOpen = command_code("flash");
+constexpr int kFlashClose = command_code("flashclose");
+constexpr int kFlashInfo = command_code("flashinfo");
 constexpr size_t kMaxFlashPath = 260;
 
 // ウィンドウを生成できませんでした。

@@ -15,6 +15,7 @@
 #include "platform/window_system.h"
 #include "script/arg_ids.h"
 #include "script/args.h"
+#include "script/command_list.h"
 #include "script/machine_commands.h"
 #include "script/variables.h"
 #include "sound/movie.h"
@@ -28,7 +29,9 @@ void MoviePlayerDeleter::operator()(MoviePlayer* p) const { delete p; }
 
 namespace {
 
-constexpr int kMovie = 56, kMovieStop = 57, kMovieInfo = 58;
+constexpr int kMovie = command_code("movie");
+constexpr int kMovieStop = command_code("moviestop");
+constexpr int kMovieInfo = command_code("movieinfo");
 constexpr size_t kMaxMovieName = 260;
 
 bool directshow(const Engine& e) { return e.core.settings.movie_backend_directshow != 0; }

@@ -9,6 +9,7 @@
 #include "files/loader.h"
 #include "script/arg_ids.h"
 #include "script/args.h"
+#include "script/command_list.h"
 #include "script/machine_util.h"
 #include "tree/object_tree.h"
 #include "script/variables.h"
@@ -18,7 +19,9 @@ namespace vantox {
 
 namespace {
 
-constexpr int kSoundCommand = 72, kSoundDelete = 73, kSoundInfo = 74;
+constexpr int kSoundCommand = command_code("sound");
+constexpr int kSoundDelete = command_code("sounddel");
+constexpr int kSoundInfo = command_code("soundinfo");
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 

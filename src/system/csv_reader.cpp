@@ -7,6 +7,7 @@
 #include "files/loader.h"
 #include "script/arg_ids.h"
 #include "script/args.h"
+#include "script/command_list.h"
 #include "script/machine_util.h"
 #include "script/variables.h"
 #include "system/file_commands.h"
@@ -15,7 +16,8 @@ namespace vantox {
 
 namespace {
 
-constexpr int kLoadCsv = 7, kCountCsv = 8;
+constexpr int kLoadCsv = command_code("csvload");
+constexpr int kCountCsv = command_code("csvcount");
 constexpr uint8_t kCr = 13, kLf = 10;
 
 // The end of the last line end, stepping as the scan does: nothing after it is read.

@@ -15,6 +15,7 @@
 #include "platform/process.h"
 #include "script/arg_ids.h"
 #include "script/args.h"
+#include "script/command_list.h"
 #include "script/machine_util.h"
 #include "script/variables.h"
 #include "system/image_export.h"
@@ -25,7 +26,8 @@ namespace vantox {
 
 namespace {
 
-constexpr int kFileOperation = 15, kFileQuery = 16;
+constexpr int kFileOperation = command_code("file");
+constexpr int kFileQuery = command_code("fileinfo");
 
 enum class ExportFormat { Bmp, Png, Jpeg };
 

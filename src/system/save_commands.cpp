@@ -27,6 +27,7 @@
 #include "platform/process.h"
 #include "script/arg_ids.h"
 #include "script/args.h"
+#include "script/command_list.h"
 #include "script/machine_util.h"
 #include "script/task.h"
 #include "script/variables.h"
@@ -39,9 +40,12 @@ namespace f = formats;
 
 namespace {
 
-constexpr int kSaveWrite = 69, kSaveLoad = 40;
+constexpr int kSaveWrite = command_code("save");
+constexpr int kSaveLoad = command_code("load");
 constexpr int kSlotCheckKind = 15;  // 1..1024, the range check the command list may also give
-constexpr int kDeclareInt = 36, kDeclareDouble = 20, kDeclareString = 75;
+constexpr int kDeclareInt = command_code("int");
+constexpr int kDeclareDouble = command_code("double");
+constexpr int kDeclareString = command_code("text");
 constexpr int kErrnoTooBig = 27;  // EFBIG, as the C run time numbers it
 constexpr int kErrnoIo = 5;       // EIO
 
@@ -638,7 +642,7 @@ int cmd_save_load(Engine& e) {
 }
 
 int cmd_save_discard(Engine& e) {
-    if (fetch_command_args(e, 70) < 0) return -1;
+    if (fetch_command_args(e, command_code("savedel")) < 0) return -1;
     finish_pending_save(e);  // a failed write puts its records back
     free_save_staging(e, -1);
     return 0;

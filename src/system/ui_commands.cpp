@@ -14,6 +14,7 @@
 #include "platform/window_system.h"
 #include "script/arg_ids.h"
 #include "script/args.h"
+#include "script/command_list.h"
 #include "script/machine_util.h"
 #include "script/variables.h"
 #include "windows/window_records.h"
@@ -22,7 +23,11 @@ namespace vantox {
 
 namespace {
 
-constexpr int kClipboardSet = 5, kClipboardGet = 6, kMessageBox = 10, kEndProgram = 12, kRegistryRead = 61;
+constexpr int kClipboardSet = command_code("clipset");
+constexpr int kClipboardGet = command_code("clipget");
+constexpr int kMessageBox = command_code("msgbox");
+constexpr int kEndProgram = command_code("end");
+constexpr int kRegistryRead = command_code("registry");
 constexpr size_t kClipboardLook = 1024;
 constexpr size_t kInputMax = 4095;
 

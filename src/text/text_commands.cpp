@@ -14,6 +14,7 @@
 #include "graphics/layer.h"
 #include "script/arg_ids.h"
 #include "script/args.h"
+#include "script/command_list.h"
 #include "script/evaluator.h"
 #include "script/machine_util.h"
 #include "script/variables.h"
@@ -25,8 +26,12 @@ namespace vantox {
 
 namespace {
 
-constexpr int kFontSet = 21, kFontQuery = 22, kTextSettings = 80, kTextInfo = 81;
-constexpr int kPrintValue = 86, kPrintLiteral = 91;
+constexpr int kFontSet = command_code("font");
+constexpr int kFontQuery = command_code("fontinfo");
+constexpr int kTextSettings = command_code("textset");
+constexpr int kTextInfo = command_code("textinfo");
+constexpr int kPrintValue = command_code("printvalue");
+constexpr int kPrintLiteral = command_code("print");
 constexpr size_t kPrintValueMax = 1024;
 
 int64_t low32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }

@@ -11,6 +11,7 @@
 #include "platform/window_system.h"
 #include "script/arg_ids.h"
 #include "script/args.h"
+#include "script/command_list.h"
 #include "tree/object_tree.h"
 #include "windows/window_commands.h"
 #include "windows/window_records.h"
@@ -19,7 +20,7 @@ namespace vantox {
 
 namespace {
 
-constexpr int kMouseCursor = 55;
+constexpr int kMouseCursor = command_code("cursor");
 
 WindowSystem* ws_of(Engine& e) { return e.platform.windows; }
 

@@ -7,6 +7,7 @@
 #include "platform/window_system.h"
 #include "script/arg_ids.h"
 #include "script/args.h"
+#include "script/command_list.h"
 #include "windows/cursor.h"
 
 namespace vantox {
@@ -204,7 +205,7 @@ int32_t apply_input_settings(Engine& e, const InputSettingsArgs& a) {
 }
 
 int cmd_input_settings(Engine& e) {
-    constexpr int kInputSettings = 35;
+    constexpr int kInputSettings = command_code("input");
     if (fetch_command_args(e, kInputSettings) < 0) return -1;
     InputSettingsArgs a;
     a.has_keyboard = arg_present(e, input_args::keyboard);

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "script/arg_ids.h"
 #include "script/args.h"
+#include "script/command_list.h"
 #include "script/machine_util.h"
 #include "tree/object_tree.h"
 #include "script/variables.h"
@@ -21,7 +22,11 @@ namespace vantox {
 
 namespace {
 
-constexpr int kMenuDefine = 48, kMenuOpen = 49, kMenuDelete = 50, kMenuQuery = 51, kTrayIcon = 82;
+constexpr int kMenuDefine = command_code("menu");
+constexpr int kMenuOpen = command_code("menuopen");
+constexpr int kMenuDelete = command_code("menudel");
+constexpr int kMenuQuery = command_code("menuinfo");
+constexpr int kTrayIcon = command_code("tray");
 constexpr int32_t kBarTable = 0, kPopupTable = 1, kTrayTable = 2;
 constexpr uint32_t kPopupTopId = 1;
 constexpr int32_t kTraySize = 16;

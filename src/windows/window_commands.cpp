@@ -11,6 +11,7 @@
 #include "platform/window_system.h"
 #include "script/arg_ids.h"
 #include "script/args.h"
+#include "script/command_list.h"
 #include "script/machine_util.h"
 #include "tree/object_tree.h"
 #include "script/variables.h"
@@ -22,7 +23,9 @@ namespace vantox {
 
 namespace {
 
-constexpr int kWindow = 88, kWindowHide = 89, kWindowInfo = 90;
+constexpr int kWindow = command_code("window");
+constexpr int kWindowHide = command_code("windowhide");
+constexpr int kWindowInfo = command_code("windowinfo");
 constexpr int32_t kDefaultSubWindowSide = 128;
 // Check kinds of the argument checks: a window number 0..3, a value of 1 or more.
 constexpr uint8_t kCheckWindowNumber = 26, kCheckPositive = 2;
