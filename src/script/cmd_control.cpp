@@ -56,6 +56,9 @@ bool condition(Engine& e, const uint8_t* record, int64_t* value) {
 // command does nothing (N below 1), -1 after a failed decode.
 int64_t levels(Engine& e, int code) {
     using Id = Arg<"ifleave">;
+    static_assert(Arg<"ifretest">("levels").id() == Id("levels").id() &&
+                  Arg<"break">("levels").id() == Id("levels").id() &&
+                  Arg<"continue">("levels").id() == Id("levels").id());
     if (fetch_command_args(e, code) < 0) return -1;
     if (!arg_present(e, Id("levels"))) return 1;
     int64_t n = arg_int(e, Id("levels"));

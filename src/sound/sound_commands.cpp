@@ -30,6 +30,7 @@ int32_t arg32(const Engine& e, Arg<"sound"> id) { return int32_t(uint32_t(uint64
 // without sound), -1 after a report. kind: 1 group path.
 int find_sound_node(Engine& e, int code, std::string& path, int& kind, ObjectNode*& node) {
     using Id = Arg<"sound">;
+    static_assert(Arg<"sounddel">("path").id() == Id("path").id() && Arg<"soundinfo">("path").id() == Id("path").id());
     node = nullptr;
     if (fetch_command_args(e, code) < 0) return -1;
     if (code == kSoundCommand && !e.sound.sound_enabled) return 1;

@@ -46,6 +46,8 @@ int info_stored(Engine& e, int64_t var, int64_t element, bool text, int rc) {
 // 0..3 would name no record. -1 after the check's report.
 int32_t window_number(Engine& e, int code) {
     using Id = Arg<"window">;
+    static_assert(Arg<"windowhide">("window").id() == Id("window").id() &&
+                  Arg<"windowinfo">("window").id() == Id("window").id());
     int64_t n = arg_int(e, Id("window"));
     if (check_argument(e, code, Id("window").id(), n, kCheckWindowNumber) < 0) return -1;
     return int32_t(n);
