@@ -14,7 +14,7 @@ namespace vantox {
 namespace {
 
 constexpr CommandBinding kAppCommands[] = {
-    {23, "cmd_frame_rate", cmd_frame_rate},
+    {"framerate", "cmd_frame_rate", cmd_frame_rate},
 };
 
 constexpr std::span<const CommandBinding> kLists[] = {

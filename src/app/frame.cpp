@@ -3,13 +3,12 @@
 #include <utility>
 
 #include "core/closing.h"
-#include "script/command_args.h"
+#include "script/args.h"
 #include "core/engine.h"
 #include "core/log.h"
 #include "app/tick_steps.h"
 #include "display/direct3d.h"
 #include "display/present.h"
-#include "script/arg_ids.h"
 #include "windows/screen_layer.h"
 #include "windows/input.h"
 #include "windows/window_records.h"
@@ -99,9 +98,10 @@ uint8_t run_frame_tick(Engine& e) {
 }
 
 int cmd_frame_rate(Engine& e) {
-    if (decode_command_args(e) != 0) return -1;
-    if (command_arg_given(e, framerate_args::fps)) e.core.frame_clock.frames_per_second = int32_t(command_arg_int(e, framerate_args::fps));
-    if (command_arg_given(e, framerate_args::skip)) e.core.frame_clock.skip_enabled = int32_t(command_arg_int(e, framerate_args::skip));
+    using Id = Arg<"framerate">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
+    if (arg_present(e, Id("fps"))) e.core.frame_clock.frames_per_second = int32_t(arg_int(e, Id("fps")));
+    if (arg_present(e, Id("skip"))) e.core.frame_clock.skip_enabled = int32_t(arg_int(e, Id("skip")));
     return 0;
 }
 

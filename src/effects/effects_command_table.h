@@ -7,7 +7,7 @@
 namespace vantox {
 
 inline constexpr CommandBinding kEffectsCommands[] = {
-    {2, "cmd_layer_image_operation", cmd_layer_image_operation},
+    {"layerop", "cmd_layer_image_operation", cmd_layer_image_operation},
 };
 
 }  // namespace vantox

@@ -12,7 +12,6 @@
 #include "effects/resize.h"
 #include "graphics/compositor.h"
 #include "graphics/layer.h"
-#include "script/arg_ids.h"
 #include "script/args.h"
 #include "script/machine_util.h"
 #include "tree/object_tree.h"
@@ -23,30 +22,31 @@ namespace vantox {
 
 namespace {
 
-constexpr int kCommand = 2;
+using Id = Arg<"layerop">;
+
 constexpr int64_t kMaxOutputSide = 8192;
 
 int64_t low32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
-int64_t arg_low32(const Engine& e, int id) { return low32(arg_int(e, id)); }
+int64_t arg_low32(const Engine& e, Id id) { return low32(arg_int(e, id)); }
 
-std::string_view name_of_command(const Engine& e) { return command_name(e, kCommand); }
-std::string_view name_of_argument(const Engine& e, int id) { return argument_name(e, kCommand, id); }
+std::string_view name_of_command(const Engine& e) { return command_name(e, Id::code); }
+std::string_view name_of_argument(const Engine& e, Id id) { return argument_name(e, id); }
 
-void report_with_argument(Engine& e, int32_t code, int id) {
+void report_with_argument(Engine& e, int32_t code, Id id) {
     report_script_error_fmt(e, code, 1, {name_of_command(e), name_of_argument(e, id)});
 }
 
-void report_range(Engine& e, int id, int64_t value, int64_t min, int64_t max) {
+void report_range(Engine& e, Id id, int64_t value, int64_t min, int64_t max) {
     report_script_error_fmt(e, kErrArgOutOfRange, 1, {name_of_command(e), name_of_argument(e, id), value, min, max});
 }
 
 bool rectangle_given(const Engine& e) {
-    return arg_present(e, layerop_args::x1) || arg_present(e, layerop_args::y1) || arg_present(e, layerop_args::x2) || arg_present(e, layerop_args::y2);
+    return arg_present(e, Id("x1")) || arg_present(e, Id("y1")) || arg_present(e, Id("x2")) || arg_present(e, Id("y2"));
 }
 
 // Layer B or C: a leaf, made with a fresh body when missing, and marked dirty. Null after a
 // report.
-ObjectNode* target_layer(Engine& e, int id) {
+ObjectNode* target_layer(Engine& e, Id id) {
     std::string path;
     int kind = resolve_object_path(e, path, arg_text(e, id), e.script.layer_folder, false);
     if (kind < 0) return nullptr;
@@ -86,23 +86,23 @@ struct Operands {
 void read_operands(const Engine& e, Operands& o) {
     const LayerState& a = *layer_body(o.a);
     int64_t w = a.width, h = a.height;
-    auto id_or = [&](int id, int64_t fallback) { return arg_present(e, id) ? arg_low32(e, id) : fallback; };
-    o.value = arg_int(e, layerop_args::value);
-    o.raw_x = o.x1 = id_or(layerop_args::x1, 0);
-    o.raw_y = o.y1 = id_or(layerop_args::y1, 0);
-    o.x2 = id_or(layerop_args::x2, w - 1);
-    o.y2 = id_or(layerop_args::y2, h - 1);
-    o.cx1 = id_or(layerop_args::fine_rect1, 100 * o.x1);
-    o.cy1 = id_or(layerop_args::fine_rect2, 100 * o.y1);
-    o.cx2 = id_or(layerop_args::fine_rect3, 100 * o.x2);
-    o.cy2 = id_or(layerop_args::fine_rect4, 100 * o.y2);
-    o.out_w = id_or(layerop_args::out_width, 0);
-    o.out_h = id_or(layerop_args::out_height, 0);
-    o.cout_w = id_or(layerop_args::fine_out1, 100 * o.out_w);
-    o.cout_h = id_or(layerop_args::fine_out2, 100 * o.out_h);
-    for (int i = 0; i < 4; ++i) o.margin[i] = id_or(layerop_args::margin1 + i, 0);
+    auto id_or = [&](Id id, int64_t fallback) { return arg_present(e, id) ? arg_low32(e, id) : fallback; };
+    o.value = arg_int(e, Id("value"));
+    o.raw_x = o.x1 = id_or(Id("x1"), 0);
+    o.raw_y = o.y1 = id_or(Id("y1"), 0);
+    o.x2 = id_or(Id("x2"), w - 1);
+    o.y2 = id_or(Id("y2"), h - 1);
+    o.cx1 = id_or(Id("fine_rect1"), 100 * o.x1);
+    o.cy1 = id_or(Id("fine_rect2"), 100 * o.y1);
+    o.cx2 = id_or(Id("fine_rect3"), 100 * o.x2);
+    o.cy2 = id_or(Id("fine_rect4"), 100 * o.y2);
+    o.out_w = id_or(Id("out_width"), 0);
+    o.out_h = id_or(Id("out_height"), 0);
+    o.cout_w = id_or(Id("fine_out1"), 100 * o.out_w);
+    o.cout_h = id_or(Id("fine_out2"), 100 * o.out_h);
+    for (int i = 0; i < 4; ++i) o.margin[i] = id_or(Id("margin1") + i, 0);
     bool unclamped = false;
-    for (int id : {layerop_args::resize_nearest, layerop_args::resize1, layerop_args::resize2, layerop_args::resize3, layerop_args::resize4, layerop_args::draw_over, layerop_args::draw_over_scaled, layerop_args::mix, layerop_args::keep_differing, layerop_args::keep_equal})
+    for (Id id : {Id("resize_nearest"), Id("resize1"), Id("resize2"), Id("resize3"), Id("resize4"), Id("draw_over"), Id("draw_over_scaled"), Id("mix"), Id("keep_differing"), Id("keep_equal")})
         unclamped |= arg_present(e, id);
     if (unclamped) return;
     // Empty layers clamp to an empty rectangle, which the operations leave alone.
@@ -135,54 +135,54 @@ void draw_text_line(Engine& e, const Operands& o, std::string_view text) {
 }
 
 struct FilterOperation {
-    int id;
+    Id id;
     int mode;
     uint32_t limit;
     int32_t rectangle_refused;  // the report when a rectangle is given, 0: allowed
 };
 
 constexpr FilterOperation kLimitedFilters[] = {
-    {layerop_args::saturation, kFilterSaturation, 256, 0}, {layerop_args::colour_balance, kFilterColourBalance, 0xFFFFFF, 0},
-    {layerop_args::sepia, kFilterSepia, 0xFFFFFF, 0}, {layerop_args::brightness, kFilterBrightness, 256, 0},
-    {layerop_args::threshold, kFilterThreshold, 256, 0}, {layerop_args::flip, kFilterMirrorVertical, 1, 0},
-    {layerop_args::mirror, kFilterMirrorHorizontal, 1, 0}, {layerop_args::mosaic, kFilterMosaic, 256, kErrRangeWithMosaic},
-    {layerop_args::blur, kFilterBoxBlur, 256, 0}, {layerop_args::shuffle, kFilterPixelShuffle, 256, kErrRangeWithShuffle},
-    {layerop_args::negative, kFilterNegative, 1, 0},
+    {Id("saturation"), kFilterSaturation, 256, 0}, {Id("colour_balance"), kFilterColourBalance, 0xFFFFFF, 0},
+    {Id("sepia"), kFilterSepia, 0xFFFFFF, 0}, {Id("brightness"), kFilterBrightness, 256, 0},
+    {Id("threshold"), kFilterThreshold, 256, 0}, {Id("flip"), kFilterMirrorVertical, 1, 0},
+    {Id("mirror"), kFilterMirrorHorizontal, 1, 0}, {Id("mosaic"), kFilterMosaic, 256, kErrRangeWithMosaic},
+    {Id("blur"), kFilterBoxBlur, 256, 0}, {Id("shuffle"), kFilterPixelShuffle, 256, kErrRangeWithShuffle},
+    {Id("negative"), kFilterNegative, 1, 0},
 };
 
 // The operation of id, or kContinue for the two that let the search go on.
 constexpr int kContinue = 0x40000000;
 
-int run_resize(Engine& e, const Operands& o, int id) {
+int run_resize(Engine& e, const Operands& o, Id id) {
     int64_t n = arg_low32(e, id);
-    int64_t w = id == layerop_args::resize1 ? o.cout_w / 100 : o.out_w, h = id == layerop_args::resize1 ? o.cout_h / 100 : o.out_h;
+    int64_t w = id == Id("resize1") ? o.cout_w / 100 : o.out_w, h = id == Id("resize1") ? o.cout_h / 100 : o.out_h;
     if (w < 1 || w > kMaxOutputSide) {
-        report_range(e, layerop_args::out_width, o.out_w, 1, kMaxOutputSide);
+        report_range(e, Id("out_width"), o.out_w, 1, kMaxOutputSide);
         return -1;
     }
     if (h < 1 || h > kMaxOutputSide) {
-        report_range(e, layerop_args::out_height, o.out_h, 1, kMaxOutputSide);
+        report_range(e, Id("out_height"), o.out_h, 1, kMaxOutputSide);
         return -1;
     }
-    int32_t method = id == layerop_args::resize_nearest ? 10 : int32_t(low32(10 * (id - 21) + n));
+    int32_t method = id == Id("resize_nearest") ? 10 : int32_t(low32(10 * (id - Id("resize_nearest") + 1) + n));
     return resize_layer_rect(e, o.a, o.b, o.cx1, o.cy1, o.cx2, o.cy2, o.cout_w, o.cout_h, o.b_indicator, method);
 }
 
-int run_operation(Engine& e, const Operands& o, int id) {
-    if (id >= layerop_args::resize_nearest && id <= layerop_args::resize4) return run_resize(e, o, id);
-    if (id == layerop_args::rotate) {
+int run_operation(Engine& e, const Operands& o, Id id) {
+    if (id >= Id("resize_nearest") && id <= Id("resize4")) return run_resize(e, o, id);
+    if (id == Id("rotate")) {
         if (rectangle_given(e)) {
-            report_with_argument(e, kErrRangeWithRotation, layerop_args::rotate);
+            report_with_argument(e, kErrRangeWithRotation, Id("rotate"));
             return -1;
         }
         return rotate_layer(e, o.a, o.b, o.x1, o.y1, o.x2, o.y2, int32_t(low32(o.value)), o.b_indicator,
-                            int32_t(low32(10 + arg_low32(e, layerop_args::rotate))));
+                            int32_t(low32(10 + arg_low32(e, Id("rotate")))));
     }
     for (const FilterOperation& f : kLimitedFilters) {
         if (f.id != id) continue;
         uint32_t v = uint32_t(uint64_t(o.value));
         if (v > f.limit) {
-            report_range(e, layerop_args::value, o.value, 0, f.limit);
+            report_range(e, Id("value"), o.value, 0, f.limit);
             return -1;
         }
         if (f.rectangle_refused && rectangle_given(e)) {
@@ -191,50 +191,50 @@ int run_operation(Engine& e, const Operands& o, int id) {
         }
         return apply_pixel_filter(e, f.mode, o.a, o.b, o.x1, o.y1, o.x2, o.y2, v, o.b_indicator, 0);
     }
-    if (id >= layerop_args::fill_colour && id <= layerop_args::fill_argb)
-        return apply_pixel_filter(e, kFilterFill, o.a, o.b, o.x1, o.y1, o.x2, o.y2, o.value, o.b_indicator, id - 46);
-    if (id == layerop_args::text_slot) {
-        set_font_slot(e, arg_low32(e, layerop_args::text_slot));
+    if (id >= Id("fill_colour") && id <= Id("fill_argb"))
+        return apply_pixel_filter(e, kFilterFill, o.a, o.b, o.x1, o.y1, o.x2, o.y2, o.value, o.b_indicator, id - Id("fill_colour") + 1);
+    if (id == Id("text_slot")) {
+        set_font_slot(e, arg_low32(e, Id("text_slot")));
         return kContinue;
     }
-    if (id == layerop_args::draw_text) {
-        if (!arg_present(e, layerop_args::text)) return -1;
-        draw_text_line(e, o, arg_text(e, layerop_args::text));
+    if (id == Id("draw_text")) {
+        if (!arg_present(e, Id("text"))) return -1;
+        draw_text_line(e, o, arg_text(e, Id("text")));
         return kContinue;
     }
-    if (id >= layerop_args::draw_over && id <= layerop_args::keep_equal) {
+    if (id >= Id("draw_over") && id <= Id("keep_equal")) {
         if (!o.b_indicator) {
             report_with_argument(e, kErrNoDrawTarget, id);
             return -1;
         }
-        switch (id) {
-            case layerop_args::draw_over: return blit_layer_over(e, o.a, o.b, o.raw_x, o.raw_y, o.x2, o.y2, o.b_indicator);
-            case layerop_args::draw_over_scaled: return blit_layer_over_scaled_dest(e, o.a, o.b, o.raw_x, o.raw_y, o.x2, o.y2, o.b_indicator);
-            case layerop_args::mix:
+        switch (id.id()) {
+            case Id("draw_over").id(): return blit_layer_over(e, o.a, o.b, o.raw_x, o.raw_y, o.x2, o.y2, o.b_indicator);
+            case Id("draw_over_scaled").id(): return blit_layer_over_scaled_dest(e, o.a, o.b, o.raw_x, o.raw_y, o.x2, o.y2, o.b_indicator);
+            case Id("mix").id():
                 if (!o.c) return 0;
                 return blend_two_layers(e, o.a, o.b, o.c, o.raw_x, o.raw_y, o.x2, o.y2, o.value, o.b_indicator);
-            case layerop_args::keep_differing: return keep_differing_pixels(e, o.a, o.b, o.raw_x, o.raw_y, o.x2, o.y2, o.value, o.b_indicator);
+            case Id("keep_differing").id(): return keep_differing_pixels(e, o.a, o.b, o.raw_x, o.raw_y, o.x2, o.y2, o.value, o.b_indicator);
             default: return keep_equal_pixels(e, o.a, o.b, o.raw_x, o.raw_y, o.x2, o.y2, o.value, o.b_indicator);
         }
     }
-    if (id == layerop_args::trim) {
+    if (id == Id("trim")) {
         if (uint32_t(uint64_t(o.value)) > 15) {
-            report_range(e, layerop_args::value, o.value, 0, 15);
+            report_range(e, Id("value"), o.value, 0, 15);
             return -1;
         }
         return trim_transparent_edges(e, o.a, o.b, o.b_indicator, int32_t(o.value & 0xFF));
     }
-    if (id == layerop_args::grow)
+    if (id == Id("grow"))
         return expand_canvas(e, o.a, o.b, o.b_indicator, o.margin[0], o.margin[1], o.margin[2], o.margin[3]);
-    if (id == layerop_args::copy_with_look || id == layerop_args::copy) {
+    if (id == Id("copy_with_look") || id == Id("copy")) {
         if (!o.b_indicator) {
             report_with_argument(e, kErrNoCopyTarget, id);
             return -1;
         }
-        return apply_pixel_filter(e, id == layerop_args::copy_with_look ? kFilterCopyWithAttributes : kFilterCopy, o.a, o.b, o.x1, o.y1, o.x2,
+        return apply_pixel_filter(e, id == Id("copy_with_look") ? kFilterCopyWithAttributes : kFilterCopy, o.a, o.b, o.x1, o.y1, o.x2,
                                   o.y2, o.value, o.b_indicator, 0);
     }
-    if (id == layerop_args::swap || id == layerop_args::swap_look) {
+    if (id == Id("swap") || id == Id("swap_look")) {
         if (rectangle_given(e)) {
             report_with_argument(e, kErrRangeWithSwap, id);
             return -1;
@@ -243,7 +243,7 @@ int run_operation(Engine& e, const Operands& o, int id) {
             report_with_argument(e, kErrNoSwapLayer, id);
             return -1;
         }
-        return swap_layers(e, o.a, o.b, id == layerop_args::swap ? 1 : 2);
+        return swap_layers(e, o.a, o.b, id == Id("swap") ? 1 : 2);
     }
     // sprite: the paste's failure is logged there and does not stop the script.
     if (o.b_indicator) paste_layer_sprite(e, o.a, o.b);
@@ -251,16 +251,16 @@ int run_operation(Engine& e, const Operands& o, int id) {
 }
 
 // The operation arguments in the order the command looks for them.
-constexpr int kOperationOrder[] = {
-    layerop_args::resize_nearest, layerop_args::resize1, layerop_args::resize2, layerop_args::resize3,
-    layerop_args::resize4, layerop_args::rotate, layerop_args::saturation, layerop_args::colour_balance,
-    layerop_args::sepia, layerop_args::brightness, layerop_args::threshold, layerop_args::flip,
-    layerop_args::mirror, layerop_args::mosaic, layerop_args::blur, layerop_args::shuffle,
-    layerop_args::negative, layerop_args::fill_colour, layerop_args::fill_alpha, layerop_args::fill_argb,
-    layerop_args::text_slot, layerop_args::draw_text, layerop_args::draw_over, layerop_args::draw_over_scaled,
-    layerop_args::mix, layerop_args::keep_differing, layerop_args::keep_equal, layerop_args::trim,
-    layerop_args::grow, layerop_args::copy_with_look, layerop_args::copy, layerop_args::swap,
-    layerop_args::swap_look, layerop_args::sprite};
+constexpr Id kOperationOrder[] = {
+    Id("resize_nearest"), Id("resize1"), Id("resize2"), Id("resize3"),
+    Id("resize4"), Id("rotate"), Id("saturation"), Id("colour_balance"),
+    Id("sepia"), Id("brightness"), Id("threshold"), Id("flip"),
+    Id("mirror"), Id("mosaic"), Id("blur"), Id("shuffle"),
+    Id("negative"), Id("fill_colour"), Id("fill_alpha"), Id("fill_argb"),
+    Id("text_slot"), Id("draw_text"), Id("draw_over"), Id("draw_over_scaled"),
+    Id("mix"), Id("keep_differing"), Id("keep_equal"), Id("trim"),
+    Id("grow"), Id("copy_with_look"), Id("copy"), Id("swap"),
+    Id("swap_look"), Id("sprite")};
 
 }  // namespace
 
@@ -298,13 +298,13 @@ int swap_layers(Engine&, ObjectNode* a, ObjectNode* b, int mode) {
 }
 
 int cmd_layer_image_operation(Engine& e) {
-    if (fetch_command_args(e, kCommand) < 0) return -1;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
     return run_layer_image_operation(e);
 }
 
 int run_layer_image_operation(Engine& e) {
     std::string path;
-    int kind = resolve_object_path(e, path, arg_text(e, layerop_args::source), e.script.layer_folder, false);
+    int kind = resolve_object_path(e, path, arg_text(e, Id("source")), e.script.layer_folder, false);
     if (kind < 0) return -1;
     Operands o;
     o.a = find_layer_node(e, e.script.layer_root.get(), path, kind == 1 ? kFindGroup : kFindLeaf);
@@ -317,17 +317,17 @@ int run_layer_image_operation(Engine& e) {
         a->update_rect = InclusiveRect64{0, 0, int64_t(a->width) - 1, int64_t(a->height) - 1};
         composite_group(e, o.a, 1);
     }
-    if (arg_present(e, layerop_args::target) || arg_present(e, layerop_args::third)) {
-        o.b = target_layer(e, 1);
+    if (arg_present(e, Id("target")) || arg_present(e, Id("third"))) {
+        o.b = target_layer(e, Id("target"));
         if (!o.b) return -1;
-        o.b_indicator = arg_present(e, layerop_args::third) ? 2 : 1;
+        o.b_indicator = arg_present(e, Id("third")) ? 2 : 1;
     }
-    if (arg_present(e, layerop_args::third)) {
-        o.c = target_layer(e, 2);
+    if (arg_present(e, Id("third"))) {
+        o.c = target_layer(e, Id("third"));
         if (!o.c) return -1;
     }
     read_operands(e, o);
-    for (int id : kOperationOrder) {
+    for (Id id : kOperationOrder) {
         if (!arg_present(e, id)) continue;
         int result = run_operation(e, o, id);
         if (result == kContinue) continue;

@@ -14,8 +14,8 @@
 #include "graphics/compositor.h"
 #include "graphics/image_load.h"
 #include "graphics/layer.h"
-#include "script/arg_ids.h"
 #include "script/args.h"
+#include "script/command_list.h"
 #include "script/machine_commands.h"
 #include "script/variables.h"
 
@@ -23,8 +23,11 @@ namespace vantox {
 
 namespace {
 
-constexpr int kLayerImage = 1, kDeleteLayer = 3, kQueryLayer = 4;
-constexpr int kArchiveLoad = 92, kArchiveRelease = 93, kArchiveInfo = 94;
+constexpr int kLayerImage = command_code("layer");
+constexpr int kDeleteLayer = command_code("layerdel");
+constexpr int kQueryLayer = command_code("layerinfo");
+constexpr int kArchiveLoad = command_code("archive");
+constexpr int kArchiveRelease = command_code("archivefree");
 constexpr size_t kStoredPathMax = 260;
 
 // At most 260 bytes, never half of a two-byte character.
@@ -46,14 +49,16 @@ struct ArgumentLayer {
     bool group = false;
 };
 
-static_assert(layerdel_args::path == layer_args::path && layerinfo_args::path == layer_args::path &&
-              archive_args::layer == layer_args::path);
+static_assert(Arg<"layerdel">("path").id() == Arg<"layer">("path").id() &&
+              Arg<"layerinfo">("path").id() == Arg<"layer">("path").id() &&
+              Arg<"archive">("layer").id() == Arg<"layer">("path").id());
 
 // Decodes the command's arguments and finds its layer; -1 after a report (node may be null on
 // success).
 int fetch_layer_command(Engine& e, int code, ArgumentLayer& layer) {
+    using Id = Arg<"layer">;
     if (fetch_command_args(e, code) < 0) return -1;
-    int kind = resolve_object_path(e, layer.path, arg_text(e, layer_args::path), e.script.layer_folder, false);
+    int kind = resolve_object_path(e, layer.path, arg_text(e, Id("path")), e.script.layer_folder, false);
     if (kind < 0) return -1;
     layer.group = kind == 1;
     layer.node = find_layer_node(e, e.script.layer_root.get(), layer.path, layer.group ? kFindGroup : kFindLeaf);
@@ -62,8 +67,9 @@ int fetch_layer_command(Engine& e, int code, ArgumentLayer& layer) {
 
 // Every pixel's alpha takes the blue byte of the mask layer's pixel at the same place.
 int apply_mask_image(Engine& e, ObjectNode* node) {
+    using Id = Arg<"layer">;
     std::string path;
-    if (resolve_object_path(e, path, arg_text(e, layer_args::alpha_from), e.script.layer_folder, false) < 0) return -1;
+    if (resolve_object_path(e, path, arg_text(e, Id("alpha_from")), e.script.layer_folder, false) < 0) return -1;
     ObjectNode* mask_node = find_layer_node(e, e.script.layer_root.get(), path, kFindLeaf);
     LayerState* mask = layer_body(mask_node);
     LayerState* body = layer_body(node);
@@ -127,21 +133,22 @@ int resize_layer_canvas(Engine& e, ObjectNode* node, int64_t width, int64_t heig
 // *result; 0: it goes on with *node.
 int create_missing_layer(Engine& e, const std::string& path, bool group, int64_t width, int64_t height, int64_t key,
                          ObjectNode** node, int* result) {
-    std::string_view name = command_name(e, kLayerImage);
+    using Id = Arg<"layer">;
+    std::string_view name = command_name(e, Id::code);
     *result = -1;
     if (group) {
-        if (arg_present(e, layer_args::image) || arg_present(e, layer_args::share)) {
+        if (arg_present(e, Id("image")) || arg_present(e, Id("share"))) {
             report_script_error_fmt(e, kErrImageOnGroup, 1, {name});
             return 1;
         }
-        if (!arg_present(e, layer_args::width) || !arg_present(e, layer_args::height) || key == -1) {
+        if (!arg_present(e, Id("width")) || !arg_present(e, Id("height")) || key == -1) {
             *result = 0;
             return 1;
         }
         *node = create_group_layer(e, path, width, height, key);
         return *node ? 0 : 1;
     }
-    if (!arg_present(e, layer_args::image) && !arg_present(e, layer_args::share)) {
+    if (!arg_present(e, Id("image")) && !arg_present(e, Id("share"))) {
         if (e.script.option_flags[1]) {
             report_script_error_fmt(e, kErrNoImageOrShare, 1, {name, path});
         } else {
@@ -155,11 +162,11 @@ int create_missing_layer(Engine& e, const std::string& path, bool group, int64_t
     }
     ObjectNode* created = create_layer_node(e, e.script.layer_root.get(), path, 0, key);
     if (!created) return 1;
-    if (arg_present(e, layer_args::image)) {
+    if (arg_present(e, Id("image"))) {
         new_layer_state(e, created);
-    } else if (!arg_text(e, layer_args::share).empty()) {
+    } else if (!arg_text(e, Id("share")).empty()) {
         std::string share;
-        if (resolve_object_path(e, share, arg_text(e, layer_args::share), e.script.layer_folder, false) >= 0) {
+        if (resolve_object_path(e, share, arg_text(e, Id("share")), e.script.layer_folder, false) >= 0) {
             ObjectNode* source = find_layer_node(e, e.script.layer_root.get(), share, kFindLeaf);
             if (!source)
                 report_script_error_fmt(e, kErrObjectMissing, 1, {name, share});
@@ -231,19 +238,20 @@ ObjectNode* create_group_layer(Engine& e, std::string_view path, int64_t width, 
 }
 
 int cmd_layer_image(Engine& e) {
+    using Id = Arg<"layer">;
     ArgumentLayer layer;
     if (fetch_layer_command(e, kLayerImage, layer) < 0) return -1;
     const std::string& path = layer.path;
     ObjectNode* node = layer.node;
     bool group = layer.group;
-    std::string_view name = command_name(e, kLayerImage);
-    int64_t width = arg_present(e, layer_args::width) ? arg_int(e, layer_args::width) : -1;
-    int64_t height = arg_present(e, layer_args::height) ? arg_int(e, layer_args::height) : -1;
+    std::string_view name = command_name(e, Id::code);
+    int64_t width = arg_present(e, Id("width")) ? arg_int(e, Id("width")) : -1;
+    int64_t height = arg_present(e, Id("height")) ? arg_int(e, Id("height")) : -1;
     bool changed = false;
 
     int64_t key = -1;
-    if (arg_present(e, layer_args::order)) {
-        key = combine_value_at_least(arg_operator(e, layer_args::order), node ? node->order_key : 1, arg_int(e, layer_args::order), 1);
+    if (arg_present(e, Id("order"))) {
+        key = combine_value_at_least(arg_operator(e, Id("order")), node ? node->order_key : 1, arg_int(e, Id("order")), 1);
         if (node) {
             // Also for an unchanged key: the layer then comes above its equals.
             relink_tree_node(node, key);
@@ -256,29 +264,29 @@ int cmd_layer_image(Engine& e) {
     }
     LayerState& body = *layer_body(node);
 
-    if (arg_present(e, layer_args::image)) {
+    if (arg_present(e, Id("image"))) {
         if (group) {
             report_script_error_fmt(e, kErrImageOnGroup, 1, {name});
             return -1;
         }
         propagate_dirty(node);
-        if (load_layer_image(e, body, arg_text(e, layer_args::image)) != 0) {
+        if (load_layer_image(e, body, arg_text(e, Id("image"))) != 0) {
             request_close(e, CloseReason::LayerImageLoadFailed);
             return -1;
         }
         changed = true;
     }
-    if (!arg_text(e, layer_args::alpha_from).empty() && apply_mask_image(e, node) < 0) return -1;
-    if (arg_present(e, layer_args::mask)) body.mask_path = stored_path(arg_text(e, layer_args::mask));
-    if (arg_present(e, layer_args::visible) && arg_int(e, layer_args::visible) != int64_t(body.visible)) {
-        body.visible = uint8_t(arg_int(e, layer_args::visible));
+    if (!arg_text(e, Id("alpha_from")).empty() && apply_mask_image(e, node) < 0) return -1;
+    if (arg_present(e, Id("mask"))) body.mask_path = stored_path(arg_text(e, Id("mask")));
+    if (arg_present(e, Id("visible")) && arg_int(e, Id("visible")) != int64_t(body.visible)) {
+        body.visible = uint8_t(arg_int(e, Id("visible")));
         changed = true;
     }
-    if (arg_present(e, layer_args::opacity))
-        changed |= store_changed(body.opacity, combine_value_clamped(arg_operator(e, layer_args::opacity), body.opacity, arg_int(e, layer_args::opacity), 0, 256));
-    for (int id : {layer_args::x, layer_args::y}) {
+    if (arg_present(e, Id("opacity")))
+        changed |= store_changed(body.opacity, combine_value_clamped(arg_operator(e, Id("opacity")), body.opacity, arg_int(e, Id("opacity")), 0, 256));
+    for (Id id : {Id("x"), Id("y")}) {
         if (!arg_present(e, id)) continue;
-        int64_t& field = id == layer_args::x ? body.x : body.y;
+        int64_t& field = id == Id("x") ? body.x : body.y;
         int64_t moved = sign_extend_32(combine_value(arg_operator(e, id), field, arg_int(e, id)));
         if (moved == field) continue;
         if (group)
@@ -289,59 +297,59 @@ int cmd_layer_image(Engine& e) {
         changed = true;
     }
     if (group) {
-        if (arg_present(e, layer_args::width) && resize_group_canvas(e, node, arg_int(e, layer_args::width), body.height) < 0) return -1;
-        if (arg_present(e, layer_args::height) && resize_group_canvas(e, node, body.width, arg_int(e, layer_args::height)) < 0) return -1;
-    } else if (arg_present(e, layer_args::width) || arg_present(e, layer_args::height)) {
-        if (!arg_present(e, layer_args::image)) {
+        if (arg_present(e, Id("width")) && resize_group_canvas(e, node, arg_int(e, Id("width")), body.height) < 0) return -1;
+        if (arg_present(e, Id("height")) && resize_group_canvas(e, node, body.width, arg_int(e, Id("height"))) < 0) return -1;
+    } else if (arg_present(e, Id("width")) || arg_present(e, Id("height"))) {
+        if (!arg_present(e, Id("image"))) {
             report_script_error_fmt(e, kErrSizeWithoutImage, 1, {name});
             return -1;
         }
-        if (!arg_present(e, layer_args::width) || !arg_present(e, layer_args::height)) {
+        if (!arg_present(e, Id("width")) || !arg_present(e, Id("height"))) {
             report_script_error_fmt(e, kErrBadPathOrSize, 1, {name});
             return -1;
         }
         if (resize_layer_canvas(e, node, width, height) < 0) return -1;
     }
-    if (arg_present(e, layer_args::mask_progress))
+    if (arg_present(e, Id("mask_progress")))
         changed |= store_changed(body.mask_progress,
-                                 combine_value_clamped(arg_operator(e, layer_args::mask_progress), body.mask_progress, arg_int(e, layer_args::mask_progress), 0, 256));
-    if (arg_present(e, layer_args::mask_softness)) changed |= store_changed(body.mask_softness, int16_t(arg_int(e, layer_args::mask_softness)));
-    if (arg_present(e, layer_args::blend)) changed |= store_changed(body.blend_mode, uint8_t(arg_int(e, layer_args::blend)));
+                                 combine_value_clamped(arg_operator(e, Id("mask_progress")), body.mask_progress, arg_int(e, Id("mask_progress")), 0, 256));
+    if (arg_present(e, Id("mask_softness"))) changed |= store_changed(body.mask_softness, int16_t(arg_int(e, Id("mask_softness"))));
+    if (arg_present(e, Id("blend"))) changed |= store_changed(body.blend_mode, uint8_t(arg_int(e, Id("blend"))));
 
     int64_t* draw_params[4] = {&body.draw_param_1, &body.draw_param_2, &body.draw_param_3, &body.draw_param_4};
     for (int i = 0; i < 4; ++i)
-        if (arg_present(e, layer_args::draw_param1 + i))
-            changed |= store_changed(*draw_params[i], combine_value(arg_operator(e, layer_args::draw_param1 + i), *draw_params[i], arg_int(e, layer_args::draw_param1 + i)));
+        if (arg_present(e, Id("draw_param1") + i))
+            changed |= store_changed(*draw_params[i], combine_value(arg_operator(e, Id("draw_param1") + i), *draw_params[i], arg_int(e, Id("draw_param1") + i)));
     float* floats[3] = {&body.float_attr_1, &body.float_attr_2, &body.float_attr_3};
     for (int i = 0; i < 3; ++i) {
-        if (!arg_present(e, layer_args::float_attr1 + i)) continue;
+        if (!arg_present(e, Id("float_attr1") + i)) continue;
         int64_t old = trunc_to_i64(*floats[i]);
-        int64_t v = combine_value(arg_operator(e, layer_args::float_attr1 + i), old, arg_int(e, layer_args::float_attr1 + i));
+        int64_t v = combine_value(arg_operator(e, Id("float_attr1") + i), old, arg_int(e, Id("float_attr1") + i));
         *floats[i] = float(v);
         changed |= v != old;
     }
-    if (arg_present(e, layer_args::sprite_param1))
-        changed |= store_changed(body.sprite_param_1, combine_value(arg_operator(e, layer_args::sprite_param1), body.sprite_param_1, arg_int(e, layer_args::sprite_param1)));
-    if (arg_present(e, layer_args::sprite_param2))
-        changed |= store_changed(body.sprite_param_2, combine_value(arg_operator(e, layer_args::sprite_param2), body.sprite_param_2, arg_int(e, layer_args::sprite_param2)));
-    if (arg_present(e, layer_args::level))
+    if (arg_present(e, Id("sprite_param1")))
+        changed |= store_changed(body.sprite_param_1, combine_value(arg_operator(e, Id("sprite_param1")), body.sprite_param_1, arg_int(e, Id("sprite_param1"))));
+    if (arg_present(e, Id("sprite_param2")))
+        changed |= store_changed(body.sprite_param_2, combine_value(arg_operator(e, Id("sprite_param2")), body.sprite_param_2, arg_int(e, Id("sprite_param2"))));
+    if (arg_present(e, Id("level")))
         changed |= store_changed(body.level_attr,
-                                 combine_value_clamped(arg_operator(e, layer_args::level), body.level_attr, arg_int(e, layer_args::level), 0, 256));
-    if (arg_present(e, layer_args::colour))
+                                 combine_value_clamped(arg_operator(e, Id("level")), body.level_attr, arg_int(e, Id("level")), 0, 256));
+    if (arg_present(e, Id("colour")))
         changed |= store_changed(body.colour_attr,
-                                 combine_value_clamped(arg_operator(e, layer_args::colour), body.colour_attr, arg_int(e, layer_args::colour), 0, 0x1000000));
-    if (arg_present(e, layer_args::byte_attr)) changed |= store_changed(body.byte_attr, uint8_t(arg_int(e, layer_args::byte_attr)));
-    if (arg_present(e, layer_args::aux_path)) {
-        body.aux_path = stored_path(arg_text(e, layer_args::aux_path));
+                                 combine_value_clamped(arg_operator(e, Id("colour")), body.colour_attr, arg_int(e, Id("colour")), 0, 0x1000000));
+    if (arg_present(e, Id("byte_attr"))) changed |= store_changed(body.byte_attr, uint8_t(arg_int(e, Id("byte_attr"))));
+    if (arg_present(e, Id("aux_path"))) {
+        body.aux_path = stored_path(arg_text(e, Id("aux_path")));
         changed = true;
     }
-    if (arg_present(e, layer_args::draw_level))
+    if (arg_present(e, Id("draw_level")))
         changed |= store_changed(body.draw_level,
-                                 combine_value_clamped(arg_operator(e, layer_args::draw_level), body.draw_level, arg_int(e, layer_args::draw_level), 0, 256));
-    if (arg_present(e, layer_args::keep_buffer))
+                                 combine_value_clamped(arg_operator(e, Id("draw_level")), body.draw_level, arg_int(e, Id("draw_level")), 0, 256));
+    if (arg_present(e, Id("keep_buffer")))
         changed |= store_changed(body.keep_buffer,
-                                 combine_value_clamped(arg_operator(e, layer_args::keep_buffer), body.keep_buffer, arg_int(e, layer_args::keep_buffer), 0, 1));
-    if (arg_present(e, layer_args::render)) render_layer_to_pixels(e, node);
+                                 combine_value_clamped(arg_operator(e, Id("keep_buffer")), body.keep_buffer, arg_int(e, Id("keep_buffer")), 0, 1));
+    if (arg_present(e, Id("render"))) render_layer_to_pixels(e, node);
     if (changed) propagate_dirty(node);
     return 0;
 }
@@ -376,21 +384,22 @@ int64_t pixel_at(const LayerState& s, int64_t x, int64_t y) {
 }
 
 // Ids 14..16: the pixel under window n's mouse, or -1.
-int64_t query_under_mouse(Engine& e, const ObjectNode* node, int id) {
+int64_t query_under_mouse(Engine& e, const ObjectNode* node, Arg<"layerinfo"> id) {
+    using Id = Arg<"layerinfo">;
     const LayerState& s = *layer_body(node);
     int64_t n = std::clamp<int64_t>(arg_int(e, id), 0, 3);
     ImageState& images = e.graphics.images;
     WindowPointer w;
     if (!images.window_pointer || !images.window_pointer(e, int(n), &w)) return -1;
-    int64_t mx = arg_present(e, layerinfo_args::px) ? arg_int(e, layerinfo_args::px) : w.mouse_x;
-    int64_t my = arg_present(e, layerinfo_args::py) ? arg_int(e, layerinfo_args::py) : w.mouse_y;
+    int64_t mx = arg_present(e, Id("px")) ? arg_int(e, Id("px")) : w.mouse_x;
+    int64_t my = arg_present(e, Id("py")) ? arg_int(e, Id("py")) : w.mouse_y;
     if (mx < 0 || my < 0 || mx >= w.base_width || my >= w.base_height) return -1;
     int64_t ox, oy;
     window_origin(node, &ox, &oy);
     if (mx < ox || my < oy || mx > ox + s.width - 1 || my > oy + s.height - 1 || !s.pixels) return -1;
     int64_t px = pixel_at(s, mx - ox, my - oy);
-    if (id == 14) return px & 0xFFFFFF;
-    if (id == 15) return px >> 24;
+    if (id == Id("colour_at_mouse")) return px & 0xFFFFFF;
+    if (id == Id("alpha_at_mouse")) return px >> 24;
     return int32_t(uint32_t(px));
 }
 
@@ -417,77 +426,78 @@ int64_t query_alpha_bounds(const LayerState& s, int64_t selector) {
 }  // namespace
 
 int cmd_query_layer(Engine& e) {
+    using Id = Arg<"layerinfo">;
     ArgumentLayer layer;
     if (fetch_layer_command(e, kQueryLayer, layer) < 0) return -1;
     ObjectNode* node = layer.node;
-    ArgReference ref = arg_reference(e, layerinfo_args::result);
+    ArgReference ref = arg_reference(e, Id("result"));
     const LayerState* s = layer_body(node);
     if (!s) {
         store_zero_element(e, ref.variable, ref.element);
         return 0;
     }
     // The first selector given decides.
-    namespace selector = layerinfo_args;
-    static constexpr int kOrder[] = {selector::exists,          selector::visible,        selector::opacity,
-                                     selector::mask_progress,   selector::mask,           selector::mask_softness,
-                                     selector::x,               selector::y,              selector::order,
-                                     selector::blend,           selector::width,          selector::height,
-                                     selector::colour_at_mouse, selector::alpha_at_mouse, selector::argb_at_mouse,
-                                     selector::colour_at,       selector::bounds};
+    static constexpr Id kOrder[] = {Id("exists"),          Id("visible"),        Id("opacity"),
+                                    Id("mask_progress"),   Id("mask"),           Id("mask_softness"),
+                                    Id("x"),               Id("y"),              Id("order"),
+                                    Id("blend"),           Id("width"),          Id("height"),
+                                    Id("colour_at_mouse"), Id("alpha_at_mouse"), Id("argb_at_mouse"),
+                                    Id("colour_at"),       Id("bounds")};
     int id = 0;
-    for (int k : kOrder)
+    for (Id k : kOrder)
         if (arg_present(e, k)) {
-            id = k;
+            id = k.id();
             break;
         }
     int64_t result = 0;
     switch (id) {
-        case selector::exists: result = 1; break;
-        case selector::visible: result = int8_t(s->visible); break;
-        case selector::opacity: result = s->opacity; break;
-        case selector::mask_progress: result = s->mask_progress; break;
-        case selector::mask: return store_string_element(e, ref.variable, ref.element, s->mask_path) < 0 ? -1 : 0;
-        case selector::mask_softness: result = s->mask_softness; break;
-        case selector::x: result = s->x; break;
-        case selector::y: result = s->y; break;
-        case selector::order: result = node->order_key; break;
-        case selector::blend: result = int8_t(s->blend_mode); break;
-        case selector::width: result = s->width; break;
-        case selector::height: result = s->height; break;
-        case selector::colour_at_mouse:
-        case selector::alpha_at_mouse:
-        case selector::argb_at_mouse: result = query_under_mouse(e, node, id); break;
-        case selector::colour_at: {
-            if (!arg_present(e, layerinfo_args::px) || !arg_present(e, layerinfo_args::py)) {
-                report_script_error_fmt(e, kErrPointNeedsXAndY, 1, {command_name(e, kQueryLayer), argument_name(e, kQueryLayer, layerinfo_args::colour_at)});
+        case Id("exists").id(): result = 1; break;
+        case Id("visible").id(): result = int8_t(s->visible); break;
+        case Id("opacity").id(): result = s->opacity; break;
+        case Id("mask_progress").id(): result = s->mask_progress; break;
+        case Id("mask").id(): return store_string_element(e, ref.variable, ref.element, s->mask_path) < 0 ? -1 : 0;
+        case Id("mask_softness").id(): result = s->mask_softness; break;
+        case Id("x").id(): result = s->x; break;
+        case Id("y").id(): result = s->y; break;
+        case Id("order").id(): result = node->order_key; break;
+        case Id("blend").id(): result = int8_t(s->blend_mode); break;
+        case Id("width").id(): result = s->width; break;
+        case Id("height").id(): result = s->height; break;
+        case Id("colour_at_mouse").id(): result = query_under_mouse(e, node, Id("colour_at_mouse")); break;
+        case Id("alpha_at_mouse").id(): result = query_under_mouse(e, node, Id("alpha_at_mouse")); break;
+        case Id("argb_at_mouse").id(): result = query_under_mouse(e, node, Id("argb_at_mouse")); break;
+        case Id("colour_at").id(): {
+            if (!arg_present(e, Id("px")) || !arg_present(e, Id("py"))) {
+                report_script_error_fmt(e, kErrPointNeedsXAndY, 1, {command_name(e, Id::code), argument_name(e, Id("colour_at"))});
                 return -1;
             }
-            int64_t x = arg_int(e, layerinfo_args::px), y = arg_int(e, layerinfo_args::py);
+            int64_t x = arg_int(e, Id("px")), y = arg_int(e, Id("py"));
             result = x < 0 || y < 0 || x >= s->width || y >= s->height || !s->pixels ? -1 : pixel_at(*s, x, y) & 0xFFFFFF;
             break;
         }
-        case selector::bounds: result = query_alpha_bounds(*s, arg_int(e, layerinfo_args::px)); break;
+        case Id("bounds").id(): result = query_alpha_bounds(*s, arg_int(e, Id("px"))); break;
         default: break;
     }
     return store_int_element(e, ref.variable, ref.element, result) < 0 ? -1 : 0;
 }
 
 int cmd_image_archive_load(Engine& e) {
+    using Id = Arg<"archive">;
     ArgumentLayer layer;
     if (fetch_layer_command(e, kArchiveLoad, layer) < 0) return -1;
     ObjectNode* node = layer.group ? nullptr : layer.node;  // a group is no picture layer
-    if (arg_present(e, archive_args::layer) && !node) {
-        report_script_error_fmt(e, kErrObjectMissing, 1, {command_name(e, kArchiveLoad), layer.path});
+    if (arg_present(e, Id("layer")) && !node) {
+        report_script_error_fmt(e, kErrObjectMissing, 1, {command_name(e, Id::code), layer.path});
         return -1;
     }
-    if (arg_present(e, archive_args::file)) {
+    if (arg_present(e, Id("file"))) {
         // The script's text stays as it is; the copy becomes a game file name.
-        std::string name(arg_text(e, archive_args::file));
+        std::string name(arg_text(e, Id("file")));
         sjis_lowercase(name);
         sjis_replace(name, '/', '\\');
         load_image_archive(e, name);
     }
-    if (arg_present(e, archive_args::index) && node) decode_archive_image(e, node, int32_t(uint32_t(uint64_t(arg_int(e, archive_args::index)))));
+    if (arg_present(e, Id("index")) && node) decode_archive_image(e, node, int32_t(uint32_t(uint64_t(arg_int(e, Id("index"))))));
     return 0;
 }
 
@@ -498,13 +508,14 @@ int cmd_image_archive_release(Engine& e) {
 }
 
 int cmd_image_archive_info(Engine& e) {
-    if (fetch_command_args(e, kArchiveInfo) < 0) return -1;
+    using Id = Arg<"archiveinfo">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
     const ImageArchive& a = e.graphics.images.archive;
     const int64_t values[4] = {a.image_count, int32_t(a.header_value_1), int32_t(a.header_value_2),
                                int32_t(a.header_value_3)};
     for (int id = 1; id <= 4; ++id) {
         if (!arg_present(e, id)) continue;
-        ArgReference ref = arg_reference(e, archiveinfo_args::result);
+        ArgReference ref = arg_reference(e, Id("result"));
         return store_int_element(e, ref.variable, ref.element, values[id - 1]) < 0 ? -1 : 0;
     }
     return 0;

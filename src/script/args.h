@@ -2,9 +2,10 @@
 // Command-argument decoding: the API every command handler starts with.
 //
 //   int cmd_example(Engine& e) {
-//       if (fetch_command_args(e, 55) < 0) return -1;   // reported already; do not act
-//       if (arg_present(e, example_args::x)) x = arg_int(e, example_args::x);  // by id (script/arg_ids.h)
-//       std::string_view name = arg_text(e, example_args::path);  // text arguments ("" when absent)
+//       using Id = Arg<"example">;  // the command whose arguments the handler reads
+//       if (fetch_command_args(e, Id::code) < 0) return -1;  // reported already; do not act
+//       if (arg_present(e, Id("x"))) x = arg_int(e, Id("x"));
+//       std::string_view name = arg_text(e, Id("path"));  // text arguments ("" when absent)
 //       ...
 //   }
 //
@@ -14,14 +15,54 @@
 // the first failed check or an argument whose evaluation stopped on an error; the following
 // arguments are then not evaluated, and the handler must return -1 without acting.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
+
+#include "script/command_list.h"
 
 namespace vantox {
 
 struct Engine;
 struct FastExpression;
+
+// A command's name as a template argument: Arg<"layer">.
+struct CommandName {
+    static constexpr size_t kLongest = 15;
+    template <size_t N>
+    consteval CommandName(const char (&name)[N]) {
+        static_assert(N <= kLongest + 1, "no command has so long a name");
+        for (size_t i = 0; i < N; ++i) text[i] = name[i];
+    }
+    char text[kLongest + 1] = {};
+};
+
+// An argument id of command N, by the name the command table gives it: Arg<"layer">("image").
+// A name the command does not have fails to compile, so a handler that names its command once
+// (using Id = Arg<"layer">) cannot read another command's argument by mistake. The other ids of
+// a run are reached from a named one (Id("draw_param1") + i).
+template <CommandName N>
+class Arg {
+public:
+    static constexpr int code = command_code(N.text);
+
+    consteval explicit Arg(std::string_view name) : id_(argument_id(code, name)) {}
+    constexpr int id() const { return id_; }
+
+    constexpr Arg& operator++() {
+        ++id_;
+        return *this;
+    }
+    friend constexpr Arg operator+(Arg a, int k) { return Arg(a.id_ + k, 0); }
+    friend constexpr Arg operator-(Arg a, int k) { return Arg(a.id_ - k, 0); }
+    friend constexpr int operator-(Arg a, Arg b) { return a.id_ - b.id_; }
+    friend constexpr auto operator<=>(Arg, Arg) = default;
+
+private:
+    constexpr Arg(int id, int) : id_(id) {}
+    int id_;
+};
 
 int fetch_command_args(Engine& e, int code);
 // As fetch_command_args, but text arguments always use the text evaluator with integer
@@ -35,6 +76,9 @@ int current_command_code(const Engine& e);
 // the table has none.
 std::string_view command_name(const Engine& e, int code);
 std::string_view argument_name(const Engine& e, int code, int id);
+
+// Handlers name their arguments (the forms taking an Arg, at the end); the forms by bare id serve
+// code that treats every id alike.
 
 // Whether the instruction carries the argument id (0..95).
 bool arg_present(const Engine& e, int id);
@@ -72,5 +116,42 @@ bool argument_code(Engine& e, const uint8_t* record, const uint8_t** code, uint3
 // The decoded form of an argument record's expression, kept with the script the current task
 // runs; null when the record lies outside it.
 FastExpression* argument_cache(Engine& e, const uint8_t* record);
+
+template <CommandName N>
+std::string_view argument_name(const Engine& e, Arg<N> a) {
+    return argument_name(e, Arg<N>::code, a.id());
+}
+template <CommandName N>
+bool arg_present(const Engine& e, Arg<N> a) {
+    return arg_present(e, a.id());
+}
+template <CommandName N>
+int64_t arg_int(const Engine& e, Arg<N> a) {
+    return arg_int(e, a.id());
+}
+template <CommandName N>
+std::string_view arg_text(const Engine& e, Arg<N> a) {
+    return arg_text(e, a.id());
+}
+template <CommandName N>
+uint32_t arg_operator(const Engine& e, Arg<N> a) {
+    return arg_operator(e, a.id());
+}
+template <CommandName N>
+ArgReference arg_reference(const Engine& e, Arg<N> a) {
+    return arg_reference(e, a.id());
+}
+template <CommandName N>
+double arg_eval_double(Engine& e, Arg<N> a) {
+    return arg_eval_double(e, a.id());
+}
+template <CommandName N>
+int64_t arg_eval_int(Engine& e, Arg<N> a) {
+    return arg_eval_int(e, a.id());
+}
+template <CommandName N>
+uint32_t arg_eval_text(Engine& e, Arg<N> a, std::span<char> dest) {
+    return arg_eval_text(e, a.id(), dest);
+}
 
 }  // namespace vantox

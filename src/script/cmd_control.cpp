@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "script/arg_ids.h"
+#include "script/command_list.h"
 #include "script/data_files.h"
 #include "script/evaluator.h"
 #include "script/machine_commands.h"
@@ -19,9 +19,16 @@ using namespace machine;
 
 namespace {
 
-constexpr int kIf = 30, kElse = 11, kIfLeave = 32, kIfRetest = 33, kIfEnd = 34;
-constexpr int kLoop = 41, kBreak = 42, kContinue = 43;
-constexpr int kGosub = 29, kReturn = 62, kLabelTest = 38;
+constexpr int kIf = command_code("if");
+constexpr int kElse = command_code("elseif");
+constexpr int kIfLeave = command_code("ifleave");
+constexpr int kIfRetest = command_code("ifretest");
+constexpr int kIfEnd = command_code("endif");
+constexpr int kLoop = command_code("loop");
+constexpr int kBreak = command_code("break");
+constexpr int kContinue = command_code("continue");
+constexpr int kGosub = command_code("gosub");
+constexpr int kReturn = command_code("return");
 constexpr int kDepthLimit = kBlockLevels;  // a stack may not reach 64 levels
 
 int stack_full(Engine& e, int code) {
@@ -48,9 +55,13 @@ bool condition(Engine& e, const uint8_t* record, int64_t* value) {
 // Levels N to climb for IF-leave, IF-retest, break and continue: id 0, else 1. 0 when the
 // command does nothing (N below 1), -1 after a failed decode.
 int64_t levels(Engine& e, int code) {
+    using Id = Arg<"ifleave">;
+    static_assert(Arg<"ifretest">("levels").id() == Id("levels").id() &&
+                  Arg<"break">("levels").id() == Id("levels").id() &&
+                  Arg<"continue">("levels").id() == Id("levels").id());
     if (fetch_command_args(e, code) < 0) return -1;
-    if (!arg_present(e, ifleave_args::levels)) return 1;
-    int64_t n = arg_int(e, ifleave_args::levels);
+    if (!arg_present(e, Id("levels"))) return 1;
+    int64_t n = arg_int(e, Id("levels"));
     return n < 1 ? 0 : n;
 }
 
@@ -252,6 +263,7 @@ int cmd_goto(Engine& e) {
 }
 
 int cmd_gosub(Engine& e) {
+    using Id = Arg<"gosub">;
     if (fetch_gosub_args(e, kGosub) < 0) return -1;
     TaskContext& t = task(e);
     const CommandArgs& a = e.script.args;
@@ -261,15 +273,15 @@ int cmd_gosub(Engine& e) {
     int count = a.record_count;
     CallValues& values = call_values_at(t, n);
     for (int k = 1; k <= count - 1 && k < kCallValues; ++k) {
-        if (arg_present(e, gosub_args::int1 + k - 1)) {
-            values.call_ints[size_t(k)] = arg_int(e, gosub_args::int1 + k - 1);
-        } else if (arg_present(e, gosub_args::double1 + k - 1)) {
-            int p = a.id_to_position[size_t(gosub_args::double1 + k - 1)];
+        if (arg_present(e, Id("int1") + k - 1)) {
+            values.call_ints[size_t(k)] = arg_int(e, Id("int1") + k - 1);
+        } else if (arg_present(e, Id("double1") + k - 1)) {
+            int p = a.id_to_position[size_t((Id("double1") + k - 1).id())];
             double v = a.raw[size_t(p)] ? eval_float(e, a.raw[size_t(p)], a.length[size_t(p)]) : 0.0;
             if (eval_failed(e)) return -1;
             values.call_doubles[size_t(k)] = v;
-        } else if (arg_present(e, gosub_args::text1 + k - 1)) {
-            copy_string_grow(values.call_strings[size_t(k)], arg_text(e, gosub_args::text1 + k - 1).data());
+        } else if (arg_present(e, Id("text1") + k - 1)) {
+            copy_string_grow(values.call_strings[size_t(k)], arg_text(e, Id("text1") + k - 1).data());
         }
     }
     for (int k = std::max(count, 1); k < kCallValues; ++k) {
@@ -286,8 +298,8 @@ int cmd_gosub(Engine& e) {
         if (resolved && resolved < e.script.label_table.size()) index = resolved;
     }
     if (index < 0) {
-        index = find_label(e, arg_text(e, gosub_args::label));
-        if (index < 0) return label_not_found(e, arg_text(e, gosub_args::label));
+        index = find_label(e, arg_text(e, Id("label")));
+        if (index < 0) return label_not_found(e, arg_text(e, Id("label")));
     }
     const LabelRecord& l = e.script.label_table[size_t(index)];
     t.return_index[size_t(g)] = e.script.current_instruction + 1;
@@ -300,7 +312,8 @@ int cmd_gosub(Engine& e) {
 }
 
 int cmd_return(Engine& e) {
-    if (fetch_command_args(e, kReturn) < 0) return -1;
+    using Id = Arg<"return">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
     TaskContext& t = task(e);
     if (t.call_depth <= 0) {
         if (t.system_task) return no_open_block(e, kReturn, kGosub);
@@ -312,15 +325,15 @@ int cmd_return(Engine& e) {
     int count = a.record_count;
     CallValues& values = call_values_at(t, m);
     for (int k = 1; k <= count && k < kCallValues; ++k) {
-        if (arg_present(e, return_args::int1 + k - 1)) {
-            values.return_ints[size_t(k)] = arg_int(e, return_args::int1 + k - 1);
-        } else if (arg_present(e, return_args::double1 + k - 1)) {
-            int p = a.id_to_position[size_t(return_args::double1 + k - 1)];
+        if (arg_present(e, Id("int1") + k - 1)) {
+            values.return_ints[size_t(k)] = arg_int(e, Id("int1") + k - 1);
+        } else if (arg_present(e, Id("double1") + k - 1)) {
+            int p = a.id_to_position[size_t((Id("double1") + k - 1).id())];
             double v = a.raw[size_t(p)] ? eval_float(e, a.raw[size_t(p)], a.length[size_t(p)]) : 0.0;
             if (eval_failed(e)) return -1;
             values.return_doubles[size_t(k)] = v;
-        } else if (arg_present(e, return_args::text1 + k - 1)) {
-            copy_string_grow(values.return_strings[size_t(k)], arg_text(e, return_args::text1 + k - 1).data());
+        } else if (arg_present(e, Id("text1") + k - 1)) {
+            copy_string_grow(values.return_strings[size_t(k)], arg_text(e, Id("text1") + k - 1).data());
         }
     }
     for (int k = count + 1; k < kCallValues; ++k) {
@@ -339,10 +352,11 @@ int cmd_return(Engine& e) {
 }
 
 int cmd_label_exists(Engine& e) {
-    if (fetch_command_args(e, kLabelTest) < 0) return -1;
-    if (!arg_present(e, labelexists_args::check)) return 0;
-    bool found = find_label(e, arg_text(e, labelexists_args::label)) >= 0;
-    ArgReference r = arg_reference(e, labelexists_args::result);
+    using Id = Arg<"labelexists">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
+    if (!arg_present(e, Id("check"))) return 0;
+    bool found = find_label(e, arg_text(e, Id("label"))) >= 0;
+    ArgReference r = arg_reference(e, Id("result"));
     VariableRecord* v = variable_record(e, r.variable);
     if (!v || (v->type != 1 && v->type != 2)) {
         report_script_error(e, kErrWrongVariableType, 1);

@@ -4,6 +4,7 @@
 
 #include "base/int_math.h"
 #include "base/sjis.h"
+#include "script/command_list.h"
 #include "script/decoded.h"
 #include "script/evaluator.h"
 #include "script/machine_commands.h"
@@ -75,9 +76,9 @@ int declare(Engine& e, int code, uint8_t type) {
 
 }  // namespace
 
-int cmd_declare_int(Engine& e) { return declare(e, 36, 1); }
-int cmd_declare_float(Engine& e) { return declare(e, 20, 2); }
-int cmd_declare_string(Engine& e) { return declare(e, 75, 3); }
+int cmd_declare_int(Engine& e) { return declare(e, command_code("int"), 1); }
+int cmd_declare_float(Engine& e) { return declare(e, command_code("double"), 2); }
+int cmd_declare_string(Engine& e) { return declare(e, command_code("text"), 3); }
 
 namespace {
 

@@ -5,7 +5,6 @@
 
 #include "base/crc32.h"
 #include "base/int_math.h"
-#include "script/arg_ids.h"
 #include "script/evaluator.h"
 #include "script/machine_commands.h"
 #include "script/machine_util.h"
@@ -21,7 +20,7 @@ uint32_t generate_random_u32(Engine& e) { return uint32_t(e.script.random_genera
 
 namespace {
 
-constexpr int kMath = 46;
+using Id = Arg<"math">;
 
 // An operand: a raw argument with its evaluator type.
 struct Operand {
@@ -30,9 +29,9 @@ struct Operand {
     uint32_t type = 0;
 };
 
-bool operand(const Engine& e, int id, Operand* out) {
+bool operand(const Engine& e, Id id, Operand* out) {
     const CommandArgs& a = e.script.args;
-    int p = arg_present(e, id) ? a.id_to_position[size_t(id)] : 0;
+    int p = arg_present(e, id) ? a.id_to_position[size_t(id.id())] : 0;
     if (!p || !a.raw[size_t(p)]) return false;
     *out = {a.raw[size_t(p)], a.length[size_t(p)], a.evaluator_type[size_t(p)]};
     return true;
@@ -41,27 +40,27 @@ bool operand(const Engine& e, int id, Operand* out) {
 using UnaryFn = double (*)(double);
 
 // Tested in this order; the first present runs alone.
-constexpr int kSelectorOrder[] = {math_args::sin, math_args::cos, math_args::tan, math_args::asin,
-                                  math_args::acos, math_args::sinh, math_args::cosh, math_args::tanh,
-                                  math_args::atan, math_args::atan2, math_args::sqrt, math_args::abs,
-                                  math_args::exp, math_args::log, math_args::log10, math_args::pow,
-                                  math_args::random, math_args::crc32};
+constexpr Id kSelectorOrder[] = {Id("sin"), Id("cos"), Id("tan"), Id("asin"),
+                                 Id("acos"), Id("sinh"), Id("cosh"), Id("tanh"),
+                                 Id("atan"), Id("atan2"), Id("sqrt"), Id("abs"),
+                                 Id("exp"), Id("log"), Id("log10"), Id("pow"),
+                                 Id("random"), Id("crc32")};
 
 UnaryFn unary_of(int id) {
     switch (id) {
-    case math_args::sin: return [](double x) { return std::sin(x); };
-    case math_args::cos: return [](double x) { return std::cos(x); };
-    case math_args::tan: return [](double x) { return std::tan(x); };
-    case math_args::asin: return [](double x) { return std::asin(x); };
-    case math_args::acos: return [](double x) { return std::acos(x); };
-    case math_args::sinh: return [](double x) { return std::sinh(x); };
-    case math_args::cosh: return [](double x) { return std::cosh(x); };
-    case math_args::tanh: return [](double x) { return std::tanh(x); };
-    case math_args::atan: return [](double x) { return std::atan(x); };
-    case math_args::sqrt: return [](double x) { return std::sqrt(x); };
-    case math_args::exp: return [](double x) { return std::exp(x); };
-    case math_args::log: return [](double x) { return std::log(x); };
-    case math_args::log10: return [](double x) { return std::log10(x); };
+    case Id("sin").id(): return [](double x) { return std::sin(x); };
+    case Id("cos").id(): return [](double x) { return std::cos(x); };
+    case Id("tan").id(): return [](double x) { return std::tan(x); };
+    case Id("asin").id(): return [](double x) { return std::asin(x); };
+    case Id("acos").id(): return [](double x) { return std::acos(x); };
+    case Id("sinh").id(): return [](double x) { return std::sinh(x); };
+    case Id("cosh").id(): return [](double x) { return std::cosh(x); };
+    case Id("tanh").id(): return [](double x) { return std::tanh(x); };
+    case Id("atan").id(): return [](double x) { return std::atan(x); };
+    case Id("sqrt").id(): return [](double x) { return std::sqrt(x); };
+    case Id("exp").id(): return [](double x) { return std::exp(x); };
+    case Id("log").id(): return [](double x) { return std::log(x); };
+    case Id("log10").id(): return [](double x) { return std::log10(x); };
     default: return nullptr;
     }
 }
@@ -69,33 +68,33 @@ UnaryFn unary_of(int id) {
 }  // namespace
 
 int cmd_math(Engine& e) {
-    if (fetch_command_args(e, kMath) < 0) return -1;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
     int id = -1;
-    for (int s : kSelectorOrder)
+    for (Id s : kSelectorOrder)
         if (arg_present(e, s)) {
-            id = s;
+            id = s.id();
             break;
         }
     // Without a result variable or a needed operand the operation has nothing to act on.
-    if (id < 0 || !arg_present(e, math_args::result)) return 0;
-    ArgReference r = arg_reference(e, math_args::result);
+    if (id < 0 || !arg_present(e, Id("result"))) return 0;
+    ArgReference r = arg_reference(e, Id("result"));
     int64_t el = element_of(r);
-    if (id == math_args::crc32) {
-        std::string_view text = arg_text(e, math_args::text);
+    if (id == Id("crc32").id()) {
+        std::string_view text = arg_text(e, Id("text"));
         store_int_element(e, r.variable, el, int64_t(crc32_of(text)));
         return 0;
     }
     Operand a, b;
-    if (!operand(e, math_args::a, &a)) return 0;
-    bool two = id == math_args::atan2 || id == math_args::pow || id == math_args::random;
-    if (two && !operand(e, math_args::b, &b)) return 0;
+    if (!operand(e, Id("a"), &a)) return 0;
+    bool two = id == Id("atan2").id() || id == Id("pow").id() || id == Id("random").id();
+    if (two && !operand(e, Id("b"), &b)) return 0;
     if (UnaryFn fn = unary_of(id)) {
-        double x = id == math_args::sin || id == math_args::cos ? eval_float(e, a.code, a.length) : eval_double_by_type(e, a.type, a.code, a.length);
+        double x = id == Id("sin").id() || id == Id("cos").id() ? eval_float(e, a.code, a.length) : eval_double_by_type(e, a.type, a.code, a.length);
         if (eval_failed(e)) return -1;
         store_float_element(e, r.variable, el, fn(x));
         return 0;
     }
-    if (id == math_args::abs) {
+    if (id == Id("abs").id()) {
         if (a.type == 1 || a.type == 3) {
             int64_t x = eval_int_by_type(e, a.type, a.code, a.length);
             if (eval_failed(e)) return -1;
@@ -107,7 +106,7 @@ int cmd_math(Engine& e) {
         }
         return 0;
     }
-    if (id == math_args::random) {
+    if (id == Id("random").id()) {
         int64_t lo = eval_int_by_type(e, a.type, a.code, a.length);
         if (eval_failed(e)) return -1;
         int64_t hi = eval_int_by_type(e, b.type, b.code, b.length);
@@ -123,7 +122,7 @@ int cmd_math(Engine& e) {
     if (eval_failed(e)) return -1;
     double y = eval_double_by_type(e, b.type, b.code, b.length);
     if (eval_failed(e)) return -1;
-    store_float_element(e, r.variable, el, id == math_args::atan2 ? std::atan2(x, y) : std::pow(x, y));
+    store_float_element(e, r.variable, el, id == Id("atan2").id() ? std::atan2(x, y) : std::pow(x, y));
     return 0;
 }
 

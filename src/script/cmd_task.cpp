@@ -8,7 +8,7 @@
 #include "core/engine.h"
 #include "platform/app_host.h"
 #include "platform/platform.h"
-#include "script/arg_ids.h"
+#include "script/command_list.h"
 #include "script/data_files.h"
 #include "script/machine_commands.h"
 #include "script/machine_util.h"
@@ -22,7 +22,7 @@ using namespace machine;
 
 namespace {
 
-constexpr int kTimer = 76, kTaskStart = 77, kTaskEnd = 78, kTaskInfo = 79, kWait = 87;
+constexpr int kTaskStart = command_code("task");
 
 // A task path normalised against the task folder (no blanks): 1 group, 0 leaf, -1 reported.
 int task_path(Engine& e, std::string& dest, std::string_view path) {
@@ -41,34 +41,36 @@ ObjectNode* find_task(Engine& e, std::string_view path, bool* failed) {
 }  // namespace
 
 int cmd_wait(Engine& e) {
-    if (fetch_command_args(e, kWait) < 0) return -1;
+    using Id = Arg<"wait">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
     TaskContext& t = task(e);
-    if (arg_present(e, wait_args::frames) && arg_int(e, wait_args::frames) != 0) {
-        t.wait_frames = uint32_t(arg_int(e, wait_args::frames));
+    if (arg_present(e, Id("frames")) && arg_int(e, Id("frames")) != 0) {
+        t.wait_frames = uint32_t(arg_int(e, Id("frames")));
         return -1;
     }
-    if (arg_present(e, wait_args::ms) && arg_int(e, wait_args::ms) != 0) {
-        t.wake_time = script_now_ms(e) + uint32_t(arg_int(e, wait_args::ms));
+    if (arg_present(e, Id("ms")) && arg_int(e, Id("ms")) != 0) {
+        t.wake_time = script_now_ms(e) + uint32_t(arg_int(e, Id("ms")));
         return -1;
     }
     return 0;
 }
 
 int cmd_timer_control(Engine& e) {
-    if (fetch_command_args(e, kTimer) < 0) return -1;
+    using Id = Arg<"timer">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
     ScriptState& s = e.script;
-    if (arg_present(e, timer_args::no_screensaver)) {
-        e.windows.screensaver_blocked = uint8_t(arg_int(e, timer_args::no_screensaver));
+    if (arg_present(e, Id("no_screensaver"))) {
+        e.windows.screensaver_blocked = uint8_t(arg_int(e, Id("no_screensaver")));
         // The desktop has no screen-saver request to refuse: its saver is held off instead while
         // the scripts block it. A game running as the screen saver holds nothing off.
         if (e.platform.app && !e.windows.screensaver_mode)
             e.platform.app->inhibit_screensaver(e.windows.screensaver_blocked != 0);
     }
     // Keeping on while inactive can only be switched while the window is active.
-    if (arg_present(e, timer_args::run_inactive) && s.window0_active == 1) s.keep_running_flag = uint8_t(arg_int(e, timer_args::run_inactive));
+    if (arg_present(e, Id("run_inactive")) && s.window0_active == 1) s.keep_running_flag = uint8_t(arg_int(e, Id("run_inactive")));
     for (int j = 1; j <= 4; ++j) {
-        if (!arg_present(e, timer_args::timer1 + j - 1)) continue;
-        uint8_t v = uint8_t(arg_int(e, timer_args::timer1 + j - 1));
+        if (!arg_present(e, Id("timer1") + j - 1)) continue;
+        uint8_t v = uint8_t(arg_int(e, Id("timer1") + j - 1));
         size_t k = size_t(j);
         uint32_t now = script_now_ms(e);
         if (s.timer_running[k] && v == 0) {
@@ -95,9 +97,10 @@ int64_t combine_value(uint32_t op, int64_t current, int64_t operand) {
 }
 
 int cmd_task_start(Engine& e) {
-    if (fetch_command_args(e, kTaskStart) < 0) return -1;
+    using Id = Arg<"task">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
     ScriptState& s = e.script;
-    std::string_view path = arg_text(e, task_args::path);
+    std::string_view path = arg_text(e, Id("path"));
     std::string dest;
     ObjectNode* node = nullptr;
     if (path.empty()) {
@@ -106,7 +109,7 @@ int cmd_task_start(Engine& e) {
         int kind = task_path(e, dest, path);
         if (kind < 0) return -1;
         if (kind == 1) {
-            report_script_error_fmt(e, kErrGroupNotTask, 1, {command_name(e, kTaskStart), path});
+            report_script_error_fmt(e, kErrGroupNotTask, 1, {command_name(e, Id::code), path});
             return -1;
         }
         bool failed = false;
@@ -114,21 +117,21 @@ int cmd_task_start(Engine& e) {
         if (failed) return -1;
     }
     int64_t key = 1;
-    bool has_key = arg_present(e, task_args::order);
+    bool has_key = arg_present(e, Id("order"));
     if (has_key) {
         int64_t base = node ? int64_t(int32_t(uint32_t(uint64_t(node->order_key)))) : 1;
-        key = std::max<int64_t>(combine_value(arg_operator(e, task_args::order), base, arg_int(e, task_args::order)), 1);
+        key = std::max<int64_t>(combine_value(arg_operator(e, Id("order")), base, arg_int(e, Id("order"))), 1);
         if (node) relink_tree_node(node, key);
     }
-    if (!node && !arg_present(e, task_args::label)) {
-        report_script_error_fmt(e, kErrTaskMissing, 1, {command_name(e, kTaskStart), path});
+    if (!node && !arg_present(e, Id("label"))) {
+        report_script_error_fmt(e, kErrTaskMissing, 1, {command_name(e, Id::code), path});
         return -1;
     }
     TaskContext* t = node ? static_cast<TaskContext*>(node->body) : nullptr;
-    if (arg_present(e, task_args::label)) {
-        int32_t label = find_label(e, arg_text(e, task_args::label));
+    if (arg_present(e, Id("label"))) {
+        int32_t label = find_label(e, arg_text(e, Id("label")));
         if (label < 0) {
-            report_script_error_fmt(e, kErrLabelMissing, 1, {arg_text(e, task_args::label)});
+            report_script_error_fmt(e, kErrLabelMissing, 1, {arg_text(e, Id("label"))});
             return -1;
         }
         if (!node) {
@@ -153,31 +156,32 @@ int cmd_task_start(Engine& e) {
             t->start_strings[size_t(k)].clear();
         }
         for (int k = 1; k <= 10; ++k) {
-            if (arg_present(e, task_args::int1 + k - 1)) t->start_ints[size_t(k)] = arg_int(e, task_args::int1 + k - 1);
-            if (arg_present(e, task_args::double1 + k - 1)) t->start_doubles[size_t(k)] = double(arg_int(e, task_args::double1 + k - 1));
+            if (arg_present(e, Id("int1") + k - 1)) t->start_ints[size_t(k)] = arg_int(e, Id("int1") + k - 1);
+            if (arg_present(e, Id("double1") + k - 1)) t->start_doubles[size_t(k)] = double(arg_int(e, Id("double1") + k - 1));
         }
     }
-    if (arg_present(e, task_args::run)) t->run_a = uint8_t(arg_int(e, task_args::run));
-    if (arg_present(e, task_args::run_b)) t->run_b = uint8_t(arg_int(e, task_args::run_b));
-    if (arg_present(e, task_args::state)) {
+    if (arg_present(e, Id("run"))) t->run_a = uint8_t(arg_int(e, Id("run")));
+    if (arg_present(e, Id("run_b"))) t->run_b = uint8_t(arg_int(e, Id("run_b")));
+    if (arg_present(e, Id("state"))) {
         uint16_t old_script = t->script;
         // 0 is a reported failure as much as -1: the task must not run on a half-read state.
-        if (restore_task_state(e, arg_text(e, task_args::state), t) <= 0) return -1;
+        if (restore_task_state(e, arg_text(e, Id("state")), t) <= 0) return -1;
         if ((t->script != old_script || !t->dispatch_pair[0]) && switch_task_script(e, *t, t->script) < 0) return -1;
     }
     // The order key is applied once even with the re-run request: applying it a second time
     // would add or multiply twice.
-    if (arg_present(e, task_args::rerun)) e.core.rerun_requested = 1;
+    if (arg_present(e, Id("rerun"))) e.core.rerun_requested = 1;
     return 0;
 }
 
 int cmd_task_end(Engine& e) {
-    if (fetch_command_args(e, kTaskEnd) < 0) return -1;
+    using Id = Arg<"taskend">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
     ScriptState& s = e.script;
-    std::string_view path = arg_text(e, taskend_args::path);
+    std::string_view path = arg_text(e, Id("path"));
     if (path.empty()) {
         if (s.current_task && s.current_task->system_task) {
-            report_script_error_fmt(e, kErrEndSystemTask, 1, {command_name(e, kTaskEnd)});
+            report_script_error_fmt(e, kErrEndSystemTask, 1, {command_name(e, Id::code)});
             return -1;
         }
         end_task(e, s.current_task_node);
@@ -189,11 +193,11 @@ int cmd_task_end(Engine& e) {
     ObjectNode* node = find_task(e, dest, &failed);
     if (failed) return -1;
     if (dest == "SYSTEM" || (node && static_cast<TaskContext*>(node->body)->system_task)) {
-        report_script_error_fmt(e, kErrEndSystemTask, 1, {command_name(e, kTaskEnd)});
+        report_script_error_fmt(e, kErrEndSystemTask, 1, {command_name(e, Id::code)});
         return -1;
     }
     if (!node) {
-        report_script_error_fmt(e, kErrTaskMissing, 1, {command_name(e, kTaskEnd), path});
+        report_script_error_fmt(e, kErrTaskMissing, 1, {command_name(e, Id::code), path});
         return -1;
     }
     end_task(e, node);
@@ -201,11 +205,12 @@ int cmd_task_end(Engine& e) {
 }
 
 int cmd_task_info(Engine& e) {
-    if (fetch_command_args(e, kTaskInfo) < 0) return -1;
+    using Id = Arg<"taskinfo">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
     ScriptState& s = e.script;
-    ArgReference r = arg_reference(e, taskinfo_args::result);
+    ArgReference r = arg_reference(e, Id("result"));
     int64_t el = element_of(r);
-    std::string_view path = arg_text(e, taskinfo_args::path);
+    std::string_view path = arg_text(e, Id("path"));
     ObjectNode* node = nullptr;
     int64_t line = 0;
     if (path.empty()) {
@@ -237,22 +242,22 @@ int cmd_task_info(Engine& e) {
         store_int_element(e, r.variable, el, v);
         return 0;
     };
-    if (arg_present(e, taskinfo_args::exists)) return put(1);
-    if (arg_present(e, taskinfo_args::run)) return put(t.run_a);
-    if (arg_present(e, taskinfo_args::run_b)) return put(t.run_b);
-    if (arg_present(e, taskinfo_args::order)) return put(node->order_key);
-    if (arg_present(e, taskinfo_args::script)) {
+    if (arg_present(e, Id("exists"))) return put(1);
+    if (arg_present(e, Id("run"))) return put(t.run_a);
+    if (arg_present(e, Id("run_b"))) return put(t.run_b);
+    if (arg_present(e, Id("order"))) return put(node->order_key);
+    if (arg_present(e, Id("script"))) {
         if (rtype == 3 && t.script < s.script_names.size()) store_string_element(e, r.variable, el, s.script_names[t.script]);
         return 0;
     }
-    if (arg_present(e, taskinfo_args::line)) return put(line);
-    if (arg_present(e, taskinfo_args::message_word1)) return put(t.message_word_a);
-    if (arg_present(e, taskinfo_args::message_word2)) return put(t.message_word_b);
-    if (arg_present(e, taskinfo_args::if_depth)) return put(t.if_depth);
-    if (arg_present(e, taskinfo_args::call_depth)) return put(t.call_depth);
-    if (arg_present(e, taskinfo_args::loop_depth)) return put(t.loop_depth);
-    if (arg_present(e, taskinfo_args::script_number)) return put(t.script);
-    if (arg_present(e, taskinfo_args::state) && rtype == 3) {
+    if (arg_present(e, Id("line"))) return put(line);
+    if (arg_present(e, Id("message_word1"))) return put(t.message_word_a);
+    if (arg_present(e, Id("message_word2"))) return put(t.message_word_b);
+    if (arg_present(e, Id("if_depth"))) return put(t.if_depth);
+    if (arg_present(e, Id("call_depth"))) return put(t.call_depth);
+    if (arg_present(e, Id("loop_depth"))) return put(t.loop_depth);
+    if (arg_present(e, Id("script_number"))) return put(t.script);
+    if (arg_present(e, Id("state")) && rtype == 3) {
         std::string text;
         if (save_task_state(e, text, &t) < 0) return -1;
         store_string_element(e, r.variable, el, text);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/sjis.h"
-#include "script/arg_ids.h"
+#include "script/command_list.h"
 #include "script/machine_commands.h"
 #include "script/machine_util.h"
 #include "script/variables.h"
@@ -19,8 +19,6 @@ namespace vantox {
 using namespace machine;
 
 namespace {
-
-constexpr int kOps = 84, kInfo = 85;
 
 // 配列サイズを変更しようとしましたが、この変数は１次元配列ではありません。
 constexpr const char* kResizeNot1D =
@@ -89,8 +87,9 @@ int convert(Engine& e, const ArgReference& src, const ArgReference& dst) {
 // The walk of substring and delete: start o and end e of the characters asked for, or the
 // report of a start or count beyond the text.
 bool char_span(Engine& e, std::string_view text, int start_code, int count_code, size_t* from, size_t* to) {
+    using Id = Arg<"varop">;
     size_t L = text.size(), o = 0;
-    int64_t n = arg_int(e, varop_args::first), c = arg_int(e, varop_args::count);
+    int64_t n = arg_int(e, Id("first")), c = arg_int(e, Id("count"));
     for (int64_t k = 1; k < n; ++k) {
         if (o < L) o = std::min(L, o + sjis_char_len(text, o));
         if (o >= L) {
@@ -112,7 +111,8 @@ bool char_span(Engine& e, std::string_view text, int start_code, int count_code,
 }
 
 bool text_types_ok(Engine& e, const ArgReference& s, const ArgReference& r) {
-    if (type_of(e, s.variable) == 3 && (!arg_present(e, varop_args::result) || type_of(e, r.variable) == 3)) return true;
+    using Id = Arg<"varop">;
+    if (type_of(e, s.variable) == 3 && (!arg_present(e, Id("result")) || type_of(e, r.variable) == 3)) return true;
     report_script_error(e, kErrTextVariableNeeded, 1);
     return false;
 }
@@ -146,28 +146,29 @@ bool has_elements(const VariableRecord& v, int64_t n) {
 }
 
 int array_ops(Engine& e, const ArgReference& src) {
-    if (arg_present(e, varop_args::resize)) {
+    using Id = Arg<"varop">;
+    if (arg_present(e, Id("resize"))) {
         VariableRecord* v = one_dimensional(e, src.variable);
         if (!v) return box(e, kResizeNot1D);
         int64_t n = v->dims[0];
-        int64_t m = combine_value(arg_operator(e, varop_args::resize), n, arg_int(e, varop_args::resize));
+        int64_t m = combine_value(arg_operator(e, Id("resize")), n, arg_int(e, Id("resize")));
         if (m < 1) return box(e, kResizeBadSize);
         if (m != n && resize_1d_array(e, src.variable, m) < 0) return -1;
     }
-    if (arg_present(e, varop_args::insert_at)) {
+    if (arg_present(e, Id("insert_at"))) {
         VariableRecord* v = one_dimensional(e, src.variable);
         if (!v) return box(e, kInsertNot1D);
-        int64_t n = std::min<int64_t>(v->dims[0], v->element_count), p = arg_int(e, varop_args::insert_at);
+        int64_t n = std::min<int64_t>(v->dims[0], v->element_count), p = arg_int(e, Id("insert_at"));
         // A position before the first element names none of them.
         if (p >= 0 && n > 0 && has_elements(*v, n)) {
             for (int64_t i = n - 1; i > p; --i) move_element(*v, size_t(i), size_t(i - 1));
             clear_element(*v, size_t(std::min(p, n - 1)));
         }
     }
-    if (arg_present(e, varop_args::delete_at)) {
+    if (arg_present(e, Id("delete_at"))) {
         VariableRecord* v = one_dimensional(e, src.variable);
         if (!v) return box(e, kDeleteNot1D);
-        int64_t n = std::min<int64_t>(v->dims[0], v->element_count), p = int32_t(uint32_t(uint64_t(arg_int(e, varop_args::delete_at))));
+        int64_t n = std::min<int64_t>(v->dims[0], v->element_count), p = int32_t(uint32_t(uint64_t(arg_int(e, Id("delete_at")))));
         if (p >= 0 && n > 0 && has_elements(*v, n)) {
             if (p >= n - 1) {
                 if (p < n) clear_element(*v, size_t(p));
@@ -183,13 +184,14 @@ int array_ops(Engine& e, const ArgReference& src) {
 }  // namespace
 
 int cmd_variable_ops(Engine& e) {
-    if (fetch_command_args(e, kOps) < 0) return -1;
-    ArgReference s = arg_reference(e, varop_args::source), r = arg_reference(e, varop_args::result);
-    bool has_result = arg_present(e, varop_args::result);
-    if (arg_present(e, varop_args::convert)) return has_result ? convert(e, s, r) : 0;
-    if (arg_present(e, varop_args::substring) || arg_present(e, varop_args::delete_)) {
+    using Id = Arg<"varop">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
+    ArgReference s = arg_reference(e, Id("source")), r = arg_reference(e, Id("result"));
+    bool has_result = arg_present(e, Id("result"));
+    if (arg_present(e, Id("convert"))) return has_result ? convert(e, s, r) : 0;
+    if (arg_present(e, Id("substring")) || arg_present(e, Id("delete"))) {
         if (!text_types_ok(e, s, r)) return -1;
-        bool cut = arg_present(e, varop_args::substring);
+        bool cut = arg_present(e, Id("substring"));
         std::string text = text_of(e, s);
         size_t from, to;
         if (!char_span(e, text, cut ? kErrCutStartBeyondText : kErrDeleteStartBeyondText,
@@ -201,14 +203,14 @@ int cmd_variable_ops(Engine& e) {
         return 0;
     }
     struct Form {
-        int id;
+        Id id;
         std::string (*fn)(std::string_view);
     };
     static constexpr Form kForms[] = {
-        {varop_args::full_width, sjis_to_full_width},
-        {varop_args::half_width, sjis_to_half_width},
-        {varop_args::upper, sjis_to_upper},
-        {varop_args::lower, sjis_to_lower}};
+        {Id("full_width"), sjis_to_full_width},
+        {Id("half_width"), sjis_to_half_width},
+        {Id("upper"), sjis_to_upper},
+        {Id("lower"), sjis_to_lower}};
     for (const Form& f : kForms) {
         if (!arg_present(e, f.id)) continue;
         if (!text_types_ok(e, s, r)) return -1;
@@ -219,31 +221,32 @@ int cmd_variable_ops(Engine& e) {
 }
 
 int cmd_variable_info(Engine& e) {
-    if (fetch_command_args(e, kInfo) < 0) return -1;
-    if (!arg_present(e, varinfo_args::result)) return 0;
-    ArgReference v = arg_reference(e, varinfo_args::source), r = arg_reference(e, varinfo_args::result);
+    using Id = Arg<"varinfo">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
+    if (!arg_present(e, Id("result"))) return 0;
+    ArgReference v = arg_reference(e, Id("source")), r = arg_reference(e, Id("result"));
     const VariableRecord* rec = variable_record(e, v.variable);
     auto put = [&](int64_t x) {
         store_int_element(e, r.variable, element_of(r), x);
         return 0;
     };
-    if (arg_present(e, varinfo_args::type)) return put(rec ? rec->type : 0);
-    if (arg_present(e, varinfo_args::char_width)) {
+    if (arg_present(e, Id("type"))) return put(rec ? rec->type : 0);
+    if (arg_present(e, Id("char_width"))) {
         if (type_of(e, v.variable) != 3) {
             report_script_error(e, kErrTextVariableNeeded, 1);
             return -1;
         }
         std::string text = text_of(e, v);
         if (text.empty()) {
-            report_script_error_fmt(e, kErrArgEmpty, 1, {command_name(e, kInfo), argument_name(e, kInfo, varinfo_args::char_width)});
+            report_script_error_fmt(e, kErrArgEmpty, 1, {command_name(e, Id::code), argument_name(e, Id("char_width"))});
             return -1;
         }
         return put(is_sjis_lead(uint8_t(text[0])) ? 2 : 1);
     }
-    if (arg_present(e, varinfo_args::dimensions)) return put(rec ? rec->dim_count : 0);
+    if (arg_present(e, Id("dimensions"))) return put(rec ? rec->dim_count : 0);
     for (int k = 0; k < 8; ++k)
-        if (arg_present(e, varinfo_args::size1 + k)) return put(rec ? rec->dims[size_t(k)] : 0);
-    if (arg_present(e, varinfo_args::length)) {
+        if (arg_present(e, Id("size1") + k)) return put(rec ? rec->dims[size_t(k)] : 0);
+    if (arg_present(e, Id("length"))) {
         if (type_of(e, v.variable) != 3) {
             report_script_error(e, kErrTextVariableNeeded, 1);
             return -1;
@@ -253,16 +256,16 @@ int cmd_variable_info(Engine& e) {
         for_each_sjis_char(text, [&](size_t, size_t) { ++count; });
         return put(count);
     }
-    if (arg_present(e, varinfo_args::find)) {
+    if (arg_present(e, Id("find"))) {
         if (!rec || rec->type < 1 || rec->type > 3) return put(0);
         int64_t n = std::min<int64_t>(rec->dims[0], rec->element_count);
         // A start before the first element searches from the first.
-        int64_t i = std::max<int64_t>(0, int32_t(uint32_t(uint64_t(arg_int(e, varinfo_args::from)))));
+        int64_t i = std::max<int64_t>(0, int32_t(uint32_t(uint64_t(arg_int(e, Id("from"))))));
         for (; i < n; ++i) {
             size_t k = size_t(i);
-            bool hit = rec->type == 1   ? k < rec->ints.size() && rec->ints[k] == arg_int(e, varinfo_args::find_int)
-                       : rec->type == 2 ? k < rec->doubles.size() && rec->doubles[k] == double(arg_int(e, varinfo_args::find_double))
-                                        : k < rec->texts.size() && rec->texts[k] == arg_text(e, varinfo_args::find_text);
+            bool hit = rec->type == 1   ? k < rec->ints.size() && rec->ints[k] == arg_int(e, Id("find_int"))
+                       : rec->type == 2 ? k < rec->doubles.size() && rec->doubles[k] == double(arg_int(e, Id("find_double")))
+                                        : k < rec->texts.size() && rec->texts[k] == arg_text(e, Id("find_text"));
             if (hit) return put(i);
         }
         return put(-1);

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
+#include "script/command_list.h"
 #include "script/task.h"
 
 namespace vantox {
@@ -12,6 +14,10 @@ namespace vantox {
 struct Engine;
 
 struct CommandBinding {
+    // The command by its name in the command table: {"layer", "cmd_layer_image", cmd_layer_image}.
+    consteval CommandBinding(std::string_view command, const char* name, CommandHandler h)
+        : code(uint8_t(command_code(command))), handler_name(name), handler(h) {}
+
     uint8_t code;
     const char* handler_name;  // the handler's name, for traces
     CommandHandler handler;

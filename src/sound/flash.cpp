@@ -10,8 +10,8 @@
 #include "files/loader.h"
 #include "platform/flash_host.h"
 #include "platform/platform.h"
-#include "script/arg_ids.h"
 #include "script/args.h"
+#include "script/command_list.h"
 #include "script/machine_commands.h"
 #include "script/variables.h"
 #include "sound/flash_bridge.h"
@@ -20,7 +20,7 @@ namespace vantox {
 
 namespace {
 
-constexpr int kFlashOpen = 17, kFlashClose = 18, kFlashInfo = 19;
+constexpr int kFlashClose = command_code("flashclose");
 constexpr size_t kMaxFlashPath = 260;
 
 // ウィンドウを生成できませんでした。
@@ -129,22 +129,23 @@ int64_t read_flash_root_variable(Engine& e, std::string_view name) {
 }
 
 int cmd_flash_open(Engine& e) {
-    if (fetch_command_args(e, kFlashOpen) < 0) return -1;
+    using Id = Arg<"flash">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
     FlashState& f = e.sound.flash;
     int32_t* fields[] = {&f.x, &f.y, &f.width, &f.height};
-    for (int id = flash_args::x; id <= flash_args::height; ++id)
+    for (Id id = Id("x"); id <= Id("height"); ++id)
         if (arg_present(e, id))
-            *fields[id - flash_args::x] = int32_t(uint32_t(uint64_t(combine_value(arg_operator(e, id), *fields[id - flash_args::x], arg_int(e, id)))));
-    const int32_t value = int32_t(uint32_t(uint64_t(arg_int(e, flash_args::value))));
-    if (arg_present(e, flash_args::file)) {
-        std::string name(arg_text(e, flash_args::file));
+            *fields[id - Id("x")] = int32_t(uint32_t(uint64_t(combine_value(arg_operator(e, id), *fields[id - Id("x")], arg_int(e, id)))));
+    const int32_t value = int32_t(uint32_t(uint64_t(arg_int(e, Id("value")))));
+    if (arg_present(e, Id("file"))) {
+        std::string name(arg_text(e, Id("file")));
         lowercase_path(name);
         sjis_replace(name, '/', '\\');
         const auto& w0 = e.windows.window_records[0];
-        if (!arg_present(e, flash_args::x)) f.x = 0;
-        if (!arg_present(e, flash_args::y)) f.y = 0;
-        if (!arg_present(e, flash_args::width)) f.width = w0 ? w0->base_width : 0;
-        if (!arg_present(e, flash_args::height)) f.height = w0 ? w0->base_height : 0;
+        if (!arg_present(e, Id("x"))) f.x = 0;
+        if (!arg_present(e, Id("y"))) f.y = 0;
+        if (!arg_present(e, Id("width"))) f.width = w0 ? w0->base_width : 0;
+        if (!arg_present(e, Id("height"))) f.height = w0 ? w0->base_height : 0;
         // The engine reads the movie for the player, so packs serve it as they serve images.
         FileLoadRecord where;
         if (e.core.paths.working_folder.size() + name.size() > kMaxFlashPath || search_all_sources(e, where, name, false) <= 0) {
@@ -154,7 +155,7 @@ int cmd_flash_open(Engine& e) {
         f.file_name = name;
         f.active = 0;
     }
-    if (!arg_present(e, flash_args::play) || arg_int(e, flash_args::play) != 1) return 0;
+    if (!arg_present(e, Id("play")) || arg_int(e, Id("play")) != 1) return 0;
     // One window and one control at a time: a new play replaces the old ones.
     release_flash(e);
     if (!host(e) || !host(e)->create_window(f.x, f.y, f.width, f.height)) {
@@ -183,24 +184,24 @@ int cmd_flash_close(Engine& e) {
 }
 
 int cmd_flash_info(Engine& e) {
-    if (fetch_command_args(e, kFlashInfo) < 0) return -1;
+    using Id = Arg<"flashinfo">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
     FlashState& f = e.sound.flash;
-    namespace selector = flashinfo_args;
-    for (int id = selector::playing; id <= selector::frames; ++id) {
+    for (Id id = Id("playing"); id <= Id("frames"); ++id) {
         if (!arg_present(e, id)) continue;
         int64_t v = 0;
-        switch (id) {
-        case selector::playing: v = is_flash_playing(e); break;
-        case selector::movie_value: v = read_flash_root_variable(e, "vantox"); break;
-        case selector::x: v = f.x; break;
-        case selector::y: v = f.y; break;
-        case selector::width: v = f.width; break;
-        case selector::height: v = f.height; break;
-        case selector::frame: v = f.active ? get_flash_frame(e) : 0; break;
-        case selector::stored_value: v = f.active ? f.stored_value : 0; break;
+        switch (id.id()) {
+        case Id("playing").id(): v = is_flash_playing(e); break;
+        case Id("movie_value").id(): v = read_flash_root_variable(e, "vantox"); break;
+        case Id("x").id(): v = f.x; break;
+        case Id("y").id(): v = f.y; break;
+        case Id("width").id(): v = f.width; break;
+        case Id("height").id(): v = f.height; break;
+        case Id("frame").id(): v = f.active ? get_flash_frame(e) : 0; break;
+        case Id("stored_value").id(): v = f.active ? f.stored_value : 0; break;
         default: v = f.active ? f.total_frames : 0; break;
         }
-        ArgReference ref = arg_reference(e, flashinfo_args::result);
+        ArgReference ref = arg_reference(e, Id("result"));
         store_int_element(e, ref.variable, ref.element, v);
         break;
     }

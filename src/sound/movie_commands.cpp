@@ -13,8 +13,8 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"
-#include "script/arg_ids.h"
 #include "script/args.h"
+#include "script/command_list.h"
 #include "script/machine_commands.h"
 #include "script/variables.h"
 #include "sound/movie.h"
@@ -28,7 +28,7 @@ void MoviePlayerDeleter::operator()(MoviePlayer* p) const { delete p; }
 
 namespace {
 
-constexpr int kMovie = 56, kMovieStop = 57, kMovieInfo = 58;
+constexpr int kMovieStop = command_code("moviestop");
 constexpr size_t kMaxMovieName = 260;
 
 bool directshow(const Engine& e) { return e.core.settings.movie_backend_directshow != 0; }
@@ -135,22 +135,23 @@ int32_t movie_volume_millibels(bool ds, int32_t volume) {
 }
 
 int cmd_movie(Engine& e) {
-    if (fetch_command_args(e, kMovie) < 0) return -1;
+    using Id = Arg<"movie">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
     MovieState& m = e.sound.movie;
     int32_t* fields[] = {&m.x, &m.y, &m.width, &m.height};
-    for (int id = movie_args::x; id <= movie_args::height; ++id)
+    for (Id id = Id("x"); id <= Id("height"); ++id)
         if (arg_present(e, id))
-            *fields[id - movie_args::x] = int32_t(uint32_t(uint64_t(combine_value(arg_operator(e, id), *fields[id - movie_args::x], arg_int(e, id)))));
-    if (arg_present(e, movie_args::file)) {
-        std::string name(arg_text(e, movie_args::file));
+            *fields[id - Id("x")] = int32_t(uint32_t(uint64_t(combine_value(arg_operator(e, id), *fields[id - Id("x")], arg_int(e, id)))));
+    if (arg_present(e, Id("file"))) {
+        std::string name(arg_text(e, Id("file")));
         lowercase_path(name);
         sjis_replace(name, '/', '\\');
         int64_t bw = 0, bh = 0;
         base_size(e, bw, bh);
-        if (!arg_present(e, movie_args::x)) m.x = 0;
-        if (!arg_present(e, movie_args::y)) m.y = 0;
-        if (!arg_present(e, movie_args::width)) m.width = int32_t(bw);
-        if (!arg_present(e, movie_args::height)) m.height = int32_t(bh);
+        if (!arg_present(e, Id("x"))) m.x = 0;
+        if (!arg_present(e, Id("y"))) m.y = 0;
+        if (!arg_present(e, Id("width"))) m.width = int32_t(bw);
+        if (!arg_present(e, Id("height"))) m.height = int32_t(bh);
         FileLoadRecord where;
         if (name.size() > kMaxMovieName || search_all_sources(e, where, name, false) <= 0) {
             report_script_error_fmt(e, kErrFileMissing, 1, {name});
@@ -159,12 +160,12 @@ int cmd_movie(Engine& e) {
         m.file_name = name;
         m.playing = 0;
     }
-    if (arg_present(e, movie_args::volume)) {
-        m.volume = int32_t(uint32_t(uint64_t(arg_int(e, movie_args::volume))));
+    if (arg_present(e, Id("volume"))) {
+        m.volume = int32_t(uint32_t(uint64_t(arg_int(e, Id("volume")))));
         if (m.player) m.player->set_volume(movie_volume_millibels(directshow(e), m.volume));
     }
-    if (arg_present(e, movie_args::play)) {
-        int64_t play = arg_int(e, movie_args::play);
+    if (arg_present(e, Id("play"))) {
+        int64_t play = arg_int(e, Id("play"));
         if (play == 1) return play_movie(e);
         if (play == 0) stop_movie(e);
     }
@@ -183,13 +184,14 @@ int cmd_movie_stop(Engine& e) {
 }
 
 int cmd_movie_info(Engine& e) {
-    if (fetch_command_args(e, kMovieInfo) < 0) return -1;
+    using Id = Arg<"movieinfo">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
     const MovieState& m = e.sound.movie;
     const int64_t values[] = {m.playing, m.x, m.y, m.width, m.height, m.volume};
-    for (int id = movieinfo_args::playing; id <= movieinfo_args::volume; ++id) {
+    for (Id id = Id("playing"); id <= Id("volume"); ++id) {
         if (!arg_present(e, id)) continue;
-        ArgReference ref = arg_reference(e, movieinfo_args::result);
-        store_int_element(e, ref.variable, ref.element, values[id - movieinfo_args::playing]);
+        ArgReference ref = arg_reference(e, Id("result"));
+        store_int_element(e, ref.variable, ref.element, values[id - Id("playing")]);
         break;
     }
     return 0;

@@ -7,8 +7,8 @@
 #include "core/engine.h"
 #include "core/errors.h"
 #include "files/loader.h"
-#include "script/arg_ids.h"
 #include "script/args.h"
+#include "script/command_list.h"
 #include "script/machine_util.h"
 #include "tree/object_tree.h"
 #include "script/variables.h"
@@ -18,19 +18,23 @@ namespace vantox {
 
 namespace {
 
-constexpr int kSoundCommand = 72, kSoundDelete = 73, kSoundInfo = 74;
+constexpr int kSoundCommand = command_code("sound");
+constexpr int kSoundDelete = command_code("sounddel");
+constexpr int kSoundInfo = command_code("soundinfo");
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-int32_t arg32(const Engine& e, int id) { return int32_t(uint32_t(uint64_t(arg_int(e, id)))); }
+int32_t arg32(const Engine& e, Arg<"sound"> id) { return int32_t(uint32_t(uint64_t(arg_int(e, id)))); }
 
 // The command's node: 0 found or absent (node null), 1 nothing to do (the sound command
 // without sound), -1 after a report. kind: 1 group path.
 int find_sound_node(Engine& e, int code, std::string& path, int& kind, ObjectNode*& node) {
+    using Id = Arg<"sound">;
+    static_assert(Arg<"sounddel">("path").id() == Id("path").id() && Arg<"soundinfo">("path").id() == Id("path").id());
     node = nullptr;
     if (fetch_command_args(e, code) < 0) return -1;
     if (code == kSoundCommand && !e.sound.sound_enabled) return 1;
-    kind = resolve_object_path(e, path, arg_text(e, sound_args::path), e.script.sound_folder, false);
+    kind = resolve_object_path(e, path, arg_text(e, Id("path")), e.script.sound_folder, false);
     if (kind < 0) return -1;
     ObjectNode* root = e.script.sound_root.get();
     if (!root) return 0;
@@ -56,6 +60,7 @@ ObjectNode* create_sound_node(Engine& e, const std::string& path, int kind) {
 
 // A new file: the old sound stops first, then the file is found, typed and loaded.
 int set_sound_file(Engine& e, ObjectNode* node, SoundRecord& r) {
+    using Id = Arg<"sound">;
     bool playing;
     {
         Lock g(e.core.engine_lock);
@@ -67,21 +72,21 @@ int set_sound_file(Engine& e, ObjectNode* node, SoundRecord& r) {
     }
     FileLoadRecord location;
     std::string name;
-    ResourceLookup found = resolve_resource(e, location, name, arg_text(e, sound_args::file), 1);
+    ResourceLookup found = resolve_resource(e, location, name, arg_text(e, Id("file")), 1);
     if (found == ResourceLookup::failed) return -1;
     if (found == ResourceLookup::missing) {
         // Games leave out optional sounds (voices): the sound stays as it is, unloaded when new.
         // Something else in the file's place is a broken game folder.
-        if (resource_blocked(e, arg_text(e, sound_args::file), 1)) {
-            report_script_error_fmt(e, kErrFileMissing, 1, {arg_text(e, sound_args::file)});
+        if (resource_blocked(e, arg_text(e, Id("file")), 1)) {
+            report_script_error_fmt(e, kErrFileMissing, 1, {arg_text(e, Id("file"))});
             return -1;
         }
-        note_missing_resource(e, arg_text(e, sound_args::file), 1);
+        note_missing_resource(e, arg_text(e, Id("file")), 1);
         return 0;
     }
     uint8_t kind = location.file_type == 5 ? 2 : location.file_type == 6 ? 1 : 0;
     if (kind == 0) {
-        report_script_error_fmt(e, kErrUnknownFileType, 1, {command_name(e, kSoundCommand), name});
+        report_script_error_fmt(e, kErrUnknownFileType, 1, {command_name(e, Id::code), name});
         return -1;
     }
     {
@@ -117,14 +122,15 @@ void delete_sound_node(Engine& e, ObjectNode* node) {
 }  // namespace
 
 int cmd_sound(Engine& e) {
+    using Id = Arg<"sound">;
     std::string path;
     int kind = 0;
     ObjectNode* node = nullptr;
     if (int found = find_sound_node(e, kSoundCommand, path, kind, node); found != 0) return found < 0 ? -1 : 0;
     if (!node) {
-        if (kind == 0 && !arg_present(e, sound_args::file)) return 0;
-        if (kind == 1 && arg_present(e, sound_args::file)) {
-            report_script_error_fmt(e, kErrFileOnSoundGroup, 1, {command_name(e, kSoundCommand)});
+        if (kind == 0 && !arg_present(e, Id("file"))) return 0;
+        if (kind == 1 && arg_present(e, Id("file"))) {
+            report_script_error_fmt(e, kErrFileOnSoundGroup, 1, {command_name(e, Id::code)});
             return -1;
         }
         node = create_sound_node(e, path, kind);
@@ -132,35 +138,35 @@ int cmd_sound(Engine& e) {
     }
     SoundRecord* r = sound_record(node);
     if (!r) return 0;
-    if (arg_present(e, sound_args::file)) {
+    if (arg_present(e, Id("file"))) {
         int result = set_sound_file(e, node, *r);
         if (result <= 0) return result;
     }
-    if (arg_present(e, sound_args::audible)) {
+    if (arg_present(e, Id("audible"))) {
         Lock g(e.core.engine_lock);
-        r->on = uint8_t(arg32(e, sound_args::audible));
+        r->on = uint8_t(arg32(e, Id("audible")));
         enqueue_sound_command(e, node, 5, r->volume);
     }
-    static constexpr std::pair<int, uint8_t> kSettings[] = {
-        {sound_args::start, 9}, {sound_args::loop_start, 10}, {sound_args::loop_end, 8}};
+    static constexpr std::pair<Id, uint8_t> kSettings[] = {
+        {Id("start"), 9}, {Id("loop_start"), 10}, {Id("loop_end"), 8}};
     for (auto [id, command] : kSettings)
         if (arg_present(e, id)) enqueue_sound_command(e, node, command, arg32(e, id));
-    if (arg_present(e, sound_args::loops)) {
+    if (arg_present(e, Id("loops"))) {
         {
             Lock g(e.core.engine_lock);
-            r->loops_wanted = arg32(e, sound_args::loops);
+            r->loops_wanted = arg32(e, Id("loops"));
         }
-        enqueue_sound_command(e, node, 7, arg32(e, sound_args::loops));
+        enqueue_sound_command(e, node, 7, arg32(e, Id("loops")));
     }
-    if (arg_present(e, sound_args::pan)) enqueue_sound_command(e, node, 11, arg32(e, sound_args::pan));
-    if (arg_present(e, sound_args::speed)) enqueue_sound_command(e, node, 12, arg32(e, sound_args::speed));
-    if (arg_present(e, sound_args::volume)) enqueue_sound_command(e, node, arg_present(e, sound_args::play) ? 6 : 5, arg32(e, sound_args::volume));
-    int32_t fade = arg_present(e, sound_args::fade) ? arg32(e, sound_args::fade) : 0;
-    if (arg_present(e, sound_args::play)) {
-        if (arg32(e, sound_args::play) == 1) wait_sound_command(e, enqueue_sound_command(e, node, 2, fade));
+    if (arg_present(e, Id("pan"))) enqueue_sound_command(e, node, 11, arg32(e, Id("pan")));
+    if (arg_present(e, Id("speed"))) enqueue_sound_command(e, node, 12, arg32(e, Id("speed")));
+    if (arg_present(e, Id("volume"))) enqueue_sound_command(e, node, arg_present(e, Id("play")) ? 6 : 5, arg32(e, Id("volume")));
+    int32_t fade = arg_present(e, Id("fade")) ? arg32(e, Id("fade")) : 0;
+    if (arg_present(e, Id("play"))) {
+        if (arg32(e, Id("play")) == 1) wait_sound_command(e, enqueue_sound_command(e, node, 2, fade));
         else enqueue_sound_command(e, node, 4, fade);
     }
-    if (arg_present(e, sound_args::pause)) wait_sound_command(e, enqueue_sound_command(e, node, 3, arg32(e, sound_args::pause) == 1 ? 1 : 0));
+    if (arg_present(e, Id("pause"))) wait_sound_command(e, enqueue_sound_command(e, node, 3, arg32(e, Id("pause")) == 1 ? 1 : 0));
     return 0;
 }
 
@@ -174,65 +180,65 @@ int cmd_sound_delete(Engine& e) {
 }
 
 int cmd_sound_info(Engine& e) {
+    using Id = Arg<"soundinfo">;
     std::string path;
     int kind = 0;
     ObjectNode* node = nullptr;
     if (find_sound_node(e, kSoundInfo, path, kind, node) < 0) return -1;
-    ArgReference ref = arg_reference(e, soundinfo_args::result);
+    ArgReference ref = arg_reference(e, Id("result"));
     const SoundRecord* r = sound_record(node);
     if (!r) {
         store_zero_element(e, ref.variable, ref.element);
         return 0;
     }
     // Read under the lock, stored after it: a store may report.
-    namespace selector = soundinfo_args;
     int id = 0;
     int64_t value = 0;
     std::string name;
     {
         Lock g(e.core.engine_lock);
-        for (int k = selector::loaded; k <= selector::speed && id == 0; ++k) {
+        for (Id k = Id("loaded"); k <= Id("speed") && id == 0; ++k) {
             if (!arg_present(e, k)) continue;
-            id = k;
-            switch (k) {
-            case selector::loaded: value = r->kind != 0; break;
-            case selector::audible: value = r->on; break;
-            case selector::playing: value = r->state >= 2 && r->state <= 4; break;
-            case selector::paused: value = r->pause_flag; break;
-            case selector::volume: value = r->volume; break;
-            case selector::pan: value = r->pan; break;
+            id = k.id();
+            switch (k.id()) {
+            case Id("loaded").id(): value = r->kind != 0; break;
+            case Id("audible").id(): value = r->on; break;
+            case Id("playing").id(): value = r->state >= 2 && r->state <= 4; break;
+            case Id("paused").id(): value = r->pause_flag; break;
+            case Id("volume").id(): value = r->volume; break;
+            case Id("pan").id(): value = r->pan; break;
             default: value = r->speed; break;
             }
         }
-        static constexpr int kLastWins[] = {selector::kind, selector::file, selector::start,
-                                            selector::loop_start, selector::loop_end, selector::loops,
-                                            selector::passes, selector::position, selector::length,
-                                            selector::channels, selector::bits, selector::sample_rate,
-                                            selector::bytes_per_second1, selector::bytes_per_second2};
+        static constexpr Id kLastWins[] = {Id("kind"), Id("file"), Id("start"),
+                                           Id("loop_start"), Id("loop_end"), Id("loops"),
+                                           Id("passes"), Id("position"), Id("length"),
+                                           Id("channels"), Id("bits"), Id("sample_rate"),
+                                           Id("bytes_per_second1"), Id("bytes_per_second2")};
         if (id == 0)
-            for (int k : kLastWins)
-                if (arg_present(e, k)) id = k;
+            for (Id k : kLastWins)
+                if (arg_present(e, k)) id = k.id();
         const int64_t b = r->bytes_per_second;
         switch (id) {
-        case selector::kind: value = r->kind; break;
-        case selector::file: name = r->file_name; break;
-        case selector::start: value = r->start; break;
-        case selector::loop_start: value = r->loop_start; break;
-        case selector::loop_end: value = r->loop_end; break;
-        case selector::loops: value = r->loops_wanted; break;
-        case selector::passes: value = r->loops_played; break;
-        case selector::position: value = b > 0 ? r->bytes_played * 1000 / b : 0; break;
-        case selector::length: value = r->length; break;
-        case selector::channels: value = r->format.channels; break;
-        case selector::bits: value = r->format.bits; break;
-        case selector::sample_rate: value = r->format.sample_rate; break;
-        case selector::bytes_per_second1:
-        case selector::bytes_per_second2: value = b; break;
+        case Id("kind").id(): value = r->kind; break;
+        case Id("file").id(): name = r->file_name; break;
+        case Id("start").id(): value = r->start; break;
+        case Id("loop_start").id(): value = r->loop_start; break;
+        case Id("loop_end").id(): value = r->loop_end; break;
+        case Id("loops").id(): value = r->loops_wanted; break;
+        case Id("passes").id(): value = r->loops_played; break;
+        case Id("position").id(): value = b > 0 ? r->bytes_played * 1000 / b : 0; break;
+        case Id("length").id(): value = r->length; break;
+        case Id("channels").id(): value = r->format.channels; break;
+        case Id("bits").id(): value = r->format.bits; break;
+        case Id("sample_rate").id(): value = r->format.sample_rate; break;
+        case Id("bytes_per_second1").id():
+        case Id("bytes_per_second2").id(): value = b; break;
         default: break;
         }
     }
     if (id == 0) return 0;
-    if (id == selector::file) return store_string_element(e, ref.variable, ref.element, name) < 0 ? -1 : 0;
+    if (id == Id("file").id()) return store_string_element(e, ref.variable, ref.element, name) < 0 ? -1 : 0;
     return store_int_element(e, ref.variable, ref.element, value) < 0 ? -1 : 0;
 }
 

@@ -5,8 +5,8 @@
 #include "base/sjis.h"
 #include "core/engine.h"
 #include "files/loader.h"
-#include "script/arg_ids.h"
 #include "script/args.h"
+#include "script/command_list.h"
 #include "script/machine_util.h"
 #include "script/variables.h"
 #include "system/file_commands.h"
@@ -15,7 +15,8 @@ namespace vantox {
 
 namespace {
 
-constexpr int kLoadCsv = 7, kCountCsv = 8;
+constexpr int kLoadCsv = command_code("csvload");
+constexpr int kCountCsv = command_code("csvcount");
 constexpr uint8_t kCr = 13, kLf = 10;
 
 // The end of the last line end, stepping as the scan does: nothing after it is read.
@@ -42,7 +43,8 @@ std::string_view item_text(std::span<const uint8_t> d, size_t start, size_t end)
 
 // The file of id 0 as the loader gives it; false after a report.
 bool load_csv_file(Engine& e, int code, FileLoadRecord& record) {
-    std::string name(arg_text(e, csvload_args::file));
+    using Id = Arg<"csvload">;
+    std::string name(arg_text(e, Id("file")));
     normalise_game_name(name);
     if (check_script_name(e, code, name, true) < 0) return false;
     return load_file(e, record, name, 1, 1) == 0;
@@ -96,11 +98,12 @@ uint64_t scan_csv(std::span<const uint8_t> d, const std::function<bool(std::stri
 }
 
 int cmd_load_csv(Engine& e) {
-    if (fetch_command_args(e, kLoadCsv) < 0) return -1;
+    using Id = Arg<"csvload">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
     FileLoadRecord record;
     if (!load_csv_file(e, kLoadCsv, record)) return -1;
-    if (!arg_present(e, csvload_args::result)) return 0;
-    ArgReference ref = arg_reference(e, csvload_args::result);
+    if (!arg_present(e, Id("result"))) return 0;
+    ArgReference ref = arg_reference(e, Id("result"));
     VariableRecord* v = variable_record(e, ref.variable);
     int64_t index = 0;
     scan_csv(record.data, [&](std::string_view text) {
@@ -118,12 +121,13 @@ int cmd_load_csv(Engine& e) {
 }
 
 int cmd_count_csv(Engine& e) {
-    if (fetch_command_args(e, kCountCsv) < 0) return -1;
-    if (!arg_present(e, csvcount_args::count) || !arg_present(e, csvcount_args::result)) return 0;
+    using Id = Arg<"csvcount">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
+    if (!arg_present(e, Id("count")) || !arg_present(e, Id("result"))) return 0;
     FileLoadRecord record;
     if (!load_csv_file(e, kCountCsv, record)) return -1;
     uint64_t n = scan_csv(record.data, [](std::string_view) { return true; });
-    ArgReference ref = arg_reference(e, csvcount_args::result);
+    ArgReference ref = arg_reference(e, Id("result"));
     store_int_element(e, ref.variable, machine::element_of(ref), int64_t(n));
     return 0;
 }

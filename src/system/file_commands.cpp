@@ -13,8 +13,8 @@
 #include "platform/host_files.h"
 #include "platform/platform.h"
 #include "platform/process.h"
-#include "script/arg_ids.h"
 #include "script/args.h"
+#include "script/command_list.h"
 #include "script/machine_util.h"
 #include "script/variables.h"
 #include "system/image_export.h"
@@ -25,7 +25,8 @@ namespace vantox {
 
 namespace {
 
-constexpr int kFileOperation = 15, kFileQuery = 16;
+constexpr int kFileOperation = command_code("file");
+constexpr int kFileQuery = command_code("fileinfo");
 
 enum class ExportFormat { Bmp, Png, Jpeg };
 
@@ -72,6 +73,7 @@ void copy_file(Engine& e, const std::string& from, const std::string& to) {
 }
 
 void open_target(Engine& e, const std::string& name, bool wait) {
+    using Id = Arg<"file">;
     if (!e.platform.process) return;
     std::string target;
     if (is_address(name)) {
@@ -83,18 +85,19 @@ void open_target(Engine& e, const std::string& name, bool wait) {
         if (target.empty()) return;
     }
     std::vector<std::string> args;
-    for (const std::string& a : split_parameters(arg_text(e, file_args::parameters))) args.push_back(sjis_to_utf8(a));
+    for (const std::string& a : split_parameters(arg_text(e, Id("parameters")))) args.push_back(sjis_to_utf8(a));
     if (!e.platform.process->open_with_default(target, args, wait)) write_log(e, "ERR", "open: %s: not started", {name});
 }
 
 int export_layer(Engine& e, std::string& a, ExportFormat format) {
+    using Id = Arg<"file">;
     std::string path;
-    ObjectNode* node = find_named_layer(e, kFileOperation, arg_text(e, file_args::export_), path);
+    ObjectNode* node = find_named_layer(e, kFileOperation, arg_text(e, Id("export")), path);
     if (!node) return -1;
     const LayerState* layer = static_cast<const LayerState*>(node->body);
     if (!layer) return -1;
-    bool given = arg_present(e, file_args::quality);
-    int64_t value = arg_int(e, file_args::quality);
+    bool given = arg_present(e, Id("quality"));
+    int64_t value = arg_int(e, Id("quality"));
     int rc = 0;
     switch (format) {
     case ExportFormat::Jpeg:
@@ -113,7 +116,7 @@ int export_layer(Engine& e, std::string& a, ExportFormat format) {
     return rc == 0 ? 0 : -1;
 }
 
-void preload(Engine& e, const std::string& a, int id, int kind) {
+void preload(Engine& e, const std::string& a, Arg<"file"> id, int kind) {
     int64_t n = arg_int(e, id);
     if (n < 1 || n > int64_t(e.files.preload_tables.size())) return;
     const PreloadTable& t = e.files.preload_tables[size_t(n - 1)];
@@ -123,8 +126,9 @@ void preload(Engine& e, const std::string& a, int id, int kind) {
 
 // Stores a number into the result variable (id 7 of the query).
 void store_number(Engine& e, int64_t value) {
-    if (!arg_present(e, fileinfo_args::result)) return;
-    ArgReference ref = arg_reference(e, fileinfo_args::result);
+    using Id = Arg<"fileinfo">;
+    if (!arg_present(e, Id("result"))) return;
+    ArgReference ref = arg_reference(e, Id("result"));
     store_int_element(e, ref.variable, machine::element_of(ref), value);
 }
 
@@ -218,32 +222,33 @@ std::vector<std::string> split_parameters(std::string_view text) {
 }
 
 int cmd_file_operation(Engine& e) {
-    if (fetch_command_args(e, kFileOperation) < 0) return -1;
-    std::string a(arg_text(e, file_args::name)), b(arg_text(e, file_args::to)), c(arg_text(e, file_args::folder));
+    using Id = Arg<"file">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
+    std::string a(arg_text(e, Id("name"))), b(arg_text(e, Id("to"))), c(arg_text(e, Id("folder")));
     normalise_game_name(a);
     normalise_game_name(b);
     normalise_game_name(c);
     if (!c.empty() && !ends_in_separator(c)) c += '\\';
     ExportFormat format = ExportFormat::Png;
-    if (arg_int(e, file_args::as_bmp) == 1) format = ExportFormat::Bmp;
-    if (arg_int(e, file_args::as_png) == 1) format = ExportFormat::Png;
-    if (arg_int(e, file_args::as_jpeg) == 1) format = ExportFormat::Jpeg;
+    if (arg_int(e, Id("as_bmp")) == 1) format = ExportFormat::Bmp;
+    if (arg_int(e, Id("as_png")) == 1) format = ExportFormat::Png;
+    if (arg_int(e, Id("as_jpeg")) == 1) format = ExportFormat::Jpeg;
 
     // Every name is checked before anything is done, so a refused command changes nothing.
-    bool a_is_game_file = arg_present(e, file_args::copy) || arg_present(e, file_args::delete_) || arg_present(e, file_args::export_) || arg_present(e, file_args::preload_image) ||
-                          arg_present(e, file_args::preload_sound);
-    bool a_opened = arg_present(e, file_args::open) || arg_present(e, file_args::open_wait);
+    bool a_is_game_file = arg_present(e, Id("copy")) || arg_present(e, Id("delete")) || arg_present(e, Id("export")) || arg_present(e, Id("preload_image")) ||
+                          arg_present(e, Id("preload_sound"));
+    bool a_opened = arg_present(e, Id("open")) || arg_present(e, Id("open_wait"));
     if ((a_is_game_file || a_opened) && check_script_name(e, kFileOperation, a, a_is_game_file) < 0) return -1;
-    if (arg_present(e, file_args::copy) && check_script_name(e, kFileOperation, b, true) < 0) return -1;
-    if ((arg_present(e, file_args::make_folder) || arg_present(e, file_args::delete_)) && !c.empty() && check_script_name(e, kFileOperation, c, true) < 0)
+    if (arg_present(e, Id("copy")) && check_script_name(e, kFileOperation, b, true) < 0) return -1;
+    if ((arg_present(e, Id("make_folder")) || arg_present(e, Id("delete"))) && !c.empty() && check_script_name(e, kFileOperation, c, true) < 0)
         return -1;
 
-    if (arg_present(e, file_args::preload_image)) preload(e, a, file_args::preload_image, 0);
-    if (arg_present(e, file_args::preload_sound)) preload(e, a, file_args::preload_sound, 1);
-    if (arg_present(e, file_args::export_) && export_layer(e, a, format) < 0) return -1;
-    if (arg_present(e, file_args::make_folder) && !c.empty()) make_dirs(e, c);
-    if (arg_present(e, file_args::copy) && !a.empty() && !b.empty()) copy_file(e, a, b);
-    if (arg_present(e, file_args::delete_) && e.platform.files) {
+    if (arg_present(e, Id("preload_image"))) preload(e, a, Id("preload_image"), 0);
+    if (arg_present(e, Id("preload_sound"))) preload(e, a, Id("preload_sound"), 1);
+    if (arg_present(e, Id("export")) && export_layer(e, a, format) < 0) return -1;
+    if (arg_present(e, Id("make_folder")) && !c.empty()) make_dirs(e, c);
+    if (arg_present(e, Id("copy")) && !a.empty() && !b.empty()) copy_file(e, a, b);
+    if (arg_present(e, Id("delete")) && e.platform.files) {
         if (!a.empty()) {
             if (!ends_with_nocase(a, ".sd")) a += ".sd";
             if (!e.platform.files->remove_file({}, a) && e.platform.files->stat_path({}, a).exists)
@@ -259,22 +264,23 @@ int cmd_file_operation(Engine& e) {
                 log_failure(e, "remove folder", c, rc);
         }
     }
-    if (arg_present(e, file_args::open) && !a.empty())
+    if (arg_present(e, Id("open")) && !a.empty())
         open_target(e, a, false);
-    else if (arg_present(e, file_args::open_wait) && !a.empty())
+    else if (arg_present(e, Id("open_wait")) && !a.empty())
         open_target(e, a, true);
     return 0;
 }
 
 int cmd_file_query(Engine& e) {
-    if (fetch_command_args(e, kFileQuery) < 0) return -1;
+    using Id = Arg<"fileinfo">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
     int kind = -1;
-    for (int id = fileinfo_args::folder; id <= fileinfo_args::sound; ++id)
-        if (arg_present(e, id)) kind = id;
+    for (Id id = Id("folder"); id <= Id("sound"); ++id)
+        if (arg_present(e, id)) kind = id - Id("folder");
     if (kind < 0) return 0;
-    std::string name(arg_text(e, kind));
+    std::string name(arg_text(e, Id("folder") + kind));
     normalise_game_name(name);
-    bool exists_query = arg_present(e, fileinfo_args::exists);
+    bool exists_query = arg_present(e, Id("exists"));
     // Files, images and sounds are looked up among the game's files.
     if (check_script_name(e, kFileQuery, name, exists_query && kind != 0) < 0) return -1;
     HostFiles* files = e.platform.files;
@@ -299,7 +305,7 @@ int cmd_file_query(Engine& e) {
         store_number(e, found);
         return 0;
     }
-    if (arg_present(e, fileinfo_args::size)) {
+    if (arg_present(e, Id("size"))) {
         int64_t size = 0;
         if (kind == 1 && files) {
             HostFileInfo info = files->stat_path({}, name);
@@ -308,8 +314,8 @@ int cmd_file_query(Engine& e) {
         store_number(e, size);
         return 0;
     }
-    if (arg_present(e, fileinfo_args::program) && arg_present(e, fileinfo_args::result)) {
-        ArgReference ref = arg_reference(e, fileinfo_args::result);
+    if (arg_present(e, Id("program")) && arg_present(e, Id("result"))) {
+        ArgReference ref = arg_reference(e, Id("result"));
         VariableRecord* v = variable_record(e, ref.variable);
         std::string program;
         if (kind != 0 && files && e.platform.process && v && v->type == 3) {

@@ -25,8 +25,8 @@
 #include "platform/host_files.h"
 #include "platform/platform.h"
 #include "platform/process.h"
-#include "script/arg_ids.h"
 #include "script/args.h"
+#include "script/command_list.h"
 #include "script/machine_util.h"
 #include "script/task.h"
 #include "script/variables.h"
@@ -39,9 +39,12 @@ namespace f = formats;
 
 namespace {
 
-constexpr int kSaveWrite = 69, kSaveLoad = 40;
+constexpr int kSaveWrite = command_code("save");
+constexpr int kSaveLoad = command_code("load");
 constexpr int kSlotCheckKind = 15;  // 1..1024, the range check the command list may also give
-constexpr int kDeclareInt = 36, kDeclareDouble = 20, kDeclareString = 75;
+constexpr int kDeclareInt = command_code("int");
+constexpr int kDeclareDouble = command_code("double");
+constexpr int kDeclareString = command_code("text");
 constexpr int kErrnoTooBig = 27;  // EFBIG, as the C run time numbers it
 constexpr int kErrnoIo = 5;       // EIO
 
@@ -57,7 +60,12 @@ static_assert(std::endian::native == std::endian::little, "saved numbers are cop
 std::string save_path(const std::string& name) { return std::string(".\\") + f::kSaveFolder + name; }
 
 // The layer argument 3 names: a leaf below the current layer folder. Null after a report.
-ObjectNode* find_image_layer(Engine& e, int code, std::string& path) { return find_named_layer(e, code, arg_text(e, load_args::layer), path); }
+ObjectNode* find_image_layer(Engine& e, int code, std::string& path) {
+    using Id = Arg<"load">;  // save's layer and slot are load's ids
+    return find_named_layer(e, code, arg_text(e, Id("layer")), path);
+}
+static_assert(Arg<"save">("layer").id() == Arg<"load">("layer").id() &&
+              Arg<"save">("slot").id() == Arg<"load">("slot").id());
 
 }  // namespace
 
@@ -75,8 +83,9 @@ namespace {
 
 // Reads the slot argument; -1 after the range report.
 int slot_argument(Engine& e, int code, uint32_t& slot) {
-    int64_t s = arg_int(e, load_args::slot);
-    if (check_argument(e, code, load_args::slot, s, kSlotCheckKind) < 0) return -1;
+    using Id = Arg<"load">;
+    int64_t s = arg_int(e, Id("slot"));
+    if (check_argument(e, code, Id("slot").id(), s, kSlotCheckKind) < 0) return -1;
     slot = uint32_t(s);
     return 0;
 }
@@ -166,10 +175,11 @@ bool image_blob_pieces(const LayerState& body, std::vector<uint8_t>& head, std::
 
 // Stages one slot. -1 after a report (nothing staged then).
 int stage_slot(Engine& e, uint32_t slot, const LayerState* image, const ArgReference& ref) {
+    using Id = Arg<"save">;
     SaveStaging& s = e.system.save;
     if (!s.staged[slot - 1].empty()) {
         report_script_error_fmt(e, kErrSaveSlotPrepared, 1,
-                                {command_name(e, kSaveWrite), argument_name(e, kSaveWrite, save_args::slot), slot});
+                                {command_name(e, Id::code), argument_name(e, Id("slot")), slot});
         return -1;
     }
     std::vector<uint8_t> blob, zeros;
@@ -370,13 +380,14 @@ OpenSaveFile* open_save_to_load(Engine& e, const std::string& path) {
 
 // Reports a record that could not be read; the command's result.
 int refuse_record(Engine& e, SaveRead rc) {
+    using Id = Arg<"load">;
     switch (rc) {
         case SaveRead::Ok: return 0;
         case SaveRead::BadMagic: report_script_error(e, kErrSaveDamaged, 1); return -1;
         case SaveRead::BadVersion: report_script_error(e, kErrSaveVersionMismatch, 1); return -1;
         case SaveRead::EmptySlot:
             report_script_error_fmt(e, kErrSaveSlotEmpty, 1,
-                                    {command_name(e, kSaveLoad), argument_name(e, kSaveLoad, load_args::slot)});
+                                    {command_name(e, Id::code), argument_name(e, Id("slot"))});
             return 0;
         case SaveRead::NoMemory: show_message_box(e, "", kLoadMemoryText); return -1;
         case SaveRead::Damaged: show_message_box(e, "", kLoadErrorText); return -1;
@@ -567,29 +578,30 @@ void end_save_writes(Engine& e) {
 }
 
 int cmd_save_write(Engine& e) {
+    using Id = Arg<"save">;
     SaveStaging& s = e.system.save;
     if (int rc = 0; resume_write(e, rc)) return rc;
-    if (fetch_command_args(e, kSaveWrite) < 0) return -1;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
     std::string path;
     LayerState* image = nullptr;
-    if (arg_present(e, save_args::layer)) {
+    if (arg_present(e, Id("layer"))) {
         ObjectNode* node = find_image_layer(e, kSaveWrite, path);
         if (!node) return -1;
         image = layer_body(node);
         if (!image) return -1;
     }
-    ArgReference ref = arg_present(e, save_args::variable) ? arg_reference(e, save_args::variable) : ArgReference{};
+    ArgReference ref = arg_present(e, Id("variable")) ? arg_reference(e, Id("variable")) : ArgReference{};
     std::string name;
-    if (arg_present(e, save_args::file)) {
-        name = std::string(arg_text(e, save_args::file));
+    if (arg_present(e, Id("file"))) {
+        name = std::string(arg_text(e, Id("file")));
         if (normalise_save_name(e, kSaveWrite, name) < 0) return -1;
     }
-    if (arg_present(e, save_args::slot)) {
+    if (arg_present(e, Id("slot"))) {
         uint32_t slot = 0;
         if (slot_argument(e, kSaveWrite, slot) < 0) return -1;
         if (stage_slot(e, slot, image, ref) < 0) return -1;
     }
-    if (!arg_present(e, save_args::file)) return 0;
+    if (!arg_present(e, Id("file"))) return 0;
     // One write at a time, in the order the scripts asked for them. A write of another save
     // that failed is that save's to report.
     finish_pending_save(e);
@@ -600,24 +612,25 @@ int cmd_save_write(Engine& e) {
 }
 
 int cmd_save_load(Engine& e) {
+    using Id = Arg<"load">;
     finish_pending_save(e);  // a load reads what the saves before it wrote
-    if (fetch_command_args(e, kSaveLoad) < 0) return -1;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
     std::string layer_path;
     ObjectNode* node = nullptr;
-    if (arg_present(e, load_args::layer)) {
+    if (arg_present(e, Id("layer"))) {
         node = find_image_layer(e, kSaveLoad, layer_path);
         if (!node) return -1;
     }
-    ArgReference ref = arg_present(e, load_args::variable) ? arg_reference(e, load_args::variable) : ArgReference{};
-    std::string name(arg_text(e, load_args::file));
-    if (arg_present(e, load_args::file) && normalise_save_name(e, kSaveLoad, name) < 0) return -1;
+    ArgReference ref = arg_present(e, Id("variable")) ? arg_reference(e, Id("variable")) : ArgReference{};
+    std::string name(arg_text(e, Id("file")));
+    if (arg_present(e, Id("file")) && normalise_save_name(e, kSaveLoad, name) < 0) return -1;
     uint32_t slot = 0;
     if (slot_argument(e, kSaveLoad, slot) < 0) return -1;
     std::string path = save_path(name);
-    OpenSaveFile* file = arg_present(e, load_args::file) ? open_save_to_load(e, path) : nullptr;
+    OpenSaveFile* file = arg_present(e, Id("file")) ? open_save_to_load(e, path) : nullptr;
     if (!file) {
         report_script_error_fmt(e, kErrSaveCannotOpen, 1,
-                                {command_name(e, kSaveLoad), argument_name(e, kSaveLoad, load_args::file), path});
+                                {command_name(e, Id::code), argument_name(e, Id("file")), path});
         return -1;
     }
     SaveSlotStream stream;
@@ -638,7 +651,7 @@ int cmd_save_load(Engine& e) {
 }
 
 int cmd_save_discard(Engine& e) {
-    if (fetch_command_args(e, 70) < 0) return -1;
+    if (fetch_command_args(e, command_code("savedel")) < 0) return -1;
     finish_pending_save(e);  // a failed write puts its records back
     free_save_staging(e, -1);
     return 0;

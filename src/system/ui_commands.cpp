@@ -12,7 +12,6 @@
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "platform/window_system.h"
-#include "script/arg_ids.h"
 #include "script/args.h"
 #include "script/machine_util.h"
 #include "script/variables.h"
@@ -22,7 +21,6 @@ namespace vantox {
 
 namespace {
 
-constexpr int kClipboardSet = 5, kClipboardGet = 6, kMessageBox = 10, kEndProgram = 12, kRegistryRead = 61;
 constexpr size_t kClipboardLook = 1024;
 constexpr size_t kInputMax = 4095;
 
@@ -34,7 +32,7 @@ bool equal_nocase(std::string_view a, std::string_view b) { return a.size() == b
 
 bool window0_exists(Engine& e) { return e.platform.windows && e.platform.windows->window_exists(0); }
 
-void store_answer(Engine& e, int id, int64_t value) {
+void store_answer(Engine& e, Arg<"msgbox"> id, int64_t value) {
     if (!arg_present(e, id)) return;
     ArgReference ref = arg_reference(e, id);
     store_int_element(e, ref.variable, machine::element_of(ref), value);
@@ -115,41 +113,44 @@ int read_registry_value(Engine& e, std::string_view root, std::string_view subke
 }
 
 int cmd_clipboard_set_text(Engine& e) {
-    if (fetch_command_args(e, kClipboardSet) < 0) return -1;
-    if (!arg_present(e, clipset_args::set) || !arg_present(e, clipset_args::text) || !e.platform.dialogs) return 0;
-    std::string_view text = arg_text(e, clipset_args::text);
+    using Id = Arg<"clipset">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
+    if (!arg_present(e, Id("set")) || !arg_present(e, Id("text")) || !e.platform.dialogs) return 0;
+    std::string_view text = arg_text(e, Id("text"));
     e.platform.dialogs->set_clipboard_text(std::string(text.substr(0, text.find('\0'))));
     return 0;
 }
 
 int cmd_clipboard_get_text(Engine& e) {
-    if (fetch_command_args(e, kClipboardGet) < 0) return -1;
-    if (!arg_present(e, clipget_args::get)) return 0;
+    using Id = Arg<"clipget">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
+    if (!arg_present(e, Id("get"))) return 0;
     std::string text;
     // No text ends the task's run for this frame, as the command always did.
     if (!e.platform.dialogs || !e.platform.dialogs->clipboard_text(text)) return -1;
-    if (!arg_present(e, clipget_args::result)) return 0;
-    ArgReference ref = arg_reference(e, clipget_args::result);
+    if (!arg_present(e, Id("result"))) return 0;
+    ArgReference ref = arg_reference(e, Id("result"));
     store_string_element(e, ref.variable, machine::element_of(ref), clipboard_script_text(text));
     return 0;
 }
 
 int cmd_message_box(Engine& e) {
-    if (fetch_command_args(e, kMessageBox) < 0) return -1;
+    using Id = Arg<"msgbox">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
     if (!e.platform.dialogs) return 0;
-    std::string caption(arg_text(e, msgbox_args::caption)), text(arg_text(e, msgbox_args::text)), initial(arg_text(e, msgbox_args::input_text));
-    if (!arg_present(e, msgbox_args::input)) {
+    std::string caption(arg_text(e, Id("caption"))), text(arg_text(e, Id("text"))), initial(arg_text(e, Id("input_text")));
+    if (!arg_present(e, Id("input"))) {
         using B = MessageBoxRequest::Buttons;
         using I = MessageBoxRequest::Icon;
         MessageBoxRequest r;
         r.caption = caption;
         r.text = text;
-        if (arg_present(e, msgbox_args::ok_cancel)) r.buttons = B::OkCancel;
-        if (arg_present(e, msgbox_args::yes_no)) r.buttons = B::YesNo;
-        if (arg_present(e, msgbox_args::yes_no_cancel)) r.buttons = B::YesNoCancel;
-        int64_t def = arg_int(e, msgbox_args::default_button);
+        if (arg_present(e, Id("ok_cancel"))) r.buttons = B::OkCancel;
+        if (arg_present(e, Id("yes_no"))) r.buttons = B::YesNo;
+        if (arg_present(e, Id("yes_no_cancel"))) r.buttons = B::YesNoCancel;
+        int64_t def = arg_int(e, Id("default_button"));
         r.default_button = def == 2 || def == 3 ? int(def) : 1;
-        switch (arg_int(e, msgbox_args::icon)) {
+        switch (arg_int(e, Id("icon"))) {
         case 1: r.icon = I::Information; break;
         case 2: r.icon = I::Question; break;
         case 3: r.icon = I::Warning; break;
@@ -171,14 +172,14 @@ int cmd_message_box(Engine& e) {
         case MessageBoxAnswer::Cancel: value = r.buttons == B::OkCancel ? 2 : r.buttons == B::YesNoCancel ? 3 : 0; break;
         case MessageBoxAnswer::None: break;
         }
-        if (value != 0) store_answer(e, msgbox_args::button_result, value);
+        if (value != 0) store_answer(e, Id("button_result"), value);
         return 0;
     }
     InputDialogRequest r;
     r.caption = caption;
     r.prompt = text;
     r.initial = initial;
-    int64_t limit = arg_int(e, msgbox_args::input_limit);
+    int64_t limit = arg_int(e, Id("input_limit"));
     r.limit = limit > 0 ? int32_t(std::min<int64_t>(limit, INT32_MAX)) : 0;
     r.has_owner = window0_exists(e);
     std::string entered;
@@ -192,27 +193,29 @@ int cmd_message_box(Engine& e) {
     entered = entered.substr(0, entered.find('\0'));
     size_t room = r.limit > 0 ? std::min<size_t>(size_t(r.limit), kInputMax) : kInputMax;
     entered.resize(sjis_prefix_length(entered, room));
-    store_answer(e, msgbox_args::button_result, 1);
-    if (arg_present(e, msgbox_args::input_result)) {
-        ArgReference ref = arg_reference(e, msgbox_args::input_result);
+    store_answer(e, Id("button_result"), 1);
+    if (arg_present(e, Id("input_result"))) {
+        ArgReference ref = arg_reference(e, Id("input_result"));
         store_string_element(e, ref.variable, machine::element_of(ref), entered);
     }
     return 0;
 }
 
 int cmd_end_program(Engine& e) {
-    if (fetch_command_args(e, kEndProgram) < 0) return -1;
-    if (arg_present(e, end_args::restart)) e.core.restart_requested = uint8_t(arg_int(e, end_args::restart) & 0xFF);
+    using Id = Arg<"end">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
+    if (arg_present(e, Id("restart"))) e.core.restart_requested = uint8_t(arg_int(e, Id("restart")) & 0xFF);
     request_close(e, CloseReason::ProgramEndCommand);
     return 0;
 }
 
 int cmd_registry_read(Engine& e) {
-    if (fetch_command_args(e, kRegistryRead) < 0) return -1;
+    using Id = Arg<"registry">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
     std::string_view root, subkey;
     std::string path;
-    if (arg_present(e, registry_args::key)) {
-        path = arg_text(e, registry_args::key);
+    if (arg_present(e, Id("key"))) {
+        path = arg_text(e, Id("key"));
         sjis_replace(path, '/', '\\');
         for (std::string_view prefix : kRegistryRoots) {
             if (path.compare(0, prefix.size(), prefix) != 0) continue;
@@ -222,11 +225,11 @@ int cmd_registry_read(Engine& e) {
         }
         if (root.empty()) return 0;
     }
-    if (!arg_present(e, registry_args::result)) return 0;
+    if (!arg_present(e, Id("result"))) return 0;
     std::string value;
-    ArgReference ref = arg_reference(e, registry_args::result);
+    ArgReference ref = arg_reference(e, Id("result"));
     int64_t element = machine::element_of(ref);
-    if (read_registry_value(e, root, subkey, arg_text(e, registry_args::value), value) == 0) {
+    if (read_registry_value(e, root, subkey, arg_text(e, Id("value")), value) == 0) {
         VariableRecord* v = variable_record(e, ref.variable);
         if (v && v->type == 3) store_string_element(e, ref.variable, element, value);
         return 0;

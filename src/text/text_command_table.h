@@ -7,13 +7,13 @@
 namespace vantox {
 
 inline constexpr CommandBinding kTextCommands[] = {
-    {21, "cmd_font_set", cmd_font_set},
-    {22, "cmd_font_query", cmd_font_query},
-    {64, "cmd_message_end", cmd_message_end},
-    {80, "cmd_text_settings", cmd_text_settings},
-    {81, "cmd_text_info", cmd_text_info},
-    {86, "cmd_print_value", cmd_print_value},
-    {91, "cmd_print_literal", cmd_print_literal},
+    {"font", "cmd_font_set", cmd_font_set},
+    {"fontinfo", "cmd_font_query", cmd_font_query},
+    {"msgend", "cmd_message_end", cmd_message_end},
+    {"textset", "cmd_text_settings", cmd_text_settings},
+    {"textinfo", "cmd_text_info", cmd_text_info},
+    {"printvalue", "cmd_print_value", cmd_print_value},
+    {"print", "cmd_print_literal", cmd_print_literal},
 };
 
 }  // namespace vantox

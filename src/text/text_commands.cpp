@@ -12,8 +12,8 @@
 #include "core/engine.h"
 #include "core/errors.h"
 #include "graphics/layer.h"
-#include "script/arg_ids.h"
 #include "script/args.h"
+#include "script/command_list.h"
 #include "script/evaluator.h"
 #include "script/machine_util.h"
 #include "script/variables.h"
@@ -25,8 +25,9 @@ namespace vantox {
 
 namespace {
 
-constexpr int kFontSet = 21, kFontQuery = 22, kTextSettings = 80, kTextInfo = 81;
-constexpr int kPrintValue = 86, kPrintLiteral = 91;
+constexpr int kFontSet = command_code("font");
+constexpr int kFontQuery = command_code("fontinfo");
+constexpr int kPrintLiteral = command_code("print");
 constexpr size_t kPrintValueMax = 1024;
 
 int64_t low32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
@@ -76,42 +77,43 @@ int store_int_result(Engine& e, const ArgReference& ref, int64_t value) {
 }  // namespace
 
 int cmd_font_set(Engine& e) {
-    if (fetch_command_args(e, kFontSet) < 0) return -1;
+    using Id = Arg<"font">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
     ensure_font_list(e);
-    if (arg_present(e, font_args::slot)) set_font_slot(e, low32(arg_int(e, font_args::slot)));
-    if (arg_present(e, font_args::number)) {
-        int64_t n = low32(arg_int(e, font_args::number));
-        if (!font_number_ok(e, n)) return end_slot_command(e, report_font_number(e, kFontSet, font_args::number, n));
+    if (arg_present(e, Id("slot"))) set_font_slot(e, low32(arg_int(e, Id("slot"))));
+    if (arg_present(e, Id("number"))) {
+        int64_t n = low32(arg_int(e, Id("number")));
+        if (!font_number_ok(e, n)) return end_slot_command(e, report_font_number(e, kFontSet, Id("number").id(), n));
         set_slot_font_index(e, n - 1);
     }
-    if (arg_present(e, font_args::face)) select_font_by_name(e, arg_text(e, font_args::face));
+    if (arg_present(e, Id("face"))) select_font_by_name(e, arg_text(e, Id("face")));
     uint32_t slot = e.text.fonts.current_slot % kTextSlots;
     TextSlotStyle& style = e.text.slot_styles[slot];
     MessageState& m = e.text.message;
-    if (arg_present(e, font_args::smooth)) {
-        style.smooth = uint8_t(arg_int(e, font_args::smooth));
+    if (arg_present(e, Id("smooth"))) {
+        style.smooth = uint8_t(arg_int(e, Id("smooth")));
         if (slot == 0) m.smooth = style.smooth;
     }
     struct Field {
-        int id;
+        Id id;
         int64_t max;
         int64_t base;
     };
-    const Field fields[] = {{font_args::colour, 0xFFFFFF, m.colour_1},
-                            {font_args::colour2, 0xFFFFFF, m.colour_2},
-                            {font_args::transparent, 1, m.transparent_background},
-                            {font_args::size, 256, m.size},
-                            {font_args::line_height, 256, m.line_height},
-                            {font_args::bold, 1, m.bold}};
+    const Field fields[] = {{Id("colour"), 0xFFFFFF, m.colour_1},
+                            {Id("colour2"), 0xFFFFFF, m.colour_2},
+                            {Id("transparent"), 1, m.transparent_background},
+                            {Id("size"), 256, m.size},
+                            {Id("line_height"), 256, m.line_height},
+                            {Id("bold"), 1, m.bold}};
     for (const Field& f : fields) {
         if (!arg_present(e, f.id)) continue;
         uint32_t v = uint32_t(uint64_t(combine_style_value(arg_operator(e, f.id), f.base, arg_int(e, f.id), f.max)));
-        switch (f.id) {
-        case font_args::colour: style.colour_1 = v; if (slot == 0) m.colour_1 = v; break;
-        case font_args::colour2: style.colour_2 = v; if (slot == 0) m.colour_2 = v; break;
-        case font_args::transparent: style.transparent_background = uint8_t(v); if (slot == 0) m.transparent_background = uint8_t(v); break;
-        case font_args::size: style.size = v; if (slot == 0) m.size = v; break;
-        case font_args::line_height: style.line_height = v; if (slot == 0) m.line_height = v; break;
+        switch (f.id.id()) {
+        case Id("colour").id(): style.colour_1 = v; if (slot == 0) m.colour_1 = v; break;
+        case Id("colour2").id(): style.colour_2 = v; if (slot == 0) m.colour_2 = v; break;
+        case Id("transparent").id(): style.transparent_background = uint8_t(v); if (slot == 0) m.transparent_background = uint8_t(v); break;
+        case Id("size").id(): style.size = v; if (slot == 0) m.size = v; break;
+        case Id("line_height").id(): style.line_height = v; if (slot == 0) m.line_height = v; break;
         default: style.bold = v; if (slot == 0) m.bold = uint8_t(v); break;
         }
     }
@@ -119,25 +121,26 @@ int cmd_font_set(Engine& e) {
 }
 
 int cmd_font_query(Engine& e) {
-    if (fetch_command_args(e, kFontQuery) < 0) return -1;
+    using Id = Arg<"fontinfo">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
     ensure_font_list(e);
-    ArgReference ref = arg_reference(e, fontinfo_args::result);
+    ArgReference ref = arg_reference(e, Id("result"));
     const MessageState& m = e.text.message;
     const int64_t style[] = {m.smooth, m.colour_1, m.colour_2, m.transparent_background, m.size, m.line_height, m.bold};
-    for (int id = fontinfo_args::smooth; id <= fontinfo_args::bold; ++id)
-        if (arg_present(e, id)) return store_int_result(e, ref, style[id - fontinfo_args::smooth]);
-    if (arg_present(e, fontinfo_args::count) && arg_int(e, fontinfo_args::count) == 1) return store_int_result(e, ref, get_font_count(e));
-    if (arg_present(e, fontinfo_args::zero)) return store_int_result(e, ref, 0);
-    if (arg_present(e, fontinfo_args::measure_width) || arg_present(e, fontinfo_args::measure_height)) {
+    for (Id id = Id("smooth"); id <= Id("bold"); ++id)
+        if (arg_present(e, id)) return store_int_result(e, ref, style[id - Id("smooth")]);
+    if (arg_present(e, Id("count")) && arg_int(e, Id("count")) == 1) return store_int_result(e, ref, get_font_count(e));
+    if (arg_present(e, Id("zero"))) return store_int_result(e, ref, 0);
+    if (arg_present(e, Id("measure_width")) || arg_present(e, Id("measure_height"))) {
         int32_t w = 0, h = 0;
-        if (arg_present(e, fontinfo_args::measure)) render_glyph(e, arg_text(e, fontinfo_args::measure), m.size, m.bold, m.smooth, w, h);
-        return store_int_result(e, ref, arg_present(e, fontinfo_args::measure_width) ? w : h);
+        if (arg_present(e, Id("measure"))) render_glyph(e, arg_text(e, Id("measure")), m.size, m.bold, m.smooth, w, h);
+        return store_int_result(e, ref, arg_present(e, Id("measure_width")) ? w : h);
     }
-    bool name = arg_present(e, fontinfo_args::face) && arg_int(e, fontinfo_args::face) == 1;
-    bool script = arg_present(e, fontinfo_args::script) && arg_int(e, fontinfo_args::script) == 1;
+    bool name = arg_present(e, Id("face")) && arg_int(e, Id("face")) == 1;
+    bool script = arg_present(e, Id("script")) && arg_int(e, Id("script")) == 1;
     if (name || script) {
-        int64_t n = arg_present(e, fontinfo_args::number) ? low32(arg_int(e, fontinfo_args::number)) : int64_t(get_current_font_index(e)) + 1;
-        if (!font_number_ok(e, n)) return report_font_number(e, kFontQuery, fontinfo_args::number, n);
+        int64_t n = arg_present(e, Id("number")) ? low32(arg_int(e, Id("number"))) : int64_t(get_current_font_index(e)) + 1;
+        if (!font_number_ok(e, n)) return report_font_number(e, kFontQuery, Id("number").id(), n);
         if (name) return store_string_element(e, ref.variable, machine::element_of(ref), get_font_name(e, n - 1)) < 0 ? -1 : 0;
         return store_int_result(e, ref, get_font_script_flag(e, n - 1));
     }
@@ -166,70 +169,73 @@ int cmd_message_end(Engine& e) {
 }
 
 int cmd_text_settings(Engine& e) {
-    if (fetch_command_args(e, kTextSettings) < 0) return -1;
+    using Id = Arg<"textset">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
     MessageState& m = e.text.message;
-    if (arg_present(e, textset_args::layer)) {
+    if (arg_present(e, Id("layer"))) {
         std::string path;
-        int kind = resolve_object_path(e, path, arg_text(e, textset_args::layer), e.script.layer_folder, false);
+        int kind = resolve_object_path(e, path, arg_text(e, Id("layer")), e.script.layer_folder, false);
         if (kind < 0) return -1;
         if (LayerState* old = layer_body(m.text_layer)) old->is_message_layer = 0;
         size_t reports = e.core.errors.reports.size();
         ObjectNode* node = kind == 1 ? nullptr : find_object_node(e, e.script.layer_root.get(), path, kFindLeaf);
         if (!node && e.core.errors.reports.size() != reports) return -1;  // a missing folder, reported
         if (!node || !layer_body(node)) {
-            report_script_error_fmt(e, kErrObjectMissing, 1, {command_name(e, kTextSettings), path});
+            report_script_error_fmt(e, kErrObjectMissing, 1, {command_name(e, Id::code), path});
             return -1;
         }
         set_text_layer(e, node);
     }
-    if (arg_present(e, textset_args::typewriter)) m.typewriter = uint8_t(arg_int(e, textset_args::typewriter));
-    for (int id = textset_args::advance_key1; id <= textset_args::skip_key4; ++id) {
+    if (arg_present(e, Id("typewriter"))) m.typewriter = uint8_t(arg_int(e, Id("typewriter")));
+    for (Id id = Id("advance_key1"); id <= Id("skip_key4"); ++id) {
         if (!arg_present(e, id)) continue;
         int64_t key = low32(arg_int(e, id));
         // 0 is no key; so is an index outside the key table.
-        e.text.message_key_bindings[size_t(id - textset_args::advance_key1)] = key <= 0 || key >= kNoKey ? kNoKey : int32_t(key);
+        e.text.message_key_bindings[size_t(id - Id("advance_key1"))] = key <= 0 || key >= kNoKey ? kNoKey : int32_t(key);
     }
-    if (arg_present(e, textset_args::delay)) m.delay = uint32_t(uint64_t(arg_int(e, textset_args::delay)));
-    if (arg_present(e, textset_args::clear) && arg_int(e, textset_args::clear) == 1) {
+    if (arg_present(e, Id("delay"))) m.delay = uint32_t(uint64_t(arg_int(e, Id("delay"))));
+    if (arg_present(e, Id("clear")) && arg_int(e, Id("clear")) == 1) {
         append_control_op(e, 'C');
         if (m.typewriter) return -1;
     }
     const char letters[] = {'R', 'P', 'r', 'p'};
-    for (int id = textset_args::wait_line; id <= textset_args::new_page; ++id)
-        if (arg_present(e, id) && arg_int(e, id) == 1) append_control_op(e, letters[id - textset_args::wait_line]);
-    if (arg_present(e, textset_args::finish) && arg_int(e, textset_args::finish) == 1) {
+    for (Id id = Id("wait_line"); id <= Id("new_page"); ++id)
+        if (arg_present(e, id) && arg_int(e, id) == 1) append_control_op(e, letters[id - Id("wait_line")]);
+    if (arg_present(e, Id("finish")) && arg_int(e, Id("finish")) == 1) {
         m.clear_pending = 1;
         clear_message_buffers(e);
     }
-    if (arg_present(e, textset_args::end_flag1)) m.end_flag_r = uint32_t(uint64_t(arg_int(e, textset_args::end_flag1)));
-    if (arg_present(e, textset_args::end_flag2)) m.end_flag_p = uint32_t(uint64_t(arg_int(e, textset_args::end_flag2)));
-    if (arg_present(e, textset_args::end_flag3)) m.end_flag_c = uint32_t(uint64_t(arg_int(e, textset_args::end_flag3)));
+    if (arg_present(e, Id("end_flag1"))) m.end_flag_r = uint32_t(uint64_t(arg_int(e, Id("end_flag1"))));
+    if (arg_present(e, Id("end_flag2"))) m.end_flag_p = uint32_t(uint64_t(arg_int(e, Id("end_flag2"))));
+    if (arg_present(e, Id("end_flag3"))) m.end_flag_c = uint32_t(uint64_t(arg_int(e, Id("end_flag3"))));
     return 0;
 }
 
 int cmd_text_info(Engine& e) {
-    if (fetch_command_args(e, kTextInfo) < 0) return -1;
+    using Id = Arg<"textinfo">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
     const MessageState& m = e.text.message;
     const int64_t values[] = {m.typewriter, m.pen_x, m.pen_y, m.at_click, m.end_flag_r, m.end_flag_p, m.end_flag_c};
-    for (int id = textinfo_args::typewriter; id <= textinfo_args::end_flag3; ++id)
-        if (arg_present(e, id)) return store_int_result(e, arg_reference(e, textinfo_args::result), values[id - textinfo_args::typewriter]);
+    for (Id id = Id("typewriter"); id <= Id("end_flag3"); ++id)
+        if (arg_present(e, id)) return store_int_result(e, arg_reference(e, Id("result")), values[id - Id("typewriter")]);
     return 0;
 }
 
 int cmd_print_value(Engine& e) {
-    if (fetch_command_args(e, kPrintValue) < 0) return -1;
+    using Id = Arg<"printvalue">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
     std::string text;
     int p = e.script.args.id_to_position[0];
     uint32_t type = p ? e.script.args.evaluator_type[size_t(p)] : 0;
     if (type == 1) {
-        text = std::to_string(arg_eval_int(e, printvalue_args::value));
+        text = std::to_string(arg_eval_int(e, Id("value")));
     } else if (type == 2) {
         char buf[400];
-        std::snprintf(buf, sizeof buf, "%f", arg_eval_double(e, printvalue_args::value));
+        std::snprintf(buf, sizeof buf, "%f", arg_eval_double(e, Id("value")));
         text = buf;
     } else if (type == 3) {
         std::string buf(kEvalTextSize, '\0');
-        uint32_t n = arg_eval_text(e, printvalue_args::value, buf);
+        uint32_t n = arg_eval_text(e, Id("value"), buf);
         text.assign(buf.data(), std::min<size_t>(n, std::strlen(buf.data())));
     }
     if (type >= 1 && type <= 3 && eval_failed(e)) return -1;

@@ -9,7 +9,6 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"
-#include "script/arg_ids.h"
 #include "script/args.h"
 #include "tree/object_tree.h"
 #include "windows/window_commands.h"
@@ -18,8 +17,6 @@
 namespace vantox {
 
 namespace {
-
-constexpr int kMouseCursor = 55;
 
 WindowSystem* ws_of(Engine& e) { return e.platform.windows; }
 
@@ -110,11 +107,12 @@ bool create_cursor_from_layer(Engine& e, int32_t window, const ObjectNode* node,
 }
 
 int cmd_mouse_cursor(Engine& e) {
-    if (fetch_command_args(e, kMouseCursor) < 0) return -1;
+    using Id = Arg<"cursor">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
     WindowsState& w = e.windows;
     WindowRecord* w0 = window_record(e, 0);
-    if (arg_present(e, cursor_args::mode)) {
-        switch (arg_int(e, cursor_args::mode)) {
+    if (arg_present(e, Id("mode"))) {
+        switch (arg_int(e, Id("mode"))) {
         case 0:
             request_hide(w);
             stop_timer(e);
@@ -132,28 +130,28 @@ int cmd_mouse_cursor(Engine& e) {
         default: break;
         }
     }
-    if (arg_present(e, cursor_args::delay)) w.cursor_hide_delay = uint32_t(uint64_t(arg_int(e, cursor_args::delay)));
+    if (arg_present(e, Id("delay"))) w.cursor_hide_delay = uint32_t(uint64_t(arg_int(e, Id("delay"))));
     if (w0) {
-        if (arg_present(e, cursor_args::show_on_move)) w0->reveal_on_move = uint8_t(arg_int(e, cursor_args::show_on_move));
-        if (arg_present(e, cursor_args::show_on_button)) w0->reveal_on_button = uint8_t(arg_int(e, cursor_args::show_on_button));
-        if (arg_present(e, cursor_args::show_on_wheel)) w0->reveal_on_wheel = uint8_t(arg_int(e, cursor_args::show_on_wheel));
+        if (arg_present(e, Id("show_on_move"))) w0->reveal_on_move = uint8_t(arg_int(e, Id("show_on_move")));
+        if (arg_present(e, Id("show_on_button"))) w0->reveal_on_button = uint8_t(arg_int(e, Id("show_on_button")));
+        if (arg_present(e, Id("show_on_wheel"))) w0->reveal_on_wheel = uint8_t(arg_int(e, Id("show_on_wheel")));
     }
-    if (arg_present(e, cursor_args::x)) move_cursor(e, true, arg_int(e, cursor_args::x));
-    if (arg_present(e, cursor_args::y)) move_cursor(e, false, arg_int(e, cursor_args::y));
-    if (arg_present(e, cursor_args::shape)) {
-        int64_t v = arg_int(e, cursor_args::shape);
+    if (arg_present(e, Id("x"))) move_cursor(e, true, arg_int(e, Id("x")));
+    if (arg_present(e, Id("y"))) move_cursor(e, false, arg_int(e, Id("y")));
+    if (arg_present(e, Id("shape"))) {
+        int64_t v = arg_int(e, Id("shape"));
         int32_t shape = v >= 1 && v <= 13 ? int32_t(v) : cursor_arrow;
         if (WindowSystem* ws = ws_of(e)) ws->set_system_cursor(0, shape);
         w.custom_cursor = 0;
     }
-    if (arg_present(e, cursor_args::layer)) {
+    if (arg_present(e, Id("layer"))) {
         std::string path;
-        int kind = resolve_object_path(e, path, arg_text(e, cursor_args::layer), e.script.layer_folder, false);
+        int kind = resolve_object_path(e, path, arg_text(e, Id("layer")), e.script.layer_folder, false);
         if (kind < 0) return -1;
         // A missing folder on the way is reported by the lookup; a missing layer changes nothing.
         ObjectNode* node = find_layer_node(e, e.script.layer_root.get(), path, kind == 1 ? kFindGroup : kFindLeaf);
-        int32_t hx = arg_present(e, cursor_args::hot_x) ? int32_t(uint16_t(uint64_t(arg_int(e, cursor_args::hot_x)))) : 0;
-        int32_t hy = arg_present(e, cursor_args::hot_y) ? int32_t(uint16_t(uint64_t(arg_int(e, cursor_args::hot_y)))) : 0;
+        int32_t hx = arg_present(e, Id("hot_x")) ? int32_t(uint16_t(uint64_t(arg_int(e, Id("hot_x"))))) : 0;
+        int32_t hy = arg_present(e, Id("hot_y")) ? int32_t(uint16_t(uint64_t(arg_int(e, Id("hot_y"))))) : 0;
         // The cursor in use is replaced only by one that was made.
         if (node && create_cursor_from_layer(e, 0, node, hx, hy)) w.custom_cursor = 1;
     }

@@ -5,7 +5,6 @@
 #include "platform/input_devices.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"
-#include "script/arg_ids.h"
 #include "script/args.h"
 #include "windows/cursor.h"
 
@@ -204,15 +203,15 @@ int32_t apply_input_settings(Engine& e, const InputSettingsArgs& a) {
 }
 
 int cmd_input_settings(Engine& e) {
-    constexpr int kInputSettings = 35;
-    if (fetch_command_args(e, kInputSettings) < 0) return -1;
+    using Id = Arg<"input">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
     InputSettingsArgs a;
-    a.has_keyboard = arg_present(e, input_args::keyboard);
-    a.has_reserved = arg_present(e, input_args::reserved);
-    a.has_mouse = arg_present(e, input_args::mouse);
-    a.keyboard = arg_int(e, input_args::keyboard);
-    a.reserved = arg_int(e, input_args::reserved);
-    a.mouse = arg_int(e, input_args::mouse);
+    a.has_keyboard = arg_present(e, Id("keyboard"));
+    a.has_reserved = arg_present(e, Id("reserved"));
+    a.has_mouse = arg_present(e, Id("mouse"));
+    a.keyboard = arg_int(e, Id("keyboard"));
+    a.reserved = arg_int(e, Id("reserved"));
+    a.mouse = arg_int(e, Id("mouse"));
     return apply_input_settings(e, a);
 }
 

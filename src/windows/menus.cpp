@@ -10,8 +10,8 @@
 #include "graphics/layer.h"
 #include "graphics/layer_commands.h"
 #include "platform/platform.h"
-#include "script/arg_ids.h"
 #include "script/args.h"
+#include "script/command_list.h"
 #include "script/machine_util.h"
 #include "tree/object_tree.h"
 #include "script/variables.h"
@@ -21,7 +21,6 @@ namespace vantox {
 
 namespace {
 
-constexpr int kMenuDefine = 48, kMenuOpen = 49, kMenuDelete = 50, kMenuQuery = 51, kTrayIcon = 82;
 constexpr int32_t kBarTable = 0, kPopupTable = 1, kTrayTable = 2;
 constexpr uint32_t kPopupTopId = 1;
 constexpr int32_t kTraySize = 16;
@@ -243,32 +242,33 @@ void delete_menu_subtree(Engine& e, ObjectNode* node) {
 // Commands
 
 int cmd_menu_define(Engine& e) {
-    if (fetch_command_args(e, kMenuDefine) < 0) return -1;
+    using Id = Arg<"menu">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
     TreePath p;
-    if (resolve_menu_path(e, arg_text(e, menu_args::path), p) < 0) return -1;
+    if (resolve_menu_path(e, arg_text(e, Id("path")), p) < 0) return -1;
     ObjectNode* node = p.node;
     int64_t order = 0;
-    if (arg_present(e, menu_args::order)) {
+    if (arg_present(e, Id("order"))) {
         // Wrapping arithmetic: a script's sums and products must not trap.
-        int64_t key = combine_value_at_least(arg_operator(e, menu_args::order), node ? node->order_key : 1, arg_int(e, menu_args::order), 1);
+        int64_t key = combine_value_at_least(arg_operator(e, Id("order")), node ? node->order_key : 1, arg_int(e, Id("order")), 1);
         order = int64_t(int32_t(uint32_t(uint64_t(key))));
         if (node) relink_tree_node(node, order);
     }
     MenuItem* item = menu_item(e, node);
     if (!node) {
-        if (!arg_present(e, menu_args::text)) {
-            report_script_error_fmt(e, kErrNoMenuText, 1, {command_name(e, kMenuDefine)});
+        if (!arg_present(e, Id("text"))) {
+            report_script_error_fmt(e, kErrNoMenuText, 1, {command_name(e, Id::code)});
             return -1;
         }
-        if (!arg_present(e, menu_args::order)) {
-            report_script_error_fmt(e, kErrNoDisplayOrder, 1, {command_name(e, kMenuDefine)});
+        if (!arg_present(e, Id("order"))) {
+            report_script_error_fmt(e, kErrNoDisplayOrder, 1, {command_name(e, Id::code)});
             return -1;
         }
         std::unique_ptr<ObjectNode> owned = make_object_node(p.name, p.group ? kGroupNode : kLeafNode);
         node = owned.get();
         menus_of(e).nodes[node] = std::move(owned);
         insert_child_ordered(p.parent, node, order);
-        item = create_menu_item(e, node, arg_text(e, menu_args::text));
+        item = create_menu_item(e, node, arg_text(e, Id("text")));
         if (!item) {
             free_menu_node(e, node);
             return -1;
@@ -276,20 +276,21 @@ int cmd_menu_define(Engine& e) {
     } else {
         // A folder of the fixed tree gets its item on first use.
         if (!item && !(item = create_menu_item(e, node, ""))) return -1;
-        if (arg_present(e, menu_args::text)) item->text = cut_text(arg_text(e, menu_args::text), menu_text_max);
+        if (arg_present(e, Id("text"))) item->text = cut_text(arg_text(e, Id("text")), menu_text_max);
     }
-    if (arg_present(e, menu_args::shown)) item->shown = uint8_t(arg_int(e, menu_args::shown));
-    if (arg_present(e, menu_args::enabled)) item->enabled = uint16_t(arg_int(e, menu_args::enabled));
-    if (arg_present(e, menu_args::checked)) item->check_mark = uint8_t(arg_int(e, menu_args::checked));
-    if (arg_present(e, menu_args::command)) item->command_id = arg_int(e, menu_args::command);
+    if (arg_present(e, Id("shown"))) item->shown = uint8_t(arg_int(e, Id("shown")));
+    if (arg_present(e, Id("enabled"))) item->enabled = uint16_t(arg_int(e, Id("enabled")));
+    if (arg_present(e, Id("checked"))) item->check_mark = uint8_t(arg_int(e, Id("checked")));
+    if (arg_present(e, Id("command"))) item->command_id = arg_int(e, Id("command"));
     return 0;
 }
 
 int cmd_menu_open(Engine& e) {
-    if (fetch_command_args(e, kMenuOpen) < 0) return -1;
+    using Id = Arg<"menuopen">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
     TreePath p;
-    if (resolve_menu_path(e, arg_text(e, menuopen_args::path), p) < 0) return -1;
-    if (!p.node || !arg_present(e, menuopen_args::open) || arg_int(e, menuopen_args::open) != 1) return 0;
+    if (resolve_menu_path(e, arg_text(e, Id("path")), p) < 0) return -1;
+    if (!p.node || !arg_present(e, Id("open")) || arg_int(e, Id("open")) != 1) return 0;
     MenuState& m = menus_of(e);
     destroy_menu_table(e, kPopupTable);
     MenuSet set;
@@ -306,9 +307,10 @@ int cmd_menu_open(Engine& e) {
 }
 
 int cmd_menu_delete(Engine& e) {
-    if (fetch_command_args(e, kMenuDelete) < 0) return -1;
+    using Id = Arg<"menudel">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
     TreePath p;
-    if (resolve_menu_path(e, arg_text(e, menudel_args::path), p) < 0) return -1;
+    if (resolve_menu_path(e, arg_text(e, Id("path")), p) < 0) return -1;
     if (!p.node) return 0;
     if (p.group) {
         delete_menu_subtree(e, p.node);
@@ -319,50 +321,51 @@ int cmd_menu_delete(Engine& e) {
 }
 
 int cmd_menu_query(Engine& e) {
-    if (fetch_command_args(e, kMenuQuery) < 0) return -1;
+    using Id = Arg<"menuinfo">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
     TreePath p;
-    if (resolve_menu_path(e, arg_text(e, menuinfo_args::path), p) < 0) return -1;
-    ArgReference ref = arg_reference(e, menuinfo_args::result);
+    if (resolve_menu_path(e, arg_text(e, Id("path")), p) < 0) return -1;
+    ArgReference ref = arg_reference(e, Id("result"));
     const MenuItem* item = menu_item(e, p.node);
     if (!p.node) return store_zero_element(e, ref.variable, ref.element) < 0 ? -1 : 0;
     static const MenuItem kNoItem;
     if (!item) item = &kNoItem;
-    namespace selector = menuinfo_args;
-    static constexpr int kOrder[] = {selector::exists, selector::shown, selector::enabled, selector::order,
-                                     selector::checked, selector::command, selector::text};
+    static constexpr Id kOrder[] = {Id("exists"), Id("shown"), Id("enabled"), Id("order"),
+                                    Id("checked"), Id("command"), Id("text")};
     int id = 0;
-    for (int k : kOrder)
+    for (Id k : kOrder)
         if (arg_present(e, k)) {
-            id = k;
+            id = k.id();
             break;
         }
     int64_t v = 0;
     switch (id) {
-    case selector::exists: v = 1; break;
-    case selector::shown: v = item->shown; break;
-    case selector::enabled: v = item->enabled; break;
-    case selector::order: v = p.node->order_key; break;
-    case selector::checked: v = item->check_mark; break;
-    case selector::command: v = item->command_id; break;
-    case selector::text: return store_string_element(e, ref.variable, ref.element, item->text) < 0 ? -1 : 0;
+    case Id("exists").id(): v = 1; break;
+    case Id("shown").id(): v = item->shown; break;
+    case Id("enabled").id(): v = item->enabled; break;
+    case Id("order").id(): v = p.node->order_key; break;
+    case Id("checked").id(): v = item->check_mark; break;
+    case Id("command").id(): v = item->command_id; break;
+    case Id("text").id(): return store_string_element(e, ref.variable, ref.element, item->text) < 0 ? -1 : 0;
     default: return 0;
     }
     return store_int_element(e, ref.variable, ref.element, v) < 0 ? -1 : 0;
 }
 
 int cmd_tray_icon(Engine& e) {
-    if (fetch_command_args(e, kTrayIcon) < 0) return -1;
+    using Id = Arg<"tray">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
     MenuState& m = menus_of(e);
     const LayerState* layer = nullptr;
-    if (arg_present(e, tray_args::icon)) {
+    if (arg_present(e, Id("icon"))) {
         TreePath p;
-        if (resolve_tree_path(e, e.script.layer_root.get(), e.script.layer_folder, arg_text(e, tray_args::icon), p) < 0) return -1;
+        if (resolve_tree_path(e, e.script.layer_root.get(), e.script.layer_folder, arg_text(e, Id("icon")), p) < 0) return -1;
         layer = layer_body(p.node);
         if (!layer) return 0;
     }
-    if (arg_present(e, tray_args::tooltip)) m.tray.tip = cut_text(arg_text(e, tray_args::tooltip), tray_tip_max);
-    if (arg_present(e, tray_args::show)) {
-        if (arg_int(e, tray_args::show) == 1) {
+    if (arg_present(e, Id("tooltip"))) m.tray.tip = cut_text(arg_text(e, Id("tooltip")), tray_tip_max);
+    if (arg_present(e, Id("show"))) {
+        if (arg_int(e, Id("show")) == 1) {
             PixelView image;
             const PixelView* icon = nullptr;
             m.tray.custom_icon = 0;
@@ -387,9 +390,9 @@ int cmd_tray_icon(Engine& e) {
             remove_tray_icon(e);
         }
     }
-    if (arg_present(e, tray_args::menu)) {
+    if (arg_present(e, Id("menu"))) {
         TreePath p;
-        if (resolve_menu_path(e, arg_text(e, tray_args::menu), p) < 0) return -1;
+        if (resolve_menu_path(e, arg_text(e, Id("menu")), p) < 0) return -1;
         if (p.node) {
             destroy_menu_table(e, kTrayTable);
             MenuSet set;

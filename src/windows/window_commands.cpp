@@ -9,8 +9,8 @@
 #include "graphics/layer.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"
-#include "script/arg_ids.h"
 #include "script/args.h"
+#include "script/command_list.h"
 #include "script/machine_util.h"
 #include "tree/object_tree.h"
 #include "script/variables.h"
@@ -22,7 +22,9 @@ namespace vantox {
 
 namespace {
 
-constexpr int kWindow = 88, kWindowHide = 89, kWindowInfo = 90;
+constexpr int kWindow = command_code("window");
+constexpr int kWindowHide = command_code("windowhide");
+constexpr int kWindowInfo = command_code("windowinfo");
 constexpr int32_t kDefaultSubWindowSide = 128;
 // Check kinds of the argument checks: a window number 0..3, a value of 1 or more.
 constexpr uint8_t kCheckWindowNumber = 26, kCheckPositive = 2;
@@ -43,14 +45,17 @@ int info_stored(Engine& e, int64_t var, int64_t element, bool text, int rc) {
 // The window number of argument 0, checked whatever the command list says: a number outside
 // 0..3 would name no record. -1 after the check's report.
 int32_t window_number(Engine& e, int code) {
-    int64_t n = arg_int(e, window_args::window);
-    if (check_argument(e, code, window_args::window, n, kCheckWindowNumber) < 0) return -1;
+    using Id = Arg<"window">;
+    static_assert(Arg<"windowhide">("window").id() == Id("window").id() &&
+                  Arg<"windowinfo">("window").id() == Id("window").id());
+    int64_t n = arg_int(e, Id("window"));
+    if (check_argument(e, code, Id("window").id(), n, kCheckWindowNumber) < 0) return -1;
     return int32_t(n);
 }
 
 // The layer a path argument names, looked up with the kind its path gives (a trailing '/'
 // names a group). -1 when the path cannot be resolved (reported); node null when none.
-int find_path_layer(Engine& e, int id, int kind_override, std::string& path, ObjectNode*& node) {
+int find_path_layer(Engine& e, Arg<"window"> id, int kind_override, std::string& path, ObjectNode*& node) {
     int kind = resolve_object_path(e, path, arg_text(e, id), e.script.layer_folder, false);
     if (kind < 0) return -1;
     int find = kind_override >= 0 ? kind_override : kind == 1 ? kFindGroup : kFindLeaf;
@@ -64,14 +69,15 @@ int report_missing_layer(Engine& e, const std::string& path) {
 }
 
 int create_sub_window(Engine& e, WindowRecord& r, int32_t n) {
-    if (!arg_present(e, window_args::title)) {
-        report_script_error_fmt(e, kErrNoWindowTitle, 1, {command_name(e, kWindow)});
+    using Id = Arg<"window">;
+    if (!arg_present(e, Id("title"))) {
+        report_script_error_fmt(e, kErrNoWindowTitle, 1, {command_name(e, Id::code)});
         return -1;
     }
     r.x = r.y = 0;
-    r.base_width = arg_present(e, window_args::base_width) ? int32_t(arg_int(e, window_args::base_width)) : kDefaultSubWindowSide;
-    r.base_height = arg_present(e, window_args::base_height) ? int32_t(arg_int(e, window_args::base_height)) : kDefaultSubWindowSide;
-    std::string title(arg_text(e, window_args::title));
+    r.base_width = arg_present(e, Id("base_width")) ? int32_t(arg_int(e, Id("base_width"))) : kDefaultSubWindowSide;
+    r.base_height = arg_present(e, Id("base_height")) ? int32_t(arg_int(e, Id("base_height"))) : kDefaultSubWindowSide;
+    std::string title(arg_text(e, Id("title")));
     if (create_window(e, r, window_class_name(e.core.paths.instance_name, n), title) != 0) return -1;
     if (n > 0) ws_of(e)->set_visible(n, true);
     init_window_record(r, title);
@@ -100,9 +106,10 @@ void resize_to_client_side(Engine& e, WindowRecord& r, bool by_width, int64_t va
 }
 
 int set_screen_layer(Engine& e, WindowRecord& r) {
+    using Id = Arg<"window">;
     std::string path;
     ObjectNode* node = nullptr;
-    if (find_path_layer(e, window_args::screen, kFindGroup, path, node) < 0) return -1;
+    if (find_path_layer(e, Id("screen"), kFindGroup, path, node) < 0) return -1;
     LayerState* body = layer_body(node);
     if (!body) return report_missing_layer(e, path);
     if (LayerState* old = layer_body(r.screen_layer)) old->is_screen_layer = 0;
@@ -180,27 +187,28 @@ void forget_window_layer(Engine& e, const ObjectNode* node) {
 }
 
 int cmd_window(Engine& e) {
-    if (fetch_command_args(e, kWindow) < 0) return -1;
+    using Id = Arg<"window">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
     int32_t n = window_number(e, kWindow);
     if (n < 0) return -1;
     // Sizes of 0 or below would make a window of nothing and divide by zero below.
-    for (int id : {window_args::base_width, window_args::base_height, window_args::client_width, window_args::client_height})
-        if (arg_present(e, id) && check_argument(e, kWindow, id, arg_int(e, id), kCheckPositive) < 0) return -1;
+    for (Id id : {Id("base_width"), Id("base_height"), Id("client_width"), Id("client_height")})
+        if (arg_present(e, id) && check_argument(e, Id::code, id.id(), arg_int(e, id), kCheckPositive) < 0) return -1;
     WindowRecord* rp = window_record(e, n);
     if (!rp) return -1;
     WindowRecord& r = *rp;
     DisplayState& d = e.display;
     WindowSystem* ws = ws_of(e);
     bool windowed = !d.fullscreen && !d.maximized;
-    bool base_given = windowed && (arg_present(e, window_args::base_width) || arg_present(e, window_args::base_height));
+    bool base_given = windowed && (arg_present(e, Id("base_width")) || arg_present(e, Id("base_height")));
 
     if (windowed && exists(e, n)) {
-        if (arg_present(e, window_args::client_width)) resize_to_client_side(e, r, true, arg_int(e, window_args::client_width));
-        if (arg_present(e, window_args::client_height)) resize_to_client_side(e, r, false, arg_int(e, window_args::client_height));
+        if (arg_present(e, Id("client_width"))) resize_to_client_side(e, r, true, arg_int(e, Id("client_width")));
+        if (arg_present(e, Id("client_height"))) resize_to_client_side(e, r, false, arg_int(e, Id("client_height")));
     }
     if (base_given && exists(e, n)) {
-        int32_t bw = arg_present(e, window_args::base_width) ? int32_t(arg_int(e, window_args::base_width)) : r.base_width;
-        int32_t bh = arg_present(e, window_args::base_height) ? int32_t(arg_int(e, window_args::base_height)) : r.base_height;
+        int32_t bw = arg_present(e, Id("base_width")) ? int32_t(arg_int(e, Id("base_width"))) : r.base_width;
+        int32_t bh = arg_present(e, Id("base_height")) ? int32_t(arg_int(e, Id("base_height"))) : r.base_height;
         if (bw != r.base_width || bh != r.base_height) {
             r.base_width = bw;
             r.base_height = bh;
@@ -208,47 +216,47 @@ int cmd_window(Engine& e) {
         }
     }
     if (!exists(e, n) && create_sub_window(e, r, n) < 0) return -1;
-    if (arg_present(e, window_args::title)) {
-        set_window_title(r, arg_text(e, window_args::title));
+    if (arg_present(e, Id("title"))) {
+        set_window_title(r, arg_text(e, Id("title")));
         if (ws) ws->set_title(n, r.title);
     }
-    if (arg_present(e, window_args::opacity)) r.opacity = int32_t(arg_int(e, window_args::opacity));
-    if (arg_present(e, window_args::visible)) {
-        int8_t v = int8_t(uint8_t(arg_int(e, window_args::visible)));
+    if (arg_present(e, Id("opacity"))) r.opacity = int32_t(arg_int(e, Id("opacity")));
+    if (arg_present(e, Id("visible"))) {
+        int8_t v = int8_t(uint8_t(arg_int(e, Id("visible"))));
         if (v != r.visible && ws) ws->set_visible(n, v > 0);
         r.visible = v;
     }
-    if (arg_present(e, window_args::x) || arg_present(e, window_args::y)) {
-        if (arg_present(e, window_args::x)) r.x = int32_t(arg_int(e, window_args::x));
-        if (arg_present(e, window_args::y)) r.y = int32_t(arg_int(e, window_args::y));
+    if (arg_present(e, Id("x")) || arg_present(e, Id("y"))) {
+        if (arg_present(e, Id("x"))) r.x = int32_t(arg_int(e, Id("x")));
+        if (arg_present(e, Id("y"))) r.y = int32_t(arg_int(e, Id("y")));
         if (ws) ws->move_window(n, r.x, r.y);
     }
-    if (arg_present(e, window_args::z)) {
-        int64_t z = arg_int(e, window_args::z);
+    if (arg_present(e, Id("z"))) {
+        int64_t z = arg_int(e, Id("z"));
         if (n == 0 && z == 3) {
             report_script_error_fmt(e, kErrNotForWindow0, 1,
-                                    {command_name(e, kWindow), argument_name(e, kWindow, window_args::z), z});
+                                    {command_name(e, Id::code), argument_name(e, Id("z")), z});
             return -1;
         }
         if (ws) ws->set_z_order(n, z == 1 ? 1 : z == 0 ? 0 : z == 2 ? 2 : z == 3 ? 3 : -1);
     }
-    if (arg_present(e, window_args::maximize_mode)) r.maximize_mode = uint8_t(arg_int(e, window_args::maximize_mode));
-    if (arg_present(e, window_args::minimize_mode)) r.minimize_mode = uint8_t(arg_int(e, window_args::minimize_mode));
-    if (arg_present(e, window_args::close_mode)) {
-        int64_t v = arg_int(e, window_args::close_mode);
+    if (arg_present(e, Id("maximize_mode"))) r.maximize_mode = uint8_t(arg_int(e, Id("maximize_mode")));
+    if (arg_present(e, Id("minimize_mode"))) r.minimize_mode = uint8_t(arg_int(e, Id("minimize_mode")));
+    if (arg_present(e, Id("close_mode"))) {
+        int64_t v = arg_int(e, Id("close_mode"));
         r.close_mode = uint8_t(v);
         if (n == 0 && r.close_mode > 2) {
             report_script_error_fmt(e, kErrNotForWindow0, 1,
-                                    {command_name(e, kWindow), argument_name(e, kWindow, window_args::close_mode), v});
+                                    {command_name(e, Id::code), argument_name(e, Id("close_mode")), v});
             return -1;
         }
     }
-    if (arg_present(e, window_args::flash_count))
-        flash_window(e, n, arg_present(e, window_args::flash_ms) ? int32_t(arg_int(e, window_args::flash_ms)) : 0, int32_t(arg_int(e, window_args::flash_count)));
-    if (arg_present(e, window_args::screen) && set_screen_layer(e, r) < 0) return -1;
-    if (arg_present(e, window_args::menu)) {
+    if (arg_present(e, Id("flash_count")))
+        flash_window(e, n, arg_present(e, Id("flash_ms")) ? int32_t(arg_int(e, Id("flash_ms"))) : 0, int32_t(arg_int(e, Id("flash_count"))));
+    if (arg_present(e, Id("screen")) && set_screen_layer(e, r) < 0) return -1;
+    if (arg_present(e, Id("menu"))) {
         r.menu_path.clear();
-        std::string_view menu = arg_text(e, window_args::menu);
+        std::string_view menu = arg_text(e, Id("menu"));
         if (!menu.empty()) {
             std::string path;
             if (resolve_object_path(e, path, menu, e.script.menu_folder, false) < 0) return -1;
@@ -256,40 +264,41 @@ int cmd_window(Engine& e) {
         }
         if (build_menu_bar(e, r.menu_path, n) != 0) return -1;
     }
-    if (arg_present(e, window_args::shape)) {
+    if (arg_present(e, Id("shape"))) {
         std::string path;
         ObjectNode* node = nullptr;
-        if (find_path_layer(e, window_args::shape, -1, path, node) < 0) return -1;
+        if (find_path_layer(e, Id("shape"), -1, path, node) < 0) return -1;
         LayerState* body = layer_body(node);
         if (!body) return report_missing_layer(e, path);
         if (set_window_shape(e, *body) != 0) return 1;
     }
-    if (arg_present(e, window_args::drag)) {
+    if (arg_present(e, Id("drag"))) {
         std::string path;
         ObjectNode* node = nullptr;
-        if (find_path_layer(e, window_args::drag, -1, path, node) < 0) return -1;
+        if (find_path_layer(e, Id("drag"), -1, path, node) < 0) return -1;
         if (!layer_body(node)) return report_missing_layer(e, path);
         e.windows.drag_layer = DragLayer{1, node};
     }
-    if (arg_present(e, window_args::maximize_box) && !d.fullscreen && ws) ws->set_maximize_button(n, arg_int(e, window_args::maximize_box) == 1);
-    if (arg_present(e, window_args::foreground) && arg_int(e, window_args::foreground) == 1 && ws) ws->raise_window(n);
-    if (arg_present(e, window_args::fullscreen) && n == 0 && fullscreen_allowed(e)) {
-        if (set_fullscreen_mode(e, int32_t(arg_int(e, window_args::fullscreen) != 0)) == 1)
+    if (arg_present(e, Id("maximize_box")) && !d.fullscreen && ws) ws->set_maximize_button(n, arg_int(e, Id("maximize_box")) == 1);
+    if (arg_present(e, Id("foreground")) && arg_int(e, Id("foreground")) == 1 && ws) ws->raise_window(n);
+    if (arg_present(e, Id("fullscreen")) && n == 0 && fullscreen_allowed(e)) {
+        if (set_fullscreen_mode(e, int32_t(arg_int(e, Id("fullscreen")) != 0)) == 1)
             if (LayerState* l = layer_body(r.screen_layer)) mark_layer_wholly_dirty(*l);
     }
-    if (arg_present(e, window_args::minimize)) minimize_or_restore(e, r, arg_int(e, window_args::minimize));
-    if (arg_present(e, window_args::maximize)) toggle_maximized(e, r);
+    if (arg_present(e, Id("minimize"))) minimize_or_restore(e, r, arg_int(e, Id("minimize")));
+    if (arg_present(e, Id("maximize"))) toggle_maximized(e, r);
     return 0;
 }
 
 int cmd_window_hide(Engine& e) {
-    if (fetch_command_args(e, kWindowHide) < 0) return -1;
-    if (!arg_present(e, windowhide_args::window)) return 0;
+    using Id = Arg<"windowhide">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
+    if (!arg_present(e, Id("window"))) return 0;
     int32_t n = window_number(e, kWindowHide);
     if (n < 0) return -1;
     if (n == 0) {
         report_script_error_fmt(e, kErrHideWindow0, 1,
-                                {command_name(e, kWindowHide), argument_name(e, kWindowHide, windowhide_args::window),
+                                {command_name(e, Id::code), argument_name(e, Id("window")),
                                  int64_t(0)});
         return -1;
     }
@@ -298,26 +307,26 @@ int cmd_window_hide(Engine& e) {
 }
 
 int cmd_window_info(Engine& e) {
-    if (fetch_command_args(e, kWindowInfo) < 0) return -1;
+    using Id = Arg<"windowinfo">;
+    if (fetch_command_args(e, Id::code) < 0) return -1;
     int32_t n = window_number(e, kWindowInfo);
     if (n < 0) return -1;
-    ArgReference ref = arg_reference(e, windowinfo_args::result);
+    ArgReference ref = arg_reference(e, Id("result"));
     int64_t var = ref.variable, element = machine::element_of(ref);
     WindowRecord* r = window_record(e, n);
     if (!r || !exists(e, n)) {
         store_zero_element(e, var, element);
         return 0;
     }
-    namespace selector = windowinfo_args;
-    static constexpr int kOrder[] = {selector::exists, selector::opacity, selector::visible, selector::active,
-                                     selector::title, selector::x, selector::y, selector::base_width,
-                                     selector::base_height, selector::client_width, selector::client_height,
-                                     selector::fullscreen, selector::maximized, selector::monitor,
-                                     selector::minimized};
+    static constexpr Id kOrder[] = {Id("exists"), Id("opacity"), Id("visible"), Id("active"),
+                                    Id("title"), Id("x"), Id("y"), Id("base_width"),
+                                    Id("base_height"), Id("client_width"), Id("client_height"),
+                                    Id("fullscreen"), Id("maximized"), Id("monitor"),
+                                    Id("minimized")};
     int id = 0;
-    for (int k : kOrder)
+    for (Id k : kOrder)
         if (arg_present(e, k)) {
-            id = k;
+            id = k.id();
             break;
         }
     if (id == 0) return 0;
@@ -327,30 +336,30 @@ int cmd_window_info(Engine& e) {
     ScreenRect outer;
     int32_t cw = 0, ch = 0;
     switch (id) {
-    case selector::exists: value = 1; break;
-    case selector::opacity: value = r->opacity; break;
-    case selector::visible: value = r->visible; break;
-    case selector::active: value = r->active; break;
-    case selector::title: return info_stored(e, var, element, true, store_string_element(e, var, element, r->title));
-    case selector::x:
-    case selector::y:
+    case Id("exists").id(): value = 1; break;
+    case Id("opacity").id(): value = r->opacity; break;
+    case Id("visible").id(): value = r->visible; break;
+    case Id("active").id(): value = r->active; break;
+    case Id("title").id(): return info_stored(e, var, element, true, store_string_element(e, var, element, r->title));
+    case Id("x").id():
+    case Id("y").id():
         if (ws && ws->window_rect(n, outer)) {
-            if (id == selector::x) r->x = outer.x;
+            if (id == Id("x").id()) r->x = outer.x;
             else r->y = outer.y;
         }
-        value = id == selector::x ? r->x : r->y;
+        value = id == Id("x").id() ? r->x : r->y;
         break;
-    case selector::base_width: value = r->base_width; break;
-    case selector::base_height: value = r->base_height; break;
-    case selector::client_width:
-    case selector::client_height:
+    case Id("base_width").id(): value = r->base_width; break;
+    case Id("base_height").id(): value = r->base_height; break;
+    case Id("client_width").id():
+    case Id("client_height").id():
         if (ws) ws->client_size(n, cw, ch);
-        value = id == selector::client_width ? cw : ch;
+        value = id == Id("client_width").id() ? cw : ch;
         break;
-    case selector::fullscreen: value = d.fullscreen; break;
-    case selector::maximized: value = d.maximized; break;
-    case selector::monitor: value = d.monitor_index; break;
-    case selector::minimized: value = ws && ws->is_minimized(n) ? 1 : 0; break;
+    case Id("fullscreen").id(): value = d.fullscreen; break;
+    case Id("maximized").id(): value = d.maximized; break;
+    case Id("monitor").id(): value = d.monitor_index; break;
+    case Id("minimized").id(): value = ws && ws->is_minimized(n) ? 1 : 0; break;
     default: break;
     }
     return info_stored(e, var, element, false, store_int_element(e, var, element, value));

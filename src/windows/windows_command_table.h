@@ -10,16 +10,16 @@
 namespace vantox {
 
 inline constexpr CommandBinding kWindowsCommands[] = {
-    {35, "cmd_input_settings", cmd_input_settings},
-    {48, "cmd_menu_define", cmd_menu_define},
-    {49, "cmd_menu_open", cmd_menu_open},
-    {50, "cmd_menu_delete", cmd_menu_delete},
-    {51, "cmd_menu_query", cmd_menu_query},
-    {55, "cmd_mouse_cursor", cmd_mouse_cursor},
-    {82, "cmd_tray_icon", cmd_tray_icon},
-    {88, "cmd_window", cmd_window},
-    {89, "cmd_window_hide", cmd_window_hide},
-    {90, "cmd_window_info", cmd_window_info},
+    {"input", "cmd_input_settings", cmd_input_settings},
+    {"menu", "cmd_menu_define", cmd_menu_define},
+    {"menuopen", "cmd_menu_open", cmd_menu_open},
+    {"menudel", "cmd_menu_delete", cmd_menu_delete},
+    {"menuinfo", "cmd_menu_query", cmd_menu_query},
+    {"cursor", "cmd_mouse_cursor", cmd_mouse_cursor},
+    {"tray", "cmd_tray_icon", cmd_tray_icon},
+    {"window", "cmd_window", cmd_window},
+    {"windowhide", "cmd_window_hide", cmd_window_hide},
+    {"windowinfo", "cmd_window_info", cmd_window_info},
 };
 
 }  // namespace vantox

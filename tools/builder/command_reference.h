@@ -1,7 +1,6 @@
 #pragma once
-// The builder's table of the script machine's commands: every command code with its name in
-// the source form, and every argument id with its reference name, its kind, its default and a
-// one-line meaning. The compiler takes its argument kinds and names from it (so a game writes
+// The builder's view of the script machine's commands (script/command_list.h, the one table the
+// engine shares): the compiler takes its argument kinds and names from it (so a game writes
 // `layer path = "bg"; image = "bg"; order = 1` with no declarations), and docs/commands.md is
 // written from it with the other tables a game maker needs (reference_doc.h).
 
