@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <vector>
 
 extern "C" {
@@ -29,11 +30,13 @@ extern "C" {
 namespace {
 
 constexpr int64_t kWrap = int64_t(1) << 33;
+constexpr int64_t kMinute = 60 * 90000;
 constexpr int64_t kNoTime = INT64_MIN;  // FFmpeg's times may be negative
 
 struct Packet {
     std::vector<uint8_t> payload;
     int64_t pts = kNoTime, dts = kNoTime;
+    int64_t pos = -1;  // the engine's: its payload's; FFmpeg's: its start code's
 };
 
 // Per stream id (0xC0-0xEF), its packets in file order.
@@ -41,11 +44,13 @@ using Streams = std::map<int, std::vector<Packet>>;
 
 struct Figures {
     long inputs = 0, packets = 0;
-    long wrap_reference = 0, length_past_end = 0;
+    long counted_back = 0, other_reference = 0, read_on = 0;
     ~Figures() {
-        std::fprintf(stderr, "mpeg_program_stream: %ld inputs compared, %ld packets; allowed: %ld times a wrap "
-                             "apart, %ld inputs with a length past the end\n",
-                     inputs, packets, wrap_reference, length_past_end);
+        std::fprintf(stderr,
+                     "mpeg_program_stream: %ld inputs compared, %ld packets; allowed: %ld times counted back from "
+                     "the wrap, %ld times against another stream's first, %ld inputs read on past a length past "
+                     "the end\n",
+                     inputs, packets, counted_back, other_reference, read_on);
     }
 };
 Figures figures;
@@ -58,8 +63,8 @@ Streams read_engine(const uint8_t* data, size_t size) {
         // Rule: an empty payload is no packet; the engine passes it over before its parsers, as
         // the parser passes over no bytes.
         if (p.payload.empty()) continue;
-        out[p.stream_id].push_back(
-            {{p.payload.begin(), p.payload.end()}, p.pts < 0 ? kNoTime : p.pts, p.dts < 0 ? kNoTime : p.dts});
+        out[p.stream_id].push_back({{p.payload.begin(), p.payload.end()}, p.pts < 0 ? kNoTime : p.pts,
+                                    p.dts < 0 ? kNoTime : p.dts, p.payload.data() - data});
     }
     return out;
 }
@@ -92,9 +97,9 @@ int64_t seek_memory(void* opaque, int64_t offset, int whence) {
     return pos;
 }
 
-// What FFmpeg's demuxer gives; false when it does not open the bytes. reference_elsewhere:
-// whether the file's first stamped packet is of another stream than the demuxer's default.
-bool read_ffmpeg(const uint8_t* data, size_t size, Streams& out, bool& reference_elsewhere) {
+// What FFmpeg's demuxer gives; false when it does not open the bytes. firsts: the first time of
+// each of its streams (any stream, 33 bits), the times it may take for its wrap reference.
+bool read_ffmpeg(const uint8_t* data, size_t size, Streams& out, std::vector<int64_t>& firsts) {
     Memory memory{data, size, 0};
     constexpr int kBuffer = 4096;
     auto* buffer = static_cast<uint8_t*>(av_malloc(kBuffer));
@@ -105,29 +110,20 @@ bool read_ffmpeg(const uint8_t* data, size_t size, Streams& out, bool& reference
     fmt->flags |= AVFMT_FLAG_CUSTOM_IO | AVFMT_FLAG_NOPARSE | AVFMT_FLAG_NOFILLIN;
     bool opened = avformat_open_input(&fmt, nullptr, av_find_input_format("mpeg"), nullptr) >= 0;
     AVPacket* pkt = av_packet_alloc();
-    // The stream of the first stamped packet in the file (the demuxer gives packets of a stream
-    // whose codec it is still probing later than others).
-    int64_t first_stamped = INT64_MAX;
-    int first_stamped_stream = -1;
+    std::map<int, int64_t> first;  // by stream index
     while (opened && av_read_frame(fmt, pkt) >= 0) {
         const AVStream* st = fmt->streams[pkt->stream_index];
-        if ((pkt->pts != AV_NOPTS_VALUE || pkt->dts != AV_NOPTS_VALUE) && pkt->pos < first_stamped) {
-            first_stamped = pkt->pos;
-            first_stamped_stream = pkt->stream_index;
-        }
+        const int64_t time = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
+        if (time != AV_NOPTS_VALUE && !first.count(pkt->stream_index)) first[pkt->stream_index] = time & (kWrap - 1);
         if (st->id >= 0x1C0 && st->id <= 0x1EF && pkt->size > 0) {
             Packet p{{pkt->data, pkt->data + pkt->size},
                      pkt->pts == AV_NOPTS_VALUE ? kNoTime : pkt->pts,
-                     pkt->dts == AV_NOPTS_VALUE ? kNoTime : pkt->dts};
+                     pkt->dts == AV_NOPTS_VALUE ? kNoTime : pkt->dts, pkt->pos};
             out[st->id & 0xFF].push_back(std::move(p));
         }
         av_packet_unref(pkt);
     }
-    // The stream the demuxer holds for its default: the first of pictures by the codec probed.
-    int pictures = -1;
-    for (unsigned i = 0; opened && i < fmt->nb_streams && pictures < 0; ++i)
-        if (fmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) pictures = int(i);
-    reference_elsewhere = first_stamped_stream >= 0 && first_stamped_stream != pictures;
+    for (const auto& [index, time] : first) firsts.push_back(time);
     av_packet_free(&pkt);
     if (fmt) avformat_close_input(&fmt);
     if (io) av_freep(&io->buffer);
@@ -135,11 +131,22 @@ bool read_ffmpeg(const uint8_t* data, size_t size, Streams& out, bool& reference
     return opened;
 }
 
+// A 33-bit time as FFmpeg's demuxer unwraps it against a first time: from a minute before it,
+// or, when that lies within the last minute before the wrap, counted back from the wrap.
+int64_t ffmpeg_unwrap(int64_t time, int64_t first) {
+    const int64_t reference = first - kMinute;
+    if (first >= kWrap - kMinute) return time >= reference ? time - kWrap : time;
+    return time < reference ? time + kWrap : time;
+}
+
+// As the engine's reader unwraps it: always counted on.
+int64_t engine_unwrap(int64_t time, int64_t first) { return time < first - kMinute ? time + kWrap : time; }
+
 void print_packets(const char* who, const Streams& streams) {
     for (const auto& [id, packets] : streams)
         for (const Packet& p : packets)
-            std::fprintf(stderr, "  %s %02X: %zu bytes, pts %lld, dts %lld\n", who, id, p.payload.size(),
-                         (long long)p.pts, (long long)p.dts);
+            std::fprintf(stderr, "  %s %02X: %zu bytes at %lld, pts %lld, dts %lld\n", who, id, p.payload.size(),
+                         (long long)p.pos, (long long)p.pts, (long long)p.dts);
 }
 
 // The two readings, kept for the report of a difference.
@@ -161,56 +168,68 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!vantox::MpegProgramStream::recognises({data, size})) return 0;
     const Streams engine = read_engine(data, size);
     Streams ffmpeg;
-    bool reference_elsewhere = false;
-    if (!read_ffmpeg(data, size, ffmpeg, reference_elsewhere)) differ("FFmpeg does not open it", 0, 0, 0, 0);
+    std::vector<int64_t> firsts;
+    if (!read_ffmpeg(data, size, ffmpeg, firsts)) differ("FFmpeg does not open it", 0, 0, 0, 0);
     ++figures.inputs;
     engine_seen = &engine;
     ffmpeg_seen = &ffmpeg;
 
-    // Rule: after a length that runs past the end of the file (a packet's, or its header's),
-    // what FFmpeg's demuxer reads next depends on its input buffer: a short skip past the end
-    // reads to the end and fails, leaving the demuxer where it stood in a buffer that may since
-    // have been refilled. The engine ends a packet there, or searches on from after the length
-    // of one it passes over. The packets both read must agree, but either may read more.
-    bool length_past_end = false;
-    for (size_t i = 0; i + 6 <= size; ++i) {
-        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1) continue;
-        const uint8_t code = data[i + 3];
-        if (code < 0xBC) continue;
-        length_past_end = length_past_end || i + 6 + (size_t(data[i + 4]) << 8 | data[i + 5]) > size;
+    // Rule: where a length runs past the end of the file (a packet's, or inside a stream map),
+    // the file is cut off inside that packet, and the engine's reading ends there. FFmpeg's
+    // demuxer skips towards the end, reports the end once, and when it is called again (for the
+    // packets it holds while it probes a codec) reads on from wherever its input buffer then
+    // stands: within the last buffer of the file, or, where the skip was too far for its buffer
+    // to read ahead to, just after the length. Which depends on its buffer's size and place, not
+    // on the file, and it reads only bytes that the cut-off packet claims. So FFmpeg may give
+    // packets that start after the engine's last one, at or after such a length (the cut-off
+    // packet itself where its header runs past the end: FFmpeg then gives bytes from where its
+    // skip over the header stopped); the packets both give must be the same.
+    int64_t cut = -1;
+    int64_t engine_last = 0;
+    for (const auto& [id, packets] : engine)
+        if (!packets.empty()) engine_last = std::max(engine_last, packets.back().pos);
+    for (size_t i = size_t(engine_last); cut < 0 && i + 6 <= size; ++i) {
+        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1 || data[i + 3] < 0xBC) continue;
+        if (data[i + 3] == 0xBC || i + 6 + (size_t(data[i + 4]) << 8 | data[i + 5]) > size) cut = int64_t(i);
     }
-    if (length_past_end) ++figures.length_past_end;
 
-
-    // The same streams.
-    for (const auto& [id, packets] : engine)
-        if (!ffmpeg.count(id) && !length_past_end) differ("a stream FFmpeg does not find", id, 0, long(packets.size()), 0);
-    for (const auto& [id, packets] : ffmpeg)
-        if (!engine.count(id) && !length_past_end) differ("a stream the engine does not find", id, 0, 0, long(packets.size()));
-
-    // Rule: where FFmpeg's wrap reference is not the file's first stamped time, a time may be a
-    // whole wrap from the engine's. FFmpeg takes the reference from the first stamped packet, and
-    // again from its default stream's first (the first stream it holds for pictures, by the codec
-    // it probed) when that is another stream's; and a first time within the last minute before
-    // the wrap has it count the times before the wrap as negative where the engine counts those
-    // after it on from 2^33. The movie's times are relative to its first either way.
-    bool first_near_wrap = false;
-    for (const auto& [id, packets] : engine)
-        for (const Packet& p : packets)
-            if (p.pts >= kWrap - 60 * 90000 && p.pts < kWrap) first_near_wrap = true;
-    const bool reference_may_differ = reference_elsewhere || first_near_wrap;
+    // Rule: a time may be 2^33 from the engine's where FFmpeg unwraps it against another first
+    // time than the engine does. FFmpeg counts the times back from the wrap where its reference
+    // lies within the last minute before it, where the engine counts on past the wrap: the times
+    // keep their distances either way. And FFmpeg takes its reference from the first time of the
+    // stream it holds for its main one (the first picture stream), which the engine follows,
+    // but it goes by the codec its probe guesses from the packets so far: a picture stream it
+    // takes for sound for a while hands the reference to a later stream's first time. That
+    // happens only where the streams' first times lie a minute or more apart, a damaged file,
+    // and cannot be followed without probing as FFmpeg does.
     auto same_time = [&](int64_t e, int64_t f) {
         if (e == f) return true;
-        if (reference_may_differ && e != kNoTime && f != kNoTime && (e - f == kWrap || f - e == kWrap)) {
-            ++figures.wrap_reference;
-            return true;
-        }
+        if (e == kNoTime || f == kNoTime || (e - f != kWrap && f - e != kWrap)) return false;
+        const int64_t raw = e & (kWrap - 1);
+        for (int64_t first : firsts)
+            if (f == ffmpeg_unwrap(raw, first) && e == engine_unwrap(raw, first)) {
+                ++figures.counted_back;
+                return true;
+            }
+        for (int64_t first : firsts)
+            if (f == ffmpeg_unwrap(raw, first)) {
+                ++figures.other_reference;
+                return true;
+            }
         return false;
     };
 
-    for (const auto& [id, packets] : engine) {
-        const std::vector<Packet>& other = ffmpeg[id];
-        for (size_t i = 0; i < packets.size() && i < other.size(); ++i) {
+    std::set<int> ids;
+    for (const auto& [id, packets] : engine) ids.insert(id);
+    for (const auto& [id, packets] : ffmpeg) ids.insert(id);
+    bool read_on = false;
+    for (const int id : ids) {
+        static const std::vector<Packet> none;
+        const std::vector<Packet>& packets = engine.count(id) ? engine.at(id) : none;
+        const std::vector<Packet>& other = ffmpeg.count(id) ? ffmpeg.at(id) : none;
+        if (packets.size() > other.size())
+            differ("a packet FFmpeg does not give", id, other.size(), long(packets.size()), long(other.size()));
+        for (size_t i = 0; i < packets.size(); ++i) {
             const Packet &e = packets[i], &f = other[i];
             if (e.payload.size() != f.payload.size())
                 differ("payload size", id, i, long(e.payload.size()), long(f.payload.size()));
@@ -218,8 +237,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!same_time(e.pts, f.pts)) differ("presentation time", id, i, e.pts, f.pts);
             if (!same_time(e.dts, f.dts)) differ("decoding time", id, i, e.dts, f.dts);
         }
-        if (packets.size() != other.size() && !length_past_end) differ("packet count", id, 0, long(packets.size()), long(other.size()));
+        for (size_t i = packets.size(); i < other.size(); ++i) {
+            if (cut < 0 || other[i].pos < cut)
+                differ("a packet the engine does not give", id, i, cut, other[i].pos);
+            read_on = true;
+        }
         figures.packets += long(packets.size());
     }
+    if (read_on) ++figures.read_on;
     return 0;
 }

@@ -3,7 +3,8 @@
 #   scripts/fuzz.sh [--minutes N] [--jobs J] [TARGET...]   fuzz each target N minutes (default 4),
 #                                                          J targets at a time (default 4)
 #   scripts/fuzz.sh --ci                                   every target over its seeds, then a few
-#                                                          seconds of new inputs (FUZZ_CI_SECONDS)
+#                                                          seconds of new inputs (FUZZ_CI_SECONDS;
+#                                                          the differential targets run longer)
 #   scripts/fuzz.sh --coverage [TARGET...]                 line coverage of the corpora per file
 #   scripts/fuzz.sh --build                                only build the targets and their seeds
 # TARGET is a name without "fuzz_" (e.g. script_machine); none means all. FUZZ_BUILD names another
@@ -121,17 +122,17 @@ status=0
 case "$mode" in
   ci)
     seconds=${FUZZ_CI_SECONDS:-5}
-    # The differential target finds differences only in new inputs: it runs longer.
+    # The differential targets find differences only in new inputs: they run longer. The
+    # program-stream comparison runs a minute from a fixed seed, so that a failure repeats.
     differential_seconds=${FUZZ_CI_DIFFERENTIAL_SECONDS:-20}
+    program_stream_seconds=${FUZZ_CI_PROGRAM_STREAM_SECONDS:-60}
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
     for t in "${targets[@]}"; do
       mkdir -p "$work/$t"
       limit=(-max_total_time="$seconds")
       [ "$t" = script_fast_path ] && limit=(-max_total_time="$differential_seconds")
-      # The two program-stream readers still part on some damaged files (fuzz/README.md lists
-      # how): CI holds them to agreeing on the seeds, longer runs look for the rest.
-      [ "$t" = mpeg_program_stream ] && limit=(-runs=0)
+      [ "$t" = mpeg_program_stream ] && limit=(-max_total_time="$program_stream_seconds" -seed=1)
       fuzz_job "$t" "$build/fuzz/fuzz_$t" "$work/$t.log" "$work/$t" "${limit[@]}" "$work/$t" "$seeds/$t"
     done | run_parallel || status=1
     for t in "${targets[@]}"; do summary "$work/$t.log" "$t"; done

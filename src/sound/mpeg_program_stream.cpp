@@ -24,7 +24,8 @@ int64_t read_time(const uint8_t* p) {
 // The reader agrees with FFmpeg's MPEG-PS demuxer, which the rest of the movie code was first
 // built on, also where a file is damaged: a start code is looked for within windows of this many
 // bytes, one across two windows being passed over; packs and system headers are not skipped by
-// their length but searched through; a damaged packet header is searched on from its start code.
+// their length but searched through; a damaged packet header is searched on from its start code;
+// a length past the end of the file ends the reading (a movie cut off inside a packet).
 constexpr size_t kSyncWindow = 100 * 1000;
 
 }  // namespace
@@ -33,12 +34,55 @@ bool MpegProgramStream::recognises(std::span<const uint8_t> bytes) {
     return bytes.size() >= 12 && start_code_at(bytes, 0) && bytes[3] == kPackCode && (bytes[4] & 0xF0) == 0x20;
 }
 
+// What kind of stream FFmpeg's demuxer makes for a packet of this id: by the stream map's type
+// for it, else by the id; none: it passes the packet over.
+int MpegProgramStream::mapped_kind(uint32_t id) const {
+    switch (map_types_[id & 0xFF]) {
+        case 0x01: case 0x02: case 0x10: case 0x1B: case 0x24: return kMappedPictures;
+        case 0x03: case 0x04: case 0x0F: case 0x81: return kOther;
+        default: return kNone;
+    }
+}
+
+int MpegProgramStream::stream_kind(uint32_t id) const {
+    if (const int kind = mapped_kind(id); kind != kNone) return kind;
+    if (id >= 0x1E0 && id <= 0x1EF) return kPictures;
+    if (id >= 0xFD55 && id <= 0xFD5F) return kMappedPictures;
+    const bool substream_sound = id >= 0x80 && id <= 0xCF && !(id >= 0x90 && id <= 0x97);
+    const bool subtitles = id >= 0x20 && id <= 0x3F;
+    return (id >= 0x1C0 && id <= 0x1DF) || substream_sound || subtitles ? kOther : kNone;
+}
+
+MpegProgramStream::Stream* MpegProgramStream::find_stream(uint32_t id) {
+    for (Stream& s : streams_)
+        if (s.id == id) return &s;
+    return nullptr;
+}
+
 // The clock's 33 bits wrap after some 26 hours, and an encoder may start it anywhere: a time
-// more than a minute before the file's first (its decoding time, else its presentation time)
-// has wrapped, and is counted on from 2^33, as FFmpeg's demuxer counts it.
-int64_t MpegProgramStream::unwrap(int64_t time) {
-    if (time < 0) return time;
-    if (!wrap_reference_) wrap_reference_ = time - kWrapMargin;
+// more than a minute before the reference (a first time: a decoding time, else a presentation
+// time) has wrapped, and is counted on from 2^33. The reference is FFmpeg's demuxer's, so that a
+// file whose streams start far apart plays as it did: the first stamped packet's, taken again
+// from the first stamped packet after the first picture stream comes, where that stream has no
+// time of its own before.
+void MpegProgramStream::take_reference(Stream& stream, int64_t time) {
+    if (time < 0 || stream.has_reference) return;
+    const Stream* main = &streams_.front();
+    for (const Stream& s : streams_)
+        if (s.pictures) {
+            main = &s;
+            break;
+        }
+    if (main->has_reference) {
+        stream.has_reference = true;
+        return;
+    }
+    wrap_reference_ = time - kWrapMargin;
+    for (Stream& s : streams_) s.has_reference = true;
+}
+
+int64_t MpegProgramStream::unwrap(int64_t time) const {
+    if (time < 0 || !wrap_reference_) return time;
     return time < *wrap_reference_ ? time + kWrap : time;
 }
 
@@ -83,6 +127,7 @@ bool MpegProgramStream::next(PesPacket& out) {
                 p += 2 + (size_t(at(p)) << 8 | at(p + 1));
                 p += 2;
                 for (long left = long(length) - long(size_t(at(pos_ + 4)) << 8 | at(pos_ + 5)) - 10; left >= 4;) {
+                    map_types_[at(p + 1)] = at(p);
                     const size_t info = size_t(at(p + 2)) << 8 | at(p + 3);
                     p += 4 + info;
                     left -= long(4 + info);
@@ -91,17 +136,13 @@ bool MpegProgramStream::next(PesPacket& out) {
             } else {
                 pos_ += 2 + length;
             }
-            // A length past the end is damage: searched on from after it.
-            if (pos_ > b.size()) {
-                damaged_ = true;
-                pos_ = after_code + 2;
-            }
+            // A length past the end: the file is cut off inside this packet.
+            if (pos_ > b.size()) return false;
             continue;
         }
         // Stream packets: the first private stream and the extended stream are read as FFmpeg's
-        // demuxer reads them, and passed over.
-        const bool wanted = code >= kFirstSoundId && code <= kLastPictureId;
-        if (!wanted && code != 0xBD && code != 0xFD) {
+        // demuxer reads them, for their times, and passed over.
+        if ((code < kFirstSoundId || code > kLastPictureId) && code != 0xBD && code != 0xFD) {
             damaged_ = damaged_ || code != 0xB9;  // the end code goes on to whatever follows
             continue;
         }
@@ -112,6 +153,7 @@ bool MpegProgramStream::next(PesPacket& out) {
         bool extended_id = false;
         // error: a damaged header, searched on from its start code; skip: from where it stopped.
         enum { ok, error, skip } header = ok;
+        uint32_t id = 0x100 | code;  // as FFmpeg's demuxer names the packet's stream
         uint8_t c = 0xFF;
         while (c == 0xFF && len >= 1) {  // stuffing
             c = at(p++);
@@ -168,6 +210,7 @@ bool MpegProgramStream::next(PesPacket& out) {
                         --header_len;
                         if (ext2 & 0x7F) {
                             extended_id = !(at(p) & 0x80);
+                            if (extended_id) id = uint32_t(code) << 8 | at(p);
                             ++p;
                             --header_len;
                         }
@@ -185,16 +228,52 @@ bool MpegProgramStream::next(PesPacket& out) {
             pos_ = header == error ? after_code : p;
             continue;
         }
+        // A packet FFmpeg's demuxer passes over by its length, making no stream of it.
+        bool passed_over = false;
+        if (code == 0xBD) {
+            // Its first byte names the substream; 0x0B 0x77 starts an AC-3 frame, which is kept.
+            // FFmpeg's demuxer reads a 0x0B not followed by 0x77 without counting it: it goes on
+            // one byte late.
+            id = at(p);
+            if (id == 0x0B && at(p + 1) == 0x77) {
+                id = 0x80;
+            } else if (id == 0x0B) {
+                ++p;
+            } else if (--len < 0) {
+                damaged_ = true;
+                pos_ = after_code;
+                continue;
+            } else {
+                ++p;
+            }
+            passed_over = id >= 0x80 && id <= 0xCF && len < 4;
+        }
         if (p >= b.size()) return false;  // nothing of the payload is left
         const size_t end = std::min(b.size(), p + size_t(len));
         pos_ = p + size_t(len);
-        // A packet with an extended id belongs to another stream; one passed over that the file
-        // cuts off is searched on from its payload.
-        if (!wanted || extended_id) {
-            if (pos_ > b.size()) pos_ = p;
+        Stream* stream = passed_over ? nullptr : find_stream(id);
+        if (!passed_over && !stream) {
+            const int kind = stream_kind(id);
+            // FFmpeg's demuxer reads the first eight bytes of a new picture stream to see which
+            // codec it is, and ends where the file does not hold them.
+            if (kind == kPictures && p + 8 > b.size()) return false;
+            if (kind != kNone) {
+                // Its linear PCM or MLP is told apart once, by the stream's first packet.
+                const bool mlp = id >= 0xA0 && id <= 0xAF && mapped_kind(id) == kNone && at(p + 5) != 0x80;
+                streams_.push_back({id, kind != kOther, false, mlp});
+                stream = &streams_.back();
+            }
+        }
+        if (stream && stream->mlp && len < 6) stream = nullptr;
+        // A packet with an extended id belongs to another stream. One that the file cuts off is
+        // the last, also where it is passed over.
+        const bool wanted = code >= kFirstSoundId && code <= kLastPictureId && !extended_id;
+        if (!stream || !wanted) {
+            if (stream) take_reference(*stream, dts >= 0 ? dts : pts);
+            if (pos_ > b.size()) return false;
             continue;
         }
-        // The reference comes from the decoding time.
+        take_reference(*stream, dts >= 0 ? dts : pts);
         dts = unwrap(dts);
         pts = unwrap(pts);
         out = {code, b.subspan(p, end - p), pts, dts};

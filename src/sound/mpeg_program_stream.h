@@ -3,10 +3,12 @@
 // such a movie then needs FFmpeg's codec libraries only, not its demuxer library, which brings
 // some forty network and crypto libraries and lengthens the time the first movie waits for its
 // decoder to load (bench/README.md). Other containers are left to FFmpeg.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace vantox {
 
@@ -33,14 +35,31 @@ public:
     bool damaged() const { return damaged_; }
 
 private:
+    // A stream as FFmpeg's demuxer makes one, whose first times it may take for the reference
+    // of the clock's wrap.
+    struct Stream {
+        uint32_t id;  // FFmpeg's: 0x1C0-0x1EF, a first private stream's substream, an extended id
+        bool pictures;
+        bool has_reference;
+        bool mlp;  // a first private stream's MLP sound, whose packets shorter than 6 are skipped
+    };
+
+    enum { kNone, kPictures, kMappedPictures, kOther };  // kMappedPictures: no codec to look for
+
     bool find_start_code(uint8_t& code);
-    int64_t unwrap(int64_t time);
+    int mapped_kind(uint32_t id) const;
+    int stream_kind(uint32_t id) const;
+    Stream* find_stream(uint32_t id);
+    void take_reference(Stream& stream, int64_t time);
+    int64_t unwrap(int64_t time) const;
 
     std::span<const uint8_t> bytes_;
     size_t pos_ = 0;
     bool damaged_ = false;
     size_t header_end_ = 0;  // of the last pack or system header: searching through it is no damage
-    std::optional<int64_t> wrap_reference_;  // from the first stamped packet
+    std::vector<Stream> streams_;  // in the order they first come
+    std::array<uint8_t, 256> map_types_{};  // the stream map's stream types by stream id
+    std::optional<int64_t> wrap_reference_;
 };
 
 // What a sequence header (00 00 01 B3) says of the pictures.

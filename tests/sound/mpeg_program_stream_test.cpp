@@ -97,9 +97,16 @@ TEST(MpegProgramStream, EveryHeaderFormGivesItsPayloadAndTimes) {
 }
 
 // Junk between packets and a damaged packet header are skipped to the next start code; a
-// packet cut off by the end of the file gives what it has; a file cut inside a header ends.
+// packet cut off by the end of the file gives what it has, and is the last, also one that is
+// passed over; a file cut inside a header ends.
 TEST(MpegProgramStream, DamageIsSkippedAndACutPacketGivesWhatItHas) {
-    const Bytes good = packet(0xE0, {0x0F}, {9, 9});
+    const Bytes nine(8, 9);
+    const Bytes good = packet(0xE0, {0x0F}, nine);
+    // A packet whose length says 100 bytes, of which the file holds a packet that is read no more.
+    auto claiming_100 = [&](Bytes head) {
+        head.insert(head.end(), good.begin(), good.end());
+        return head;
+    };
     struct Case {
         const char* what;
         Bytes file;
@@ -113,6 +120,16 @@ TEST(MpegProgramStream, DamageIsSkippedAndACutPacketGivesWhatItHas) {
         {"cut in a payload", cat({mpeg1_pack(), good, Bytes(good.begin(), good.end() - 1)}), 2, false},
         {"cut in a header", cat({mpeg1_pack(), good, {0, 0, 1, 0xE0, 0}}), 1, false},
         {"cut in a pack", cat({good, {0, 0, 1, 0xBA, 0x44, 0}}), 1, false},
+        {"padding past the end", cat({mpeg1_pack(), good, claiming_100({0, 0, 1, 0xBE, 0, 100})}), 1, false},
+        {"subtitles past the end", cat({mpeg1_pack(), good, claiming_100({0, 0, 1, 0xBD, 0, 100, 0x0F, 0x20})}), 1,
+         false},
+        {"stream map past the end", cat({mpeg1_pack(), good, claiming_100({0, 0, 1, 0xBC, 0, 20, 0, 0, 0, 100})}), 1,
+         false},
+        // A first private stream packet that starts 0x0B but no AC-3 frame: read on one byte
+        // late, as FFmpeg's demuxer does, into the next packet's start code.
+        {"private 0x0B", cat({mpeg1_pack(), packet(0xBD, {0x0F}, {0x0B, 0}), good, good}), 1, true},
+        // A new picture stream's first eight bytes are looked at, as FFmpeg's demuxer does.
+        {"first picture bytes cut", cat({mpeg1_pack(), good, packet(0xE1, {0x0F}, Bytes(7, 9))}), 1, false},
     };
     for (const Case& c : cases) {
         bool damaged = false;
@@ -120,13 +137,13 @@ TEST(MpegProgramStream, DamageIsSkippedAndACutPacketGivesWhatItHas) {
         EXPECT_EQ(got.size(), c.packets) << c.what;
         EXPECT_EQ(damaged, c.damaged) << c.what;
         if (!got.empty()) {
-            EXPECT_EQ(got[0].payload, (Bytes{9, 9})) << c.what;
+            EXPECT_EQ(got[0].payload, nine) << c.what;
         }
     }
     bool damaged = false;
     std::vector<Seen> cut = read_all(cat({mpeg1_pack(), good, Bytes(good.begin(), good.end() - 1)}), damaged);
     ASSERT_EQ(cut.size(), 2u);
-    EXPECT_EQ(cut[1].payload, (Bytes{9}));
+    EXPECT_EQ(cut[1].payload, Bytes(7, 9));
 }
 
 // The 90 kHz clock wraps at 33 bits: a time more than a minute before the file's first stamped
@@ -163,6 +180,40 @@ TEST(MpegProgramStream, TimesGoOnWhereTheClockWraps) {
                 EXPECT_EQ(got[i].dts, got[i].pts) << c.what << " " << i;
             }
         }
+    }
+}
+
+// The wrap's reference is FFmpeg's demuxer's: the first stamped packet's of any stream it makes,
+// and, where the first picture stream comes after that with no time, the first stamped packet's
+// after it. Sound that starts far from the pictures is then read as FFmpeg read it.
+TEST(MpegProgramStream, TheWrapReferenceIsTakenAgainWhenThePicturesComeLate) {
+    constexpr int64_t wrap = int64_t(1) << 33, second = 90000;
+    struct Stamped {
+        uint8_t id;  // 0xBD: an AC-3 substream of the first private stream, not given
+        int64_t pts;  // -1: no time
+    };
+    struct Case {
+        const char* what;
+        std::vector<Stamped> stamped;
+        std::vector<int64_t> read;  // the times given
+    } cases[] = {
+        {"sound first", {{0xC0, 100 * second}, {0xE0, 10 * second}, {0xC0, 20 * second}},
+         {100 * second, 10 * second, 20 * second}},
+        {"pictures first without a time", {{0xE0, -1}, {0xC0, 100 * second}, {0xE0, 10 * second}},
+         {-1, 100 * second, wrap + 10 * second}},
+        {"a second picture stream", {{0xE0, 100 * second}, {0xE1, 10 * second}}, {100 * second, wrap + 10 * second}},
+        {"private sound first", {{0xBD, 100 * second}, {0xC0, 30 * second}}, {wrap + 30 * second}},
+    };
+    for (const Case& c : cases) {
+        Bytes file = mpeg1_pack();
+        for (const Stamped& s : c.stamped) {
+            const Bytes header = s.pts < 0 ? Bytes{0x0F} : time_bytes(2, s.pts);
+            file = cat({file, packet(s.id, header, s.id == 0xBD ? Bytes{0x80, 0, 0, 0, 1} : Bytes(8, 1))});
+        }
+        bool damaged = false;
+        std::vector<Seen> got = read_all(file, damaged);
+        ASSERT_EQ(got.size(), c.read.size()) << c.what;
+        for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].pts, c.read[i]) << c.what << " " << i;
     }
 }
 
