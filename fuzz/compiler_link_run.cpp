@@ -149,8 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         install_engine_hooks(*engine);
         Engine& e = *engine;
         e.core.paths.host_current_folder = "/dev/null/";  // log lines go nowhere
-        e.core.compiler_time_limit_ms = 300;
-        e.core.compiler_grace_ms = 100;
+        e.app.compiler_time_limit_ms = 300;
+        e.app.compiler_grace_ms = 100;
         int rc = run_script_compiler(e);
         if (rc == 0 && (e.core.paths.host_current_folder.empty() || e.core.paths.host_current_folder.back() != '/'))
             __builtin_trap();

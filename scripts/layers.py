@@ -1,8 +1,13 @@
 #!/usr/bin/env python3
-"""Folder layering of src/: which folders include which, and the include cycles among them.
+"""Folder layering of src/: which folders reach which, and the cycles among them.
+
+A folder reaches another by including one of its headers, or by reading its state through the
+Engine record (`e.windows.` or `engine.text.` in a file of another folder): core/engine.h lets
+every folder see every subsystem's state, so such a read is an edge as much as an include is.
 
   scripts/layers.py            the folder graph's cycles (strongly connected groups), largest first
   scripts/layers.py --edges    also every edge with the files that make it
+  scripts/layers.py --up       also the edges that run up, against the folder order (ORDER)
   scripts/layers.py --max N    exit 1 when a cycle spans more than N folders (used by the tests)
 
 core/engine.h gathers every subsystem's state by design, so it is left out on both ends.
@@ -13,24 +18,55 @@ import re
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent / "src"
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_0-9]+)/[^"]+"', re.M)
+INCLUDE = re.compile(r'^\s*#\s*include\s+"(([a-z_0-9]+)/[^"]+)"', re.M)
 EXEMPT = {"core/engine.h"}
+# The Engine members that hold a folder's state record (`WindowsState windows;`), each named
+# after its folder.
+STATE_MEMBERS = sorted(m.group(1) for m in re.finditer(r'^\s*[A-Z]\w*State\s+([a-z_0-9]+);',
+                                                       (ROOT / "core/engine.h").read_text(), re.M)
+                       if (ROOT / m.group(1)).is_dir())
+STATE_READ = re.compile(r'\b(?:e|engine)\.(' + "|".join(STATE_MEMBERS) + r')\.')
+# The folder order from the bottom up (README, Layout); the folders of one group may reach each
+# other. Movies, once in a folder of their own, sit above display and windows.
+ORDER = (("base",), ("platform",), ("core",), ("files",), ("tree",), ("script",), ("graphics",), ("text",),
+         ("effects",), ("display", "windows", "sound"), ("movies",), ("system",), ("app",))
+RANK = {folder: rank for rank, group in enumerate(ORDER) for folder in group}
+
+
+def code_lines(text):
+    """The text without // comments, which may name state they do not read."""
+    return re.sub(r'//[^\n]*', '', text)
 
 
 def folder_edges():
+    """(from, to) -> [(file, "include" or "state")]."""
     edges = {}
     for path in sorted(ROOT.rglob("*")):
-        if path.suffix not in (".h", ".cpp") or len(path.relative_to(ROOT).parts) < 2:
-            continue
-        if str(path.relative_to(ROOT)) in EXEMPT:
+        name = str(path.relative_to(ROOT))
+        if path.suffix not in (".h", ".cpp") or len(path.relative_to(ROOT).parts) < 2 or name in EXEMPT:
             continue
         src = path.relative_to(ROOT).parts[0]
-        for m in re.finditer(r'^\s*#\s*include\s+"(([a-z_0-9]+)/[^"]+)"', path.read_text(errors="replace"), re.M):
+        text = path.read_text(errors="replace")
+        for m in INCLUDE.finditer(text):
             target, dst = m.group(1), m.group(2)
             if dst == src or target in EXEMPT or not (ROOT / dst).is_dir():
                 continue
-            edges.setdefault((src, dst), []).append(str(path.relative_to(ROOT)))
+            edges.setdefault((src, dst), []).append((name, "include"))
+        for m in STATE_READ.finditer(code_lines(text)):
+            dst = m.group(1)
+            if dst != src and (ROOT / dst).is_dir():
+                edges.setdefault((src, dst), []).append((name, "state"))
     return edges
+
+
+def describe(uses):
+    """How many includes and state reads make an edge, each with the files they are in."""
+    parts = []
+    for kind, label in (("include", "include"), ("state", "state read")):
+        names = [name for name, k in uses if k == kind]
+        if names:
+            parts.append(f"{len(names)} {label}{'s' * (len(names) != 1)} ({', '.join(sorted(set(names)))})")
+    return "; ".join(parts)
 
 
 def cycles(edges):
@@ -72,6 +108,7 @@ def cycles(edges):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--edges", action="store_true")
+    parser.add_argument("--up", action="store_true")
     parser.add_argument("--max", type=int)
     args = parser.parse_args()
     edges = folder_edges()
@@ -80,14 +117,23 @@ def main():
     for group in groups:
         print(f"cycle of {len(group)} folders: {' '.join(group)}")
         members = set(group)
-        for (a, b), files in sorted(edges.items()):
+        for (a, b), uses in sorted(edges.items()):
             if a in members and b in members:
-                print(f"  {a} -> {b}: {', '.join(sorted(set(files))[:6])}{' ...' if len(set(files)) > 6 else ''}")
+                files = sorted({name for name, _ in uses})
+                print(f"  {a} -> {b}: {', '.join(files[:6])}{' ...' if len(files) > 6 else ''}")
     if not groups:
         print("no include cycle between folders")
     if args.edges:
-        for (a, b), files in sorted(edges.items()):
-            print(f"{a} -> {b}: {len(files)}")
+        for (a, b), uses in sorted(edges.items()):
+            print(f"{a} -> {b}: {describe(uses)}")
+    if args.up:
+        unordered = sorted({f for edge in edges for f in edge if f not in RANK})
+        if unordered:
+            print(f"folders outside the order: {' '.join(unordered)}")
+        up = [(a, b) for a, b in sorted(edges) if a in RANK and b in RANK and RANK[b] > RANK[a]]
+        for a, b in up:
+            print(f"up {a} -> {b}: {describe(edges[(a, b)])}")
+        print(f"edges that run up: {len(up)}")
     print(f"largest cycle: {largest} folders")
     if args.max is not None and largest > args.max:
         return 1

@@ -52,7 +52,7 @@ void BM_Resize(benchmark::State& state) {
     vantox::init_pixel_kernels(e.graphics.pixel_kernel_table, true, true);
     // The vector scalers run their rows on the calling thread alone until workers are started.
     bool workers = state.range(2) > 1;
-    e.display.threaded_scaler = 1;
+    e.graphics.threaded_scaler = 1;
     if (workers) vantox::start_render_workers(e, 2);
     vantox::ObjectNode a_node, b_node;
     vantox::LayerState a, b;

@@ -53,7 +53,7 @@ Wait wait_for(Engine& e, ChildProcess& child, uint32_t started, uint32_t limit_m
 int link_failed(Engine& e, ChildProcess* child, int result, std::string_view format,
                 std::initializer_list<FormatArg> args = {}) {
     if (child) child->kill();
-    e.core.failure_exit_code = 1;
+    e.app.failure_exit_code = 1;
     show_message_box(e, std::string(), format, args);
     return result;
 }
@@ -105,6 +105,7 @@ bool read_working_folder(std::span<const uint8_t> first_block, std::string& host
 
 int run_script_compiler(Engine& e) {
     CoreState& c = e.core;
+    const AppState& a = e.app;
     HostFiles* files = e.platform.files;
     // Matched ignoring case, as every game file is.
     std::string compiler = files ? files->host_path_of(link::kCompilerPath) : std::string();
@@ -135,10 +136,10 @@ int run_script_compiler(Engine& e) {
 
     auto compiler_done = [&] { return load_flag(*first, link::kCompilerDone) == 1; };
     auto reported_failure = [&] { return int8_t(first->data()[link::kResult]) != 1; };
-    Wait w = wait_for(e, *child, clock.now_ms(), c.compiler_time_limit_ms, compiler_done);
+    Wait w = wait_for(e, *child, clock.now_ms(), a.compiler_time_limit_ms, compiler_done);
     if (w == Wait::TimedOut)
         return link_failed(e, child.get(), -1, texts::kCompilerTimeoutText,
-                           {int64_t((c.compiler_time_limit_ms + 999) / 1000)});
+                           {int64_t((a.compiler_time_limit_ms + 999) / 1000)});
     if (w == Wait::Ended) {
         // A compiler that gave its result and did not wait for the engine still said why.
         if (compiler_done() && reported_failure()) return compile_failed(e, *first, folder);
@@ -161,8 +162,8 @@ int run_script_compiler(Engine& e) {
     if (!second) return link_failed(e, child.get(), -1, texts::kCompilerLinkText);
     store_flag(*first, link::kEngineReady, 1);
     // Filling the block is a copy: a compiler that does not end soon after has hung.
-    if (wait_for(e, *child, clock.now_ms(), c.compiler_grace_ms, [] { return false; }) == Wait::TimedOut)
-        return link_failed(e, child.get(), -1, texts::kCompilerNoExitText, {int64_t((c.compiler_grace_ms + 999) / 1000)});
+    if (wait_for(e, *child, clock.now_ms(), a.compiler_grace_ms, [] { return false; }) == Wait::TimedOut)
+        return link_failed(e, child.get(), -1, texts::kCompilerNoExitText, {int64_t((a.compiler_grace_ms + 999) / 1000)});
     child.reset();
 
     if (reported_failure()) return compile_failed(e, *first, folder);

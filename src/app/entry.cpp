@@ -65,7 +65,7 @@ void copy_display_settings(Engine& e) {
     d.render_level = c.settings.direct3d_on ? 1 : c.settings.render_level;
     d.direct3d_on = 0;
     d.output_mode = c.settings.output_mode;
-    d.threaded_scaler = c.cpu_sse && c.settings.sse_allowed;
+    e.graphics.threaded_scaler = c.cpu_sse && c.settings.sse_allowed;
     d.monitor_width = c.desktop_width;
     d.monitor_height = c.desktop_height;
 }
@@ -166,8 +166,8 @@ int probe_folder_writable(Engine& e) {
 
 void init_globals(Engine& e) {
     CoreState& c = e.core;
-    if (c.globals_done) return;
-    c.globals_done = 1;
+    if (e.app.globals_done) return;
+    e.app.globals_done = 1;
     seed_random(e, e.platform.clock->now_ms());
     // The blend and product tables are process-wide constant data, built at their first use.
     if (!e.windows.input.key_transition_table[0]) install_key_transitions(e.windows.input);
@@ -185,17 +185,17 @@ namespace {
 class StartupTrail {
 public:
     explicit StartupTrail(Engine& e) : e_(e) {
-        e.core.startup_steps.clear();
+        e.app.startup_steps.clear();
         log_ = e.platform.process && !e.platform.process->environment("VANTOX_STARTUP_LOG").empty();
         e.core.startup_log = log_;
     }
     void done(const char* step) {
-        e_.core.startup_steps.push_back(step);
+        e_.app.startup_steps.push_back(step);
         if (log_) write_log(e_, "", "start: %s", {std::string_view(step)});
     }
     // A failed step ends the start: everything started so far stops with the quit flag.
     int fail(const char* step, int result = -1) {
-        e_.core.startup_steps.push_back(std::string("failed: ") + step);
+        e_.app.startup_steps.push_back(std::string("failed: ") + step);
         if (log_) write_log(e_, "", "start failed: %s", {std::string_view(step)});
         request_close(e_, CloseReason::StartFailed);
         return result;
@@ -420,7 +420,7 @@ int engine_main(Engine& e, const std::vector<std::string>& args) {
     shutdown_engine(e);
     int exit_code = e.platform.app ? e.platform.app->exit_code() : 0;
     if (ended_on_fatal_report(e)) exit_code = 1;
-    if (e.core.failure_exit_code != 0) exit_code = e.core.failure_exit_code;
+    if (e.app.failure_exit_code != 0) exit_code = e.app.failure_exit_code;
     e.core.installation_mutex.reset();
     // Started only now that every lock is released, so its instance check passes.
     if (e.core.restart_requested) process.start_detached(e.core.paths.host_exe_path, {});

@@ -64,23 +64,24 @@ uint8_t pace_frame(Engine& e) {
 
 uint8_t run_frame_tick(Engine& e) {
     CoreState& c = e.core;
-    if (c.quit_confirm_open) return 0;
+    AppState& a = e.app;
+    if (e.windows.quit_confirm_open) return 0;
     if (c.closing_flag) return 1;
-    if (c.minimize_countdown > 0) --c.minimize_countdown;
+    if (e.windows.minimize_countdown > 0) --e.windows.minimize_countdown;
     update_input_state(e);
     do {
-        c.rerun_requested = 0;
+        e.script.rerun_requested = 0;
         ++c.tick_counter;
         c.closing_flag |= run_scheduler_pass(e);
         if (c.closing_flag) return 1;
-    } while (c.rerun_requested);
-    bool draw = !c.skip_drawing && !movie_playing(e);
+    } while (e.script.rerun_requested);
+    bool draw = !a.skip_drawing && !movie_playing(e);
     if (draw) {
         for (int w = 0; w < kWindowCount; ++w)
             if (compose_window(e, w) != 0) return 1;
     }
-    if (!c.first_tick_done) {
-        c.first_tick_done = 1;
+    if (!a.first_tick_done) {
+        a.first_tick_done = 1;
         show_window_at_first_tick(e);
     }
     uint8_t skip = pace_frame(e);
@@ -93,7 +94,7 @@ uint8_t run_frame_tick(Engine& e) {
         load_movie_decoder_after_first_frame(e);
     }
     show_pending_popup(e);
-    c.skip_drawing = skip;
+    a.skip_drawing = skip;
     return c.closing_flag;
 }
 
@@ -108,9 +109,9 @@ int cmd_frame_rate(Engine& e) {
 void engine_loop_thread(Engine& e) {
     {
         std::lock_guard<std::recursive_mutex> g(e.core.engine_lock);
-        e.core.frame_thread_state = 0;
+        e.app.frame_thread_state = 0;
     }
-    OwnedThread& self = e.core.frame_thread;
+    OwnedThread& self = e.app.frame_thread;
     while (!self.stop_requested()) {
         pump_window_events(e);
         poll_input_devices(e);
@@ -121,22 +122,22 @@ void engine_loop_thread(Engine& e) {
             break;
         }
         // While the quit box is open the tick returns at once; do not spin.
-        if (e.core.quit_confirm_open) e.platform.clock->sleep_ms(1);
+        if (e.windows.quit_confirm_open) e.platform.clock->sleep_ms(1);
     }
     leave_direct3d_thread(e);
     std::lock_guard<std::recursive_mutex> g(e.core.engine_lock);
-    e.core.frame_thread_state = 1;
+    e.app.frame_thread_state = 1;
 }
 
 void start_frame_thread(Engine& e) {
     // The state byte reads "running" before the thread exists, so it never reads "finished"
     // for a thread that has not begun.
-    e.core.frame_thread_state = 0;
-    e.core.frame_thread.start([&e] { engine_loop_thread(e); });
+    e.app.frame_thread_state = 0;
+    e.app.frame_thread.start([&e] { engine_loop_thread(e); });
 }
 
 void stop_frame_thread(Engine& e) {
-    OwnedThread& t = e.core.frame_thread;
+    OwnedThread& t = e.app.frame_thread;
     if (!t.running()) return;
     t.request_stop();
     // A tick blocked in a window call or a dialog on the GUI thread returns at once from here on.

@@ -16,7 +16,7 @@ uint8_t pace_frame(Engine& e);
 // Script command 23: frame rate (argument 0) and frame-skip switch (argument 1).
 int cmd_frame_rate(Engine& e);
 
-// The frame thread, owned by CoreState::frame_thread: it ticks until a tick asks to quit or its
+// The frame thread, owned by AppState::frame_thread: it ticks until a tick asks to quit or its
 // owner stops it.
 void start_frame_thread(Engine& e);
 void engine_loop_thread(Engine& e);

@@ -2,6 +2,7 @@
 // The Engine record owns the state of every subsystem; nothing else is mutable and global.
 // Functions and command handlers take Engine&, and each test makes a fresh one.
 
+#include "app/state.h"
 #include "core/state.h"
 #include "display/state.h"
 #include "effects/state.h"
@@ -19,8 +20,8 @@ struct Platform;
 
 struct Engine {
     explicit Engine(Platform& platform) : platform(platform) {}
-    // The frame thread ticks on every subsystem's state, which goes before core's.
-    ~Engine() { core.frame_thread.stop(); }
+    // The frame thread ticks on every subsystem's state, which goes before the application's.
+    ~Engine() { app.frame_thread.stop(); }
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
@@ -35,6 +36,7 @@ struct Engine {
     SoundState sound;
     EffectsState effects;
     SystemState system;
+    AppState app;
 };
 
 }  // namespace vantox

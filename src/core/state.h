@@ -1,6 +1,6 @@
 #pragma once
-// The engine core's state: process paths, the loop and thread flags, settings, the frame clock,
-// the error reporters and the log. Fields keep the names of the engine's vocabulary.
+// The engine core's state: process paths, the loop and thread flags, settings, the frame clock
+// and count, the error reporters and the log. Fields keep the names of the engine's vocabulary.
 
 #include <atomic>
 #include <cstdint>
@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "base/owned_thread.h"
 #include "platform/dialogs.h"
 #include "platform/process.h"
 
@@ -126,11 +125,6 @@ struct FrameClock {
     uint32_t frame_time = 0;
 };
 
-struct PendingPopup {
-    bool pending = false;
-    int32_t menu = 0, x = 0, y = 0;
-};
-
 struct CoreState {
     EnginePaths paths;
     // Guards the log, the sound queue and records, and the thread-state bytes. Recursive: the
@@ -141,11 +135,7 @@ struct CoreState {
     std::atomic<uint8_t> closing_flag{0};
     std::atomic<uint8_t> restart_requested{0};
     std::atomic<uint8_t> sound_thread_state{0xFF};
-    std::atomic<uint8_t> frame_thread_state{0xFF};
-    // Set by request_quit: window 0 has been asked to close for the quit.
-    std::atomic<uint8_t> quit_requested{0};
     std::unique_ptr<InstanceLock> installation_mutex;
-    OwnedThread frame_thread;
 
     // Command line: slot 0 the program path, 1..8 the arguments (Shift-JIS).
     int32_t argument_count = 0;
@@ -164,29 +154,17 @@ struct CoreState {
     EngineSettings settings;
     ProjectSettings project;
 
+    // The frame's time and number, set by the frame tick: the scheduler runs a task once a
+    // tick, saves cache by it, the cursor times its hiding and a long load resets the schedule.
     FrameClock frame_clock;
     uint64_t tick_counter = 0;
-    std::atomic<int32_t> rerun_requested{0};
-    uint8_t skip_drawing = 0;
-    uint8_t first_tick_done = 0;
-    std::atomic<uint8_t> quit_confirm_open{0};
-    std::atomic<int32_t> minimize_countdown{0};
-    PendingPopup popup;
 
     ErrorState errors;
     LogState log;
 
-    // How long development mode waits for the script compiler to finish compiling, and then,
-    // once it has the second block, to fill it and end.
-    uint32_t compiler_time_limit_ms = 5 * 60 * 1000;
-    uint32_t compiler_grace_ms = 5000;
-    // The process exit status of a run whose start failed with a message outside the error
-    // reports (development mode's compiler faults); 0 leaves the status to the run.
-    int failure_exit_code = 0;
-    // The start-up steps done, in order (the log names them when asked to).
-    std::vector<std::string> startup_steps;
+    // The log writes the start-up steps and, once, the first frame presented (by a tick or by a
+    // movie's first picture).
     uint8_t startup_log = 0, first_frame_logged = 0;
-    uint8_t globals_done = 0;
 };
 
 }  // namespace vantox

@@ -159,7 +159,7 @@ void present_frame(Engine& e, WindowRecord& r, LayerState& root) {
         return present_as(e, r, root, way);
     }
     auto scaled_way = [&](bool bilinear) {
-        way.kind = !bilinear ? Route::nearest : d.threaded_scaler ? Route::bilinear_threaded : Route::bilinear;
+        way.kind = !bilinear ? Route::nearest : e.graphics.threaded_scaler ? Route::bilinear_threaded : Route::bilinear;
         way.src_x = way.src_y = 0;
         way.dst_x = d.frame_origin_x, way.dst_y = d.frame_origin_y;
         way.dst_width = d.output_width, way.dst_height = d.output_height;

@@ -51,11 +51,9 @@ struct DisplayState {
     int32_t windowed_x = 0, windowed_y = 0, windowed_client_width = 0, windowed_client_height = 0;
 
     // Settings start-up copies in: render level (0 nearest, 1 CPU bilinear, 2/3 GPU), the
-    // full-screen output mode, whether the threaded bilinear scaler may run (processor SSE and
-    // the SSE switch), and whether the Direct3D path presents window 0.
+    // full-screen output mode and whether the Direct3D path presents window 0.
     int32_t render_level = 1;
     int32_t output_mode = 0;
-    uint8_t threaded_scaler = 1;
     uint8_t direct3d_on = 0;
 
     ScalerTables scaler_tables;

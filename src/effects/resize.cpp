@@ -499,7 +499,7 @@ int resize_layer_rect(Engine& e, ObjectNode* a, ObjectNode* b, int64_t x1, int64
         case 21: {
             ScalerTables tables;
             ScalerContext ctx{tables, scaler_workers};
-            auto scale = e.display.threaded_scaler ? scale_bilinear_threaded : scale_bilinear;
+            auto scale = e.graphics.threaded_scaler ? scale_bilinear_threaded : scale_bilinear;
             // The output size keeps its hundredths: they set the divisors that spread the span.
             // One past 32 bits has no form the scaler takes; its picture stays empty.
             if (output_width > INT32_MAX || output_height > INT32_MAX) {
@@ -514,7 +514,7 @@ int resize_layer_rect(Engine& e, ObjectNode* a, ObjectNode* b, int64_t x1, int64
         case 41: resample_bilinear_2x2(workers, out, s, px1, py1, px2, py2, sw, sh, ow, oh); break;
         case 42: shrink_area_average(workers, out, s, px1, py1, px2, py2, sw, sh, ow, oh); break;
         case 43:
-            shrink_average_2x2(workers, out, s, px1, py1, px2, py2, sw, sh, ow, oh, e.display.threaded_scaler != 0);
+            shrink_average_2x2(workers, out, s, px1, py1, px2, py2, sw, sh, ow, oh, e.graphics.threaded_scaler != 0);
             break;
         case 44: dispatch_reduce_job(workers, e.graphics.pixel_kernel_table.reduce_2x2, out, s, px1, py1, px2, py2, sw, sh, ow, oh); break;
         case 51: resample_lanczos2(workers, out, s, px1, py1, px2, py2, sw, sh, ow, oh); break;

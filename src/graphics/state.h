@@ -45,6 +45,9 @@ struct GraphicsState {
     ClipResult clip;
     int32_t mask_weight_table[256] = {};
     std::unique_ptr<RenderWorkers> render_workers;
+    // Whether the threaded bilinear scaler may run (processor SSE and the SSE switch), for the
+    // presented frame and for resizes alike; start-up copies it in.
+    uint8_t threaded_scaler = 1;
     ImageState images;
 };
 

@@ -152,8 +152,9 @@ int check_argument(Engine& e, int code, int id, int64_t value, uint8_t kind) {
     }
     if (kind == 24 || kind == 25) {
         // Window 0's size; the project's default size until the window exists.
-        const WindowRecord* w0 = e.windows.window_exists[0] == 1 ? e.windows.window_records[0].get() : nullptr;
-        uint32_t size = kind == 24 ? (w0 ? uint32_t(w0->base_width) : 640u) : (w0 ? uint32_t(w0->base_height) : 480u);
+        int32_t width = 640, height = 480;
+        if (e.script.hooks.window0_size) e.script.hooks.window0_size(e, width, height);
+        uint32_t size = uint32_t(kind == 24 ? width : height);
         if (low <= size - 1u) return 0;
         report_script_error_fmt(e, kErrArgOutOfRange, 1, {cmd, arg, value, 0, int64_t(size) - 1});
         return -1;

@@ -6,7 +6,6 @@
 #include "base/int_math.h"
 #include "base/sjis.h"
 #include "core/engine.h"
-#include "platform/app_host.h"
 #include "platform/platform.h"
 #include "script/command_list.h"
 #include "script/data_files.h"
@@ -59,13 +58,8 @@ int cmd_timer_control(Engine& e) {
     using Id = Arg<"timer">;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     ScriptState& s = e.script;
-    if (arg_present(e, Id("no_screensaver"))) {
-        e.windows.screensaver_blocked = uint8_t(arg_int(e, Id("no_screensaver")));
-        // The desktop has no screen-saver request to refuse: its saver is held off instead while
-        // the scripts block it. A game running as the screen saver holds nothing off.
-        if (e.platform.app && !e.windows.screensaver_mode)
-            e.platform.app->inhibit_screensaver(e.windows.screensaver_blocked != 0);
-    }
+    if (arg_present(e, Id("no_screensaver")) && s.hooks.block_screensaver)
+        s.hooks.block_screensaver(e, uint8_t(arg_int(e, Id("no_screensaver"))));
     // Keeping on while inactive can only be switched while the window is active.
     if (arg_present(e, Id("run_inactive")) && s.window0_active == 1) s.keep_running_flag = uint8_t(arg_int(e, Id("run_inactive")));
     for (int j = 1; j <= 4; ++j) {
@@ -170,7 +164,7 @@ int cmd_task_start(Engine& e) {
     }
     // The order key is applied once even with the re-run request: applying it a second time
     // would add or multiply twice.
-    if (arg_present(e, Id("rerun"))) e.core.rerun_requested = 1;
+    if (arg_present(e, Id("rerun"))) e.script.rerun_requested = 1;
     return 0;
 }
 

@@ -56,7 +56,8 @@ void check_debug_corners(Engine& e) {
     box.text = texts::kDebugCornerText;
     box.buttons = MessageBoxRequest::Buttons::YesNo;
     box.icon = MessageBoxRequest::Icon::Information;
-    box.has_owner = e.windows.window_exists[0] == 1;
+    int32_t width = 0, height = 0;
+    box.has_owner = s.hooks.window0_size && s.hooks.window0_size(e, width, height);
     MessageBoxAnswer answer = MessageBoxAnswer::None;
     auto ask = [&] { answer = e.platform.dialogs->ask(box); };
     // The box needs the pointer.

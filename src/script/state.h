@@ -3,6 +3,7 @@
 // scheduler, the argument decoder, the expression evaluator and the variables.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -207,6 +208,8 @@ struct ScriptState {
     uint32_t current_instruction = 0;
     uint8_t yield_flag = 0;
     uint8_t paused_flag = 0;
+    // A task asked for the scheduler pass to run again within the tick.
+    std::atomic<int32_t> rerun_requested{0};
     uint8_t keep_running_flag = 1;
     uint32_t pause_start = 0;
     std::array<uint8_t, 5> timer_running{0, 1, 1, 1, 1};  // timers 1..4

@@ -1,5 +1,5 @@
 // System variables: values read from the engine's state, the memory status from the machine at
-// each read; windows, input and the message buffers answer through the script hooks.
+// each read; windows, input, sound and the message buffers answer through the script hooks.
 
 #include <algorithm>
 
@@ -63,7 +63,6 @@ int64_t get_sysvar_int(Engine& e, int32_t n, int64_t el) {
         return 0;
     case 2: return e.core.os_code;
     case 3: return e.core.log.directx_version;
-    case 4: return e.sound.sound_enabled;
     case 5: return int64_t(memory_now(e).total_bytes);
     case 6: {
         MemoryFacts m = memory_now(e);

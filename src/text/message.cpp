@@ -35,8 +35,7 @@ uint16_t char_at(const MessageState& m, int64_t i) {
 }
 
 bool key_counter_is(const Engine& e, int32_t key, bool held) {
-    if (key < 0 || key >= key_count) return false;
-    int64_t c = e.windows.input.key_counter[size_t(key)];
+    int64_t c = e.script.hooks.key_counter ? e.script.hooks.key_counter(e, key) : 0;
     return held ? c > 0 : c == 1;
 }
 

@@ -76,6 +76,10 @@ void release_key(InputState& s, int32_t key) {
 }
 void increment_key_counter(InputState& s, int32_t key) { ++s.key_counter[size_t(key)]; }
 
+int64_t key_counter_of(const Engine& e, int32_t key) {
+    return valid_key(key) ? e.windows.input.key_counter[size_t(key)] : 0;
+}
+
 void install_key_transitions(InputState& s) {
     s.key_transition_table = {decrement_key_counter, press_key, release_key, increment_key_counter};
 }

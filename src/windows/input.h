@@ -43,6 +43,9 @@ int cmd_input_settings(Engine& e);
 // matches the key's real state. Indexes outside the key table change nothing.
 void set_input_state_value(Engine& e, int64_t key, int64_t value);
 
+// Key `key`'s frame counter; 0 for an index outside the key table.
+int64_t key_counter_of(const Engine& e, int32_t key);
+
 // Key indexes of joystick j.
 inline int32_t joystick_direction_key(int32_t j, int32_t d) { return 256 + 36 * j + d; }
 inline int32_t joystick_button_key(int32_t j, int32_t b) { return 260 + 36 * j + b; }

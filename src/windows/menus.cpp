@@ -298,7 +298,7 @@ int cmd_menu_open(Engine& e) {
     m.menu_handle_tables[kPopupTable] = std::move(set);
     int32_t x = 0, y = 0;
     if (e.platform.windows) e.platform.windows->cursor_position(-1, x, y);  // screen coordinates
-    PendingPopup& popup = e.core.popup;
+    PendingPopup& popup = e.windows.popup;
     popup.pending = true;
     popup.menu = kPopupTable;
     popup.x = x - e.display.frame_origin_x;
@@ -437,7 +437,7 @@ void destroy_menu_tables(Engine& e) {
 
 void show_popup_menu(Engine& e) {
     WindowsState& w = e.windows;
-    PendingPopup& popup = e.core.popup;
+    PendingPopup& popup = e.windows.popup;
     if (w.tray_popup_request) {
         w.tray_popup_request = 0;
         popup = PendingPopup{true, kTrayTable, w.tray_popup_x, w.tray_popup_y};

@@ -83,6 +83,12 @@ struct DragLayer {
     ObjectNode* node = nullptr;
 };
 
+// A popup menu the script or the tray asked for, shown by the frame tick.
+struct PendingPopup {
+    bool pending = false;
+    int32_t menu = 0, x = 0, y = 0;
+};
+
 struct WindowsState {
     std::array<std::unique_ptr<WindowRecord>, 4> window_records;
     std::array<int32_t, 4> window_exists{-1, -1, -1, -1};
@@ -104,6 +110,12 @@ struct WindowsState {
     // A window whose close mode is not 3 was destroyed: the main loop ends. Set on the thread
     // that runs the ticks, read by the main loop.
     std::atomic<uint8_t> quit_posted{0};
+    // Set by request_quit: window 0 has been asked to close for the quit.
+    std::atomic<uint8_t> quit_requested{0};
+    // The quit question is open: the frame tick stands still meanwhile.
+    std::atomic<uint8_t> quit_confirm_open{0};
+    // Ticks since window 0 was minimised, counting down from 50: the size limits stay off.
+    std::atomic<int32_t> minimize_countdown{0};
 
     // Pending cursor show request (1 show, 2 hide) and the cursor-shown flag, carried out by
     // the input tick's cursor step.
@@ -118,6 +130,7 @@ struct WindowsState {
     // The tray popup the tray callback asked for, at this position in window 0's frame.
     uint8_t tray_popup_request = 0;
     int32_t tray_popup_x = 0, tray_popup_y = 0;
+    PendingPopup popup;
 
     // A movie occupies window 0 (the window keeps the movie's size): one that plays, or with the
     // MCI setting one still open; a movie-end notice arrived.

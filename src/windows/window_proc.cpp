@@ -60,7 +60,7 @@ void on_tray(Engine& e, WindowRecord& r, int32_t action) {
 
 void request_quit(Engine& e) {
     request_close(e, CloseReason::QuitRequested);
-    e.core.quit_requested = 1;
+    e.windows.quit_requested = 1;
     mark_window0_quitting(e);
     if (WindowSystem* ws = e.platform.windows) {
         WindowEvent close;
@@ -71,11 +71,12 @@ void request_quit(Engine& e) {
 }
 
 void request_quit_from_outside(Engine& e) {
-    if (e.core.frame_thread.running()) {
+    const ScriptHooks& hooks = e.script.hooks;
+    if (hooks.frame_thread_running && hooks.frame_thread_running(e)) {
         request_close(e, CloseReason::QuitFromOutside);
         return;
     }
-    if (!e.core.quit_requested) request_quit(e);
+    if (!e.windows.quit_requested) request_quit(e);
 }
 
 void pump_window_events(Engine& e) {
@@ -109,7 +110,9 @@ int pump_during_pause(Engine& e) {
     } else {
         pump_messages(e);
     }
-    return e.windows.quit_posted || !e.core.loop_running || e.core.frame_thread.stop_requested() ? 1 : 0;
+    const ScriptHooks& hooks = e.script.hooks;
+    bool stopping = hooks.frame_thread_stopping && hooks.frame_thread_stopping(e);
+    return e.windows.quit_posted || !e.core.loop_running || stopping ? 1 : 0;
 }
 
 int32_t dispatch_window_message(Engine& e, WindowRecord& r, const WindowEvent& ev) {
@@ -245,7 +248,7 @@ bool on_sys_command(Engine& e, WindowRecord& r, int32_t command, WindowShowState
     }
     switch (command & 0xFFF0) {
     case sc_minimize:
-        e.core.minimize_countdown = 50;
+        e.windows.minimize_countdown = 50;
         if (r.minimize_mode == 0) {
             w.minimize_request = 1;
             return false;
@@ -260,14 +263,14 @@ bool on_sys_command(Engine& e, WindowRecord& r, int32_t command, WindowShowState
             w.close_request = 1;
             return false;
         case 1: {
-            e.core.quit_confirm_open = 1;
+            e.windows.quit_confirm_open = 1;
             WindowSystem* ws = ws_of(e);
             bool yes = false;
             {
                 BoxCursor cursor(e);  // the question needs the cursor
                 yes = ws && ws->ask_yes_no(r.number, utf8_to_sjis("終了します。よろしいですか？"), e.core.project.caption);
             }
-            e.core.quit_confirm_open = 0;
+            e.windows.quit_confirm_open = 0;
             if (!yes) return false;
             request_close(e, CloseReason::QuitQuestionAnswered);
             return true;
@@ -423,7 +426,7 @@ void on_get_min_max_info(Engine& e, WindowRecord& r) {
     WindowSystem* ws = ws_of(e);
     if (r.number != 0 || !ws || !e.core.project.resizable) return;
     if (d.fullscreen || d.maximized || d.output_width <= 0 || d.output_height <= 0 ||
-        e.core.minimize_countdown > 0) {
+        e.windows.minimize_countdown > 0) {
         ws->set_size_limits(0, 0, 0, 0, 0);
         ws->set_aspect_hint(0, 0, 0);
         return;

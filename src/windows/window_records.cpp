@@ -6,6 +6,7 @@
 #include "base/sjis.h"
 #include "core/engine.h"
 #include "graphics/layer.h"
+#include "platform/app_host.h"
 #include "platform/platform.h"
 
 namespace vantox {
@@ -168,6 +169,21 @@ int32_t set_window_shape(Engine& e, const LayerState& layer) {
 WindowRecord* window_record(Engine& e, int window) {
     if (window < 0 || window > 3) return nullptr;
     return e.windows.window_records[size_t(window)].get();
+}
+
+bool window0_size(const Engine& e, int32_t& width, int32_t& height) {
+    const WindowRecord* w0 = e.windows.window_exists[0] == 1 ? e.windows.window_records[0].get() : nullptr;
+    if (!w0) return false;
+    width = w0->base_width;
+    height = w0->base_height;
+    return true;
+}
+
+void block_screensaver(Engine& e, uint8_t blocked) {
+    e.windows.screensaver_blocked = blocked;
+    // The desktop has no screen-saver request to refuse: its saver is held off instead while
+    // the scripts block it. A game running as the screen saver holds nothing off.
+    if (e.platform.app && !e.windows.screensaver_mode) e.platform.app->inhibit_screensaver(blocked != 0);
 }
 
 void show_window_at_first_tick(Engine& e) {

@@ -72,6 +72,10 @@ private:
 // Another start of the same installation asked for us: window 0 comes to the front, restored
 // when minimised.
 void raise_window0(Engine& e);
+// Window 0's base size; false while window 0 does not exist.
+bool window0_size(const Engine& e, int32_t& width, int32_t& height);
+// The timer command's screen-saver switch: non-zero refuses the system's screen saver.
+void block_screensaver(Engine& e, uint8_t blocked);
 // Destroys every window that still exists.
 void destroy_windows(Engine& e);
 

@@ -179,7 +179,7 @@ TEST(CompilerLink, ACompileErrorIsShownAndTheProcessFails) {
     EXPECT_EQ(boxes[0].rfind(message_of(texts::kCompilerErrorText, {""}), 0), 0u) << boxes[0];
     EXPECT_NE(boxes[0].find("game.vts: line 13: "), std::string::npos) << boxes[0];
     EXPECT_TRUE(dev.game.dialogs().error_dialogs.empty());
-    EXPECT_EQ(dev.game.engine().core.startup_steps.back(), "failed: script compiler");
+    EXPECT_EQ(dev.game.engine().app.startup_steps.back(), "failed: script compiler");
     EXPECT_TRUE(dev.game.engine().files.compiler_files.empty());
     EXPECT_TRUE(blocks_left().empty());
 }
@@ -209,12 +209,12 @@ TEST(CompilerLink, MisbehavingCompilers) {
         dev.write("fault.txt", c.faults);
         // Short limits only for the compilers that hang: the others, compiling under a loaded
         // machine, get the whole default.
-        if (std::string(c.faults) == "hang\n") dev.game.engine().core.compiler_time_limit_ms = kLimitMs;
-        if (std::string(c.faults) == "hang-after\n") dev.game.engine().core.compiler_grace_ms = kGraceMs;
+        if (std::string(c.faults) == "hang\n") dev.game.engine().app.compiler_time_limit_ms = kLimitMs;
+        if (std::string(c.faults) == "hang-after\n") dev.game.engine().app.compiler_grace_ms = kGraceMs;
         dev.memory.capacity_bytes = kRoom;
         EXPECT_EQ(dev.run(), 1);
         EXPECT_EQ(dev.boxes(), std::vector<std::string>{c.box});
-        EXPECT_EQ(dev.game.engine().core.startup_steps.back(), "failed: script compiler");
+        EXPECT_EQ(dev.game.engine().app.startup_steps.back(), "failed: script compiler");
         EXPECT_TRUE(dev.game.engine().files.compiler_files.empty());
         // Nothing the size of the claim was made.
         for (size_t size : dev.memory.sizes) EXPECT_LE(size, kRoom);
@@ -292,7 +292,7 @@ TEST(CompilerLink, CountAndSizeZeroPassTheLink) {
         DevGame dev(VANTOX_FAKE_COMPILER);
         dev.write("fault.txt", faults);
         dev.start();
-        const auto& steps = dev.game.engine().core.startup_steps;
+        const auto& steps = dev.game.engine().app.startup_steps;
         EXPECT_NE(std::find(steps.begin(), steps.end(), "script compiler"), steps.end());
         EXPECT_EQ(steps.back(), "failed: project settings");
         if (std::string(faults) == "size=0\n") {

@@ -298,7 +298,7 @@ TEST(Startup, AGameWithoutItsScriptDataReportsAndStops) {
         if (c.code) {
             EXPECT_EQ(e.core.errors.reports.back().code, c.code);
         }
-        EXPECT_FALSE(e.core.frame_thread.running());
+        EXPECT_FALSE(e.app.frame_thread.running());
     }
 }
 
@@ -402,7 +402,7 @@ TEST(Startup, AFatalReportDuringTheStartEndsIt) {
     EXPECT_EQ(e.core.errors.reports[0].fatal, 1);
     EXPECT_EQ(game.dialogs().error_dialogs.size(), 1u);
     EXPECT_EQ(e.core.tick_counter, 0u);
-    EXPECT_FALSE(e.core.frame_thread.running());
+    EXPECT_FALSE(e.app.frame_thread.running());
     EXPECT_FALSE(game.platform().windows.window(0).exists);
     EXPECT_TRUE(game.platform().process.locks->held.empty());
 }
@@ -476,11 +476,11 @@ TEST(Shutdown, EndsTheFrameThreadOnAnOutsideQuit) {
     ASSERT_TRUE(game.build("[project]\nwidth = 640\nheight = 480\ntick_mode = 1\n[error_texts]\n" +
                            std::string(TestGame::kIdleScripts)));
     ASSERT_EQ(game.start(), 0);
-    EXPECT_TRUE(game.engine().core.frame_thread.running());
+    EXPECT_TRUE(game.engine().app.frame_thread.running());
     EXPECT_EQ(game.engine().core.closing_flag, 0);
     shutdown_engine(game.engine());
-    EXPECT_FALSE(game.engine().core.frame_thread.running());
-    EXPECT_EQ(game.engine().core.frame_thread_state, 1);
+    EXPECT_FALSE(game.engine().app.frame_thread.running());
+    EXPECT_EQ(game.engine().app.frame_thread_state, 1);
 }
 
 TEST(Shutdown, TickModeOneRunsTheWholeProcess) {
@@ -489,7 +489,7 @@ TEST(Shutdown, TickModeOneRunsTheWholeProcess) {
                            std::string(TestGame::kIdleScripts)));
     close_at_pump(game, 4);
     EXPECT_EQ(engine_main(game.engine(), {"vantox"}), 0);
-    EXPECT_EQ(game.engine().core.frame_thread_state, 1);
+    EXPECT_EQ(game.engine().app.frame_thread_state, 1);
 }
 
 // System variable 0 publishes the start time as year, month, day, weekday.

@@ -90,12 +90,12 @@ TEST(FrameTick, SkipDecisionTakesEffectOneTickLater) {
     e.core.frame_clock.last_frame_time = 0;
     game.clock().set_now(200);  // far behind but under 250
     EXPECT_EQ(run_frame_tick(e), 0);
-    EXPECT_EQ(e.core.skip_drawing, 1);
+    EXPECT_EQ(e.app.skip_drawing, 1);
     EXPECT_EQ(e.core.tick_counter, 1u);
     // The backlog carries: caught up, the next tick draws again.
     game.clock().set_now(e.core.frame_clock.last_frame_time);
     EXPECT_EQ(run_frame_tick(e), 0);
-    EXPECT_EQ(e.core.skip_drawing, 0);
+    EXPECT_EQ(e.app.skip_drawing, 0);
 }
 
 TEST(FrameTick, ShowsWindowZeroAtTheFirstTickOnly) {
@@ -114,14 +114,14 @@ TEST(FrameTick, ShowsWindowZeroAtTheFirstTickOnly) {
 TEST(FrameTick, QuitBoxAndClosingStopTheTick) {
     TestGame game;
     Engine& e = game.engine();
-    e.core.quit_confirm_open = 1;
-    e.core.minimize_countdown = 3;
+    e.windows.quit_confirm_open = 1;
+    e.windows.minimize_countdown = 3;
     EXPECT_EQ(run_frame_tick(e), 0);
     EXPECT_EQ(e.core.tick_counter, 0u);
-    EXPECT_EQ(e.core.minimize_countdown, 3);
-    e.core.quit_confirm_open = 0;
+    EXPECT_EQ(e.windows.minimize_countdown, 3);
+    e.windows.quit_confirm_open = 0;
     EXPECT_EQ(run_frame_tick(e), 0);
-    EXPECT_EQ(e.core.minimize_countdown, 2);
+    EXPECT_EQ(e.windows.minimize_countdown, 2);
     e.core.closing_flag = 1;
     EXPECT_EQ(run_frame_tick(e), 1);
     EXPECT_EQ(e.core.tick_counter, 1u);

@@ -26,10 +26,10 @@ TEST(StartupOrder, StepsRunInTheirOrder) {
         "sound device",  "joysticks",       "script system",  "render workers", "sound thread",
         "drawing device"};
     Engine& e = game.engine();
-    EXPECT_EQ(e.core.startup_steps, expected);
+    EXPECT_EQ(e.app.startup_steps, expected);
     // What each step left behind.
     EXPECT_EQ(e.core.paths.working_folder, e.core.paths.exe_folder);
-    EXPECT_TRUE(e.core.globals_done);
+    EXPECT_TRUE(e.app.globals_done);
     EXPECT_EQ(e.core.project.width, 640);
     EXPECT_EQ(e.display.scaled_frame.size(), size_t(640 * 4 * 480 + 640 * 4 + 4));
     EXPECT_TRUE(game.windows().window(0).exists);
@@ -93,8 +93,8 @@ TEST(StartupOrder, AFailureAtEachStepEndsTheStartCleanly) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         engine_main(game.engine(), args);
         Engine& e = game.engine();
-        ASSERT_FALSE(e.core.startup_steps.empty());
-        EXPECT_EQ(e.core.startup_steps.back(), std::string("failed: ") + c.step);
+        ASSERT_FALSE(e.app.startup_steps.empty());
+        EXPECT_EQ(e.app.startup_steps.back(), std::string("failed: ") + c.step);
         EXPECT_EQ(e.core.tick_counter, 0u);
         EXPECT_TRUE(e.core.closing_flag);
         EXPECT_TRUE(game.platform().process.locks->held.empty());

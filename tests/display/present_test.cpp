@@ -82,7 +82,7 @@ TEST_F(Present, WindowedScaledFramesEqualTheScalerModels) {
         ws.resize_client(0, 80, 60);
         set_output(80, 60);
         e.display.render_level = c.level;
-        e.display.threaded_scaler = c.threaded;
+        e.graphics.threaded_scaler = c.threaded;
         present_window_tick(e, 0);
         SCOPED_TRACE(testing::Message() << "level " << c.level << " threaded " << int(c.threaded));
         test::Pixels want = c.level == 1 ? test::model_bilinear(model_source(), 0, 0, 3100, 2300, 8000, 6000, c.threaded)
@@ -248,7 +248,7 @@ protected:
         e.display.target_height = w.client_h;
         e.display.output_mode = w.output_mode;
         e.display.render_level = w.render_level;
-        e.display.threaded_scaler = w.threaded;
+        e.graphics.threaded_scaler = w.threaded;
         set_output(w.out_w, w.out_h);
         layer->body.present_dirty = kEmptyDirtyRect;  // a whole first present regardless
     }

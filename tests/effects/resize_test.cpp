@@ -287,7 +287,7 @@ TEST_F(ResizeTest, EveryMethodMatchesItsModel) {
     for (int method : {31, 41, 42, 43, 44, 51}) {
         for (bool rounded : {false, true}) {
             if (rounded && method != 43 && method != 44) continue;
-            e.display.threaded_scaler = rounded;
+            e.graphics.threaded_scaler = rounded;
             e.graphics.pixel_kernel_table = scalar_pixel_kernels(rounded ? KernelLevel::level3 : KernelLevel::level1);
             for (const Job& j : jobs) {
                 SCOPED_TRACE(::testing::Message() << "method " << method << " rounded " << rounded << " rect " << j.px1
@@ -488,7 +488,7 @@ TEST_F(ResizeTest, BilinearKeepsTheHundredthsOfTheOutputSize) {
     };
     Src s = random_src(7, 4, 5);
     for (bool threaded : {false, true}) {
-        e.display.threaded_scaler = threaded;
+        e.graphics.threaded_scaler = threaded;
         for (const Case& c : cases) {
             SCOPED_TRACE(::testing::Message() << "threaded " << threaded << " to " << c.out_w << "x" << c.out_h
                                               << " from " << c.x1 << "," << c.y1);

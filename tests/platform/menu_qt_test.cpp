@@ -258,7 +258,7 @@ TEST(MenuPopupQt, AModalMenuHoldsTheTicksAndHandsOverTheChoice) {
     set.menus[1].push_back({"Go", 301, true, false, -1});
     set.menus[1].push_back({"Stay", 302, true, false, -1});
     e.windows.menus.menu_handle_tables[1] = set;
-    e.core.popup = PendingPopup{true, 1, 10, 10};
+    e.windows.popup = PendingPopup{true, 1, 10, 10};
 
     uint64_t ticks = e.core.tick_counter;
     uint64_t ticks_while_open = ~0ull;
@@ -278,7 +278,7 @@ TEST(MenuPopupQt, AModalMenuHoldsTheTicksAndHandsOverTheChoice) {
     show_popup_menu(e);
     EXPECT_EQ(ticks_while_open, ticks);
     EXPECT_TRUE(key_while_open);
-    EXPECT_FALSE(e.core.popup.pending);
+    EXPECT_FALSE(e.windows.popup.pending);
     pump_window_events(e);
     EXPECT_EQ(e.windows.last_menu_command, 302);
     EXPECT_EQ(get_sysvar_int(e, 80, 0), 302);

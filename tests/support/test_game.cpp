@@ -107,7 +107,7 @@ TestGame::TestGame(std::string_view script_source) : TestGame() {
 
 TestGame::~TestGame() {
     // A started frame thread must be ended before the engine goes.
-    if (engine_->core.frame_thread.running()) shutdown_engine(*engine_);
+    if (engine_->app.frame_thread.running()) shutdown_engine(*engine_);
     engine_.reset();
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);

@@ -172,7 +172,7 @@ TEST(MenuTree, LargeAndNegativeCommandIdsWork) {
         pump_window_events(m.e());
         EXPECT_EQ(m.e().windows.last_menu_command, ids[i]) << names[i];
     }
-    ASSERT_TRUE(m.e().core.popup.pending);
+    ASSERT_TRUE(m.e().windows.popup.pending);
     m.host().popup_answer = ids[1];
     show_popup_menu(m.e());
     pump_window_events(m.e());
@@ -268,7 +268,7 @@ TEST(MenuPopup, OpensAtTheCursorAndHoldsTheTicksUntilChosen) {
     m.e().display.frame_origin_y = 10;
     ASSERT_TRUE(m.run());
     ASSERT_EQ(m.codes(), Codes{});
-    ASSERT_TRUE(m.e().core.popup.pending);
+    ASSERT_TRUE(m.e().windows.popup.pending);
 
     Engine& e = m.e();
     uint64_t ticks = e.core.tick_counter;
@@ -287,7 +287,7 @@ TEST(MenuPopup, OpensAtTheCursorAndHoldsTheTicksUntilChosen) {
     EXPECT_TRUE(seen_open);
     EXPECT_EQ(e.core.tick_counter, ticks);
     EXPECT_EQ(e.windows.last_key, 'K');
-    EXPECT_FALSE(e.core.popup.pending);
+    EXPECT_FALSE(e.windows.popup.pending);
     ASSERT_EQ(m.host().popups.size(), 1u);
     const auto& p = m.host().popups[0];
     EXPECT_EQ(p.x, 280);
@@ -299,14 +299,14 @@ TEST(MenuPopup, OpensAtTheCursorAndHoldsTheTicksUntilChosen) {
     EXPECT_EQ(e.windows.last_menu_command, 102);
 
     // Closed without a choice: the command 0 arrives.
-    e.core.popup.pending = true;
+    e.windows.popup.pending = true;
     m.host().popup_answer = 0;
     show_popup_menu(e);
     pump_window_events(e);
     EXPECT_EQ(e.windows.last_menu_command, 0);
 
     // A run that ends while the menu is open closes it.
-    e.core.popup.pending = true;
+    e.windows.popup.pending = true;
     m.host().popup_answer = 101;
     e.windows.quit_posted = 1;
     show_popup_menu(e);

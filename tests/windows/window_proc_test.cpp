@@ -46,7 +46,7 @@ TEST_F(WindowMessages, CloseModes) {
     close_box(0);
     EXPECT_EQ(ws.questions_asked(), 1);
     EXPECT_EQ(ws.last_question, utf8_to_sjis("終了します。よろしいですか？"));
-    EXPECT_EQ(e.core.quit_confirm_open, 0);
+    EXPECT_EQ(e.windows.quit_confirm_open, 0);
     EXPECT_EQ(e.windows.close_request, 0);
     EXPECT_EQ(e.core.closing_flag, 0);
     EXPECT_TRUE(ws.window_exists(0));
@@ -86,7 +86,7 @@ TEST_F(WindowMessages, MinimizeAndMaximizeReportedOnlyAreUndone) {
     ws.window(0).show_state = WindowShowState::minimized;
     feed(ev(WindowEventKind::sys_command, 0, sc_minimize));
     EXPECT_EQ(e.windows.minimize_request, 1);
-    EXPECT_EQ(e.core.minimize_countdown, 50);
+    EXPECT_EQ(e.windows.minimize_countdown, 50);
     EXPECT_EQ(ws.window(0).show_state, WindowShowState::normal);
     // Undone to the state it left: a maximized window stays maximized.
     ws.window(0).show_state = WindowShowState::maximized;
