@@ -27,15 +27,13 @@ namespace vantox {
 struct Engine;
 struct FastExpression;
 
-// A command's name as a template argument: Arg<"layer">.
+// A command's name as a template argument: Arg<"layer">. Only the code is kept: it is what
+// tells the commands apart, and clang reads an int of a template argument where it cannot read
+// a character array.
 struct CommandName {
-    static constexpr size_t kLongest = 15;
     template <size_t N>
-    consteval CommandName(const char (&name)[N]) {
-        static_assert(N <= kLongest + 1, "no command has so long a name");
-        for (size_t i = 0; i < N; ++i) text[i] = name[i];
-    }
-    char text[kLongest + 1] = {};
+    consteval CommandName(const char (&name)[N]) : code(command_code(std::string_view(name, N - 1))) {}
+    int code;
 };
 
 // An argument id of command N, by the name the command table gives it: Arg<"layer">("image").
@@ -45,7 +43,7 @@ struct CommandName {
 template <CommandName N>
 class Arg {
 public:
-    static constexpr int code = command_code(N.text);
+    static constexpr int code = N.code;
 
     consteval explicit Arg(std::string_view name) : id_(argument_id(code, name)) {}
     constexpr int id() const { return id_; }

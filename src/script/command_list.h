@@ -12,6 +12,7 @@
 // the variable (or element) a command writes.
 
 #include <iterator>
+#include <span>
 #include <string_view>
 
 #include "base/format_constants.h"
@@ -693,6 +694,15 @@ namespace command_list_detail {
 
 constexpr bool unused(const ArgumentRow& a) { return std::string_view(a.name).starts_with("unused"); }
 
+// The argument rows of command code: they stand together, the table being in code order.
+constexpr std::span<const ArgumentRow> command_rows(int code) {
+    size_t first = 0;
+    while (first < std::size(kArgumentRows) && kArgumentRows[first].code != code) ++first;
+    size_t end = first;
+    while (end < std::size(kArgumentRows) && kArgumentRows[end].code == code) ++end;
+    return std::span<const ArgumentRow>(kArgumentRows).subspan(first, end - first);
+}
+
 // The id name picks in row a, or -1.
 constexpr int id_in_row(const ArgumentRow& a, std::string_view name) {
     std::string_view base = a.name;
@@ -721,12 +731,18 @@ constexpr bool rows_in_order() {
     return true;
 }
 
-// Each name of a command picks one id: no run's numbered name is another row's name.
+// Each name of a command picks one id: no run's numbered name is another row's name. Rows are
+// in code order, so only the rows of b's command are looked at: that keeps the steps within what
+// compilers allow a constant expression.
 constexpr bool names_unique() {
     for (size_t i = 0; i < std::size(kCommandRows); ++i)
         for (size_t j = 0; j < i; ++j)
             if (std::string_view(kCommandRows[i].name) == kCommandRows[j].name) return false;
-    for (const ArgumentRow& b : kArgumentRows) {
+    const size_t rows = std::size(kArgumentRows);
+    size_t first = 0;  // the first row of b's command
+    for (size_t i = 0; i < rows; ++i) {
+        const ArgumentRow& b = kArgumentRows[i];
+        if (kArgumentRows[first].code != b.code) first = i;
         for (int id = b.id; id <= b.last_id; ++id) {
             char text[64] = {};
             std::string_view base = b.name;
@@ -737,8 +753,8 @@ constexpr bool names_unique() {
                 text[n++] = char('0' + place % 10);
             }
             int picks = 0;
-            for (const ArgumentRow& a : kArgumentRows)
-                if (a.code == b.code && id_in_row(a, std::string_view(text, n)) >= 0) ++picks;
+            for (size_t j = first; j < rows && kArgumentRows[j].code == b.code; ++j)
+                if (id_in_row(kArgumentRows[j], std::string_view(text, n)) >= 0) ++picks;
             if (picks != 1) return false;
         }
     }
@@ -760,8 +776,8 @@ consteval int command_code(std::string_view name) {
 // The id name picks among the arguments of command code; a name the command lacks does not
 // compile, nor does an id the engine never reads.
 consteval int argument_id(int code, std::string_view name) {
-    for (const ArgumentRow& a : kArgumentRows) {
-        if (a.code != code || command_list_detail::unused(a)) continue;
+    for (const ArgumentRow& a : command_list_detail::command_rows(code)) {
+        if (command_list_detail::unused(a)) continue;
         if (int id = command_list_detail::id_in_row(a, name); id >= 0) return id;
     }
     throw "the command has no argument of this name";
