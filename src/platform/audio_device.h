@@ -1,9 +1,10 @@
 #pragma once
 // Sound output as the sound thread sees it: a device that makes streaming buffers, each a ring
 // of PCM bytes with a play cursor that advances at the buffer's own frequency while it plays
-// (looping), a write cursor from which on bytes may be written for later playing, and a
-// volume, pan and frequency. The device mixes every playing buffer into its output. Only the sound thread calls a buffer; the
-// output side never waits for it.
+// (looping), and a volume, pan and frequency. The device mixes every playing buffer into its
+// output, a pass at a time, reading a little past the play cursor: bytes are written behind the
+// play cursor or beyond that read-ahead. Only the sound thread calls a buffer (a movie's
+// decoder, its own ring); the output side never waits for it.
 
 #include <cstdint>
 #include <memory>
@@ -29,8 +30,13 @@ public:
     // Copies bytes into the ring from offset on, wrapping at its end; false when size exceeds
     // the ring or offset lies outside it.
     virtual bool write(uint32_t offset, const uint8_t* data, uint32_t size) = 0;
-    // Byte offsets of the play and write cursors, block-aligned.
+    // Byte offsets of the play and write cursors, block-aligned. The write cursor stands at the
+    // play cursor: what lies behind it has been played and may be written again.
     virtual bool position(uint32_t& play, uint32_t& write) = 0;
+    // Bytes from the play cursor on that the output may be reading at this moment while the
+    // buffer plays (a mix pass under way). A writer that keeps close ahead of the play cursor
+    // writes no nearer to it than this.
+    virtual uint32_t read_ahead() const = 0;
     // Plays from the play cursor, looping over the ring; stop() keeps the cursor.
     virtual bool play_looping() = 0;
     virtual void stop() = 0;

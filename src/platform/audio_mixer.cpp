@@ -81,6 +81,11 @@ void mix_voice(AudioMixer::Voice& v, int32_t* acc, uint32_t n, uint64_t step) {
     v.position.store(pos, std::memory_order_release);
 }
 
+// Frames of the buffer per output frame, 32.32 fixed point; below 2^50 at the extreme rates.
+inline uint64_t step_of(uint32_t frequency, uint32_t output_rate) {
+    return (uint64_t(frequency) << 32) / output_rate;
+}
+
 }  // namespace
 
 class MixerBuffer final : public AudioBuffer {
@@ -99,11 +104,19 @@ public:
         return true;
     }
 
-    // Everything past the play cursor is read only by later mixes, so writing may start there.
+    // The position moves only when a pass ends, so a pass under way reads from the play cursor.
     bool position(uint32_t& play, uint32_t& write) override {
         uint32_t frame = uint32_t(v_->position.load(std::memory_order_acquire) >> 32);
         play = write = frame * v_->format.block_align;
         return true;
+    }
+
+    // A pass mixes up to kChunkFrames output frames from anywhere within the play cursor's
+    // frame, and reads one frame past its last for the interpolation.
+    uint32_t read_ahead() const override {
+        uint64_t step = step_of(v_->frequency.load(std::memory_order_relaxed), mixer_.output_rate());
+        uint64_t frames = ((uint64_t(AudioMixer::kChunkFrames - 1) * step + 0xFFFFFFFFu) >> 32) + 2;
+        return uint32_t(std::min<uint64_t>(frames, v_->frames)) * v_->format.block_align;
     }
 
     bool play_looping() override {
@@ -202,7 +215,7 @@ void AudioMixer::mix_chunk(int16_t* out, uint32_t n) {
     for (uint32_t i = 0; i < count; ++i) {
         Voice* v = slots_[i].load(std::memory_order_seq_cst);
         if (!v || !v->playing.load(std::memory_order_acquire)) continue;
-        uint64_t step = (uint64_t(v->frequency.load(std::memory_order_relaxed)) << 32) / rate;
+        uint64_t step = step_of(v->frequency.load(std::memory_order_relaxed), rate);
         int32_t* acc = accumulator_.data();
         if (v->format.bits == 16) {
             if (v->format.channels == 2) mix_voice<16, 2>(*v, acc, n, step);

@@ -42,13 +42,15 @@ bool MoviePlayer::open(std::vector<uint8_t> data, int32_t out_width, int32_t out
 }
 
 void MoviePlayer::play() {
+    std::lock_guard<std::mutex> g(mutex_);
     if (playing_) return;
     start_ms_ = clock_.now_ms() - uint32_t(paused_at_us_ / 1000);
     playing_ = true;
-    if (ring_) ring_->play_looping();
+    if (ring_ && ring_primed_) ring_->play_looping();
 }
 
 void MoviePlayer::pause() {
+    std::lock_guard<std::mutex> g(mutex_);
     if (!playing_) return;
     paused_at_us_ = clock_us();
     playing_ = false;
@@ -153,12 +155,16 @@ void MoviePlayer::poll_audio_clock() {
     audio_clock_us_.store(played_frames_ * 1000000 / int64_t(decoder_.audio_rate()), std::memory_order_release);
 }
 
-// Writes what fits ahead of the play cursor; true when all of pending went out.
+// Writes what fits ahead of the play cursor; true when all of pending went out. Once the voice
+// may play, a mix pass under way may be reading up to the ring's read-ahead past the play cursor,
+// so nothing is written there: when the ring ran that dry, the sound of the time already gone is
+// dropped to stay in step. The voice starts only once the ring holds that much.
 bool MoviePlayer::write_audio(std::vector<int16_t>& pending, size_t& offset) {
     const size_t total = pending.size() / 2;
-    if (played_frames_ > written_frames_) {
-        // The ring ran dry: the sound of the time already gone is dropped to stay in step.
-        int64_t skip = std::min<int64_t>(played_frames_ - written_frames_, int64_t(total - offset));
+    const int64_t lead = ring_->read_ahead() / kBytesPerFrame;
+    const int64_t clear = played_frames_ + (ring_primed_ ? lead : 0);
+    if (clear > written_frames_) {
+        int64_t skip = std::min<int64_t>(clear - written_frames_, int64_t(total - offset));
         offset += size_t(skip);
         written_frames_ += skip;
     }
@@ -172,8 +178,15 @@ bool MoviePlayer::write_audio(std::vector<int16_t>& pending, size_t& offset) {
         written_frames_ += n;
         room -= n;
     }
+    if (!ring_primed_ && written_frames_ >= std::min<int64_t>(lead, ring_frames_ - 1)) prime_ring();
     audio_written_us_.store(written_frames_ * 1000000 / int64_t(decoder_.audio_rate()), std::memory_order_release);
     return offset >= total;
+}
+
+void MoviePlayer::prime_ring() {
+    std::lock_guard<std::mutex> g(mutex_);
+    ring_primed_ = true;
+    if (playing_) ring_->play_looping();
 }
 
 // Once per picture: a spurious beat would only cost the ticking thread a look at the queue.
@@ -254,6 +267,8 @@ void MoviePlayer::decode_main() {
             }
             continue;
         }
+        // Sound shorter than the ring's read-ahead plays once it is all there.
+        if (ring_ && !ring_primed_ && sound_ended && samples.empty()) prime_ring();
         if (done && !have_frame && samples.empty() && ring_ && played_frames_ >= written_frames_)
             audio_drained_.store(true, std::memory_order_release);
         if (!wake_.wait_ms(kPollMs)) break;

@@ -74,6 +74,7 @@ private:
     void decode_main();
     void poll_audio_clock();
     bool write_audio(std::vector<int16_t>& pending, size_t& offset);
+    void prime_ring();
     void pad_audio_end();
     void signal_due_picture();
     // No picture shown or dropped yet; with mutex_ held.
@@ -94,6 +95,7 @@ private:
     std::string notes_;
     MovieStats stats_;
     bool front_signalled_ = false;  // the queue's first picture has had its beat
+    bool ring_primed_ = false;  // the voice may play; set by the decode thread, read there unlocked
 
     // Sound: the ring, written by the decode thread only; the time played is published.
     std::unique_ptr<AudioBuffer> ring_;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 #include "platform/audio_mixer.h"
 #include "platform/headless/recording_audio_device.h"
@@ -91,6 +92,60 @@ TEST(AudioMixer, CursorAdvancesAtTheBufferFrequencyAndWraps) {
     uint32_t again = 0;
     buf->position(again, write);
     EXPECT_EQ(again, play);
+}
+
+// A writer keeps clear of the read-ahead past the play cursor: one pass of the output (1024
+// frames) comes out the same whatever the ring holds from there on, at any speed and from any
+// point within a frame.
+TEST(AudioMixer, APassReadsNothingFromTheReadAheadOn) {
+    struct Case {
+        uint32_t output_rate, frequency, frames_before;
+        uint32_t read_ahead_frames;
+    } cases[] = {
+        {8000, 8000, 0, 1025},    // the pass's frames and the next, for the interpolation
+        {8000, 8000, 300, 1025},
+        {44100, 22050, 3, 514},   // half speed, from halfway into a frame
+        {22050, 44100, 5, 2048},  // double speed
+        {44100, 48000, 7, 1116},
+        {48000, 11025, 9, 237},
+    };
+    constexpr uint32_t kFrames = 8192;
+    std::vector<uint8_t> ramp;
+    for (uint32_t f = 0; f < kFrames; ++f)
+        for (int16_t s : {int16_t(f * 3), int16_t(-int32_t(f) * 3)}) {
+            ramp.push_back(uint8_t(uint16_t(s)));
+            ramp.push_back(uint8_t(uint16_t(s) >> 8));
+        }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frequency << " Hz at " << c.output_rate << " Hz, from " << c.frames_before);
+        // One pass from where frames_before left the cursor; with `other`, the ring from the
+        // read-ahead on (up to the play cursor, round the ring) holds other sound.
+        auto pass = [&](bool other) {
+            RecordingAudioDevice dev(c.output_rate);
+            EXPECT_TRUE(dev.open());
+            auto buf = dev.create_buffer({2, c.frequency, 16, 4}, kFrames * 4);
+            EXPECT_TRUE(buf);
+            if (!buf) return std::vector<int16_t>{};
+            buf->write(0, ramp.data(), uint32_t(ramp.size()));
+            buf->play_looping();
+            dev.render(c.frames_before);
+            uint32_t play = 0, write = 0;
+            EXPECT_TRUE(buf->position(play, write));
+            EXPECT_EQ(write, play);
+            const uint32_t ahead = buf->read_ahead();
+            EXPECT_EQ(ahead, c.read_ahead_frames * 4);
+            if (other) {
+                auto loud = constant16(kFrames - ahead / 4, 32767, -32768);
+                buf->write((play + ahead) % (kFrames * 4), loud.data(), uint32_t(loud.size()));
+            }
+            dev.take();
+            dev.render(1024);
+            return dev.take();
+        };
+        auto same = pass(false);
+        EXPECT_EQ(same.size(), 2048u);
+        EXPECT_TRUE(pass(true) == same);
+    }
 }
 
 TEST(AudioMixer, EightBitAndMonoSamplesAndHalfSpeedInterpolation) {

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "app/frame.h"
@@ -55,9 +58,14 @@ public:
     void step() {
         if (MoviePlayer* p = m().player.get()) {
             // A loaded machine may hold the decode thread back: the device plays only what it
-            // was given, as a real one would once the decoder keeps up.
-            for (int i = 0; i < 50 && p->sound_written_us() < elapsed_us_ + 20000 && !p->decoded_all() &&
-                            e().sound.device_open && p->stats().audio_rate != 0;
+            // was given, as a real one would once the decoder keeps up. The decoder writes no
+            // nearer the play cursor than a mix pass reads (about 23 ms), so it is given this
+            // step's sound and more ahead of that. The movie's sound starts only once that much
+            // is written: until then the device waits longer, lest it play before the movie.
+            const int64_t started_us = 50000;
+            for (int i = 0; i < 5000 && p->sound_written_us() < elapsed_us_ + started_us && !p->decoded_all() &&
+                            e().sound.device_open && p->stats().audio_rate != 0 &&
+                            (i < 50 || p->sound_written_us() < started_us);
                  ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -625,6 +633,134 @@ TEST(MoviePlayback, CuttingPlaybackShortReleasesEverything) {
         game.device().render(4410);
         EXPECT_EQ(sounding_frames(game.device().take()), 0);
     }
+}
+
+// A movie's sound ring on the recording device whose every write is checked against the play
+// cursor its writer last read: nothing may land where a mix pass under way may be reading. The
+// writer's first look at the cursor once the ring plays can be held while the output plays on.
+class WatchedRing final : public AudioBuffer {
+public:
+    explicit WatchedRing(std::unique_ptr<AudioBuffer> ring) : ring_(std::move(ring)) {}
+    ~WatchedRing() override { release(); }
+    uint32_t size() const override { return ring_->size(); }
+    bool write(uint32_t offset, const uint8_t* data, uint32_t size) override {
+        if (started_) {
+            // The write's start, counted from the play cursor round the ring.
+            const uint32_t from_play = (offset + ring_->size() - play_seen_) % ring_->size();
+            const uint32_t ahead = ring_->read_ahead();
+            if (from_play < ahead || from_play + size > ring_->size()) ++under_a_pass;
+            if (from_play == ahead) ++at_the_read_ahead;
+        }
+        return ring_->write(offset, data, size);
+    }
+    bool position(uint32_t& play, uint32_t& write) override {
+        if (started_ && !held_once_) {
+            held_once_ = true;
+            std::unique_lock<std::mutex> lock(mutex_);
+            holding_ = true;
+            changed_.notify_all();
+            changed_.wait_for(lock, std::chrono::seconds(10), [&] { return released_; });
+        }
+        bool ok = ring_->position(play, write);
+        play_seen_ = play;
+        return ok;
+    }
+    uint32_t read_ahead() const override { return ring_->read_ahead(); }
+    bool play_looping() override {
+        started_ = true;
+        return ring_->play_looping();
+    }
+    void stop() override { ring_->stop(); }
+    void set_volume(int32_t millibels) override { ring_->set_volume(millibels); }
+    void set_pan(int32_t millibels) override { ring_->set_pan(millibels); }
+    void set_frequency(uint32_t hz) override { ring_->set_frequency(hz); }
+
+    // For the test's thread: whether the writer is held, its release, and the frames played.
+    bool wait_holding() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return holding_; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> g(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    uint32_t play_frame() {
+        uint32_t play = 0, write = 0;
+        ring_->position(play, write);
+        return play / 4;
+    }
+
+    std::atomic<int> under_a_pass{0}, at_the_read_ahead{0};
+
+private:
+    std::unique_ptr<AudioBuffer> ring_;
+    std::atomic<bool> started_{false};
+    bool held_once_ = false;  // the writer's thread only, as play_seen_
+    uint32_t play_seen_ = 0;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool holding_ = false, released_ = false;
+};
+
+class WatchedAudioDevice final : public AudioDevice {
+public:
+    bool open() override { return output.open(); }
+    void close() override { output.close(); }
+    std::unique_ptr<AudioBuffer> create_buffer(const AudioFormat& format, uint32_t bytes) override {
+        auto inner = output.create_buffer(format, bytes);
+        if (!inner) return nullptr;
+        auto watched = std::make_unique<WatchedRing>(std::move(inner));
+        ring = watched.get();
+        return watched;
+    }
+    RecordingAudioDevice output{44100};
+    WatchedRing* ring = nullptr;
+};
+
+// The movie's sound starts while the output mixes on a thread of its own, the ring runs dry
+// while its writer is held, and is written again: never where the mix under way may be reading.
+TEST(MoviePlayback, TheSoundRingIsNeverWrittenWhereAMixMayBeReading) {
+    if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
+    auto clip = make_clip("64x48", 25, 44100, 1.0, "-c:v mpeg1video -c:a mp2 -f mpeg", "mpg");
+    ASSERT_FALSE(clip.empty());
+    WatchedAudioDevice device;
+    ASSERT_TRUE(device.open());
+    std::atomic<bool> stop{false}, fast{true};
+    std::thread output([&] {
+        while (!stop) {  // ten times as fast as it would play while the writer is held, then about as fast
+            device.output.render(fast ? 441 : 44);
+            device.output.take();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    HeadlessClock clock;
+    {
+        MoviePlayer player(&device, clock);
+        std::string error;
+        ASSERT_TRUE(player.open(clip, 64, 48, error)) << error;
+        ASSERT_NE(device.ring, nullptr);
+        player.play();
+        ASSERT_TRUE(device.ring->wait_holding());
+        // Well past what was written, and well within the ring's second.
+        const int64_t written = player.sound_written_us() * 44100 / 1000000;
+        for (int i = 0; i < 5000 && device.ring->play_frame() < written + 4410; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_GE(device.ring->play_frame(), written + 4410);
+        fast = false;
+        device.ring->release();
+        for (int i = 0; i < 10000 && !player.finished(); ++i) {
+            player.take_due_frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(player.finished());
+        EXPECT_EQ(player.fault(), "");
+        EXPECT_EQ(device.ring->under_a_pass, 0);
+        EXPECT_GT(device.ring->at_the_read_ahead, 0);  // the ring ran dry and was written again
+        player.stop();
+    }
+    stop = true;
+    output.join();
 }
 
 // The start-up's warm-up runs beside the first movie's open and decode: nothing it touches is
