@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "sound/movie_decoder.h"
+#include "movies/movie_decoder.h"
 
 namespace {
 

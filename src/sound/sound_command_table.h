@@ -2,8 +2,8 @@
 // The sound, movie and Flash commands.
 
 #include "script/command_binding.h"
-#include "sound/flash.h"
-#include "sound/movie.h"
+#include "movies/flash.h"
+#include "movies/movie.h"
 #include "sound/sound.h"
 
 namespace vantox {

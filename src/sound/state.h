@@ -100,7 +100,7 @@ struct MovieStats {
     uint32_t audio_rate = 0;
 };
 
-// The one movie of window 0 (sound/movie.h).
+// The one movie of window 0 (movies/movie.h).
 struct MovieState {
     std::string file_name;  // lower case, '\' separators; empty when none is set
     uint8_t playing = 0;
@@ -114,7 +114,7 @@ struct MovieState {
     MovieStats last_stats;  // of the player last released
 };
 
-// The Flash movie over window 0 (sound/flash.h).
+// The Flash movie over window 0 (movies/flash.h).
 struct FlashState {
     uint8_t window = 0;  // the child window exists
     uint8_t active = 0;

@@ -13,7 +13,7 @@
 #include "windows/menus.h"
 #include "platform/app_host.h"
 #include "platform/platform.h"
-#include "sound/movie.h"
+#include "movies/movie.h"
 #include "windows/cursor.h"
 #include "windows/window_commands.h"
 #include "windows/window_records.h"

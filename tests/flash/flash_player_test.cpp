@@ -21,7 +21,7 @@
 #include "platform/qt/flash_host_qt.h"
 #include "platform/qt/window_system_qt.h"
 #include "script/variables.h"
-#include "sound/flash_bridge.h"
+#include "movies/flash_bridge.h"
 #include "support/test_game.h"
 
 namespace vantox::test {

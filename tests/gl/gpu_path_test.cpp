@@ -13,7 +13,7 @@
 #include "display/present.h"
 #include "effects/layer_blend.h"
 #include "graphics/compositor.h"
-#include "sound/movie.h"
+#include "movies/movie.h"
 #include "platform/qt/gpu_device_gl.h"
 #include "support/test_game.h"
 

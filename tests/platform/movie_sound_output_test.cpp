@@ -16,7 +16,7 @@
 #include "platform/posix/posix_clock.h"
 #include "platform/sdl/sdl_audio_device.h"
 #include "sound/movie_clips.h"
-#include "sound/movie_player.h"
+#include "movies/movie_player.h"
 
 namespace vantox::test {
 namespace {

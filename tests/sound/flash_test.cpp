@@ -7,8 +7,8 @@
 #include "builder/swf_writer.h"
 #include "files/pack.h"
 #include "platform/flash_host.h"
-#include "sound/flash.h"
-#include "sound/flash_bridge.h"
+#include "movies/flash.h"
+#include "movies/flash_bridge.h"
 #include "support/test_game.h"
 
 namespace vantox::test {

@@ -1,4 +1,4 @@
-#include "sound/movie_decoder.h"
+#include "movies/movie_decoder.h"
 
 #include <dlfcn.h>
 
@@ -18,7 +18,7 @@ extern "C" {
 }
 
 #include "platform/memory.h"
-#include "sound/mpeg_program_stream.h"
+#include "movies/mpeg_program_stream.h"
 
 namespace vantox {
 
@@ -42,7 +42,7 @@ constexpr size_t kProgramHeaderBytes = 64 * 1024;
 constexpr AVRational kProgramClock{1, 90000};
 
 // FFmpeg's demuxers, loaded for the first movie in a container other than the MPEG-1 program
-// stream (sound/mpeg_program_stream.h). Null when the library does not load.
+// stream (movies/mpeg_program_stream.h). Null when the library does not load.
 struct FormatLibrary {
     decltype(&avio_alloc_context) alloc_io = nullptr;
     decltype(&avio_context_free) free_io = nullptr;

@@ -1,5 +1,5 @@
 // The program's MovieDecoder: every call goes to the decoder in libvantox_movie.so, loaded once
-// for the process (sound/movie_module.h): early, on a thread of its own, or at the first movie
+// for the process (movies/movie_module.h): early, on a thread of its own, or at the first movie
 // opened. Built into the program only.
 //
 // The module loads on another thread while the GUI thread runs, and dlopen holds the loader's
@@ -15,7 +15,7 @@
 #include "base/owned_thread.h"
 #include "base/sjis.h"
 #include "platform/module_loader.h"
-#include "sound/movie_module.h"
+#include "movies/movie_module.h"
 
 #ifndef VANTOX_MOVIE_MODULE_BUILT
 #define VANTOX_MOVIE_MODULE_BUILT ""

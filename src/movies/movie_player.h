@@ -19,7 +19,7 @@
 #include "base/owned_thread.h"
 #include "platform/thread_signal.h"
 #include "sound/state.h"
-#include "sound/movie_decoder.h"
+#include "movies/movie_decoder.h"
 
 namespace vantox {
 

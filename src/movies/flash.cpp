@@ -1,7 +1,7 @@
 // The Flash movie commands. The child window and the control are the platform's; this keeps
 // the state the scripts see and never asks a control that is not there.
 
-#include "sound/flash.h"
+#include "movies/flash.h"
 
 #include "base/sjis.h"
 #include "core/engine.h"
@@ -14,7 +14,7 @@
 #include "script/args.h"
 #include "script/machine_commands.h"
 #include "script/variables.h"
-#include "sound/flash_bridge.h"
+#include "movies/flash_bridge.h"
 
 namespace vantox {
 

@@ -17,8 +17,8 @@
 #include "script/args.h"
 #include "script/machine_commands.h"
 #include "script/variables.h"
-#include "sound/movie.h"
-#include "sound/movie_player.h"
+#include "movies/movie.h"
+#include "movies/movie_player.h"
 #include "sound/sound.h"
 #include "windows/state.h"
 
