@@ -1,7 +1,5 @@
 #include "movies/movie_decoder.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -18,6 +16,7 @@ extern "C" {
 }
 
 #include "platform/memory.h"
+#include "platform/module_loader.h"
 #include "movies/mpeg_program_stream.h"
 
 namespace vantox {
@@ -59,10 +58,11 @@ const FormatLibrary* format_library() {
     static FormatLibrary library;
     static const bool loaded = [] {
         // Kept for the process's life, as the codec libraries are.
-        void* handle = dlopen("libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+        std::string error;
+        void* handle = load_library("libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), error);
         bool found = handle != nullptr;
         auto bind = [&](auto& fn, const char* name) {
-            fn = handle ? reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name)) : nullptr;
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(library_symbol(handle, name));
             found = found && fn;
         };
         bind(library.alloc_io, "avio_alloc_context");
