@@ -7,6 +7,7 @@
 #include "effects/state.h"
 #include "files/state.h"
 #include "graphics/state.h"
+#include "movies/state.h"
 #include "script/state.h"
 #include "sound/state.h"
 #include "system/state.h"
@@ -33,6 +34,7 @@ struct Engine {
     TextState text;
     WindowsState windows;
     SoundState sound;
+    MoviesState movies;
     EffectsState effects;
     SystemState system;
 };

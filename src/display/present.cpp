@@ -115,6 +115,12 @@ void present_as(Engine& e, WindowRecord& r, const LayerState& root, const Presen
 
 }  // namespace
 
+bool window0_base_size(const Engine& e, int32_t& width, int32_t& height) {
+    width = height = 0;
+    const DisplayHooks& hooks = e.display.hooks;
+    return hooks.window0_base_size && hooks.window0_base_size(e, width, height);
+}
+
 int32_t black_paint_width(int32_t base_width) { return base_width - base_width % 4 + 4; }
 
 int32_t reallocate_scaled_frame(Engine& e) {

@@ -27,6 +27,10 @@ void forget_presented_frame(Engine& e, int window);
 // and sets the output size to 0 so nothing scales into a buffer of the old size. Returns 0 or -1.
 int32_t reallocate_scaled_frame(Engine& e);
 
+// Window 0's base size (the game's frame), as the window records give it; false, and 0 x 0,
+// before they exist.
+bool window0_base_size(const Engine& e, int32_t& width, int32_t& height);
+
 // Width of the black painting: the base width rounded as the header's row alignment did.
 int32_t black_paint_width(int32_t base_width);
 

@@ -44,7 +44,7 @@ void base_size(const Engine& e, int64_t& w, int64_t& h) {
 int32_t scale(int64_t v, int64_t to, int64_t from) { return int32_t(v * to / (from == 0 ? 1 : from)); }
 
 void post_movie_notify(Engine& e) {
-    MovieState& m = e.sound.movie;
+    MovieState& m = e.movies.movie;
     m.end_posted = 1;
     if (WindowSystem* ws = e.platform.windows) {
         WindowEvent ev;
@@ -55,10 +55,10 @@ void post_movie_notify(Engine& e) {
     }
 }
 
-void let_go_of_window(Engine& e) { e.windows.movie_holds_window = 0; }
+void let_go_of_window(Engine& e) { e.display.movie_holds_window = 0; }
 
 int play_movie(Engine& e) {
-    MovieState& m = e.sound.movie;
+    MovieState& m = e.movies.movie;
     const bool ds = directshow(e);
     if (m.file_name.empty() && ds) {
         report_script_error(e, kErrNoMovieName, 0);
@@ -95,14 +95,14 @@ int play_movie(Engine& e) {
     m.end_posted = 0;
     m.playing = 1;
     m.mci_open = ds ? 0 : 1;
-    e.windows.movie_holds_window = 1;
+    e.display.movie_holds_window = 1;
     return 0;
 }
 
 }  // namespace
 
 MovieRect map_movie_rect(const Engine& e, bool ds) {
-    const MovieState& m = e.sound.movie;
+    const MovieState& m = e.movies.movie;
     const DisplayState& d = e.display;
     int64_t bw = 0, bh = 0;
     base_size(e, bw, bh);
@@ -136,7 +136,7 @@ int32_t movie_volume_millibels(bool ds, int32_t volume) {
 
 int cmd_movie(Engine& e) {
     if (fetch_command_args(e, kMovie) < 0) return -1;
-    MovieState& m = e.sound.movie;
+    MovieState& m = e.movies.movie;
     int32_t* fields[] = {&m.x, &m.y, &m.width, &m.height};
     for (int id = movie_args::x; id <= movie_args::height; ++id)
         if (arg_present(e, id))
@@ -174,7 +174,7 @@ int cmd_movie(Engine& e) {
 int cmd_movie_stop(Engine& e) {
     if (fetch_command_args(e, kMovieStop) < 0) return -1;
     release_movie(e);
-    MovieState& m = e.sound.movie;
+    MovieState& m = e.movies.movie;
     m.file_name.clear();
     m.playing = 0;
     m.volume = 256;
@@ -184,7 +184,7 @@ int cmd_movie_stop(Engine& e) {
 
 int cmd_movie_info(Engine& e) {
     if (fetch_command_args(e, kMovieInfo) < 0) return -1;
-    const MovieState& m = e.sound.movie;
+    const MovieState& m = e.movies.movie;
     const int64_t values[] = {m.playing, m.x, m.y, m.width, m.height, m.volume};
     for (int id = movieinfo_args::playing; id <= movieinfo_args::volume; ++id) {
         if (!arg_present(e, id)) continue;
@@ -198,7 +198,7 @@ int cmd_movie_info(Engine& e) {
 namespace {
 
 void show_due_picture(Engine& e) {
-    MovieState& m = e.sound.movie;
+    MovieState& m = e.movies.movie;
     const MovieFrame* f = m.player->take_due_frame();
     WindowSystem* ws = e.platform.windows;
     if (!f || !ws) return;
@@ -212,7 +212,7 @@ void show_due_picture(Engine& e) {
 }  // namespace
 
 bool update_movie(Engine& e) {
-    MovieState& m = e.sound.movie;
+    MovieState& m = e.movies.movie;
     if (!m.player) return false;
     if (m.playing) {
         show_due_picture(e);
@@ -235,7 +235,7 @@ bool update_movie(Engine& e) {
 
 void sleep_showing_movie(Engine& e, uint32_t ms, uint32_t first_wait_ms) {
     Clock& clock = *e.platform.clock;
-    MovieState& m = e.sound.movie;
+    MovieState& m = e.movies.movie;
     if (!m.player || !m.playing) {
         if (ms > 0) clock.sleep_ms(ms);
         return;
@@ -255,7 +255,7 @@ void sleep_showing_movie(Engine& e, uint32_t ms, uint32_t first_wait_ms) {
 }
 
 void on_movie_notify(Engine& e, int32_t code) {
-    MovieState& m = e.sound.movie;
+    MovieState& m = e.movies.movie;
     if (directshow(e)) {
         if (code != kMovieNotifyDirectShow) return;
         release_movie(e);
@@ -267,14 +267,14 @@ void on_movie_notify(Engine& e, int32_t code) {
 }
 
 void stop_movie(Engine& e) {
-    MovieState& m = e.sound.movie;
+    MovieState& m = e.movies.movie;
     if (m.player) m.player->pause();
     m.playing = 0;
     if (directshow(e)) let_go_of_window(e);
 }
 
 void release_movie(Engine& e) {
-    MovieState& m = e.sound.movie;
+    MovieState& m = e.movies.movie;
     if (m.player) {
         m.player->stop();
         m.last_stats = m.player->stats();

@@ -18,7 +18,7 @@
 
 #include "base/owned_thread.h"
 #include "platform/thread_signal.h"
-#include "sound/state.h"
+#include "movies/state.h"
 #include "movies/movie_decoder.h"
 
 namespace vantox {

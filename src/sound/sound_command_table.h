@@ -1,20 +1,12 @@
 #pragma once
-// The sound, movie and Flash commands.
+// The sound commands.
 
 #include "script/command_binding.h"
-#include "movies/flash.h"
-#include "movies/movie.h"
 #include "sound/sound.h"
 
 namespace vantox {
 
 inline constexpr CommandBinding kSoundCommands[] = {
-    {17, "cmd_flash_open", cmd_flash_open},
-    {18, "cmd_flash_close", cmd_flash_close},
-    {19, "cmd_flash_info", cmd_flash_info},
-    {56, "cmd_movie", cmd_movie},
-    {57, "cmd_movie_stop", cmd_movie_stop},
-    {58, "cmd_movie_info", cmd_movie_info},
     {72, "cmd_sound", cmd_sound},
     {73, "cmd_sound_delete", cmd_sound_delete},
     {74, "cmd_sound_info", cmd_sound_info},

@@ -13,6 +13,7 @@
 
 namespace vantox {
 
+struct Engine;
 struct ObjectNode;
 struct LayerState;
 
@@ -83,7 +84,18 @@ struct DragLayer {
     ObjectNode* node = nullptr;
 };
 
+// What the window messages need of the movies above them, installed by the application
+// (install_engine_hooks). Unset, a movie-end notice is only recorded and window 0 closes with
+// nothing to release.
+struct WindowsHooks {
+    // The movie-end notification, with the player's code.
+    void (*movie_notify)(Engine& e, int32_t code) = nullptr;
+    // Window 0 closes: the movie's decode thread and sound end with it.
+    void (*window0_closing)(Engine& e) = nullptr;
+};
+
 struct WindowsState {
+    WindowsHooks hooks;
     std::array<std::unique_ptr<WindowRecord>, 4> window_records;
     std::array<int32_t, 4> window_exists{-1, -1, -1, -1};
 
@@ -119,9 +131,7 @@ struct WindowsState {
     uint8_t tray_popup_request = 0;
     int32_t tray_popup_x = 0, tray_popup_y = 0;
 
-    // A movie occupies window 0 (the window keeps the movie's size): one that plays, or with the
-    // MCI setting one still open; a movie-end notice arrived.
-    uint8_t movie_holds_window = 0;
+    // A movie-end notice arrived.
     uint8_t movie_end_notified = 0;
 
     // Copied from the executable's trailer at process entry.

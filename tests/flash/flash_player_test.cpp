@@ -160,7 +160,7 @@ TEST_F(FlashPlayer, AMovieOpensPlaysToItsStopAnswersAndCloses) {
         EXPECT_EQ(g.int_var("v"), c.swf.value);
         EXPECT_TRUE(g.dialogs().message_boxes.empty());
         EXPECT_TRUE(g.report_codes().empty());
-        EXPECT_EQ(e.sound.flash.use_count, 0);
+        EXPECT_EQ(e.movies.flash.use_count, 0);
         EXPECT_EQ(children(), 0);
     }
 }

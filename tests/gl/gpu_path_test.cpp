@@ -168,8 +168,8 @@ TEST_F(GpuPath, AStoppedMovieLetsTheFrameThrough) {
     start(40, 30, 2);
     REQUIRE_GL();
     e.core.settings.movie_backend_directshow = 1;
-    e.sound.movie.playing = 1;
-    e.windows.movie_holds_window = 1;
+    e.movies.movie.playing = 1;
+    e.display.movie_holds_window = 1;
     present();
     EXPECT_EQ(ws.window(0).client_writes, 0);
     stop_movie(e);

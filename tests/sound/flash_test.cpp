@@ -66,7 +66,7 @@ public:
     }
     Engine& e() { return g_.engine(); }
     TestGame& g() { return g_; }
-    FlashState& f() { return e().sound.flash; }
+    FlashState& f() { return e().movies.flash; }
     bool start() { return g_.start_script() == 0 && g_.run_frames(1) == 1; }
     std::vector<int64_t> log() { return log_of(g_); }
     size_t boxes() { return g_.dialogs().message_boxes.size(); }
