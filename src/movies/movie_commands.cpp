@@ -75,6 +75,9 @@ int play_movie(Engine& e) {
     } else {
         auto player = std::unique_ptr<MoviePlayer, MoviePlayerDeleter>(
             new MoviePlayer(e.sound.device_open ? e.platform.audio : nullptr, *e.platform.clock));
+        // A first movie before the early load starts it: its thread loads the decoder while this
+        // one waits, then does FFmpeg's first-time work beside this open, on the other core.
+        preload_movie_decoder(e);
         if (player->open(std::move(file.data), r.width, r.height, error)) {
             player->set_volume(movie_volume_millibels(ds, m.volume));
             player->play();

@@ -558,7 +558,8 @@ MovieDecoder::MovieDecoder() : impl_(std::make_unique<Impl>()) {}
 MovieDecoder::~MovieDecoder() = default;
 
 // Linked into the program that uses it, FFmpeg is already loaded.
-void MovieDecoder::load_early() {}
+bool MovieDecoder::is_module() { return false; }
+void MovieDecoder::load() {}
 
 void MovieDecoder::warm_up() {
     // A decoder builds its static tables when it is first opened; a parser is made the same way.

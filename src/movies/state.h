@@ -1,9 +1,12 @@
 #pragma once
-// The state of the movies over window 0: the movie the movie commands play and the Flash movie.
+// The state of the movies over window 0: the movie the movie commands play, the Flash movie, and
+// the early load of the movie decoder.
 
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "base/owned_thread.h"
 
 namespace vantox {
 
@@ -48,6 +51,9 @@ struct FlashState {
 struct MoviesState {
     MovieState movie;
     FlashState flash;
+    // The movie decoder's early load (movies/movie.h, preload_movie_decoder): started at most once.
+    uint8_t decoder_preload_started = 0;
+    OwnedThread decoder_preload;
 };
 
 }  // namespace vantox
