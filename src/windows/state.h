@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "display/bitmap_header.h"
 #include "windows/menu_state.h"
 
 namespace vantox {
@@ -16,16 +17,6 @@ namespace vantox {
 struct Engine;
 struct ObjectNode;
 struct LayerState;
-
-// The 32-bit header every drawing of a window describes its source with; a negative height
-// means top-down rows.
-struct BitmapHeader {
-    uint32_t size = 0;
-    int32_t width = 0, height = 0;
-    uint16_t planes = 0, bit_count = 0;
-    uint32_t compression = 0;
-    uint32_t spare_colour = 0;
-};
 
 struct WindowRecord {
     int32_t number = 0;

@@ -206,7 +206,7 @@ void repaint_window(Engine& e, WindowRecord& r) {
     LayerState* l = layer_body(r.screen_layer);
     if (!l) return;
     l->present_dirty = {0, 0, int64_t(l->width) - 1, int64_t(l->height) - 1};
-    present_frame(e, r, *l);
+    present_frame(e, r.number, r.bitmap_header, *l);
     l->changed = 1;
 }
 

@@ -16,6 +16,7 @@
 #include "movies/movie.h"
 #include "platform/qt/gpu_device_gl.h"
 #include "support/test_game.h"
+#include "windows/screen_layer.h"
 
 namespace vantox {
 namespace {
