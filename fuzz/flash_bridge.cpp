@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/byte_reader.h"
-#include "sound/flash_bridge.h"
+#include "movies/flash_bridge.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> movie;

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "sound/movie_decoder.h"
+#include "movies/movie_decoder.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ constexpr int kMaxItems = 2000;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // As the program starts: the early load, then the warm-up beside the decoders.
     static const bool warmed = [] {
-        vantox::MovieDecoder::load_early();
+        vantox::MovieDecoder::load();
         vantox::MovieDecoder::warm_up();
         return true;
     }();

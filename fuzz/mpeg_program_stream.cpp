@@ -25,7 +25,7 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
-#include "sound/mpeg_program_stream.h"
+#include "movies/mpeg_program_stream.h"
 
 namespace {
 

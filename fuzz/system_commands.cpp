@@ -24,8 +24,8 @@
 #include "platform/flash_host.h"
 #include "graphics/layer.h"
 #include "tree/object_tree.h"
-#include "sound/movie.h"
-#include "sound/movie_player.h"
+#include "movies/movie.h"
+#include "movies/movie_player.h"
 #include "script_game.h"
 #include "windows/window_proc.h"
 #include "windows/window_records.h"
@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }, [](HeadlessPlatform&, Engine& e) {
         // The frame's movie steps: the decoder given a moment (it runs on a thread of its own),
         // the picture due shown, the end noticed and its message handled.
-        for (int i = 0; i < 20 && e.sound.movie.player && !e.sound.movie.player->decoded_all(); ++i)
+        for (int i = 0; i < 20 && e.movies.movie.player && !e.movies.movie.player->decoded_all(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         update_movie(e);
         sleep_showing_movie(e, 17);

@@ -68,8 +68,8 @@ void present(benchmark::State& state, int32_t level, bool gpu) {
     root.pixels = static_cast<uint8_t*>(std::malloc(src.size()));
     std::memcpy(root.pixels, src.data(), src.size());
     // The first frame makes the frame texture and has the driver compile its shaders.
-    vantox::present_frame(e, w0, root);
-    for (auto _ : state) vantox::present_frame(e, w0, root);
+    vantox::present_frame(e, w0.number, w0.bitmap_header, root);
+    for (auto _ : state) vantox::present_frame(e, w0.number, w0.bitmap_header, root);
     vantox::release_direct3d(e);
     vantox::stop_render_workers(e);
     std::free(root.pixels);

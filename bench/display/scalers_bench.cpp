@@ -120,7 +120,7 @@ void BM_PresentEndToEnd(benchmark::State& state) {
     root.pixels = static_cast<uint8_t*>(std::malloc(src.size()));
     std::memcpy(root.pixels, src.data(), src.size());
     vantox::WindowRecord record;
-    for (auto _ : state) vantox::present_frame(e, record, root);
+    for (auto _ : state) vantox::present_frame(e, record.number, record.bitmap_header, root);
     vantox::stop_render_workers(e);
     std::free(root.pixels);
     root.pixels = nullptr;

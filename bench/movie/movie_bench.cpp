@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "sound/movie_decoder.h"
+#include "movies/movie_decoder.h"
 
 namespace {
 

@@ -1031,7 +1031,7 @@ int main(int argc, char** argv) {
     {
         std::vector<fs::path> sources = test_sources(
             source_root, "system", {"save_commands_test", "save_load_test", "save_damage_test", "file_commands_test", "ui_commands_test"});
-        for (const fs::path& p : test_sources(source_root, "sound", {"movie_test", "flash_test"})) sources.push_back(p);
+        for (const fs::path& p : test_sources(source_root, "movies", {"movie_test", "flash_test"})) sources.push_back(p);
         builder::TestSwf swf;
         const Bytes swf_bytes = builder::write_test_swf(swf);
         const Bytes registry = text("# values\n[HKEY_CURRENT_USER\\Software\\Maker\\Game]\nPath = /games/x\n@=default\n"

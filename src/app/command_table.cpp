@@ -3,6 +3,7 @@
 #include "app/frame.h"
 #include "effects/effects_command_table.h"
 #include "graphics/graphics_command_table.h"
+#include "movies/movies_command_table.h"
 #include "script/script_command_table.h"
 #include "sound/sound_command_table.h"
 #include "system/system_command_table.h"
@@ -19,7 +20,7 @@ constexpr CommandBinding kAppCommands[] = {
 
 constexpr std::span<const CommandBinding> kLists[] = {
     kScriptCommands, kGraphicsCommands, kEffectsCommands, kTextCommands,
-    kWindowsCommands, kSoundCommands, kSystemCommands, kAppCommands,
+    kWindowsCommands, kSoundCommands, kMoviesCommands, kSystemCommands, kAppCommands,
 };
 
 }  // namespace

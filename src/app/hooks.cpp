@@ -2,6 +2,7 @@
 
 #include "core/engine.h"
 #include "graphics/layer.h"
+#include "movies/movie.h"
 #include "script/location.h"
 #include "text/message.h"
 #include "windows/window_commands.h"
@@ -25,6 +26,11 @@ void install_engine_hooks(Engine& e) {
     // A freed text layer is let go before the windows' screen layers.
     subscribe_layer_freed(e, forget_text_layer);
     subscribe_layer_freed(e, forget_window_layer);
+    // The movie's end reaches it through the window messages, and its decode thread and sound end
+    // with window 0; the sound pauses while window 0 is without the focus.
+    e.windows.hooks.movie_notify = on_movie_notify;
+    e.windows.hooks.window0_closing = release_movie;
+    e.sound.hooks.window0_active = window0_has_focus;
 }
 
 }  // namespace vantox

@@ -1,7 +1,8 @@
 #pragma once
 // The connections of the lower subsystems to the ones above them: what a report shows of the
-// script and the windows, and who forgets a freed layer. Made once per engine, before anything
-// runs; the test harness makes them as the program does.
+// script and the windows, who forgets a freed layer, what the windows hand the movies and what
+// the sound asks of window 0. Made once per engine, before anything runs; the test harness makes
+// them as the program does.
 
 namespace vantox {
 

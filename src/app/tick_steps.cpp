@@ -4,9 +4,8 @@
 #include "display/direct3d.h"
 #include "graphics/render_workers.h"
 #include "script/scheduler.h"
-#include "sound/flash.h"
-#include "sound/movie.h"
-#include "sound/movie_decoder.h"
+#include "movies/flash.h"
+#include "movies/movie.h"
 #include "sound/sound.h"
 #include "windows/cursor.h"
 #include "windows/menus.h"
@@ -27,9 +26,7 @@ void sleep_for_pacing(Engine& e, uint32_t ms, uint32_t first_wait_ms) { sleep_sh
 void update_fullscreen_menu_window(Engine& e) { update_menu_host_window(e); }
 
 void show_pending_popup(Engine& e) { show_popup_menu(e); }
-void load_movie_decoder_after_first_frame(Engine& e) {
-    if (e.script.movie_command_loaded) MovieDecoder::load_early();
-}
+void load_movie_decoder_after_first_frame(Engine& e) { preload_movie_decoder_after_first_frame(e); }
 
 void start_render_workers(Engine& e) { start_render_workers(e, e.core.worker_count); }
 void init_sound_output(Engine& e) { create_sound_device(e); }

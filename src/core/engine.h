@@ -8,6 +8,7 @@
 #include "effects/state.h"
 #include "files/state.h"
 #include "graphics/state.h"
+#include "movies/state.h"
 #include "script/state.h"
 #include "sound/state.h"
 #include "system/state.h"
@@ -34,6 +35,7 @@ struct Engine {
     TextState text;
     WindowsState windows;
     SoundState sound;
+    MoviesState movies;
     EffectsState effects;
     SystemState system;
     AppState app;

@@ -7,10 +7,10 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "display/layer_textures.h"
+#include "display/present.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "platform/window_system.h"
-#include "windows/window_records.h"
 
 namespace vantox {
 
@@ -198,8 +198,9 @@ void fill_present_quad(Engine& e, PresentVertex& v, float x, float y, float z, f
 FrameQuad place_frame_quad(Engine& e) {
     const DisplayState& d = e.display;
     const Direct3DState& g = d.direct3d;
-    const WindowRecord* w0 = e.windows.window_records[0].get();
-    double gw = w0 && w0->base_width > 0 ? w0->base_width : 1, gh = w0 && w0->base_height > 0 ? w0->base_height : 1;
+    int32_t bw = 0, bh = 0;
+    window0_base_size(e, bw, bh);
+    double gw = bw > 0 ? bw : 1, gh = bh > 0 ? bh : 1;
     int64_t igw = int64_t(gw), igh = int64_t(gh);
     double W = g.frame_texture_width, H = g.frame_texture_height;
     double tw = d.target_width, th = d.target_height;
@@ -244,10 +245,10 @@ bool reset_device(Engine& e) {
 // Over the last frame only its changed part goes, as the CPU path sends only that to the window.
 bool upload_frame(Engine& e, const uint8_t* frame, const InclusiveRect64* changed) {
     Direct3DState& g = e.display.direct3d;
-    const WindowRecord* w0 = e.windows.window_records[0].get();
-    if (!w0 || w0->base_width <= 0 || w0->base_height <= 0) return false;
-    int32_t w = std::min(w0->base_width, g.frame_texture_width), h = std::min(w0->base_height, g.frame_texture_height);
-    int64_t stride = int64_t(w0->base_width) * 4;
+    int32_t bw = 0, bh = 0;
+    if (!window0_base_size(e, bw, bh) || bw <= 0 || bh <= 0) return false;
+    int32_t w = std::min(bw, g.frame_texture_width), h = std::min(bh, g.frame_texture_height);
+    int64_t stride = int64_t(bw) * 4;
     if (changed && g.frame_texture_filled && g.filled_width == w && g.filled_height == h) {
         int64_t x0 = std::max<int64_t>(changed->left, 0), y0 = std::max<int64_t>(changed->top, 0);
         int64_t x1 = std::min<int64_t>(changed->right + 1, w), y1 = std::min<int64_t>(changed->bottom + 1, h);
@@ -292,7 +293,7 @@ int32_t present_frame_direct3d(Engine& e, const uint8_t* frame, const InclusiveR
         }
         g.frame_texture_recreate = 1;
     }
-    if (e.windows.movie_holds_window) return 0;
+    if (e.display.movie_holds_window) return 0;
     if (!g.frame_texture) return -1;
     GpuDevice& dev = *g.device;
     FrameQuad q = place_frame_quad(e);

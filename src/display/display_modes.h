@@ -1,16 +1,12 @@
 #pragma once
-// Window 0 in full-screen on the screen that holds it, and back; the table of screens. A Linux
-// desktop does not let a program change its display mode, so full-screen always covers the
-// screen at the screen's own size and the frame is scaled into it, whether or not the player
-// asked for a mode change. Other programs' window placements are the desktop's business: only
-// window 0's own place and size are kept and put back.
+// The table of screens, and the screen that holds a window (windows/fullscreen.h puts window 0
+// in full-screen on it).
 
 #include <cstdint>
 
 namespace vantox {
 
 struct Engine;
-struct WindowRecord;
 struct MonitorTable;
 
 // Refills the monitor table from the window system (at most 16); one monitor of the desktop's
@@ -20,13 +16,5 @@ int32_t enumerate_monitors(Engine& e);
 int32_t monitor_at(const MonitorTable& table, int32_t x, int32_t y);
 // The monitor that holds the centre of the window's frame.
 int32_t find_window_monitor(Engine& e, int32_t window);
-
-void enter_fullscreen(Engine& e, WindowRecord& r);
-void leave_fullscreen(Engine& e, WindowRecord& r);
-// Gives window 0 its frame back, at the place and size it had before full-screen.
-void leave_fullscreen_gdi(Engine& e, WindowRecord& r);
-// Makes window 0 cover monitor `monitor`: 0, or -1 when the window system refuses (reported as
-// kErrFullScreenFailed; the engine stays windowed).
-int32_t change_display_mode(Engine& e, WindowRecord& r, int32_t monitor);
 
 }  // namespace vantox

@@ -9,11 +9,11 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "display/direct3d.h"
+#include "display/present.h"
 #include "graphics/row_workers.h"
 #include "effects/resize.h"
 #include "graphics/layer.h"
 #include "platform/gpu_device.h"
-#include "windows/window_records.h"
 
 namespace vantox {
 
@@ -295,17 +295,17 @@ int render_layer_to_pixels_gpu(Engine& e, ObjectNode* node) {
         write_log(e, "", "VT_D3DDevice Error.");
         return 0;
     }
-    if (!layer || !e.windows.window_records[0]) return 0;
+    int32_t bw = 0, bh = 0;
+    if (!layer || !window0_base_size(e, bw, bh)) return 0;
     dev->clear(0xFF000000u);
     draw_layer_d3d(e, layer, layer->blend_mode);
-    const WindowRecord& w0 = *e.windows.window_records[0];
     // A failure is logged and reported (kErrOutOfMemory) there; the layer stays as it was.
-    uint8_t* fresh = alloc_pixel_buffer(e, nullptr, w0.base_width, w0.base_height, nullptr);
+    uint8_t* fresh = alloc_pixel_buffer(e, nullptr, bw, bh, nullptr);
     if (!fresh) return 0;
     std::free(layer->pixels);
     layer->pixels = fresh;
-    layer->width = w0.base_width;
-    layer->height = w0.base_height;
+    layer->width = bw;
+    layer->height = bh;
     propagate_dirty(node);
     capture_frame(e, layer->pixels, layer->width, layer->height);
     return 0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "base/sjis.h"
+#include "display/bitmap_header.h"
 #include "core/engine.h"
 #include "core/errors.h"
 #include "core/log.h"
@@ -20,9 +21,9 @@ namespace {
 
 WindowSystem* window_system(Engine& e) { return e.platform.windows; }
 
-void set_header(WindowRecord& r, int32_t width, int32_t height) {
-    r.bitmap_header.width = width;
-    r.bitmap_header.height = height;
+void set_header(BitmapHeader& header, int32_t width, int32_t height) {
+    header.width = width;
+    header.height = height;
 }
 
 PixelView view_of(const LayerState& l) { return {l.pixels, l.width, l.height, int64_t(l.width) * 4}; }
@@ -52,11 +53,12 @@ ScreenRect rect_of(const ScaleArea& a, int32_t dx, int32_t dy) { return {a.x0 + 
 
 // Scales the root into scaled_frame by the way's scaler and draws it one to one at the way's
 // destination; only `area` (output pixels) when given.
-void present_scaled(Engine& e, WindowRecord& r, const LayerState& root, const PresentedWay& way, const ScaleArea* area) {
+void present_scaled(Engine& e, int window, BitmapHeader& header, const LayerState& root, const PresentedWay& way,
+                    const ScaleArea* area) {
     DisplayState& d = e.display;
     EngineRowWorkers workers(e);
     ScalerContext ctx{d.scaler_tables, workers, area};
-    set_header(r, d.output_width, -d.output_height);
+    set_header(header, d.output_width, -d.output_height);
     int32_t w = root.width, h = root.height;
     if (way.kind == Route::nearest) {
         scale_nearest(ctx, d.scaled_frame.data(), root.pixels, 0, 0, w - 1, h - 1, w, h, d.output_width,
@@ -69,16 +71,16 @@ void present_scaled(Engine& e, WindowRecord& r, const LayerState& root, const Pr
     PixelView frame{d.scaled_frame.data(), d.output_width, d.output_height, int64_t(d.output_width) * 4};
     ScreenRect region[1];
     if (area) region[0] = rect_of(*area, way.dst_x, way.dst_y);
-    window_system(e)->blit(r.number, frame, {0, 0, d.output_width, d.output_height},
+    window_system(e)->blit(window, frame, {0, 0, d.output_width, d.output_height},
                            {way.dst_x, way.dst_y, d.output_width, d.output_height},
                            area ? std::span<const ScreenRect>(region) : std::span<const ScreenRect>());
 }
 
 // Draws the root into the window the way given: whole when the window last showed it another
 // way, else only what the compositor changed (nothing when it changed nothing).
-void present_as(Engine& e, WindowRecord& r, const LayerState& root, const PresentedWay& way) {
+void present_as(Engine& e, int window, BitmapHeader& header, const LayerState& root, const PresentedWay& way) {
     DisplayState& d = e.display;
-    PresentedWay& last = d.presented[size_t(r.number & 3)];
+    PresentedWay& last = d.presented[size_t(window & 3)];
     bool whole = !(last == way);
     last = way;
     ScaleArea changed = changed_area(root);
@@ -89,18 +91,18 @@ void present_as(Engine& e, WindowRecord& r, const LayerState& root, const Presen
             last.valid = false;
             return;
         }
-        if (whole) return present_scaled(e, r, root, way, nullptr);
+        if (whole) return present_scaled(e, window, header, root, way, nullptr);
         // A changed source pixel reaches the output pixels whose filter reads it.
         bool bilinear = way.kind != Route::nearest;
         ScaleSpan xs = scaled_span(changed.x0, changed.x1 - 1, root.width, d.output_width, bilinear);
         ScaleSpan ys = scaled_span(changed.y0, changed.y1 - 1, root.height, d.output_height, bilinear);
         ScaleArea area{xs.first, ys.first, xs.end, ys.end};
-        if (!is_empty(area)) present_scaled(e, r, root, way, &area);
+        if (!is_empty(area)) present_scaled(e, window, header, root, way, &area);
         return;
     }
     ScreenRect src{way.src_x, way.src_y, way.src_width, way.src_height};
     ScreenRect dst{way.dst_x, way.dst_y, way.dst_width, way.dst_height};
-    if (whole) return window_system(e)->blit(r.number, view_of(root), src, dst);
+    if (whole) return window_system(e)->blit(window, view_of(root), src, dst);
     ScreenRect region[1];
     if (src.width == dst.width && src.height == dst.height) {
         region[0] = rect_of(changed, dst.x - src.x, dst.y - src.y);
@@ -110,10 +112,16 @@ void present_as(Engine& e, WindowRecord& r, const LayerState& root, const Presen
         region[0] = {int32_t(dst.x + xs.first), int32_t(dst.y + ys.first), int32_t(xs.end - xs.first),
                      int32_t(ys.end - ys.first)};
     }
-    if (region[0].width > 0 && region[0].height > 0) window_system(e)->blit(r.number, view_of(root), src, dst, region);
+    if (region[0].width > 0 && region[0].height > 0) window_system(e)->blit(window, view_of(root), src, dst, region);
 }
 
 }  // namespace
+
+bool window0_base_size(const Engine& e, int32_t& width, int32_t& height) {
+    width = height = 0;
+    const DisplayHooks& hooks = e.display.hooks;
+    return hooks.window0_base_size && hooks.window0_base_size(e, width, height);
+}
 
 int32_t black_paint_width(int32_t base_width) { return base_width - base_width % 4 + 4; }
 
@@ -133,16 +141,16 @@ int32_t reallocate_scaled_frame(Engine& e) {
     return -1;
 }
 
-void present_frame(Engine& e, WindowRecord& r, LayerState& root) {
+void present_frame(Engine& e, int window, BitmapHeader& header, LayerState& root) {
     DisplayState& d = e.display;
     WindowSystem* ws = window_system(e);
     if (e.core.closing_flag || d.output_width <= 0 || d.output_height <= 0 || !ws) return;
     bool full = d.fullscreen || d.maximized;
-    if (r.number == 0 && d.direct3d_on) {
+    if (window == 0 && d.direct3d_on) {
         // The GPU path takes the frame from here; it places it at this origin.
         d.frame_origin_x = full ? (d.target_width - d.output_width) / 2 : 0;
         d.frame_origin_y = full ? (d.target_height - d.output_height) / 2 : 0;
-        set_header(r, root.width, -root.height);
+        set_header(header, root.width, -root.height);
         present_frame_direct3d(e, has_full_buffer(root) ? root.pixels : nullptr, &root.present_dirty);
         // A device that could not be made again has handed drawing back to the CPU: this frame
         // is drawn there too rather than lost until the next change.
@@ -151,12 +159,12 @@ void present_frame(Engine& e, WindowRecord& r, LayerState& root) {
     }
     if (!has_full_buffer(root)) return;
     int32_t root_x = int32_t(layer_x(root)), root_y = int32_t(layer_y(root));
-    set_header(r, root.width, -root.height);
+    set_header(header, root.width, -root.height);
     PresentedWay way{true, Route::root_as_is, 0, 0, root.width, root.height, root_x, root_y, root.width, root.height};
-    if (r.number != 0) {
+    if (window != 0) {
         // Sub-windows are drawn one to one. Window 0's frame origin is left alone: it
         // describes window 0 and the mouse mapping reads it between ticks.
-        return present_as(e, r, root, way);
+        return present_as(e, window, header, root, way);
     }
     auto scaled_way = [&](bool bilinear) {
         way.kind = !bilinear ? Route::nearest : e.graphics.threaded_scaler ? Route::bilinear_threaded : Route::bilinear;
@@ -168,7 +176,7 @@ void present_frame(Engine& e, WindowRecord& r, LayerState& root) {
         d.frame_origin_x = 0;
         d.frame_origin_y = 0;
         if (root.width != d.output_width || root.height != d.output_height) scaled_way(d.render_level == 1);
-        return present_as(e, r, root, way);
+        return present_as(e, window, header, root, way);
     }
     d.frame_origin_x = (d.target_width - d.output_width) / 2;
     d.frame_origin_y = (d.target_height - d.output_height) / 2;
@@ -181,33 +189,19 @@ void present_frame(Engine& e, WindowRecord& r, LayerState& root) {
         way.dst_x = d.frame_origin_x, way.dst_y = d.frame_origin_y;
         way.dst_width = d.output_width, way.dst_height = d.output_height;
     }
-    present_as(e, r, root, way);
+    present_as(e, window, header, root, way);
 }
 
 void forget_presented_frame(Engine& e, int window) { e.display.presented[size_t(window & 3)].valid = false; }
 
-int present_window_tick(Engine& e, int window) {
-    if (window < 0 || window > 3 || !e.windows.window_records[size_t(window)]) return e.core.closing_flag != 0;
-    WindowRecord& r = *e.windows.window_records[size_t(window)];
-    LayerState* layer = layer_body(r.screen_layer);
-    bool blank = !r.visible || !layer || !layer->visible;
-    if (blank) {
-        if (r.shown) {
-            r.shown = 0;
-            forget_presented_frame(e, r.number);
-            if (WindowSystem* ws = window_system(e)) {
-                // One zeroed source pixel stretched over the base area.
-                const uint8_t black[4] = {0, 0, 0, 0};
-                set_header(r, 1, 1);
-                ws->blit(r.number, PixelView{black, 1, 1, 4}, {0, 0, 1, 1},
-                         {0, 0, black_paint_width(r.base_width), r.base_height});
-            }
-        }
-    } else if (layer->changed) {
-        r.shown = 1;
-        present_frame(e, r, *layer);
+void present_black(Engine& e, int window, BitmapHeader& header, int32_t base_width, int32_t base_height) {
+    forget_presented_frame(e, window);
+    if (WindowSystem* ws = window_system(e)) {
+        // One zeroed source pixel stretched over the base area.
+        const uint8_t black[4] = {0, 0, 0, 0};
+        set_header(header, 1, 1);
+        ws->blit(window, PixelView{black, 1, 1, 4}, {0, 0, 1, 1}, {0, 0, black_paint_width(base_width), base_height});
     }
-    return e.core.closing_flag != 0;
 }
 
 }  // namespace vantox

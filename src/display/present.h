@@ -1,24 +1,23 @@
 #pragma once
 // Presentation of the composited frames through the CPU path: each window's screen layer drawn
 // into its client area, window 0's scaled to the output size and, in full-screen or maximized,
-// centred with black bars around it.
+// centred with black bars around it. The windows' present step (windows/screen_layer.h) hands
+// each window's frame here.
 
 #include <cstdint>
 
 namespace vantox {
 
 struct Engine;
-struct WindowRecord;
+struct BitmapHeader;
 struct LayerState;
 
-// One window's present step of the frame tick: paints black once when the window has nothing
-// to show, else presents its screen layer when the compositor changed it. Returns the closing
-// flag.
-int present_window_tick(Engine& e, int window);
-
-// Draws the screen layer's image into the window now: what the compositor changed, or the
-// whole frame when the window last showed it another way.
-void present_frame(Engine& e, WindowRecord& record, LayerState& root);
+// Draws the screen layer's image into window `window` now: what the compositor changed, or the
+// whole frame when the window last showed it another way. The window's header describes the
+// drawing.
+void present_frame(Engine& e, int window, BitmapHeader& header, LayerState& root);
+// Paints the window black over its base area, for a window that has nothing to show.
+void present_black(Engine& e, int window, BitmapHeader& header, int32_t base_width, int32_t base_height);
 
 // Something else drew into the window (a movie, black): its next present draws the whole frame.
 void forget_presented_frame(Engine& e, int window);
@@ -26,6 +25,10 @@ void forget_presented_frame(Engine& e, int window);
 // Makes scaled_frame fit the output size; on failure logs, reports kErrNoMemoryForFile (fatal)
 // and sets the output size to 0 so nothing scales into a buffer of the old size. Returns 0 or -1.
 int32_t reallocate_scaled_frame(Engine& e);
+
+// Window 0's base size (the game's frame), as the window records give it; false, and 0 x 0,
+// before they exist.
+bool window0_base_size(const Engine& e, int32_t& width, int32_t& height);
 
 // Width of the black painting: the base width rounded as the header's row alignment did.
 int32_t black_paint_width(int32_t base_width);

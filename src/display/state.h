@@ -13,6 +13,8 @@
 
 namespace vantox {
 
+struct Engine;
+
 // The screens as the window system lists them, at most 16.
 constexpr int32_t max_monitors = 16;
 struct MonitorTable {
@@ -21,7 +23,14 @@ struct MonitorTable {
     int32_t count = 0;
 };
 
+// What the presentation needs of the windows above it, installed with the window records.
+struct DisplayHooks {
+    // Window 0's base size (the game's frame); false before its record exists.
+    bool (*window0_base_size)(const Engine& e, int32_t& width, int32_t& height) = nullptr;
+};
+
 struct DisplayState {
+    DisplayHooks hooks;
     int32_t output_width = 0, output_height = 0;  // 0 or less suppresses every presentation
     int32_t target_width = 0, target_height = 0;
     int32_t frame_origin_x = 0, frame_origin_y = 0;
@@ -41,6 +50,9 @@ struct DisplayState {
     int32_t saved_output_width = 0, saved_output_height = 0;
     int32_t saved_target_width = 0, saved_target_height = 0;
     uint8_t restore_pending = 0;
+    // A movie occupies window 0 (the window keeps the movie's size): one that plays, or with the
+    // MCI setting one still open. The frame is not presented over it meanwhile.
+    uint8_t movie_holds_window = 0;
 
     MonitorTable monitors;
     // What full-screen keeps to put back: the target and output size (cleared when read back)

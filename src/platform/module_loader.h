@@ -1,6 +1,7 @@
 #pragma once
 // The program's optional parts (the movie decoder, the Flash player) are modules loaded when
-// first needed, so that it starts without their libraries.
+// first needed, so that it starts without their libraries; so are the libraries a part needs
+// only for some files (the movie decoder's demuxers).
 #include <string>
 
 namespace vantox {
@@ -10,5 +11,11 @@ namespace vantox {
 // folders). Null, with error saying why, when neither loads. A loaded module stays for the
 // process's life.
 void* load_module_entry(const std::string& file, const std::string& built, const char* entry, std::string& error);
+
+// A library of the system by its file name, found where the system's loader looks, and kept for
+// the process's life: null, with error saying why, when it does not load.
+void* load_library(const std::string& file, std::string& error);
+// The named symbol of a loaded module or library; null when it has none.
+void* library_symbol(void* library, const char* name);
 
 }  // namespace vantox

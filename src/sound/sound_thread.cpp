@@ -8,7 +8,6 @@
 #include "platform/audio_device.h"
 #include "platform/platform.h"
 #include "sound/sound.h"
-#include "windows/state.h"
 
 namespace vantox {
 
@@ -37,11 +36,7 @@ constexpr uint32_t kSilentSleepMs = 1000;
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-bool window0_active(Engine& e) {
-    const auto& w0 = e.windows.window_records[0];
-    // Without a main window (tests of the sound alone) nothing takes the focus away.
-    return !w0 || e.windows.window_exists[0] != 1 || w0->active;
-}
+bool window0_active(Engine& e) { return !e.sound.hooks.window0_active || e.sound.hooks.window0_active(e); }
 
 int focus_pause(Engine& e, ObjectNode* first) {
     SoundState& s = e.sound;

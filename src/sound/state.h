@@ -15,6 +15,7 @@
 
 namespace vantox {
 
+struct Engine;
 struct ObjectNode;
 
 struct SoundFormat {
@@ -89,45 +90,15 @@ struct SoundCommandQueue {
     uint64_t queued = 0, completed = 0;
 };
 
-class MoviePlayer;
-struct MoviePlayerDeleter {
-    void operator()(MoviePlayer* p) const;
-};
-
-struct MovieStats {
-    int64_t frames_decoded = 0, frames_shown = 0, frames_dropped = 0;
-    int64_t audio_frames = 0;  // sound frames (stereo pairs) decoded
-    uint32_t audio_rate = 0;
-};
-
-// The one movie of window 0 (sound/movie.h).
-struct MovieState {
-    std::string file_name;  // lower case, '\' separators; empty when none is set
-    uint8_t playing = 0;
-    uint32_t mci_open = 0;  // the MCI player's movie is open (kept after its end)
-    int32_t x = 0, y = 0, width = 0, height = 0;  // base coordinates of window 0
-    int32_t volume = 256;
-    std::unique_ptr<MoviePlayer, MoviePlayerDeleter> player;
-    // Where frames go in window 0's client area.
-    int32_t shown_x = 0, shown_y = 0, shown_width = 0, shown_height = 0;
-    uint8_t end_posted = 0;
-    MovieStats last_stats;  // of the player last released
-};
-
-// The Flash movie over window 0 (sound/flash.h).
-struct FlashState {
-    uint8_t window = 0;  // the child window exists
-    uint8_t active = 0;
-    int32_t total_frames = 0;
-    int32_t stored_value = 0;
-    int32_t x = 0, y = 0, width = 0, height = 0;  // client pixels of window 0, kept across close
-    std::string file_name;
-    int32_t use_count = 0;  // controls created and not yet released
-    uint32_t player_tried = 0;  // the player was looked for (once)
-    bool player_loaded = false;
+// What the sound thread needs of the windows above it, installed by the application
+// (install_engine_hooks). Unset, nothing takes the focus away from the game's sounds.
+struct SoundHooks {
+    // Window 0 has the focus, or there is no main window to lose it.
+    bool (*window0_active)(const Engine& e) = nullptr;
 };
 
 struct SoundState {
+    SoundHooks hooks;
     SoundCommandQueue queue;
     uint8_t sound_focus_paused = 0;
     uint8_t sound_enabled = 0;  // system variable 4
@@ -138,8 +109,6 @@ struct SoundState {
     // Nodes made by the sound command, with their records; freed when deleted.
     std::vector<std::unique_ptr<ObjectNode>> nodes;
     std::vector<std::unique_ptr<SoundRecord>> records;
-    MovieState movie;
-    FlashState flash;
     // The signal the sound thread sleeps on; every stop request of the thread wakes it.
     ThreadSignal thread_signal;
     // Declared last: destroyed first, so the thread ends before the records it walks go.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/engine.h"
+#include "display/present.h"
 #include "graphics/compositor.h"
 #include "graphics/layer.h"
 #include "windows/window_records.h"
@@ -55,6 +56,24 @@ int init_screen_layer(Engine& e) {
     if (!screen || !give_canvas(e, screen, w0->base_width, w0->base_height)) return -1;
     w0->screen_layer = screen;
     return 0;
+}
+
+int present_window_tick(Engine& e, int window) {
+    WindowRecord* record = window_record(e, window);
+    if (!record) return e.core.closing_flag != 0;
+    WindowRecord& r = *record;
+    LayerState* layer = layer_body(r.screen_layer);
+    bool blank = !r.visible || !layer || !layer->visible;
+    if (blank) {
+        if (r.shown) {
+            r.shown = 0;
+            present_black(e, r.number, r.bitmap_header, r.base_width, r.base_height);
+        }
+    } else if (layer->changed) {
+        r.shown = 1;
+        present_frame(e, r.number, r.bitmap_header, *layer);
+    }
+    return e.core.closing_flag != 0;
 }
 
 }  // namespace vantox

@@ -11,6 +11,10 @@ int init_screen_layer(Engine& e);
 // Recomposites a visible window's screen layer when it changed and marks the window shown;
 // -1 when compositing failed, else closing_flag.
 int compose_window(Engine& e, int window);
+// One window's present step of the frame tick: paints black once when the window has nothing
+// to show, else presents its screen layer when the compositor changed it. Returns the closing
+// flag.
+int present_window_tick(Engine& e, int window);
 // Every layer of the layer tree, from its root.
 void reset_dirty_rects(Engine& e);
 

@@ -9,22 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "display/bitmap_header.h"
 #include "windows/menu_state.h"
 
 namespace vantox {
 
+struct Engine;
 struct ObjectNode;
 struct LayerState;
-
-// The 32-bit header every drawing of a window describes its source with; a negative height
-// means top-down rows.
-struct BitmapHeader {
-    uint32_t size = 0;
-    int32_t width = 0, height = 0;
-    uint16_t planes = 0, bit_count = 0;
-    uint32_t compression = 0;
-    uint32_t spare_colour = 0;
-};
 
 struct WindowRecord {
     int32_t number = 0;
@@ -89,7 +81,18 @@ struct PendingPopup {
     int32_t menu = 0, x = 0, y = 0;
 };
 
+// What the window messages need of the movies above them, installed by the application
+// (install_engine_hooks). Unset, a movie-end notice is only recorded and window 0 closes with
+// nothing to release.
+struct WindowsHooks {
+    // The movie-end notification, with the player's code.
+    void (*movie_notify)(Engine& e, int32_t code) = nullptr;
+    // Window 0 closes: the movie's decode thread and sound end with it.
+    void (*window0_closing)(Engine& e) = nullptr;
+};
+
 struct WindowsState {
+    WindowsHooks hooks;
     std::array<std::unique_ptr<WindowRecord>, 4> window_records;
     std::array<int32_t, 4> window_exists{-1, -1, -1, -1};
 
@@ -132,9 +135,7 @@ struct WindowsState {
     int32_t tray_popup_x = 0, tray_popup_y = 0;
     PendingPopup popup;
 
-    // A movie occupies window 0 (the window keeps the movie's size): one that plays, or with the
-    // MCI setting one still open; a movie-end notice arrived.
-    uint8_t movie_holds_window = 0;
+    // A movie-end notice arrived.
     uint8_t movie_end_notified = 0;
 
     // Copied from the executable's trailer at process entry.

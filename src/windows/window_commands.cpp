@@ -5,7 +5,6 @@
 
 #include "core/engine.h"
 #include "core/errors.h"
-#include "display/display_modes.h"
 #include "graphics/layer.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"
@@ -14,6 +13,7 @@
 #include "script/machine_util.h"
 #include "tree/object_tree.h"
 #include "script/variables.h"
+#include "windows/fullscreen.h"
 #include "windows/menus.h"
 #include "windows/window_proc.h"
 #include "windows/window_records.h"
@@ -151,7 +151,7 @@ void toggle_maximized(Engine& e, WindowRecord& r) {
 bool fullscreen_allowed(const Engine& e) {
     // A movie played through the DirectShow backend holds window 0's size.
     return e.core.settings.movie_backend_directshow == 0 ||
-           (e.core.settings.movie_backend_directshow == 1 && !e.windows.movie_holds_window);
+           (e.core.settings.movie_backend_directshow == 1 && !e.display.movie_holds_window);
 }
 
 }  // namespace

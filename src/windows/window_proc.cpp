@@ -13,7 +13,6 @@
 #include "windows/menus.h"
 #include "platform/app_host.h"
 #include "platform/platform.h"
-#include "sound/movie.h"
 #include "windows/cursor.h"
 #include "windows/window_commands.h"
 #include "windows/window_records.h"
@@ -200,7 +199,7 @@ int32_t dispatch_window_message(Engine& e, WindowRecord& r, const WindowEvent& e
         return 0;
     case WindowEventKind::movie_notify:
         w.movie_end_notified = 1;
-        on_movie_notify(e, ev.code);
+        if (w.hooks.movie_notify) w.hooks.movie_notify(e, ev.code);
         return 0;
     }
     return 1;
@@ -210,7 +209,7 @@ void repaint_window(Engine& e, WindowRecord& r) {
     LayerState* l = layer_body(r.screen_layer);
     if (!l) return;
     l->present_dirty = {0, 0, int64_t(l->width) - 1, int64_t(l->height) - 1};
-    present_frame(e, r, *l);
+    present_frame(e, r.number, r.bitmap_header, *l);
     l->changed = 1;
 }
 
@@ -225,7 +224,7 @@ void on_close(Engine& e, WindowRecord& r) {
     if (WindowSystem* ws = ws_of(e)) ws->destroy_window(r.number);
     r.window_handle = 0;
     r.active = 0;
-    if (r.number == 0) release_movie(e);  // its decode thread and sound end with the window
+    if (r.number == 0 && e.windows.hooks.window0_closing) e.windows.hooks.window0_closing(e);
     on_destroy(e, r);
 }
 
@@ -352,7 +351,6 @@ void aspect_client_size(double a, int32_t monitor_w, int32_t monitor_h, int32_t&
 void on_size(Engine& e, WindowRecord& r) {
     WindowSystem* ws = ws_of(e);
     DisplayState& d = e.display;
-    WindowsState& w = e.windows;
     int32_t cw = 0, ch = 0;
     if (!ws || !ws->client_size(r.number, cw, ch)) return;
     auto resize_to = [&](int32_t tw, int32_t th) {
@@ -360,7 +358,7 @@ void on_size(Engine& e, WindowRecord& r) {
         // a size not yet known.
         if ((tw != cw || th != ch) && tw > 0 && th > 0) ws->resize_client(r.number, tw, th);
     };
-    if (r.number == 0 && w.movie_holds_window) {
+    if (r.number == 0 && d.movie_holds_window) {
         resize_to(d.target_width, d.target_height);
         return;
     }

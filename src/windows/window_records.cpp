@@ -22,11 +22,26 @@ bool window_pointer_of(Engine& e, int n, WindowPointer* out) {
     return true;
 }
 
+// Presentation reads the game's frame size through this, so display needs no window code.
+bool window0_base_size_of(const Engine& e, int32_t& width, int32_t& height) {
+    const WindowRecord* r = e.windows.window_records[0].get();
+    if (!r) return false;
+    width = r->base_width;
+    height = r->base_height;
+    return true;
+}
+
 }  // namespace
+
+bool window0_has_focus(const Engine& e) {
+    const auto& w0 = e.windows.window_records[0];
+    return !w0 || e.windows.window_exists[0] != 1 || w0->active;
+}
 
 int32_t allocate_window_records(Engine& e) {
     WindowsState& w = e.windows;
     e.graphics.images.window_pointer = window_pointer_of;
+    e.display.hooks.window0_base_size = window0_base_size_of;
     w.window_exists.fill(-1);
     for (int32_t i = 0; i < 4; ++i) {
         auto record = std::unique_ptr<WindowRecord>(new (std::nothrow) WindowRecord);

@@ -40,11 +40,11 @@ bool build_demo(TestGame& game) {
 // The opening movie holds window 0 until Enter skips it; the scene is set up in that tick.
 void skip_opening(TestGame& game) {
     Engine& e = game.engine();
-    for (int k = 0; k < 3 && !e.sound.movie.playing; ++k) {
+    for (int k = 0; k < 3 && !e.movies.movie.playing; ++k) {
         game.clock().advance(1000 / 60 + 1);
         ASSERT_EQ(run_frame_tick(e), 0);
     }
-    ASSERT_EQ(e.sound.movie.playing, 1) << testing::PrintToString(game.report_codes());
+    ASSERT_EQ(e.movies.movie.playing, 1) << testing::PrintToString(game.report_codes());
     // The window has the keyboard first, then Enter goes down and up.
     for (auto [kind, code] : {std::pair{WindowEventKind::activate, 1}, std::pair{WindowEventKind::key_down, 13},
                               std::pair{WindowEventKind::key_up, 13}}) {
@@ -57,7 +57,7 @@ void skip_opening(TestGame& game) {
         game.clock().advance(1000 / 60 + 1);
         ASSERT_EQ(run_frame_tick(e), 0);
     }
-    ASSERT_EQ(e.sound.movie.playing, 0);
+    ASSERT_EQ(e.movies.movie.playing, 0);
 }
 
 uint32_t pixel(const LayerState& s, int32_t x, int32_t y) {

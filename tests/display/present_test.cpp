@@ -6,6 +6,7 @@
 #include "display/present.h"
 #include "scaler_models.h"
 #include "support/test_game.h"
+#include "windows/screen_layer.h"
 #include "windows/window_proc.h"
 
 namespace vantox {

@@ -21,7 +21,7 @@
 #include "platform/qt/flash_host_qt.h"
 #include "platform/qt/window_system_qt.h"
 #include "script/variables.h"
-#include "sound/flash_bridge.h"
+#include "movies/flash_bridge.h"
 #include "support/test_game.h"
 
 namespace vantox::test {
@@ -160,7 +160,7 @@ TEST_F(FlashPlayer, AMovieOpensPlaysToItsStopAnswersAndCloses) {
         EXPECT_EQ(g.int_var("v"), c.swf.value);
         EXPECT_TRUE(g.dialogs().message_boxes.empty());
         EXPECT_TRUE(g.report_codes().empty());
-        EXPECT_EQ(e.sound.flash.use_count, 0);
+        EXPECT_EQ(e.movies.flash.use_count, 0);
         EXPECT_EQ(children(), 0);
     }
 }

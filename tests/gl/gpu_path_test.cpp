@@ -13,9 +13,10 @@
 #include "display/present.h"
 #include "effects/layer_blend.h"
 #include "graphics/compositor.h"
-#include "sound/movie.h"
+#include "movies/movie.h"
 #include "platform/qt/gpu_device_gl.h"
 #include "support/test_game.h"
+#include "windows/screen_layer.h"
 
 namespace vantox {
 namespace {
@@ -168,8 +169,8 @@ TEST_F(GpuPath, AStoppedMovieLetsTheFrameThrough) {
     start(40, 30, 2);
     REQUIRE_GL();
     e.core.settings.movie_backend_directshow = 1;
-    e.sound.movie.playing = 1;
-    e.windows.movie_holds_window = 1;
+    e.movies.movie.playing = 1;
+    e.display.movie_holds_window = 1;
     present();
     EXPECT_EQ(ws.window(0).client_writes, 0);
     stop_movie(e);

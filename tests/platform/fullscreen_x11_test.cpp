@@ -17,6 +17,7 @@
 #include "graphics/layer.h"
 #include "platform/platform.h"
 #include "platform/qt/window_system_qt.h"
+#include "windows/screen_layer.h"
 #include "windows/window_commands.h"
 #include "windows/window_proc.h"
 #include "windows/window_records.h"

@@ -15,8 +15,8 @@
 #include "platform/child_process.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/sdl/sdl_audio_device.h"
-#include "sound/movie_clips.h"
-#include "sound/movie_player.h"
+#include "movies/movie_clips.h"
+#include "movies/movie_player.h"
 
 namespace vantox::test {
 namespace {

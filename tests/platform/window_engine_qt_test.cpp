@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "platform/qt/window_system_qt.h"
 #include "platform/sdl/sdl_input_devices.h"
+#include "windows/screen_layer.h"
 #include "windows/window_proc.h"
 #include "windows/window_records.h"
 

@@ -398,7 +398,7 @@ TEST(FullScreen, ARefusedSwitchStaysWindowedAndReports) {
 TEST(FullScreen, OnlyWindowZeroAndNotWhileAMovieHoldsIt) {
     WindowGame game("window 0 = 2; 1 = \"a\"; 13 = 1\nwindow 0 = 0; 13 = 1");
     ASSERT_TRUE(game.start());
-    game.e().windows.movie_holds_window = 1;
+    game.e().display.movie_holds_window = 1;
     game.run();
     EXPECT_EQ(game.e().display.fullscreen, 0);
 }

@@ -12,7 +12,7 @@
 #include "builder/reference_doc.h"
 #include "builder/save_writer.h"
 #include "platform/qt/flash_module.h"
-#include "sound/movie_module.h"
+#include "movies/movie_module.h"
 
 namespace {
 

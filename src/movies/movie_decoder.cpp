@@ -1,6 +1,4 @@
-#include "sound/movie_decoder.h"
-
-#include <dlfcn.h>
+#include "movies/movie_decoder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,7 +16,8 @@ extern "C" {
 }
 
 #include "platform/memory.h"
-#include "sound/mpeg_program_stream.h"
+#include "platform/module_loader.h"
+#include "movies/mpeg_program_stream.h"
 
 namespace vantox {
 
@@ -42,7 +41,7 @@ constexpr size_t kProgramHeaderBytes = 64 * 1024;
 constexpr AVRational kProgramClock{1, 90000};
 
 // FFmpeg's demuxers, loaded for the first movie in a container other than the MPEG-1 program
-// stream (sound/mpeg_program_stream.h). Null when the library does not load.
+// stream (movies/mpeg_program_stream.h). Null when the library does not load.
 struct FormatLibrary {
     decltype(&avio_alloc_context) alloc_io = nullptr;
     decltype(&avio_context_free) free_io = nullptr;
@@ -59,10 +58,11 @@ const FormatLibrary* format_library() {
     static FormatLibrary library;
     static const bool loaded = [] {
         // Kept for the process's life, as the codec libraries are.
-        void* handle = dlopen("libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+        std::string error;
+        void* handle = load_library("libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), error);
         bool found = handle != nullptr;
         auto bind = [&](auto& fn, const char* name) {
-            fn = handle ? reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name)) : nullptr;
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(library_symbol(handle, name));
             found = found && fn;
         };
         bind(library.alloc_io, "avio_alloc_context");
@@ -558,7 +558,8 @@ MovieDecoder::MovieDecoder() : impl_(std::make_unique<Impl>()) {}
 MovieDecoder::~MovieDecoder() = default;
 
 // Linked into the program that uses it, FFmpeg is already loaded.
-void MovieDecoder::load_early() {}
+bool MovieDecoder::is_module() { return false; }
+void MovieDecoder::load() {}
 
 void MovieDecoder::warm_up() {
     // A decoder builds its static tables when it is first opened; a parser is made the same way.

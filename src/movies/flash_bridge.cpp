@@ -1,4 +1,4 @@
-#include "sound/flash_bridge.h"
+#include "movies/flash_bridge.h"
 
 #include <zlib.h>
 

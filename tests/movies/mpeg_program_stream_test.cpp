@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sound/mpeg_program_stream.h"
+#include "movies/mpeg_program_stream.h"
 
 namespace vantox {
 namespace {

@@ -18,8 +18,8 @@
 
 #include "base/owned_thread.h"
 #include "platform/thread_signal.h"
-#include "sound/state.h"
-#include "sound/movie_decoder.h"
+#include "movies/state.h"
+#include "movies/movie_decoder.h"
 
 namespace vantox {
 
@@ -75,7 +75,6 @@ private:
     void poll_audio_clock();
     bool write_audio(std::vector<int16_t>& pending, size_t& offset);
     void prime_ring();
-    void pad_audio_end();
     void signal_due_picture();
     // No picture shown or dropped yet; with mutex_ held.
     bool none_taken() const { return stats_.frames_shown == 0 && stats_.frames_dropped == 0; }

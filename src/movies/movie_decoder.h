@@ -42,10 +42,13 @@ public:
     MovieDecoder(const MovieDecoder&) = delete;
     MovieDecoder& operator=(const MovieDecoder&) = delete;
 
-    // Where the decoder is a module of its own, starts loading it on a thread of its own, so
-    // that a movie opened later does not wait for it; elsewhere nothing. Only the first call
-    // starts it.
-    static void load_early();
+    // The decoder is a module of its own (the program's), loaded when first needed; elsewhere
+    // FFmpeg is linked in.
+    static bool is_module();
+    // Where the decoder is a module, loads it (or waits for a load in progress) and does
+    // warm_up(), so that a movie opened later does not wait for either; elsewhere nothing. The
+    // early load's thread runs it (movies/movie.h, preload_movie_decoder).
+    static void load();
     // Does once what the first movie's open and first picture would otherwise do the first
     // time: the tables and parsers of the MPEG-1 picture and MPEG audio decoders (the movies
     // games ship), the picture converter's set-up. Safe beside other decoders.

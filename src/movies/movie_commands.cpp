@@ -17,8 +17,8 @@
 #include "script/command_list.h"
 #include "script/machine_commands.h"
 #include "script/variables.h"
-#include "sound/movie.h"
-#include "sound/movie_player.h"
+#include "movies/movie.h"
+#include "movies/movie_player.h"
 #include "sound/sound.h"
 #include "windows/state.h"
 
@@ -44,7 +44,7 @@ void base_size(const Engine& e, int64_t& w, int64_t& h) {
 int32_t scale(int64_t v, int64_t to, int64_t from) { return int32_t(v * to / (from == 0 ? 1 : from)); }
 
 void post_movie_notify(Engine& e) {
-    MovieState& m = e.sound.movie;
+    MovieState& m = e.movies.movie;
     m.end_posted = 1;
     if (WindowSystem* ws = e.platform.windows) {
         WindowEvent ev;
@@ -55,10 +55,10 @@ void post_movie_notify(Engine& e) {
     }
 }
 
-void let_go_of_window(Engine& e) { e.windows.movie_holds_window = 0; }
+void let_go_of_window(Engine& e) { e.display.movie_holds_window = 0; }
 
 int play_movie(Engine& e) {
-    MovieState& m = e.sound.movie;
+    MovieState& m = e.movies.movie;
     const bool ds = directshow(e);
     if (m.file_name.empty() && ds) {
         report_script_error(e, kErrNoMovieName, 0);
@@ -75,6 +75,9 @@ int play_movie(Engine& e) {
     } else {
         auto player = std::unique_ptr<MoviePlayer, MoviePlayerDeleter>(
             new MoviePlayer(e.sound.device_open ? e.platform.audio : nullptr, *e.platform.clock));
+        // A first movie before the early load starts it: its thread loads the decoder while this
+        // one waits, then does FFmpeg's first-time work beside this open, on the other core.
+        preload_movie_decoder(e);
         if (player->open(std::move(file.data), r.width, r.height, error)) {
             player->set_volume(movie_volume_millibels(ds, m.volume));
             player->play();
@@ -95,14 +98,14 @@ int play_movie(Engine& e) {
     m.end_posted = 0;
     m.playing = 1;
     m.mci_open = ds ? 0 : 1;
-    e.windows.movie_holds_window = 1;
+    e.display.movie_holds_window = 1;
     return 0;
 }
 
 }  // namespace
 
 MovieRect map_movie_rect(const Engine& e, bool ds) {
-    const MovieState& m = e.sound.movie;
+    const MovieState& m = e.movies.movie;
     const DisplayState& d = e.display;
     int64_t bw = 0, bh = 0;
     base_size(e, bw, bh);
@@ -137,7 +140,7 @@ int32_t movie_volume_millibels(bool ds, int32_t volume) {
 int cmd_movie(Engine& e) {
     using Id = Arg<"movie">;
     if (fetch_command_args(e, Id::code) < 0) return -1;
-    MovieState& m = e.sound.movie;
+    MovieState& m = e.movies.movie;
     int32_t* fields[] = {&m.x, &m.y, &m.width, &m.height};
     for (Id id = Id("x"); id <= Id("height"); ++id)
         if (arg_present(e, id))
@@ -175,7 +178,7 @@ int cmd_movie(Engine& e) {
 int cmd_movie_stop(Engine& e) {
     if (fetch_command_args(e, kMovieStop) < 0) return -1;
     release_movie(e);
-    MovieState& m = e.sound.movie;
+    MovieState& m = e.movies.movie;
     m.file_name.clear();
     m.playing = 0;
     m.volume = 256;
@@ -186,7 +189,7 @@ int cmd_movie_stop(Engine& e) {
 int cmd_movie_info(Engine& e) {
     using Id = Arg<"movieinfo">;
     if (fetch_command_args(e, Id::code) < 0) return -1;
-    const MovieState& m = e.sound.movie;
+    const MovieState& m = e.movies.movie;
     const int64_t values[] = {m.playing, m.x, m.y, m.width, m.height, m.volume};
     for (Id id = Id("playing"); id <= Id("volume"); ++id) {
         if (!arg_present(e, id)) continue;
@@ -200,7 +203,7 @@ int cmd_movie_info(Engine& e) {
 namespace {
 
 void show_due_picture(Engine& e) {
-    MovieState& m = e.sound.movie;
+    MovieState& m = e.movies.movie;
     const MovieFrame* f = m.player->take_due_frame();
     WindowSystem* ws = e.platform.windows;
     if (!f || !ws) return;
@@ -214,7 +217,7 @@ void show_due_picture(Engine& e) {
 }  // namespace
 
 bool update_movie(Engine& e) {
-    MovieState& m = e.sound.movie;
+    MovieState& m = e.movies.movie;
     if (!m.player) return false;
     if (m.playing) {
         show_due_picture(e);
@@ -237,7 +240,7 @@ bool update_movie(Engine& e) {
 
 void sleep_showing_movie(Engine& e, uint32_t ms, uint32_t first_wait_ms) {
     Clock& clock = *e.platform.clock;
-    MovieState& m = e.sound.movie;
+    MovieState& m = e.movies.movie;
     if (!m.player || !m.playing) {
         if (ms > 0) clock.sleep_ms(ms);
         return;
@@ -257,7 +260,7 @@ void sleep_showing_movie(Engine& e, uint32_t ms, uint32_t first_wait_ms) {
 }
 
 void on_movie_notify(Engine& e, int32_t code) {
-    MovieState& m = e.sound.movie;
+    MovieState& m = e.movies.movie;
     if (directshow(e)) {
         if (code != kMovieNotifyDirectShow) return;
         release_movie(e);
@@ -269,14 +272,14 @@ void on_movie_notify(Engine& e, int32_t code) {
 }
 
 void stop_movie(Engine& e) {
-    MovieState& m = e.sound.movie;
+    MovieState& m = e.movies.movie;
     if (m.player) m.player->pause();
     m.playing = 0;
     if (directshow(e)) let_go_of_window(e);
 }
 
 void release_movie(Engine& e) {
-    MovieState& m = e.sound.movie;
+    MovieState& m = e.movies.movie;
     if (m.player) {
         m.player->stop();
         m.last_stats = m.player->stats();

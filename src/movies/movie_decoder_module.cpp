@@ -1,21 +1,19 @@
 // The program's MovieDecoder: every call goes to the decoder in libvantox_movie.so, loaded once
-// for the process (sound/movie_module.h): early, on a thread of its own, or at the first movie
-// opened. Built into the program only.
+// for the process (movies/movie_module.h): early, on the movie state's thread (movies/movie.h),
+// or at the first movie opened. Built into the program only.
 //
 // The module loads on another thread while the GUI thread runs, and dlopen holds the loader's
 // lock while it runs the constructors of FFmpeg's libraries. A constructor that waited for a
 // lock which the GUI thread holds while the GUI thread itself waits for the loader's lock would
 // hang both. The one such place known in this program was glibc's iconv_open, which loads a
 // conversion module under its conversion lock: the code page converters (base/sjis.cpp) are
-// opened before the load starts and kept, so no thread loads a conversion module during it.
+// opened before the early load starts and kept (movies/movie_preload.cpp), so no thread loads a
+// conversion module during it.
 // Qt's plugins and SDL's libraries are loaded with no such lock held: they only wait.
-#include <mutex>
 #include <string>
 
-#include "base/owned_thread.h"
-#include "base/sjis.h"
 #include "platform/module_loader.h"
-#include "sound/movie_module.h"
+#include "movies/movie_module.h"
 
 #ifndef VANTOX_MOVIE_MODULE_BUILT
 #define VANTOX_MOVIE_MODULE_BUILT ""
@@ -39,7 +37,7 @@ const MovieModuleApi* load_module(std::string& error) {
 
 // The module, loaded by the first caller; one that comes during the load waits for it (a
 // function's static is initialised once, other threads waiting). Never destroyed: the module
-// stays loaded for the process's life, and the early load's thread may still read it at exit.
+// stays loaded for the process's life, as the loader keeps it.
 const MovieModuleApi* module_api(std::string& error) {
     struct Loaded {
         const MovieModuleApi* api = nullptr;
@@ -56,27 +54,10 @@ const MovieModuleApi* module_api(std::string& error) {
 
 }  // namespace
 
-// FFmpeg's hundred libraries take long to load next to the rest of the start-up (bench/README.md).
-// Loaded beside the start, they held the loader's lock while the start loaded SDL and Qt's
-// plugins, and took one of the processor's cores from it: the start gained nothing over a load
-// of its own. So the program loads them once its first frame is shown, ready for the
-// movies that come later (the frame step asks only once the game's scripts have a movie
-// command); a movie asked for before then starts the load itself and waits for it. The code
-// page converters are opened first, for the reason given at the top. The thread then does
-// FFmpeg's first-time work, which would otherwise fall on the first movie's open and picture.
-void MovieDecoder::load_early() {
-    // Started once, joined at exit: a dlopen cannot be cut short, and it ends by itself.
-    static OwnedThread early;
-    static std::once_flag started;
-    std::call_once(started, [] {
-        open_code_page_converters();
-        early.start([] {
-            std::string error;
-            const MovieModuleApi* api = module_api(error);
-            if (api) api->warm_up();
-        });
-    });
-}
+bool MovieDecoder::is_module() { return true; }
+
+// The movie state's early load runs this (movies/movie.h): the warm-up loads the module first.
+void MovieDecoder::load() { warm_up(); }
 
 void MovieDecoder::warm_up() {
     std::string error;
@@ -98,9 +79,7 @@ MovieDecoder::~MovieDecoder() = default;
 bool MovieDecoder::open(std::vector<uint8_t> data, const MovieDecoderOptions& options, std::string& error) {
     Impl& d = *impl_;
     if (!d.decoder) {
-        // A first movie before the early load starts it: its thread loads the module while this
-        // one waits, then does FFmpeg's first-time work beside this open, on the other core.
-        load_early();
+        // A load in progress on the early load's thread is waited for.
         std::string why;
         d.api = module_api(why);
         if (!d.api) {

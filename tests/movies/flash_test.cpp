@@ -7,8 +7,8 @@
 #include "builder/swf_writer.h"
 #include "files/pack.h"
 #include "platform/flash_host.h"
-#include "sound/flash.h"
-#include "sound/flash_bridge.h"
+#include "movies/flash.h"
+#include "movies/flash_bridge.h"
 #include "support/test_game.h"
 
 namespace vantox::test {
@@ -66,7 +66,7 @@ public:
     }
     Engine& e() { return g_.engine(); }
     TestGame& g() { return g_; }
-    FlashState& f() { return e().sound.flash; }
+    FlashState& f() { return e().movies.flash; }
     bool start() { return g_.start_script() == 0 && g_.run_frames(1) == 1; }
     std::vector<int64_t> log() { return log_of(g_); }
     size_t boxes() { return g_.dialogs().message_boxes.size(); }

@@ -46,4 +46,14 @@ void stop_movie(Engine& e);
 // Ends the decode thread and releases the player (window 0 closing, shutdown).
 void release_movie(Engine& e);
 
+// The movie decoder's early load. Where the decoder is a module of its own, FFmpeg's hundred
+// libraries take long to load next to the rest of the start-up, so the program loads them on a
+// thread of the movie state's once its first frame is shown, when a script loaded so far plays
+// movies; a movie asked for before then starts the load itself and waits for it. Elsewhere, and
+// after the first call, nothing.
+void preload_movie_decoder(Engine& e);
+// The frame step after the first frame is shown: the early load, for games whose scripts play
+// movies.
+void preload_movie_decoder_after_first_frame(Engine& e);
+
 }  // namespace vantox

@@ -1,5 +1,5 @@
 // The movie module's entry (movie_module.h): built into libvantox_movie.so only.
-#include "sound/movie_module.h"
+#include "movies/movie_module.h"
 
 namespace vantox {
 namespace {

@@ -17,9 +17,9 @@
 #include "app/tick_steps.h"
 #include "files/pack.h"
 #include "script/variables.h"
-#include "sound/movie.h"
-#include "sound/movie_decoder.h"
-#include "sound/movie_player.h"
+#include "movies/movie.h"
+#include "movies/movie_decoder.h"
+#include "movies/movie_player.h"
 #include "sound/sound.h"
 #include "movie_clips.h"
 #include "support/test_game.h"
@@ -49,7 +49,7 @@ public:
     }
     Engine& e() { return g_.engine(); }
     TestGame& g() { return g_; }
-    MovieState& m() { return e().sound.movie; }
+    MovieState& m() { return e().movies.movie; }
     RecordingAudioDevice& device() { return g_.platform().audio; }
     bool start() { return g_.start_script() == 0 && g_.run_frames(1) == 1; }
 
@@ -144,7 +144,7 @@ TEST(MovieLaws, RectangleFollowsTheOutputAndThePlayer) {
         d.target_height = c.target_h;
         d.frame_origin_x = c.origin_x;
         d.frame_origin_y = c.origin_y;
-        MovieState& m = g.engine().sound.movie;
+        MovieState& m = g.engine().movies.movie;
         m.x = c.movie.x;
         m.y = c.movie.y;
         m.width = c.movie.width;
@@ -220,12 +220,12 @@ TEST_P(MovieClips, PlayToTheEndNotificationWithEveryFrameAndTheWholeSound) {
     ASSERT_TRUE(game.start());
     ASSERT_EQ(game.m().playing, 1) << testing::PrintToString(game.g().report_codes());
     EXPECT_TRUE(movie_playing(game.e()));
-    EXPECT_EQ(game.e().windows.movie_holds_window, 1);
+    EXPECT_EQ(game.e().display.movie_holds_window, 1);
     game.device().take();
     ASSERT_TRUE(game.play_to_end());
     EXPECT_EQ(game.m().player, nullptr);  // released by the end notification
     EXPECT_EQ(game.e().windows.movie_end_notified, 1);
-    EXPECT_EQ(game.e().windows.movie_holds_window, 0);
+    EXPECT_EQ(game.e().display.movie_holds_window, 0);
     EXPECT_FALSE(movie_playing(game.e()));
     EXPECT_TRUE(game.g().report_codes().empty()) << testing::PrintToString(game.g().report_codes());
     const MovieStats& s = game.m().last_stats;
@@ -347,12 +347,12 @@ TEST(MoviePlayback, AStoppedMovieLetsGoOfTheWindow) {
     };
     ASSERT_TRUE(game.start());
     ASSERT_EQ(game.m().playing, 1);
-    EXPECT_EQ(e.windows.movie_holds_window, 1);
+    EXPECT_EQ(e.display.movie_holds_window, 1);
     player_resizes(400, 300);
     EXPECT_EQ(ws.window(0).client_width, 320);  // held at its size
     game.step();  // stopped
     EXPECT_EQ(game.m().playing, 0);
-    EXPECT_EQ(e.windows.movie_holds_window, 0);
+    EXPECT_EQ(e.display.movie_holds_window, 0);
     EXPECT_FALSE(movie_playing(e));
     player_resizes(400, 300);
     EXPECT_EQ(ws.window(0).client_width, 400);
@@ -363,7 +363,7 @@ TEST(MoviePlayback, AStoppedMovieLetsGoOfTheWindow) {
     EXPECT_EQ(e.display.fullscreen, 0);
     game.step();  // played again from the start
     ASSERT_EQ(game.m().playing, 1);
-    EXPECT_EQ(e.windows.movie_holds_window, 1);
+    EXPECT_EQ(e.display.movie_holds_window, 1);
     player_resizes(480, 360);
     EXPECT_EQ(ws.window(0).client_width, 400);
     EXPECT_TRUE(game.g().report_codes().empty()) << testing::PrintToString(game.g().report_codes());

@@ -1,4 +1,4 @@
-#include "sound/movie_player.h"
+#include "movies/movie_player.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 
 #include "base/byte_reader.h"
 #include "builder/swf_writer.h"
-#include "sound/flash_bridge.h"
+#include "movies/flash_bridge.h"
 
 namespace vantox::test {
 namespace {

@@ -1,7 +1,7 @@
 // The Flash movie commands. The child window and the control are the platform's; this keeps
 // the state the scripts see and never asks a control that is not there.
 
-#include "sound/flash.h"
+#include "movies/flash.h"
 
 #include "base/sjis.h"
 #include "core/engine.h"
@@ -14,7 +14,7 @@
 #include "script/command_list.h"
 #include "script/machine_commands.h"
 #include "script/variables.h"
-#include "sound/flash_bridge.h"
+#include "movies/flash_bridge.h"
 
 namespace vantox {
 
@@ -38,10 +38,10 @@ constexpr const char* kNoVariableText =
 
 FlashHost* host(Engine& e) { return e.platform.flash; }
 
-bool has_control(const Engine& e) { return e.sound.flash.use_count > 0 && e.platform.flash; }
+bool has_control(const Engine& e) { return e.movies.flash.use_count > 0 && e.platform.flash; }
 
 void destroy_flash_window(Engine& e) {
-    FlashState& f = e.sound.flash;
+    FlashState& f = e.movies.flash;
     if (f.window && host(e)) host(e)->destroy_window();
     f.window = 0;
 }
@@ -66,7 +66,7 @@ bool parse_flash_integer(std::string_view t, int64_t& value) {
 }
 
 int32_t create_flash_host(Engine& e, std::string_view name) {
-    FlashState& f = e.sound.flash;
+    FlashState& f = e.movies.flash;
     if (!f.player_tried) {
         f.player_tried = 1;
         f.player_loaded = host(e) && host(e)->load_player();
@@ -104,7 +104,7 @@ int32_t create_flash_host(Engine& e, std::string_view name) {
 }
 
 void release_flash_control(Engine& e) {
-    FlashState& f = e.sound.flash;
+    FlashState& f = e.movies.flash;
     if (f.use_count <= 0) return;
     --f.use_count;
     if (host(e)) host(e)->release_control();
@@ -131,7 +131,7 @@ int64_t read_flash_root_variable(Engine& e, std::string_view name) {
 int cmd_flash_open(Engine& e) {
     using Id = Arg<"flash">;
     if (fetch_command_args(e, Id::code) < 0) return -1;
-    FlashState& f = e.sound.flash;
+    FlashState& f = e.movies.flash;
     int32_t* fields[] = {&f.x, &f.y, &f.width, &f.height};
     for (Id id = Id("x"); id <= Id("height"); ++id)
         if (arg_present(e, id))
@@ -175,7 +175,7 @@ int cmd_flash_open(Engine& e) {
 int cmd_flash_close(Engine& e) {
     if (fetch_command_args(e, kFlashClose) < 0) return -1;
     release_flash(e);
-    FlashState& f = e.sound.flash;
+    FlashState& f = e.movies.flash;
     f.file_name.clear();
     f.active = 0;
     f.stored_value = 0;
@@ -186,7 +186,7 @@ int cmd_flash_close(Engine& e) {
 int cmd_flash_info(Engine& e) {
     using Id = Arg<"flashinfo">;
     if (fetch_command_args(e, Id::code) < 0) return -1;
-    FlashState& f = e.sound.flash;
+    FlashState& f = e.movies.flash;
     for (Id id = Id("playing"); id <= Id("frames"); ++id) {
         if (!arg_present(e, id)) continue;
         int64_t v = 0;

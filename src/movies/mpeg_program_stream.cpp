@@ -1,4 +1,4 @@
-#include "sound/mpeg_program_stream.h"
+#include "movies/mpeg_program_stream.h"
 
 #include <algorithm>
 
