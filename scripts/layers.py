@@ -9,6 +9,7 @@ every folder see every subsystem's state, so such a read is an edge as much as a
   scripts/layers.py --edges    also every edge with the files that make it
   scripts/layers.py --up       also the edges that run up, against the folder order (ORDER)
   scripts/layers.py --max N    exit 1 when a cycle spans more than N folders (used by the tests)
+  scripts/layers.py --layered  exit 1 when an edge runs up or a folder is outside the order (tests)
 
 core/engine.h gathers every subsystem's state by design, so it is left out on both ends.
 """
@@ -26,10 +27,9 @@ STATE_MEMBERS = sorted(m.group(1) for m in re.finditer(r'^\s*[A-Z]\w*State\s+([a
                                                        (ROOT / "core/engine.h").read_text(), re.M)
                        if (ROOT / m.group(1)).is_dir())
 STATE_READ = re.compile(r'\b(?:e|engine)\.(' + "|".join(STATE_MEMBERS) + r')\.')
-# The folder order from the bottom up (README, Layout); the folders of one group may reach each
-# other. Movies, once in a folder of their own, sit above display and windows.
+# The folder order from the bottom up (README, Layout).
 ORDER = (("base",), ("platform",), ("core",), ("files",), ("tree",), ("script",), ("graphics",), ("text",),
-         ("effects",), ("display", "windows", "sound"), ("movies",), ("system",), ("app",))
+         ("effects",), ("display",), ("windows",), ("sound",), ("movies",), ("system",), ("app",))
 RANK = {folder: rank for rank, group in enumerate(ORDER) for folder in group}
 
 
@@ -110,6 +110,7 @@ def main():
     parser.add_argument("--edges", action="store_true")
     parser.add_argument("--up", action="store_true")
     parser.add_argument("--max", type=int)
+    parser.add_argument("--layered", action="store_true")
     args = parser.parse_args()
     edges = folder_edges()
     groups = cycles(edges)
@@ -126,16 +127,18 @@ def main():
     if args.edges:
         for (a, b), uses in sorted(edges.items()):
             print(f"{a} -> {b}: {describe(uses)}")
-    if args.up:
-        unordered = sorted({f for edge in edges for f in edge if f not in RANK})
+    unordered = sorted({f for edge in edges for f in edge if f not in RANK})
+    up = [(a, b) for a, b in sorted(edges) if a in RANK and b in RANK and RANK[b] > RANK[a]]
+    if args.up or args.layered:
         if unordered:
             print(f"folders outside the order: {' '.join(unordered)}")
-        up = [(a, b) for a, b in sorted(edges) if a in RANK and b in RANK and RANK[b] > RANK[a]]
         for a, b in up:
             print(f"up {a} -> {b}: {describe(edges[(a, b)])}")
         print(f"edges that run up: {len(up)}")
     print(f"largest cycle: {largest} folders")
     if args.max is not None and largest > args.max:
+        return 1
+    if args.layered and (up or unordered):
         return 1
     return 0
 
