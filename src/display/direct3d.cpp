@@ -206,11 +206,12 @@ FrameQuad place_frame_quad(Engine& e) {
     double tw = d.target_width, th = d.target_height;
     if (!d.fullscreen && !d.maximized) return {0, 0, d.output_width * W / gw, d.output_height * H / gh};
     switch (d.fit_kind) {
-        case 1: return {0, (th - double(igh * d.target_width / igw)) * 0.5, W * tw / gw, H * tw / gw};
-        case 2: return {(tw - double(igw * d.target_height / igh)) * 0.5, 0, W * th / gh, H * th / gh};
-        case 3: return {0, 0, tw * W / gw, th * H / gh};
-        default: return {(tw - gw) * 0.5, (th - gh) * 0.5, W, H};
+        case FitKind::target_width: return {0, (th - double(igh * d.target_width / igw)) * 0.5, W * tw / gw, H * tw / gw};
+        case FitKind::target_height: return {(tw - double(igw * d.target_height / igh)) * 0.5, 0, W * th / gh, H * th / gh};
+        case FitKind::stretched: return {0, 0, tw * W / gw, th * H / gh};
+        case FitKind::game_size: break;
     }
+    return {(tw - gw) * 0.5, (th - gh) * 0.5, W, H};
 }
 
 void present_back_buffer(Engine& e) {

@@ -217,20 +217,20 @@ int32_t compute_output_size(Engine& e, int32_t game_w, int32_t game_h, int32_t t
     int64_t w = game_w, h = game_h;
     if (s.output_mode == 1 || (s.maximized && !s.fullscreen)) {
         if (target_h > height_at_target_w) {
-            s.fit_kind = 1, w = target_w, h = int64_t(game_h) * target_w / game_w_divisor;
+            s.fit_kind = FitKind::target_width, w = target_w, h = int64_t(game_h) * target_w / game_w_divisor;
         } else {
-            s.fit_kind = 2, w = int64_t(game_w) * target_h / game_h_divisor, h = target_h;
+            s.fit_kind = FitKind::target_height, w = int64_t(game_w) * target_h / game_h_divisor, h = target_h;
         }
     } else if (s.output_mode == 2) {
         if (target_h <= height_at_target_w) {
-            s.fit_kind = 1, w = target_w, h = int64_t(game_h) * target_w / game_w_divisor;
+            s.fit_kind = FitKind::target_width, w = target_w, h = int64_t(game_h) * target_w / game_w_divisor;
         } else {
-            s.fit_kind = 2, w = int64_t(game_w) * target_h / game_h_divisor, h = target_h;
+            s.fit_kind = FitKind::target_height, w = int64_t(game_w) * target_h / game_h_divisor, h = target_h;
         }
     } else if (s.output_mode == 3) {
-        s.fit_kind = 3, w = target_w, h = target_h;
+        s.fit_kind = FitKind::stretched, w = target_w, h = target_h;
     } else {
-        s.fit_kind = 0;
+        s.fit_kind = FitKind::game_size;
     }
     // An unknown monitor (size 0) gives no limit rather than an output of 0.
     if (s.output_mode != 2 && s.monitor_width > 0 && s.monitor_height > 0 &&

@@ -29,6 +29,9 @@ struct DisplayHooks {
     bool (*window0_base_size)(const Engine& e, int32_t& width, int32_t& height) = nullptr;
 };
 
+// How the game's frame fills a full-screen or maximized target.
+enum class FitKind : uint8_t { game_size, target_width, target_height, stretched };
+
 struct DisplayState {
     DisplayHooks hooks;
     int32_t output_width = 0, output_height = 0;  // 0 or less suppresses every presentation
@@ -36,7 +39,7 @@ struct DisplayState {
     int32_t frame_origin_x = 0, frame_origin_y = 0;
     uint8_t fullscreen = 0;
     uint8_t maximized = 0;
-    uint8_t fit_kind = 0;  // 0 game size, 1 full target width, 2 full target height, 3 stretched
+    FitKind fit_kind = FitKind::game_size;
     // output_width x output_height, allocated as a full pixel buffer. Written only when the
     // frame is scaled on the CPU: unscaled frames go to the window from the root layer.
     ZeroedBlock scaled_frame;

@@ -572,7 +572,7 @@ namespace {
             if (!x.steps.empty()) {
                 FastStep& last = x.steps.back();
                 if (last.op == kFastConstant || last.op == op::kVar) {
-                    last.operand = last.op;
+                    last.operand = last.op == kFastConstant ? FastOperand::value : FastOperand::variable;
                     last.op = opcode;
                     continue;
                 }
@@ -619,9 +619,9 @@ namespace {
             case op::kNeg: st[n - 1] = wrap_neg(st[n - 1]); break;
             default: {
                 int64_t r;
-                if (k.operand == kFastConstant) {
+                if (k.operand == FastOperand::value) {
                     r = k.value;
-                } else if (k.operand == op::kVar) {
+                } else if (k.operand == FastOperand::variable) {
                     if (!read(k, &r)) return false;
                 } else {
                     r = st[--n];

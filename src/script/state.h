@@ -51,9 +51,11 @@ struct LabelRecord {
 // decoded, so that running it reports nothing. Anything else runs through the token loop.
 // A binary operator whose right operand was pushed by the step just before it takes that
 // operand from the step itself.
+// Where a binary operator's right operand comes from.
+enum class FastOperand : uint8_t { popped, value, variable };
 struct FastStep {
     uint8_t op = 0;       // the opcode byte; 'H' a variable read, 'L' any constant
-    uint8_t operand = 0;  // a binary operator's right operand: 0 popped, 'L' value, 'H' variable var
+    FastOperand operand = FastOperand::popped;
     int32_t var = 0;      // 'H': the variable number
     int64_t value = 0;    // 'L': the constant as the integer arithmetic takes it
 };

@@ -192,11 +192,16 @@ TEST_F(Present, OutputSizeByMode) {
     struct Case {
         int32_t mode;
         uint8_t maximized;
-        int32_t tw, th, want_w, want_h, fit;
+        int32_t tw, th, want_w, want_h;
+        FitKind fit;
     } cases[] = {
-        {1, 0, 1920, 1080, 1440, 1080, 2}, {1, 0, 800, 800, 800, 600, 1},  {2, 0, 1920, 1080, 1920, 1440, 1},
-        {3, 0, 1000, 500, 1000, 500, 3},   {0, 0, 1000, 500, 640, 480, 0},  {0, 1, 1000, 500, 666, 500, 2},
-        {3, 0, 4000, 500, 960, 540, 3},  // larger than the monitor: half the monitor
+        {1, 0, 1920, 1080, 1440, 1080, FitKind::target_height},
+        {1, 0, 800, 800, 800, 600, FitKind::target_width},
+        {2, 0, 1920, 1080, 1920, 1440, FitKind::target_width},
+        {3, 0, 1000, 500, 1000, 500, FitKind::stretched},
+        {0, 0, 1000, 500, 640, 480, FitKind::game_size},
+        {0, 1, 1000, 500, 666, 500, FitKind::target_height},
+        {3, 0, 4000, 500, 960, 540, FitKind::stretched},  // larger than the monitor: half the monitor
     };
     for (const Case& c : cases) {
         e.display.output_mode = c.mode;

@@ -314,7 +314,7 @@ TEST_F(GpuPath, FullScreenOfAnOddWidthKeepsFrameAndBars) {
     present();
     DisplayState& d = e.display;
     d.fullscreen = 1;
-    d.fit_kind = 0;
+    d.fit_kind = FitKind::game_size;
     for (auto [w, h] : {std::pair{157, 99}, std::pair{101, 157}}) {
         ws.resize_client(0, w, h);
         d.target_width = d.output_width = w, d.target_height = d.output_height = h;

@@ -166,7 +166,7 @@ TEST_F(WindowMessages, MaximizeThenRestoreKeepsAndPutsBackTheSizes) {
     EXPECT_EQ(e.display.target_height, 500);
     EXPECT_EQ(e.display.output_width, 666);  // fitted to the height: 320 * 500 / 240
     EXPECT_EQ(e.display.output_height, 500);
-    EXPECT_EQ(e.display.fit_kind, 2);
+    EXPECT_EQ(e.display.fit_kind, FitKind::target_height);
     feed(ev(WindowEventKind::sys_command, 0, sc_restore));
     EXPECT_EQ(e.display.restore_pending, 1);
     ws.resize_client(0, 320, 240);
