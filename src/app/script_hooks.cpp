@@ -27,9 +27,6 @@ bool write_window_variable(Engine& e, int32_t number, int64_t element, int64_t v
     return write_window_sysvar(e, number, element, value, e.script.key_code_map);
 }
 
-bool frame_thread_running(const Engine& e) { return e.app.frame_thread.running(); }
-bool frame_thread_stopping(const Engine& e) { return e.app.frame_thread.stop_requested(); }
-
 }  // namespace
 
 void install_script_hooks(Engine& e) {
@@ -45,8 +42,6 @@ void install_script_hooks(Engine& e) {
     h.window0_size = window0_size;
     h.block_screensaver = block_screensaver;
     h.key_counter = key_counter_of;
-    h.frame_thread_running = frame_thread_running;
-    h.frame_thread_stopping = frame_thread_stopping;
 }
 
 }  // namespace vantox

@@ -3,8 +3,8 @@
 // them, installed by the application before scripts run (install_script_hooks). Unset, no task
 // waits for the text, the pause pumps nothing, a box leaves the cursor as it is, the window,
 // input and sound variables read 0 and refuse writes, no dropped file is listed, the message
-// buffers read empty, window 0 counts as not there, the screen saver is left as it is, no key
-// is held and no frame thread runs.
+// buffers read empty, window 0 counts as not there, the screen saver is left as it is and no
+// key is held.
 
 #include <cstdint>
 #include <functional>
@@ -38,10 +38,6 @@ struct ScriptHooks {
     void (*block_screensaver)(Engine& e, uint8_t blocked) = nullptr;
     // A key's frame counter (windows/input.h): above 0 held, 1 pressed this frame.
     int64_t (*key_counter)(const Engine& e, int32_t key) = nullptr;
-    // The frame thread of tick mode 1: whether it runs, and whether it is asked to stop (a pause
-    // or a popup menu open on it then ends).
-    bool (*frame_thread_running)(const Engine& e) = nullptr;
-    bool (*frame_thread_stopping)(const Engine& e) = nullptr;
 };
 
 }  // namespace vantox

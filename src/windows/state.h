@@ -81,14 +81,18 @@ struct PendingPopup {
     int32_t menu = 0, x = 0, y = 0;
 };
 
-// What the window messages need of the movies above them, installed by the application
-// (install_engine_hooks). Unset, a movie-end notice is only recorded and window 0 closes with
-// nothing to release.
+// What the window messages need of the movies and the application above them, installed by the
+// application (install_engine_hooks). Unset, a movie-end notice is only recorded, window 0
+// closes with nothing to release and no frame thread runs.
 struct WindowsHooks {
     // The movie-end notification, with the player's code.
     void (*movie_notify)(Engine& e, int32_t code) = nullptr;
     // Window 0 closes: the movie's decode thread and sound end with it.
     void (*window0_closing)(Engine& e) = nullptr;
+    // The frame thread of tick mode 1: whether it runs, and whether it is asked to stop (a pause
+    // or a popup menu open on it then ends).
+    bool (*frame_thread_running)(const Engine& e) = nullptr;
+    bool (*frame_thread_stopping)(const Engine& e) = nullptr;
 };
 
 struct WindowsState {

@@ -70,7 +70,7 @@ void request_quit(Engine& e) {
 }
 
 void request_quit_from_outside(Engine& e) {
-    const ScriptHooks& hooks = e.script.hooks;
+    const WindowsHooks& hooks = e.windows.hooks;
     if (hooks.frame_thread_running && hooks.frame_thread_running(e)) {
         request_close(e, CloseReason::QuitFromOutside);
         return;
@@ -109,7 +109,7 @@ int pump_during_pause(Engine& e) {
     } else {
         pump_messages(e);
     }
-    const ScriptHooks& hooks = e.script.hooks;
+    const WindowsHooks& hooks = e.windows.hooks;
     bool stopping = hooks.frame_thread_stopping && hooks.frame_thread_stopping(e);
     return e.windows.quit_posted || !e.core.loop_running || stopping ? 1 : 0;
 }
