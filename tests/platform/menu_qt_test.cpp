@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QProxyStyle>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QThread>
@@ -20,6 +21,8 @@
 
 #include "app/script_hooks.h"
 #include "core/engine.h"
+#include "display/present.h"
+#include "graphics/layer.h"
 #include "platform/child_process.h"
 #include "platform/platform.h"
 #include "platform/qt/menu_host_qt.h"
@@ -27,6 +30,8 @@
 #include "script/object_roots.h"
 #include "script/variables.h"
 #include "windows/menus.h"
+#include "windows/screen_layer.h"
+#include "windows/window_commands.h"
 #include "windows/window_proc.h"
 #include "windows/window_records.h"
 
@@ -282,6 +287,108 @@ TEST(MenuPopupQt, AModalMenuHoldsTheTicksAndHandsOverTheChoice) {
     pump_window_events(e);
     EXPECT_EQ(e.windows.last_menu_command, 302);
     EXPECT_EQ(get_sysvar_int(e, 80, 0), 302);
+}
+
+// What the screen shows of w x h pixels at (x, y), as 0xRRGGBB words.
+std::vector<uint32_t> screen_pixels(int x, int y, int w, int h) {
+    QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, x, y, w, h).toImage().convertToFormat(QImage::Format_RGB32);
+    std::vector<uint32_t> pixels;
+    for (int yy = 0; yy < shot.height(); ++yy)
+        for (int xx = 0; xx < shot.width(); ++xx) pixels.push_back(shot.pixel(xx, yy) & 0xFFFFFFu);
+    return pixels;
+}
+
+void settle(Engine& e) {
+    for (int i = 0; i < 30; ++i) {
+        QCoreApplication::processEvents();
+        pump_window_events(e);
+        QThread::msleep(10);
+    }
+}
+
+// A menu bar lies above the client area: the client keeps its size, the window grows by the
+// bar, and every row of a presented frame shows below the bar, from the red band of its first
+// rows to the blue band of its last, in window 0 and a sub-window, and in window 0 again after
+// full screen took its bar to the menu host and gave it back.
+TEST(MenuBarX11, EveryRowOfTheFrameShowsBelowTheBar) {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server (runs under xvfb-run)";
+    constexpr int32_t kW = 200, kH = 150, kBand = 20;
+    struct Case {
+        const char* name;
+        int32_t window;
+        bool through_full_screen;
+    };
+    const Case cases[] = {{"window 0", 0, false}, {"window 2", 2, false}, {"window 0 back from full screen", 0, true}};
+    std::vector<uint32_t> frame(size_t(kW) * kH);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            frame[size_t(y) * kW + size_t(x)] = y < kBand ? 0xFF0000u : y >= kH - kBand ? 0x0000FFu : uint32_t(y << 8 | x);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QtMenuEngine q;
+        Engine& e = q.e();
+        WindowRecord& r = *e.windows.window_records[size_t(c.window)];
+        if (c.window != 0) {
+            r.base_width = kW;
+            r.base_height = kH;
+            init_window_record(r, "sub");
+            ASSERT_EQ(create_window(e, r, window_class_name("game", c.window), r.title), 0);
+            e.windows.window_exists[size_t(c.window)] = 1;
+            q.ws().set_visible(c.window, true);
+        }
+        ASSERT_EQ(e.windows.window_records[0]->base_width, kW);
+        ObjectNode node;
+        LayerState body;
+        node.body = &body;
+        body.width = kW;
+        body.height = kH;
+        body.pixels = alloc_pixel_buffer(e, nullptr, kW, kH, "");
+        for (size_t i = 0; i < frame.size(); ++i) {
+            uint32_t v = frame[i] | 0xFF000000u;
+            std::memcpy(body.pixels + i * 4, &v, 4);
+        }
+        r.visible = 1;
+        r.screen_layer = &node;
+        DisplayState& d = e.display;
+        d.output_mode = 0;
+        d.render_level = 0;
+        d.output_width = d.target_width = kW;
+        d.output_height = d.target_height = kH;
+        ASSERT_EQ(reallocate_scaled_frame(e), 0);
+        q.define("bar/", "bar", 1);
+        q.define("bar/game", "&Game", 1, 201);
+        ASSERT_EQ(build_menu_bar(e, "M0/bar/", c.window), 0);
+        settle(e);
+        if (c.through_full_screen) {
+            create_menu_host_window(e);
+            ASSERT_EQ(set_fullscreen_mode(e, 1), 1);
+            settle(e);
+            // The bar went to the host: the whole screen is the client area.
+            EXPECT_EQ(q.menus().menu_bar(0), nullptr);
+            QRect screen = QGuiApplication::primaryScreen()->geometry();
+            int32_t cw = 0, ch = 0;
+            ASSERT_TRUE(q.ws().client_size(0, cw, ch));
+            EXPECT_EQ(cw, screen.width());
+            EXPECT_EQ(ch, screen.height());
+            ASSERT_EQ(set_fullscreen_mode(e, 0), 1);
+            settle(e);
+        }
+        body.changed = 1;
+        present_window_tick(e, c.window);
+        settle(e);
+        QMenuBar* bar = q.menus().menu_bar(c.window);
+        ASSERT_NE(bar, nullptr);
+        ASSERT_GT(bar->height(), 0);
+        int32_t cw = 0, ch = 0;
+        ASSERT_TRUE(q.ws().client_size(c.window, cw, ch));
+        EXPECT_EQ(cw, kW);
+        EXPECT_EQ(ch, kH);
+        QRect g = q.ws().widget(c.window)->geometry();
+        EXPECT_EQ(g.height(), kH + bar->height());
+        EXPECT_EQ(screen_pixels(g.x(), g.y() + bar->geometry().bottom() + 1, kW, kH), frame);
+        r.screen_layer = nullptr;
+        q.ws().destroy_window(c.window);
+    }
 }
 
 // The bar's height is measured only when first asked for or shown: it must still be a bar's.

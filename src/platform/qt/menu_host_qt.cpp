@@ -152,7 +152,10 @@ void QtMenuHost::set_menu_bar(int32_t window, const MenuSet* set) {
         delete bars_[slot(window)].data();
         bars_[slot(window)] = nullptr;
         QWidget* parent = window == menu_host_window ? host_.data() : windows_.widget(window);
-        if (!set || set->menus.empty() || !parent) return;
+        if (!set || set->menus.empty() || !parent) {
+            if (window != menu_host_window) windows_.set_menu_bar_height(window, 0);
+            return;
+        }
         auto* bar = new QMenuBar(parent);
         bar->setNativeMenuBar(false);
         int32_t number = window == menu_host_window ? 0 : window;
@@ -169,6 +172,8 @@ void QtMenuHost::set_menu_bar(int32_t window, const MenuSet* set) {
         parent->installEventFilter(bar_fitter_.get());
         bar->show();
         bars_[slot(window)] = bar;
+        // The bar is the window's, not the picture's: the client area begins under it.
+        if (window != menu_host_window) windows_.set_menu_bar_height(window, bar->height());
     });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// Menus on Qt Widgets: a QMenuBar across the top of an engine window (or of the menu host, a
-// frameless strip at the screen's top-left corner), QMenu popups run modally, and the tray icon
-// through QSystemTrayIcon where the desktop has a tray.
+// Menus on Qt Widgets: a QMenuBar across the top of an engine window, above its client area
+// (or of the menu host, a frameless strip at the screen's top-left corner), QMenu popups run
+// modally, and the tray icon through QSystemTrayIcon where the desktop has a tray.
 
 #include <QObject>
 #include <QPointer>

@@ -132,8 +132,7 @@ void QtWindowSystem::show_cursor(bool show) {
 
 void QtWindowSystem::set_cursor_position(int32_t window, int32_t x, int32_t y) {
     on_gui([&] {
-        QWidget* w = widget(window);
-        QCursor::setPos(w ? w->mapToGlobal(QPoint(x, y)) : QPoint(x, y));
+        QCursor::setPos(client_to_global(window, QPoint(x, y)));
     });
 }
 

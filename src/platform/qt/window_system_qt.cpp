@@ -189,14 +189,14 @@ QImage black_image(int w, int h) {
 // Writes the aspect ratio into the window's X11 size hints (WM_NORMAL_HINTS), keeping what Qt
 // put there; 0 x 0 takes the ratio out. Nothing on other window systems or before the window
 // has its X window.
-void write_aspect_hint(QWidget* w, int32_t aw, int32_t ah) {
+void write_aspect_hint(QWidget* w, int32_t aw, int32_t ah, int32_t bar) {
     if (QGuiApplication::platformName() != QLatin1String("xcb") || !w->testAttribute(Qt::WA_WState_Created)) return;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t* c = x11 ? x11->connection() : nullptr;
     if (!c) return;
     // flags, x, y, width, height, min w/h, max w/h, increments, min aspect, max aspect, base size,
     // gravity: 18 words.
-    constexpr uint32_t kWords = 18, kAspectFlag = 1u << 7;
+    constexpr uint32_t kWords = 18, kAspectFlag = 1u << 7, kBaseSizeFlag = 1u << 8;
     uint32_t hints[kWords] = {};
     auto win = xcb_window_t(w->winId());
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
@@ -211,6 +211,13 @@ void write_aspect_hint(QWidget* w, int32_t aw, int32_t ah) {
         hints[0] |= kAspectFlag;
         hints[11] = hints[13] = uint32_t(aw);
         hints[12] = hints[14] = uint32_t(ah);
+        // The window manager takes the base size off before it keeps the ratio: the bar's
+        // height, so that the client area below it keeps the game's shape.
+        if (bar > 0) {
+            hints[0] |= kBaseSizeFlag;
+            hints[15] = 0;
+            hints[16] = uint32_t(bar);
+        }
     } else {
         hints[0] &= ~kAspectFlag;
         hints[11] = hints[12] = hints[13] = hints[14] = 0;
@@ -250,16 +257,54 @@ public:
 
     void resize_client(int32_t w, int32_t h) {
         if (resizable_) {
-            resize(w, h);
+            resize(w, h + bar_);
         } else {
-            setFixedSize(w, h);
+            setFixedSize(w, h + bar_);
         }
         fit_canvas();
     }
 
+    // The client area is the widget below its menu bar: the bar lies outside it, as a menu bar
+    // does on the desktops games are written for, so no row of the picture goes under the bar.
+    int32_t client_height() const { return std::max(height() - bar_, 0); }
+    int32_t bar_height() const { return bar_; }
+    // A bar came or went: a window of its own size keeps its client area and grows or shrinks
+    // by the bar; a maximized or full-screen one keeps its size and its client area changes.
+    void set_bar_height(int32_t h) {
+        h = std::max(h, 0);
+        if (h == bar_) return;
+        int32_t cw = width(), ch = client_height();
+        bar_ = h;
+        apply_limits();
+        apply_mask();
+        rewrite_aspect();
+        if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+            resize_client(cw, ch);
+        } else {
+            fit_canvas();
+        }
+        post(WindowEventKind::size, width(), client_height());
+        post(WindowEventKind::paint);
+        update();
+    }
+    // The engine's limits are the client area's.
+    void set_limits(int32_t min_w, int32_t min_h, int32_t max_w, int32_t max_h) {
+        limits_ = {std::max(min_w, 0), std::max(min_h, 0), max_w, max_h};
+        apply_limits();
+    }
+    void set_shape(const QRegion& region) {
+        shape_ = region;
+        shaped_ = true;
+        apply_mask();
+    }
+    void clear_shape() {
+        shaped_ = false;
+        clearMask();
+    }
+
     // Keeps the canvas the size of the client area; what was drawn stays, new parts are black.
     void fit_canvas() {
-        int w = std::max(width(), 1), h = std::max(height(), 1);
+        int w = std::max(width(), 1), h = std::max(client_height(), 1);
         std::lock_guard lock(canvas_->mutex);
         QImage& image = canvas_->image;
         if (image.width() == w && image.height() == h) return;
@@ -286,17 +331,17 @@ public:
     void set_aspect(int32_t w, int32_t h) {
         if (w == aspect_w_ && h == aspect_h_) return;
         aspect_w_ = w, aspect_h_ = h;
-        write_aspect_hint(this, w, h);
+        write_aspect_hint(this, w, h, bar_);
     }
     void rewrite_aspect() {
-        if (aspect_w_ > 0) write_aspect_hint(this, aspect_w_, aspect_h_);
+        if (aspect_w_ > 0) write_aspect_hint(this, aspect_w_, aspect_h_, bar_);
     }
     // The engine showed the window: the window system may still report the state it had.
     void shown_by_engine() { settle_clock_.start(); }
     // Sends a small change of the canvas straight to the display server; false when Qt must
     // paint it. The caller holds the canvas's lock.
     bool put_direct(const QRegion& region) {
-        if (!direct_.put(this, canvas_->image, region)) return false;
+        if (!direct_.put(this, canvas_->image, region, QPoint(0, bar_))) return false;
         if (QWindow* h = windowHandle(); h && h != watched_) {
             h->installEventFilter(this);
             watched_ = h;
@@ -316,11 +361,14 @@ protected:
         std::lock_guard lock(canvas_->mutex);
         // The region asked for, not the whole canvas: a frame that changed a sprite's area
         // copies that area only.
-        for (const QRect& r : event->region()) p.drawImage(r.topLeft(), canvas_->image, r);
+        for (const QRect& r : event->region()) {
+            QRect source = r.translated(0, -bar_);
+            p.drawImage(r.topLeft(), canvas_->image, source);
+        }
     }
     void resizeEvent(QResizeEvent*) override {
         fit_canvas();
-        post(WindowEventKind::size, width(), height());
+        post(WindowEventKind::size, width(), client_height());
         post(WindowEventKind::paint);
     }
     void moveEvent(QMoveEvent*) override { post(WindowEventKind::move, x(), y()); }
@@ -372,7 +420,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override { mouse(e, WindowEventKind::mouse_up); }
     void mouseMoveEvent(QMouseEvent* e) override {
         QPoint pt = e->position().toPoint();
-        post(WindowEventKind::mouse_move, pt.x(), pt.y());
+        post(WindowEventKind::mouse_move, pt.x(), pt.y() - bar_);
     }
     void wheelEvent(QWheelEvent* e) override {
         int delta = e->angleDelta().y();
@@ -421,12 +469,34 @@ private:
     }
     void mouse(QMouseEvent* e, WindowEventKind kind) {
         QPoint pt = e->position().toPoint();
-        if (int32_t code = mouse_code(e->button())) post(kind, pt.x(), pt.y(), code);
+        if (int32_t code = mouse_code(e->button())) post(kind, pt.x(), pt.y() - bar_, code);
+    }
+
+    void apply_limits() {
+        if (!resizable_ || (windowState() & Qt::WindowFullScreen)) return;
+        setMinimumSize(limits_.min_w, limits_.min_h + bar_);
+        setMaximumSize(limits_.max_w > 0 ? limits_.max_w : QWIDGETSIZE_MAX,
+                       limits_.max_h > 0 ? limits_.max_h + bar_ : QWIDGETSIZE_MAX);
+    }
+    // A shape is the picture's, so it moves down with it; the bar stays whole.
+    void apply_mask() {
+        if (!shaped_) return;
+        QRegion region = shape_.translated(0, bar_);
+        if (bar_ > 0) region += QRect(0, 0, width(), bar_);
+        // An empty mask means "no mask" to Qt; a pixel outside the window hides it all instead.
+        if (region.isEmpty()) region = QRegion(-2, -2, 1, 1);
+        setMask(region);
     }
 
     QtWindowSystem& owner_;
     int32_t number_;
     bool resizable_ = false;
+    int32_t bar_ = 0;  // the height of the menu bar across the top of the widget
+    struct {
+        int32_t min_w = 0, min_h = 0, max_w = 0, max_h = 0;
+    } limits_;
+    QRegion shape_;
+    bool shaped_ = false;
     std::shared_ptr<Canvas> canvas_ = std::make_shared<Canvas>();
     X11Put direct_;
     QPointer<QWindow> watched_;
@@ -453,6 +523,15 @@ GameWindow* QtWindowSystem::find(int32_t n) { return n >= 0 && n <= 3 ? windows_
 bool QtWindowSystem::on_gui(const std::function<void()>& fn) { return calls_->call(fn); }
 
 QWidget* QtWindowSystem::widget(int32_t window) { return find(window); }
+
+void QtWindowSystem::set_menu_bar_height(int32_t window, int32_t height) {
+    if (GameWindow* w = find(window)) w->set_bar_height(height);
+}
+
+QPoint QtWindowSystem::client_to_global(int32_t window, QPoint client) {
+    GameWindow* w = find(window);
+    return w ? w->mapToGlobal(client + QPoint(0, w->bar_height())) : client;
+}
 
 bool QtWindowSystem::create_window(const WindowParams& params) {
     if (params.number < 0 || params.number > 3 || params.client_width < 0 || params.client_height < 0) return false;
@@ -553,7 +632,7 @@ bool QtWindowSystem::client_size(int32_t window, int32_t& width, int32_t& height
     on_gui([&] {
         if (GameWindow* w = find(window)) {
             width = w->width();
-            height = w->height();
+            height = w->client_height();
             ok = true;
         }
     });
@@ -564,8 +643,7 @@ void QtWindowSystem::set_size_limits(int32_t window, int32_t min_w, int32_t min_
     on_gui([&] {
         GameWindow* w = find(window);
         if (!w) return;
-        w->setMinimumSize(std::max(min_w, 0), std::max(min_h, 0));
-        w->setMaximumSize(max_w > 0 ? max_w : QWIDGETSIZE_MAX, max_h > 0 ? max_h : QWIDGETSIZE_MAX);
+        w->set_limits(min_w, min_h, max_w, max_h);
         w->rewrite_aspect();
     });
 }
@@ -606,15 +684,13 @@ void QtWindowSystem::set_shape(int32_t window, const std::vector<ScreenRect>& re
         if (!w) return;
         QRegion region;
         for (const ScreenRect& r : rects) region += QRect(r.x, r.y, r.width, r.height);
-        // An empty mask means "no mask" to Qt; a pixel outside the window hides it all instead.
-        if (region.isEmpty()) region = QRegion(-2, -2, 1, 1);
-        w->setMask(region);
+        w->set_shape(region);
     });
 }
 
 void QtWindowSystem::clear_shape(int32_t window) {
     on_gui([&] {
-        if (GameWindow* w = find(window)) w->clearMask();
+        if (GameWindow* w = find(window)) w->clear_shape();
     });
 }
 
@@ -641,7 +717,7 @@ void QtWindowSystem::blit(int32_t window, const PixelView& src, const ScreenRect
             if (shown.isEmpty() || w->put_direct(shown)) return;
         }
         // Only what changed is painted and sent to the display server.
-        w->update(shown);
+        w->update(shown.translated(0, w->bar_height()));
     });
 }
 
@@ -673,7 +749,7 @@ bool QtWindowSystem::read_client(int32_t window, std::vector<uint32_t>& pixels, 
         std::lock_guard lock(canvas->mutex);
         const QImage& c = canvas->image;
         width = std::min(w->width(), c.width());
-        height = std::min(w->height(), c.height());
+        height = std::min(w->client_height(), c.height());
         pixels.resize(size_t(width) * size_t(height));
         for (int32_t y = 0; y < height; ++y)
             std::memcpy(&pixels[size_t(y) * size_t(width)], c.constScanLine(y), size_t(width) * 4);
@@ -685,7 +761,7 @@ bool QtWindowSystem::read_client(int32_t window, std::vector<uint32_t>& pixels, 
 void QtWindowSystem::cursor_position(int32_t window, int32_t& x, int32_t& y) {
     on_gui([&] {
         QPoint p = QCursor::pos();
-        if (GameWindow* w = find(window)) p = w->mapFromGlobal(p);
+        if (GameWindow* w = find(window)) p = w->mapFromGlobal(p) - QPoint(0, w->bar_height());
         x = p.x();
         y = p.y();
     });

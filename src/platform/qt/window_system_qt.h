@@ -4,6 +4,7 @@
 // QApplication); calls from other threads are carried there and wait for their result.
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <array>
 #include <condition_variable>
@@ -89,8 +90,13 @@ public:
     void take_events(std::vector<WindowEvent>& out) override;
     void shutdown() override;
 
-    // The widget of a window, for tests that grab what it shows.
+    // The widget of a window, for tests that grab what it shows. A menu bar lies across its top,
+    // outside the client area.
     QWidget* widget(int32_t window);
+    // On the GUI thread: the menu host laid a bar of this height across the window's top (0: none).
+    void set_menu_bar_height(int32_t window, int32_t height);
+    // A point of the window's client area on the screen; a screen point without the window.
+    QPoint client_to_global(int32_t window, QPoint client);
     // The one way other threads reach the GUI thread: dialogs and desktop facts use it too, so
     // shutdown() releases every waiting caller.
     GuiThreadCalls& gui_calls() { return *calls_; }

@@ -60,7 +60,7 @@ bool takes_shared_fd(xcb_connection_t* c) {
 
 // Takes from `region` what the window's child widgets (a menu bar) cover: the server would
 // draw it under them. false when a child might let the image show through.
-bool leave_out_children(const QWidget* w, QRegion& region) {
+bool leave_out_children(const QWidget* w, QRegion& region, QPoint at) {
     for (const QObject* o : w->children()) {
         if (!o->isWidgetType()) continue;
         auto* child = static_cast<const QWidget*>(o);
@@ -69,7 +69,7 @@ bool leave_out_children(const QWidget* w, QRegion& region) {
         bool opaque = child->inherits("QMenuBar") || child->autoFillBackground() ||
                       child->testAttribute(Qt::WA_OpaquePaintEvent);
         if (!opaque) return false;
-        region -= child->geometry();
+        region -= child->geometry().translated(-at);
     }
     return true;
 }
@@ -206,7 +206,7 @@ bool X11Put::ready(QWidget* w, const QImage& image) {
     return true;
 }
 
-void X11Put::put_by_socket(const QImage& image, const QRect& r) {
+void X11Put::put_by_socket(const QImage& image, const QRect& r, QPoint at) {
     auto* c = static_cast<xcb_connection_t*>(connection_);
     size_t row_bytes = size_t(r.width()) * 4;
     int band = int(std::max<size_t>(max_request_bytes_ / row_bytes, 1));
@@ -223,16 +223,16 @@ void X11Put::put_by_socket(const QImage& image, const QRect& r) {
             data = rows_.data();
         }
         xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, uint16_t(r.width()), uint16_t(rows),
-                      int16_t(r.x()), int16_t(y), 0, 24, uint32_t(row_bytes * size_t(rows)), data);
+                      int16_t(r.x() + at.x()), int16_t(y + at.y()), 0, 24, uint32_t(row_bytes * size_t(rows)), data);
     }
 }
 
-bool X11Put::put(QWidget* w, const QImage& image, const QRegion& changed) {
+bool X11Put::put(QWidget* w, const QImage& image, const QRegion& changed, QPoint at) {
     // A quarter of the window or more: Qt's route, whose one copy of the window in shared
     // memory costs less than many images.
     if (area(changed) * 4 >= int64_t(image.width()) * image.height()) return false;
     QRegion region = changed;
-    if (!ready(w, image) || !leave_out_children(w, region)) return false;
+    if (!ready(w, image) || !leave_out_children(w, region, at)) return false;
     auto* c = static_cast<xcb_connection_t*>(connection_);
     for (const QRect& whole : region) {
         QRect r = whole.intersected(image.rect());
@@ -240,7 +240,7 @@ bool X11Put::put(QWidget* w, const QImage& image, const QRegion& changed) {
         size_t row_bytes = size_t(r.width()) * 4;
         size_t bytes = row_bytes * size_t(r.height());
         if (!ring_ || bytes > half_bytes_) {
-            put_by_socket(image, r);
+            put_by_socket(image, r, at);
             continue;
         }
         uint32_t offset = 0;
@@ -248,7 +248,8 @@ bool X11Put::put(QWidget* w, const QImage& image, const QRegion& changed) {
         for (int k = 0; k < r.height(); ++k)
             std::memcpy(dst + row_bytes * size_t(k), image.constScanLine(r.y() + k) + size_t(r.x()) * 4, row_bytes);
         xcb_shm_put_image(c, window_, gc_, uint16_t(r.width()), uint16_t(r.height()), 0, 0, uint16_t(r.width()),
-                          uint16_t(r.height()), int16_t(r.x()), int16_t(r.y()), 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
+                          uint16_t(r.height()), int16_t(r.x() + at.x()), int16_t(r.y() + at.y()), 24,
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
                           segment_, offset);
     }
     xcb_flush(c);

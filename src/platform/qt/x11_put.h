@@ -22,12 +22,12 @@ public:
     X11Put& operator=(const X11Put&) = delete;
     ~X11Put();
 
-    // Sends the `changed` region of `image` (the widget's client image, at its origin) to the
-    // widget's X window, but for what child widgets cover; false, having sent nothing, when it
-    // cannot or should not go this way: another platform, a window not shown, another pixel
-    // layout, a child widget the image may show through, or a region too large for this route
-    // to be the cheaper one.
-    bool put(QWidget* w, const QImage& image, const QRegion& changed);
+    // Sends the `changed` region of `image` (the widget's client image, shown at `at` in the
+    // widget) to the widget's X window, but for what child widgets cover; false, having sent
+    // nothing, when it cannot or should not go this way: another platform, a window not shown,
+    // another pixel layout, a child widget the image may show through, or a region too large
+    // for this route to be the cheaper one.
+    bool put(QWidget* w, const QImage& image, const QRegion& changed, QPoint at = {});
     // Whether anything went around Qt's backing store since the last call: the store's copy
     // of those parts is stale, so a repaint of the window must come from the image.
     bool take_bypassed() {
@@ -46,7 +46,7 @@ private:
     void close_ring();
     // Room for `bytes` in the ring, at `offset`; the server has read what it held before.
     uint8_t* take_room(size_t bytes, uint32_t& offset);
-    void put_by_socket(const QImage& image, const QRect& r);
+    void put_by_socket(const QImage& image, const QRect& r, QPoint at);
 
     bool shared_memory_;
     bool looked_up_ = false;
