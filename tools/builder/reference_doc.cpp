@@ -41,7 +41,7 @@ of a line or after a blank:
 
     [scripts]
     var score int = 0                 # a global variable: int, double or text
-    script 0 main.txt                 # the lines below belong to script 0
+    script 0 main.txt                 # the lines below belong to script 0, named main.txt
     label SYSTEM_START                # the game starts here
     layer path = "bg"; image = "bg"; order = 1
     let 0 = score; 1 += 10
@@ -54,6 +54,16 @@ is `ID = EXPRESSION`, where ID is the argument's name from the tables below or i
 Expressions: numbers (`42`, `0xFF0000`, `1.5`), texts in quotes, variables, `$N` system
 variables (below), `x[i]` elements, and the operators `|| && | ^ & == != < > <= >= + - * / %`.
 Texts in the source are stored as Shift-JIS: a character Shift-JIS cannot hold is an error.
+A text is written in `"..."` or `'...'`; `\n` is a new line and `\\` a backslash. In an
+expression `\"` ends a `"..."` text, so a text that holds a double quote is written in single
+quotes: `'He said "yes"'` (where `\"` is a quote too). In `print 0 "..."`, `\"` puts a quote in
+the text.
+
+The name after the script's number (`main.txt` above) is the script's own: the error box and the
+run-time notes on the terminal and in `info.txt` name a place as that name and the line
+(`main.txt line 12: ...`; in development mode a source of one script takes the source file's
+name, `game.vts`), `taskinfo script` reads it, and a task's saved state (`taskinfo state`) finds
+its script again by it, so a script keeps its name once games have been saved.
 
 Blocks (`if`, `elseif`, `else`, `loop`) are written with jump targets, `ID -> LABEL` for the
 place of a label of the same script and `ID @ 0` for none: see [Blocks](#blocks) for their layout,
@@ -63,6 +73,8 @@ block and `msgend` shows it and waits for a click or a key (see `textset` and `f
 Kinds: *number* arguments are evaluated as numbers, *text* arguments as texts, *expression*
 arguments are kept for the command (a target variable, a value of any type). An argument an
 instruction leaves out has the default shown; "—" means that it does nothing when left out.
+Style commands (`font`) keep the current value of an argument left out: their defaults are the
+values at start.
 "Selector" arguments of the info commands pick what is read: give one, with any value (`1`).
 A `result` argument names the variable or element the command writes (`result = name`,
 `result = names[2]`): its kind is *number*, yet a text answer (a window title, a script, sound
