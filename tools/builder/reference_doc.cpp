@@ -8,6 +8,7 @@
 #include "builder/block_examples.h"
 #include "builder/command_reference.h"
 #include "builder/error_texts.h"
+#include "builder/worked_patterns.h"
 #include "core/error_codes.h"
 
 namespace vantox::builder {
@@ -84,6 +85,16 @@ or mask name, a menu text) goes into a text variable as it is:
     windowinfo window = 0; title = 1; result = title
 )";
 
+// Source lines as an indented block.
+void code_block(std::string& md, const char* source) {
+    for (const char* p = source; *p;) {
+        const char* eol = p;
+        while (*eol && *eol != '\n') ++eol;
+        md += (eol == p ? "" : "    ") + std::string(p, eol) + "\n";
+        p = *eol ? eol + 1 : eol;
+    }
+}
+
 void blocks(std::string& md) {
     md += R"(
 ## Blocks
@@ -110,12 +121,7 @@ Each example below is built and run by the engine's tests with the values shown.
 )";
     for (const BlockExample& x : block_examples()) {
         md += std::string("\n### ") + x.title + "\n\n" + x.explanation + "\n\n";
-        for (const char* p = x.source; *p;) {
-            const char* eol = p;
-            while (*eol && *eol != '\n') ++eol;
-            md += "    " + std::string(p, eol) + "\n";
-            p = *eol ? eol + 1 : eol;
-        }
+        code_block(md, x.source);
         md += std::string("\n| ") + x.input;
         for (const char* r : x.results) md += std::string(" | ") + r + " after";
         md += " |\n|---";
@@ -124,6 +130,38 @@ Each example below is built and run by the engine's tests with the values shown.
         for (const std::vector<int64_t>& run : x.runs) {
             for (int64_t v : run) md += "| " + std::to_string(v) + " ";
             md += "|\n";
+        }
+    }
+}
+
+void patterns(std::string& md) {
+    md += R"(
+## Worked patterns
+
+The pieces of a whole game, each a game of its own: the engine's tests build each one and play it
+as its table says (the clicks at a place of window 0, a new start of the program), checking what
+each step leaves. The patterns click with two routines: `CLICKED` hit-tests a button, `WAIT_CLICK`
+waits for a click anywhere. A game writes them once, in any script:
+
+)";
+    code_block(md, click_routine());
+    for (const WorkedPattern& p : worked_patterns()) {
+        md += std::string("\n### ") + p.title + "\n\n" + p.explanation + "\n\n";
+        code_block(md, p.source);
+        md += "\n";
+        if (p.uses_click_routine) md += "With the routines above. ";
+        md += "The pictures it names:";
+        for (size_t k = 0; k < p.images.size(); ++k)
+            md += std::string(k ? ", `" : " `") + p.images[k].name + "` (" + std::to_string(p.images[k].width) +
+                  " x " + std::to_string(p.images[k].height) + ")";
+        md += ".\n\n| the player | then |\n|---|---|\n";
+        for (const PatternStep& step : p.steps) {
+            std::string then;
+            for (const char* c : step.then) then += std::string(then.empty() ? "`" : ", `") + c + "`";
+            std::string at = step.click_x >= 0
+                                 ? " (at " + std::to_string(step.click_x) + ", " + std::to_string(step.click_y) + ")"
+                                 : "";
+            md += std::string("| ") + step.player + at + " | " + cell(then) + " |\n";
         }
     }
 }
@@ -241,6 +279,7 @@ std::span<const EngineErrorText> engine_error_texts() {
 std::string reference_markdown() {
     std::string md = kIntroduction;
     blocks(md);
+    patterns(md);
     commands(md);
     system_variables(md);
     labels(md);
