@@ -195,6 +195,8 @@ void system_variables(std::string& md) {
 ## System variables
 
 Read as `$N` in expressions (`$80`, `$92[13]`); the writable ones are set with `let 0 = $N; 1 = value`.
+Written from the engine's table of them (`src/script/system_variables.h`); a number not listed
+reads as 0.
 
 | number | name | type | access | meaning |
 |---|---|---|---|---|
