@@ -1,6 +1,7 @@
 #include "app/script_hooks.h"
 
 #include "core/engine.h"
+#include "script/system_variables.h"
 #include "text/message.h"
 #include "windows/input.h"
 #include "windows/window_proc.h"
@@ -16,7 +17,7 @@ void with_box_cursor(Engine& e, const std::function<void()>& show) {
 }
 
 bool read_subsystem_variable(Engine& e, int32_t number, int64_t element, int64_t& value) {
-    if (number == 4) {
+    if (number == sysvar("sound_on")) {
         value = e.sound.sound_enabled;
         return true;
     }

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "graphics/layer.h"
 #include "script/scheduler.h"
+#include "script/system_variables.h"
 #include "script/task.h"
 #include "text/fonts.h"
 #include "text/glyph.h"
@@ -283,13 +284,13 @@ void forget_text_layer(Engine& e, const ObjectNode* node) {
 }
 
 std::string message_buffer_text(const Engine& e, int32_t number) {
-    const std::vector<uint8_t>& b = number == 70 ? e.text.message.text : e.text.message.op_letters;
+    const std::vector<uint8_t>& b = number == sysvar("message_text") ? e.text.message.text : e.text.message.op_letters;
     auto end = std::find(b.begin(), b.end(), 0);
     return std::string(b.begin(), end);
 }
 
 void set_message_buffer_text(Engine& e, int32_t number, std::string_view text) {
-    std::vector<uint8_t>& b = number == 70 ? e.text.message.text : e.text.message.op_letters;
+    std::vector<uint8_t>& b = number == sysvar("message_text") ? e.text.message.text : e.text.message.op_letters;
     size_t n = std::min(text.size(), b.size() - 1);
     std::memcpy(b.data(), text.data(), n);
     b[n] = 0;

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "platform/window_system.h"
 #include "script/args.h"
+#include "script/system_variables.h"
 #include "windows/cursor.h"
 
 namespace vantox {
@@ -233,7 +234,7 @@ void set_input_state_value(Engine& e, int64_t key, int64_t value) {
 bool read_window_sysvar(Engine& e, int32_t n, int64_t el, const std::array<uint8_t, 256>& map, int64_t& v) {
     const WindowsState& w = e.windows;
     const InputState& s = w.input;
-    // 81 and 82 (86 and 87) both read window 0; 83 to 85 (88 to 90) windows 1 to 3.
+    // mouse_x and mouse_x_window0 both read window 0, then windows 1 to 3 (y alike).
     auto cursor = [&](int32_t i, bool y) -> int64_t {
         const WindowRecord* r = w.window_records[size_t(i)].get();
         return r ? (y ? r->cursor_y : r->cursor_x) : 0;
@@ -241,27 +242,29 @@ bool read_window_sysvar(Engine& e, int32_t n, int64_t el, const std::array<uint8
     auto counter = [&](int64_t k) -> int64_t { return valid_key(k) ? s.key_counter[size_t(k)] : 0; };
     auto presses = [&](int64_t k) -> int64_t { return valid_key(k) ? s.key_presses[size_t(k)] : 0; };
     v = 0;
-    if (n == 15) v = int64_t(w.dropped_files.size());
-    else if (n == 65) v = w.maximize_request;
-    else if (n == 66) v = w.minimize_request;
-    else if (n == 67) v = w.close_request;
-    else if (n == 68) v = w.caption_dblclick_request;
-    else if (n == 80) v = w.last_menu_command;
-    else if (n >= 81 && n <= 85) v = cursor(n <= 82 ? 0 : n - 82, false);
-    else if (n >= 86 && n <= 90) v = cursor(n <= 87 ? 0 : n - 87, true);
-    else if (n == 91) v = 0;
-    else if (n == 92) v = el >= 1 ? counter(el) : 0;
-    else if (n == 93) v = w.last_key;
-    else if (n == 94) v = w.last_mouse_button;
-    else if (n >= 95 && n <= 223) v = counter(map[size_t(n - 95)]);
-    else if (n >= 224 && n <= 227) v = counter(joystick_key(el, n - 224));
-    else if (n == 228) v = counter(joystick_button(el));
-    else if (n >= 229 && n <= 357) v = presses(map[size_t(n - 229)]);
-    else if (n >= 358 && n <= 361) v = presses(joystick_key(el, n - 358));
-    else if (n == 362) v = presses(joystick_button(el));
-    else if (n >= 363 && n <= 490) v = map[size_t(n - 363)];
-    else if (n >= 491 && n <= 494) v = wrap_add(wrap_mul(36, el), 256 + (n - 491));
-    else if (n == 495) v = wrap_add(wrap_mul(36, el / 32), 260 + el % 32);
+    if (n == sysvar("dropped_count")) v = int64_t(w.dropped_files.size());
+    else if (n == sysvar("maximize_request")) v = w.maximize_request;
+    else if (n == sysvar("minimize_request")) v = w.minimize_request;
+    else if (n == sysvar("close_request")) v = w.close_request;
+    else if (n == sysvar("caption_double_click")) v = w.caption_dblclick_request;
+    else if (n == sysvar("menu_command")) v = w.last_menu_command;
+    else if (n >= sysvar("mouse_x") && n <= sysvar("mouse_x_window3"))
+        v = cursor(n <= sysvar("mouse_x_window0") ? 0 : n - sysvar("mouse_x_window0"), false);
+    else if (n >= sysvar("mouse_y") && n <= sysvar("mouse_y_window3"))
+        v = cursor(n <= sysvar("mouse_y_window0") ? 0 : n - sysvar("mouse_y_window0"), true);
+    else if (n == sysvar("zero")) v = 0;
+    else if (n == sysvar("key")) v = el >= 1 ? counter(el) : 0;
+    else if (n == sysvar("last_key")) v = w.last_key;
+    else if (n == sysvar("last_button")) v = w.last_mouse_button;
+    else if ((n >= sysvar("key_held") && n <= sysvar_last("key_held"))) v = counter(map[size_t(n - sysvar("key_held"))]);
+    else if ((n >= sysvar("joystick_direction") && n <= sysvar_last("joystick_direction"))) v = counter(joystick_key(el, n - sysvar("joystick_direction")));
+    else if (n == sysvar("joystick_button")) v = counter(joystick_button(el));
+    else if ((n >= sysvar("key_presses") && n <= sysvar_last("key_presses"))) v = presses(map[size_t(n - sysvar("key_presses"))]);
+    else if ((n >= sysvar("joystick_direction_presses") && n <= sysvar_last("joystick_direction_presses"))) v = presses(joystick_key(el, n - sysvar("joystick_direction_presses")));
+    else if (n == sysvar("joystick_button_presses")) v = presses(joystick_button(el));
+    else if ((n >= sysvar("key_index") && n <= sysvar_last("key_index"))) v = map[size_t(n - sysvar("key_index"))];
+    else if ((n >= sysvar("joystick_direction_index") && n <= sysvar_last("joystick_direction_index"))) v = wrap_add(wrap_mul(36, el), 256 + (n - sysvar("joystick_direction_index")));
+    else if (n == sysvar("joystick_button_index")) v = wrap_add(wrap_mul(36, el / 32), 260 + el % 32);
     else return false;
     return true;
 }
@@ -272,25 +275,25 @@ bool write_window_sysvar(Engine& e, int32_t n, int64_t el, int64_t v, const std:
     auto store_presses = [&](int64_t k) {
         if (valid_key(k)) s.key_presses[size_t(k)] = v;
     };
-    if (n == 15) {
+    if (n == sysvar("dropped_count")) {
         // Only shortening is possible: names beyond the list do not exist.
         if (v <= 0) w.dropped_files.clear();
         else if (uint64_t(v) < w.dropped_files.size()) w.dropped_files.resize(size_t(v));
-    } else if (n == 65) w.maximize_request = uint8_t(v);
-    else if (n == 66) w.minimize_request = uint8_t(v);
-    else if (n == 67) w.close_request = uint8_t(v);
-    else if (n == 68) w.caption_dblclick_request = uint8_t(v);
-    else if (n == 80) w.last_menu_command = v;
-    else if (n == 92) {
+    } else if (n == sysvar("maximize_request")) w.maximize_request = uint8_t(v);
+    else if (n == sysvar("minimize_request")) w.minimize_request = uint8_t(v);
+    else if (n == sysvar("close_request")) w.close_request = uint8_t(v);
+    else if (n == sysvar("caption_double_click")) w.caption_dblclick_request = uint8_t(v);
+    else if (n == sysvar("menu_command")) w.last_menu_command = v;
+    else if (n == sysvar("key")) {
         if (el >= 1) set_input_state_value(e, el, v);
-    } else if (n == 93) w.last_key = int32_t(v);
-    else if (n == 94) w.last_mouse_button = int32_t(v);
-    else if (n >= 95 && n <= 223) set_input_state_value(e, map[size_t(n - 95)], v);
-    else if (n >= 224 && n <= 227) set_input_state_value(e, joystick_key(el, n - 224), v);
-    else if (n == 228) set_input_state_value(e, joystick_button(el), v);
-    else if (n >= 229 && n <= 357) store_presses(map[size_t(n - 229)]);
-    else if (n >= 358 && n <= 361) store_presses(joystick_key(el, n - 358));
-    else if (n == 362) store_presses(joystick_button(el));
+    } else if (n == sysvar("last_key")) w.last_key = int32_t(v);
+    else if (n == sysvar("last_button")) w.last_mouse_button = int32_t(v);
+    else if ((n >= sysvar("key_held") && n <= sysvar_last("key_held"))) set_input_state_value(e, map[size_t(n - sysvar("key_held"))], v);
+    else if ((n >= sysvar("joystick_direction") && n <= sysvar_last("joystick_direction"))) set_input_state_value(e, joystick_key(el, n - sysvar("joystick_direction")), v);
+    else if (n == sysvar("joystick_button")) set_input_state_value(e, joystick_button(el), v);
+    else if ((n >= sysvar("key_presses") && n <= sysvar_last("key_presses"))) store_presses(map[size_t(n - sysvar("key_presses"))]);
+    else if ((n >= sysvar("joystick_direction_presses") && n <= sysvar_last("joystick_direction_presses"))) store_presses(joystick_key(el, n - sysvar("joystick_direction_presses")));
+    else if (n == sysvar("joystick_button_presses")) store_presses(joystick_button(el));
     else return false;
     return true;
 }

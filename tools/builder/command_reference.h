@@ -32,12 +32,12 @@ const std::vector<CommandReference>& command_reference();
 // The name of argument id within a row: the row's name, with the position in the run for runs.
 std::string argument_row_name(const ArgumentReference& a, int id);
 
-// A system variable, by number or run of numbers.
+// A system variable, by number or run of numbers, as script/system_variables.h gives it.
 struct SystemVariableReference {
     int number = 0;
     int last_number = 0;
     const char* name = "";
-    const char* type = "";  // int, double or text
+    std::string type;  // int, double or text, with [elements] for an array
     const char* access = "";  // "read", "read/write"
     const char* meaning = "";
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/sjis.h"
+#include "script/system_variables.h"
 
 namespace vantox::builder {
 
@@ -46,28 +47,26 @@ std::vector<uint8_t> text_constant(std::string_view text, char delimiter) {
     return token('M', p);
 }
 
+namespace {
+
+// The table's row of system variable n, or null for a number it does not hold.
+const SystemVariableRow* system_variable_row_of(int32_t n) {
+    for (const SystemVariableRow& r : kSystemVariableRows)
+        if (n >= r.number && n <= r.last_number) return &r;
+    return nullptr;
+}
+
+}  // namespace
+
 uint8_t system_variable_type(int32_t n) {
-    if (n == 10 || n == 35 || n == 39 || n == 43) return 2;
-    switch (n) {
-    case 12: case 14: case 36: case 40: case 44: case 55: case 56: case 57: case 58: case 59:
-    case 70: case 71: case 73: case 75: case 76: case 77: case 78: case 79:
-        return 3;
-    default:
-        return 1;
-    }
+    const SystemVariableRow* r = system_variable_row_of(n);
+    return !r || r->type == 'i' ? 1 : r->type == 'd' ? 2 : 3;
 }
 
 std::vector<uint32_t> system_variable_dims(int32_t n) {
-    switch (n) {
-    case 0: return {16};
-    case 1: return {5};
-    case 12: return {9};
-    case 14: case 75: return {256};
-    case 34: case 35: case 36: case 38: case 39: case 40: case 42: case 43: case 44: return {11};
-    default: break;
-    }
-    if (n == 92 || (n >= 224 && n <= 228) || (n >= 358 && n <= 362) || (n >= 491 && n <= 495)) return {1024};
-    return {};
+    const SystemVariableRow* r = system_variable_row_of(n);
+    if (!r || r->elements == 0) return {};
+    return {uint32_t(r->elements)};
 }
 
 namespace {

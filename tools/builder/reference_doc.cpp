@@ -8,6 +8,7 @@
 #include "builder/block_examples.h"
 #include "builder/command_reference.h"
 #include "builder/error_texts.h"
+#include "builder/worked_patterns.h"
 #include "core/error_codes.h"
 
 namespace vantox::builder {
@@ -41,7 +42,7 @@ of a line or after a blank:
 
     [scripts]
     var score int = 0                 # a global variable: int, double or text
-    script 0 main.txt                 # the lines below belong to script 0
+    script 0 main.txt                 # the lines below belong to script 0, named main.txt
     label SYSTEM_START                # the game starts here
     layer path = "bg"; image = "bg"; order = 1
     let 0 = score; 1 += 10
@@ -54,6 +55,16 @@ is `ID = EXPRESSION`, where ID is the argument's name from the tables below or i
 Expressions: numbers (`42`, `0xFF0000`, `1.5`), texts in quotes, variables, `$N` system
 variables (below), `x[i]` elements, and the operators `|| && | ^ & == != < > <= >= + - * / %`.
 Texts in the source are stored as Shift-JIS: a character Shift-JIS cannot hold is an error.
+A text is written in `"..."` or `'...'`; `\n` is a new line and `\\` a backslash. In an
+expression `\"` ends a `"..."` text, so a text that holds a double quote is written in single
+quotes: `'He said "yes"'` (where `\"` is a quote too). In `print 0 "..."`, `\"` puts a quote in
+the text.
+
+The name after the script's number (`main.txt` above) is the script's own: the error box and the
+run-time notes on the terminal and in `info.txt` name a place as that name and the line
+(`main.txt line 12: ...`; in development mode a source of one script takes the source file's
+name, `game.vts`), `taskinfo script` reads it, and a task's saved state (`taskinfo state`) finds
+its script again by it, so a script keeps its name once games have been saved.
 
 Blocks (`if`, `elseif`, `else`, `loop`) are written with jump targets, `ID -> LABEL` for the
 place of a label of the same script and `ID @ 0` for none: see [Blocks](#blocks) for their layout,
@@ -63,6 +74,8 @@ block and `msgend` shows it and waits for a click or a key (see `textset` and `f
 Kinds: *number* arguments are evaluated as numbers, *text* arguments as texts, *expression*
 arguments are kept for the command (a target variable, a value of any type). An argument an
 instruction leaves out has the default shown; "—" means that it does nothing when left out.
+Style commands (`font`) keep the current value of an argument left out: their defaults are the
+values at start.
 "Selector" arguments of the info commands pick what is read: give one, with any value (`1`).
 A `result` argument names the variable or element the command writes (`result = name`,
 `result = names[2]`): its kind is *number*, yet a text answer (a window title, a script, sound
@@ -71,6 +84,16 @@ or mask name, a menu text) goes into a text variable as it is:
     var title text
     windowinfo window = 0; title = 1; result = title
 )";
+
+// Source lines as an indented block.
+void code_block(std::string& md, const char* source) {
+    for (const char* p = source; *p;) {
+        const char* eol = p;
+        while (*eol && *eol != '\n') ++eol;
+        md += (eol == p ? "" : "    ") + std::string(p, eol) + "\n";
+        p = *eol ? eol + 1 : eol;
+    }
+}
 
 void blocks(std::string& md) {
     md += R"(
@@ -98,12 +121,7 @@ Each example below is built and run by the engine's tests with the values shown.
 )";
     for (const BlockExample& x : block_examples()) {
         md += std::string("\n### ") + x.title + "\n\n" + x.explanation + "\n\n";
-        for (const char* p = x.source; *p;) {
-            const char* eol = p;
-            while (*eol && *eol != '\n') ++eol;
-            md += "    " + std::string(p, eol) + "\n";
-            p = *eol ? eol + 1 : eol;
-        }
+        code_block(md, x.source);
         md += std::string("\n| ") + x.input;
         for (const char* r : x.results) md += std::string(" | ") + r + " after";
         md += " |\n|---";
@@ -112,6 +130,38 @@ Each example below is built and run by the engine's tests with the values shown.
         for (const std::vector<int64_t>& run : x.runs) {
             for (int64_t v : run) md += "| " + std::to_string(v) + " ";
             md += "|\n";
+        }
+    }
+}
+
+void patterns(std::string& md) {
+    md += R"(
+## Worked patterns
+
+The pieces of a whole game, each a game of its own: the engine's tests build each one and play it
+as its table says (the clicks at a place of window 0, a new start of the program), checking what
+each step leaves. The patterns click with two routines: `CLICKED` hit-tests a button, `WAIT_CLICK`
+waits for a click anywhere. A game writes them once, in any script:
+
+)";
+    code_block(md, click_routine());
+    for (const WorkedPattern& p : worked_patterns()) {
+        md += std::string("\n### ") + p.title + "\n\n" + p.explanation + "\n\n";
+        code_block(md, p.source);
+        md += "\n";
+        if (p.uses_click_routine) md += "With the routines above. ";
+        md += "The pictures it names:";
+        for (size_t k = 0; k < p.images.size(); ++k)
+            md += std::string(k ? ", `" : " `") + p.images[k].name + "` (" + std::to_string(p.images[k].width) +
+                  " x " + std::to_string(p.images[k].height) + ")";
+        md += ".\n\n| the player | then |\n|---|---|\n";
+        for (const PatternStep& step : p.steps) {
+            std::string then;
+            for (const char* c : step.then) then += std::string(then.empty() ? "`" : ", `") + c + "`";
+            std::string at = step.click_x >= 0
+                                 ? " (at " + std::to_string(step.click_x) + ", " + std::to_string(step.click_y) + ")"
+                                 : "";
+            md += std::string("| ") + step.player + at + " | " + cell(then) + " |\n";
         }
     }
 }
@@ -145,6 +195,8 @@ void system_variables(std::string& md) {
 ## System variables
 
 Read as `$N` in expressions (`$80`, `$92[13]`); the writable ones are set with `let 0 = $N; 1 = value`.
+Written from the engine's table of them (`src/script/system_variables.h`); a number not listed
+reads as 0.
 
 | number | name | type | access | meaning |
 |---|---|---|---|---|
@@ -229,6 +281,7 @@ std::span<const EngineErrorText> engine_error_texts() {
 std::string reference_markdown() {
     std::string md = kIntroduction;
     blocks(md);
+    patterns(md);
     commands(md);
     system_variables(md);
     labels(md);
