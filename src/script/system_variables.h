@@ -117,4 +117,13 @@ constexpr bool system_variables_in_order() {
 }
 static_assert(system_variables_in_order(), "system variables in number order, no number twice, below 1000");
 
+// sysvar() takes the first row of a name, so a name given twice would quietly read the wrong one.
+constexpr bool system_variable_names_unique() {
+    for (const SystemVariableRow& a : kSystemVariableRows)
+        for (const SystemVariableRow& b : kSystemVariableRows)
+            if (&a != &b && std::string_view(a.name) == b.name) return false;
+    return true;
+}
+static_assert(system_variable_names_unique(), "each system variable's name once");
+
 }  // namespace vantox
