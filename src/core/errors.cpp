@@ -8,6 +8,7 @@
 #include "base/sjis.h"
 #include "core/closing.h"
 #include "core/engine.h"
+#include "core/log.h"
 #include "core/texts.h"
 #include "platform/dialogs.h"
 #include "platform/platform.h"
@@ -44,6 +45,8 @@ void report(Engine& e, int32_t code, uint8_t fatal, const ScriptPlace* place, st
         if (fatal == 1) request_close(e, CloseReason::FatalReport);
         s.reports.push_back({code, fatal, report_text});
     }
+    // The box shows only a run's first report, and goes: the maker keeps every one.
+    write_maker_note(e, place, format_text("error %d: %s", {code, text}));
     show_error_dialog(e, report_text);
 }
 
