@@ -8,6 +8,7 @@
 #include "base/sjis.h"
 #include "core/closing.h"
 #include "core/engine.h"
+#include "core/log.h"
 #include "core/texts.h"
 #include "platform/dialogs.h"
 #include "platform/platform.h"
@@ -26,27 +27,26 @@ const char* builtin_text(int32_t code) {
     return nullptr;
 }
 
-void report(Engine& e, int32_t code, uint8_t fatal, bool with_location, std::initializer_list<FormatArg> args,
+void report(Engine& e, int32_t code, uint8_t fatal, const ScriptPlace* place, std::initializer_list<FormatArg> args,
             bool formatted) {
     ErrorState& s = e.core.errors;
     std::string text = get_error_text(e, code);
     sjis_truncate(text, kReportLimit);
     if (formatted) text = format_text(text, args);
-    std::string name;
-    int32_t line = 1;
-    bool located = with_location && s.hooks.script_location && s.hooks.script_location(e, &name, &line);
     std::string report_text;
-    if (located) report_text = script_error_header(name, line);
+    if (place) report_text = script_error_header(place->script, place->line);
     report_text += text;
     sjis_truncate(report_text, kReportLimit);
     {
         std::lock_guard<std::mutex> g(s.mutex);
-        s.error_has_location = located;
-        s.error_script_name = located ? name : std::string();
-        s.error_line = located ? line : 1;
+        s.error_has_location = place != nullptr;
+        s.error_script_name = place ? place->script : std::string();
+        s.error_line = place ? place->line : 1;
         if (fatal == 1) request_close(e, CloseReason::FatalReport);
         s.reports.push_back({code, fatal, report_text});
     }
+    // The box shows only a run's first report, and goes: the maker keeps every one.
+    write_maker_note(e, place, format_text("error %d: %s", {code, text}));
     show_error_dialog(e, report_text);
 }
 
@@ -117,14 +117,27 @@ void parse_error_texts(ErrorState& s, std::span<const uint8_t> file) {
     s.error_text_count = int32_t(s.error_codes.size());
 }
 
+bool current_script_place(const Engine& e, ScriptPlace& out) {
+    const ReportHooks& hooks = e.core.errors.hooks;
+    return hooks.script_location && hooks.script_location(e, &out.script, &out.line);
+}
+
 void report_script_error_fmt(Engine& e, int32_t code, uint8_t fatal, std::initializer_list<FormatArg> args) {
-    report(e, code, fatal, true, args, true);
+    ScriptPlace place;
+    report(e, code, fatal, current_script_place(e, place) ? &place : nullptr, args, true);
+}
+void report_script_error_fmt_at(Engine& e, const ScriptPlace& place, int32_t code, uint8_t fatal,
+                                std::initializer_list<FormatArg> args) {
+    report(e, code, fatal, &place, args, true);
 }
 void report_error_fmt(Engine& e, int32_t code, uint8_t fatal, std::initializer_list<FormatArg> args) {
-    report(e, code, fatal, false, args, true);
+    report(e, code, fatal, nullptr, args, true);
 }
-void report_script_error(Engine& e, int32_t code, uint8_t fatal) { report(e, code, fatal, true, {}, false); }
-void report_error(Engine& e, int32_t code, uint8_t fatal) { report(e, code, fatal, false, {}, false); }
+void report_script_error(Engine& e, int32_t code, uint8_t fatal) {
+    ScriptPlace place;
+    report(e, code, fatal, current_script_place(e, place) ? &place : nullptr, {}, false);
+}
+void report_error(Engine& e, int32_t code, uint8_t fatal) { report(e, code, fatal, nullptr, {}, false); }
 
 namespace {
 

@@ -19,11 +19,22 @@ namespace vantox {
 struct Engine;
 struct ErrorState;
 
+// Where in the scripts a report points.
+struct ScriptPlace {
+    std::string script;
+    int32_t line = 1;
+};
+// The running task's place; false when no script runs.
+bool current_script_place(const Engine& e, ScriptPlace& out);
+
 // The formatting reporters use the code's text as a format for args. Only the text is a
 // format: the header (which holds the script's name) never is.
 void report_script_error_fmt(Engine& e, int32_t code, uint8_t fatal, std::initializer_list<FormatArg> args);
 void report_error_fmt(Engine& e, int32_t code, uint8_t fatal, std::initializer_list<FormatArg> args);
 void report_script_error(Engine& e, int32_t code, uint8_t fatal);
+// A script report at the place of a command whose failure is found after the script went on.
+void report_script_error_fmt_at(Engine& e, const ScriptPlace& place, int32_t code, uint8_t fatal,
+                                std::initializer_list<FormatArg> args);
 void report_error(Engine& e, int32_t code, uint8_t fatal);
 
 std::string get_error_text(const Engine& e, int32_t code);

@@ -2,6 +2,7 @@
 
 #include "base/sjis.h"
 #include "core/engine.h"
+#include "core/errors.h"
 #include "core/texts.h"
 #include "platform/clock.h"
 #include "platform/host_files.h"
@@ -39,6 +40,23 @@ void write_log(Engine& e, std::string_view category, std::string_view format,
     }
     entry.push_back('\n');
     f->write(entry.data(), entry.size());
+}
+
+void write_maker_note(Engine& e, const ScriptPlace* place, std::string_view text) {
+    std::string note = place ? format_text("%s line %d: ", {place->script, place->line}) : std::string();
+    // A line break is never a trail byte of a two-byte character: bytes can be looked at alone.
+    bool broken = false;
+    for (char c : text) {
+        if (c == '\n' || c == '\r') {
+            broken = true;
+            continue;
+        }
+        if (broken && !note.empty() && note.back() != ' ') note.push_back(' ');
+        broken = false;
+        note.push_back(c);
+    }
+    write_log(e, "", "%s", {note});
+    if (e.platform.process) e.platform.process->print_note("vantox: " + note);
 }
 
 void log_first_frame_presented(Engine& e) {

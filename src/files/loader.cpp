@@ -291,17 +291,19 @@ void note_missing_resource(Engine& e, std::string_view name, int kind) {
         std::string key = std::to_string(kind) + ":" + sjis_lowercased(normalise_resource_name(name));
         if (!e.files.missing_noted.insert(std::move(key)).second) return;
     }
-    std::string where;
-    std::string script;
-    int32_t line = 0;
-    const ReportHooks& hooks = e.core.errors.hooks;
-    if (hooks.script_location && hooks.script_location(e, &script, &line))
-        where = format_text("%s line %d: ", {script, line});
-    std::string note = where + format_text(kind == 0 ? "image \"%s\" is not there; the layer is one transparent pixel"
-                                                     : "sound \"%s\" is not there; the sound stays unloaded",
-                                           {name});
-    write_log(e, "", "%s", {note});
-    if (e.platform.process) e.platform.process->print_note("vantox: " + note);
+    // A file in a folder linked in from elsewhere is there to see but refused: saying it is
+    // not there would send the maker looking for a file that exists.
+    bool linked_out = false;
+    if (e.platform.files)
+        for (const std::string& candidate : resource_candidates(e, name, kind))
+            linked_out = linked_out || e.platform.files->leaves_folder({}, candidate);
+    const char* why = linked_out ? "is behind a link out of the game folder, which is refused" : "is not there";
+    ScriptPlace place;
+    bool located = current_script_place(e, place);
+    write_maker_note(e, located ? &place : nullptr,
+                     format_text(kind == 0 ? "image \"%s\" %s; the layer is one transparent pixel"
+                                           : "sound \"%s\" %s; the sound stays unloaded",
+                                 {name, why}));
 }
 
 }  // namespace vantox

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -200,16 +201,23 @@ int stage_slot(Engine& e, uint32_t slot, const LayerState* image, const ArgRefer
     return 0;
 }
 
-void report_create_failure(Engine& e, const std::string& path, int error) {
+// At place when given (a write's failure found after its command), else at the running command.
+void report_create_failure(Engine& e, const std::string& path, int error, const ScriptPlace* place = nullptr) {
+    auto at = [&](int32_t code, std::initializer_list<FormatArg> args) {
+        if (place)
+            report_script_error_fmt_at(e, *place, code, 1, args);
+        else
+            report_script_error_fmt(e, code, 1, args);
+    };
     // A save folder that links out of the game's or the player's folder is no place to write.
     if (error == EXDEV) {
-        report_script_error_fmt(e, kErrPathOutsideGame, 1, {command_name(e, kSaveWrite), path});
+        at(kErrPathOutsideGame, {command_name(e, kSaveWrite), path});
         return;
     }
     SaveStaging& s = e.system.save;
     const auto& texts = e.script.errno_texts;
     if (error >= 0 && error < f::kErrnoTextCount && size_t(error) < texts.size()) s.last_errno_text = texts[size_t(error)];
-    report_script_error_fmt(e, kErrSaveCannotCreate, 1, {command_name(e, kSaveWrite), path, error, s.last_errno_text});
+    at(kErrSaveCannotCreate, {command_name(e, kSaveWrite), path, error, s.last_errno_text});
 }
 
 // Writes every staged slot into the file: a new file, or the old one with the records appended
@@ -283,10 +291,11 @@ int end_write(Engine& e, std::string& path) {
     return rc;
 }
 
-// The save command's result for its ended write: 0, or -1 after the failure's report.
-int write_result(Engine& e, int error, const std::string& path) {
+// The save command's result for its ended write: 0, or -1 after the failure's report, made at
+// the place of the command that started the write.
+int write_result(Engine& e, int error, const std::string& path, const std::optional<ScriptPlace>& place) {
     if (error == 0) return 0;
-    report_create_failure(e, path, error);
+    report_create_failure(e, path, error, place ? &*place : nullptr);
     return -1;
 }
 
@@ -312,7 +321,7 @@ void drop_unclaimed_writes(Engine& e, bool all) {
         unclaimed.push_back(std::move(w));
         return true;
     });
-    for (const SaveStaging::EndedWrite& w : unclaimed) write_result(e, w.error, w.path);
+    for (const SaveStaging::EndedWrite& w : unclaimed) write_result(e, w.error, w.path, w.place);
 }
 
 // The real time a save command waits for its write before the frame goes on: half a frame.
@@ -333,8 +342,9 @@ int await_write(Engine& e) {
     }
     if (t) t->save_ticket = 0;
     std::string path;
+    std::optional<ScriptPlace> place = e.system.save.write_place;
     int error = end_write(e, path);
-    return write_result(e, error, path);
+    return write_result(e, error, path, place);
 }
 
 // A save command its task comes back to while it holds a ticket: it waits for its write again,
@@ -354,7 +364,7 @@ bool resume_write(Engine& e, int& rc) {
     if (it == s.ended_writes.end()) return false;
     SaveStaging::EndedWrite w = std::move(*it);
     s.ended_writes.erase(it);
-    rc = write_result(e, w.error, w.path);
+    rc = write_result(e, w.error, w.path, w.place);
     return true;
 }
 
@@ -563,10 +573,11 @@ int finish_pending_save(Engine& e) {
     int error = 0;
     if (e.system.save_writer.pending()) {
         uint64_t ticket = s.write_ticket;
+        std::optional<ScriptPlace> place = s.write_place;
         std::string path;
         error = end_write(e, path);
         // The command that started it takes the result when its task comes back to it.
-        s.ended_writes.push_back({ticket, error, std::move(path)});
+        s.ended_writes.push_back({ticket, error, std::move(path), std::move(place)});
     }
     drop_unclaimed_writes(e, false);
     return error == 0 ? 0 : -1;
@@ -607,6 +618,10 @@ int cmd_save_write(Engine& e) {
     finish_pending_save(e);
     if (write_staged_slots(e, name) < 0) return -1;
     s.write_ticket = ++s.last_write_ticket;
+    if (ScriptPlace place; current_script_place(e, place))
+        s.write_place = std::move(place);
+    else
+        s.write_place.reset();
     if (TaskContext* t = e.script.current_task) t->save_ticket = s.write_ticket;
     return await_write(e);
 }

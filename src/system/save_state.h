@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/format_constants.h"
 #include "base/unset_allocator.h"
+#include "core/errors.h"
 #include "platform/host_files.h"
 
 struct z_stream_s;
@@ -98,12 +100,16 @@ struct SaveStaging {
     // write has ended; then the command takes the write's result.
     uint64_t last_write_ticket = 0;
     uint64_t write_ticket = 0;  // of the write on the writer thread
+    // The place of the save command that started that write, none outside scripts: a failure
+    // its own command never comes back for is still reported there.
+    std::optional<ScriptPlace> write_place;
     // Writes another command ended (it waited for them) whose commands have not come back yet:
     // a failure is reported by its own command, with the file's path and the error number.
     struct EndedWrite {
         uint64_t ticket = 0;
         int error = 0;
         std::string path;
+        std::optional<ScriptPlace> place;
     };
     std::vector<EndedWrite> ended_writes;
     // How long (real milliseconds) a save command waits for its write before the frame goes

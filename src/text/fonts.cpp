@@ -1,6 +1,8 @@
 #include "text/fonts.h"
 
 #include "core/engine.h"
+#include "core/errors.h"
+#include "core/log.h"
 #include "platform/font_source.h"
 #include "platform/platform.h"
 
@@ -106,6 +108,14 @@ int select_font_by_name(Engine& e, std::string_view name) {
     for (int32_t i = 0; i < r.count; ++i)
         if (r.face_names[size_t(i)] == name) return set_slot_font_index(e, i);
     return 0;
+}
+
+void note_unknown_face(Engine& e, std::string_view name) {
+    if (!e.text.fonts.unknown_faces_noted.emplace(name).second) return;
+    ScriptPlace place;
+    bool located = current_script_place(e, place);
+    write_maker_note(e, located ? &place : nullptr,
+                     format_text("font face \"%s\" is not installed; the slot keeps its face", {name}));
 }
 
 }  // namespace vantox

@@ -27,5 +27,8 @@ int get_font_script_flag(const Engine& e, int64_t index);
 uint32_t get_current_font_index(const Engine& e);
 int32_t get_font_count(const Engine& e);
 int select_font_by_name(Engine& e, std::string_view name);
+// A face no installed font has leaves the slot's font as it was; nothing on the screen says
+// why, so the maker is told once per name, with the script's line.
+void note_unknown_face(Engine& e, std::string_view name);
 
 }  // namespace vantox

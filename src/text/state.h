@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct FontRegistry {
     std::array<uint32_t, kTextSlots> slot_font_index{};
     uint32_t current_slot = 0;
     bool built = false;
+    // Faces asked for by name that no entry has, each noted once.
+    std::set<std::string> unknown_faces_noted;
 };
 
 struct TextSlotStyle {

@@ -86,7 +86,8 @@ int cmd_font_set(Engine& e) {
         if (!font_number_ok(e, n)) return end_slot_command(e, report_font_number(e, kFontSet, Id("number").id(), n));
         set_slot_font_index(e, n - 1);
     }
-    if (arg_present(e, Id("face"))) select_font_by_name(e, arg_text(e, Id("face")));
+    if (arg_present(e, Id("face")) && !select_font_by_name(e, arg_text(e, Id("face"))))
+        note_unknown_face(e, arg_text(e, Id("face")));
     uint32_t slot = e.text.fonts.current_slot % kTextSlots;
     TextSlotStyle& style = e.text.slot_styles[slot];
     MessageState& m = e.text.message;

@@ -168,7 +168,9 @@ TEST_F(PackEntries, EntryWithoutRepairRecordIsRefused) {
     make(en, [](std::vector<uint8_t>& p, const auto& l) { p[l.data_position] ^= 1; });
     EXPECT_EQ(load("a.bin").first, -2);
     EXPECT_THAT(report_codes(), ElementsAre(104100));
-    EXPECT_EQ(read_log(), "");  // no attempt is logged without a record
+    // No attempt is logged without a record: the log holds only the report's line.
+    EXPECT_THAT(read_log(), ::testing::Not(::testing::HasSubstr("修復")));
+    EXPECT_THAT(read_log(), ::testing::HasSubstr("error 104100: "));
 }
 
 TEST_F(PackEntries, ZlibEntries) {

@@ -143,5 +143,14 @@ TEST(ReferenceDoc, EngineErrorTextsAreTheEngines) {
         EXPECT_NE(md.find("| " + std::to_string(d.code) + " | "), std::string::npos) << d.code;
 }
 
+// A maker who does not read the texts finds what each says: every code the reference lists has
+// its meaning in English.
+TEST(ReferenceDoc, EveryErrorCodeHasItsMeaning) {
+    std::set<uint32_t> codes;
+    for (const builder::DefaultErrorText& d : builder::default_error_texts()) codes.insert(d.code);
+    for (const builder::EngineErrorText& t : builder::engine_error_texts()) codes.insert(t.code);
+    for (uint32_t code : codes) EXPECT_FALSE(builder::error_meaning(code).empty()) << code;
+}
+
 }  // namespace
 }  // namespace vantox::test

@@ -20,6 +20,7 @@
 
 #include "base/byte_reader.h"
 #include "builder/save_writer.h"
+#include "core/errors.h"
 #include "platform/headless/host_files_faults.h"
 #include "platform/host_files.h"
 #include "platform/posix/host_files_posix.h"
@@ -695,6 +696,49 @@ goto 0 = "PARK"
     EXPECT_EQ(saved_int(g, "slow.sd", 2), 20);
     EXPECT_TRUE(g.e().system.save.ended_writes.empty());
     for (const SaveBuffer& b : g.e().system.save.staged) EXPECT_TRUE(b.empty());
+}
+
+// A task whose write fails is ended before it comes back to its save: the next save, load or
+// discard ends the write and reports the failure, at the failed save's own file and line, not at
+// its own.
+TEST(SaveWriteThread, AFailureNoTaskComesBackForIsReportedAtItsOwnSave) {
+    // The command that ends the write, in the task that ended the saver.
+    for (const char* next : {"save 0 = \"other\"; 1 = 2; 2 = v", "load 0 = \"slow\"; 1 = 1; 2 = v", "savedel"}) {
+        SCOPED_TRACE(next);
+        const std::string game = std::string(R"(
+var v int = 1
+var go int
+script 0 main.txt
+label SYSTEM_START
+task 0 = "saver"; 34 = "SAVE"
+label IDLE
+yield
+if 0 = go == 0; 1 @ 0; 2 -> GO
+goto 0 = "IDLE"
+label GO
+endif
+taskend 0 = "saver"
+)") + next + R"(
+label PARK
+yield
+goto 0 = "PARK"
+label SAVE
+save 0 = "slow"; 1 = 1; 2 = v
+goto 0 = "PARK"
+)";
+        SlowDisk disk(EIO, game.c_str(), 1);
+        SaveGame& g = disk.g;
+        ASSERT_EQ(g.run(2), 2);
+        ASSERT_TRUE(g.e().system.save_writer.pending());
+        disk.release_and_settle();
+        store_int_element(g.e(), g.var("go"), 0, 1);
+        ASSERT_EQ(g.run(), 1);
+        const auto& reports = g.e().core.errors.reports;
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports[0].code, 102140);
+        const std::string header = script_error_header("main.txt", line_of(game, "save 0 = \"slow\""));
+        EXPECT_EQ(reports[0].text.substr(0, header.size()), header);
+    }
 }
 
 }  // namespace

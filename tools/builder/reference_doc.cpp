@@ -253,16 +253,19 @@ The texts a game shows for the errors it can meet. Codes marked *engine* have te
 the engine; the others are the standard texts the builder writes into `vtbin\vte.vbn`, and a
 game's `[error_texts]` section may give its own (`101000 = text`, `\n` for a new line; `%s` and
 `%d` take the values the engine passes, in order). A source without `[error_texts]` gets the
-standard texts.
+standard texts. The meaning column says in English what each text says; the engine also writes
+every report as one line on standard error and in `info.txt`
+(`vantox: main.txt line 12: error 108180: TEXT`).
 
-| code | text | from |
-|---|---|---|
+| code | text | meaning | from |
+|---|---|---|---|
 )";
     std::map<uint32_t, std::pair<std::string, const char*>> rows;
     for (const DefaultErrorText& d : default_error_texts()) rows[d.code] = {d.text, "builder"};
     for (const EngineErrorText& t : engine_error_texts()) rows[t.code] = {sjis_to_utf8(t.text), "engine"};
     for (const auto& [code, row] : rows)
-        md += "| " + std::to_string(code) + " | " + cell(row.first) + " | " + row.second + " |\n";
+        md += "| " + std::to_string(code) + " | " + cell(row.first) + " | " + cell(error_meaning(code)) + " | " +
+              row.second + " |\n";
 }
 
 }  // namespace
