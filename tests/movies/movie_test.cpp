@@ -35,6 +35,13 @@ constexpr const char* kCommands =
     "command 57 moviestop n\n"
     "command 58 movieinfo n n n n n n n\n";
 
+// The picture the tick takes next is in the player's queue: a picture is queued before the
+// decoder decodes the one after it.
+bool next_picture_queued(MoviePlayer& p) {
+    const MovieStats s = p.stats();
+    return s.frames_decoded >= s.frames_shown + s.frames_dropped + 2;
+}
+
 // A game whose SYSTEM task runs `lines` once and then idles, in a 320 x 240 window with sound.
 class MovieGame {
 public:
@@ -74,10 +81,12 @@ public:
         g_.clock().advance(10);
         elapsed_us_ += 10000;
         if (MoviePlayer* p = m().player.get()) {
-            for (int i = 0; i < 500 && p->clock_us() + 1000 < elapsed_us_ && !p->finished(); ++i)
+            for (int i = 0; i < 5000 && p->clock_us() + 1000 < elapsed_us_ && !p->finished(); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            // Give the decoder the time it takes to have the next frame ready.
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // The next picture is queued before the tick looks for it, however slow the decoder:
+            // it has gone on to the picture after, or has decoded everything.
+            for (int i = 0; i < 5000 && p->width() > 0 && !p->decoded_all() && !next_picture_queued(*p); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         movie_playing(e());
         pump_window_events(e());
@@ -458,9 +467,11 @@ TEST(MoviePlayback, APictureDueMidPeriodIsShownBeforeThePeriodEnds) {
     EXPECT_EQ(fc.frame_time, t0 + 51);
     EXPECT_EQ(p->stats().frames_dropped, 0);
 
-    // A tick too late to sleep still shows the picture that came due while it ran.
-    ASSERT_TRUE(wait_decoded(p, 3));
+    // A tick too late to sleep still shows the picture that came due while it ran, once the
+    // decoder has it queued: it beats for it then.
+    const uint64_t beats = p->pictures().beats();
     game.g().clock().set_now(t0 + 85);
+    ASSERT_GT(p->pictures().wait_beat(beats, 5000), beats);
     fc.last_frame_time = t0 + 51 - 30;
     EXPECT_EQ(pace_frame(game.e()), 0);
     EXPECT_EQ(p->stats().frames_shown, 3);
