@@ -64,7 +64,10 @@ public:
     // One 10 ms step: the device plays, the clock moves, the decode thread catches up with the
     // sound played, and the frame tick and the window messages run.
     void step() {
+        // The sound the device is given paces the decoder; without it, the pictures must.
+        bool sound_paces = false;
         if (MoviePlayer* p = m().player.get()) {
+            sound_paces = e().sound.device_open && p->stats().audio_rate != 0;
             // A loaded machine may hold the decode thread back: the device plays only what it
             // was given, as a real one would once the decoder keeps up. The decoder writes no
             // nearer the play cursor than two periods' passes read (about 46 ms), so it is given
@@ -72,8 +75,7 @@ public:
             // is written: until then the device waits longer, lest it play before the movie.
             const int64_t started_us = 50000;
             for (int i = 0; i < 5000 && p->sound_written_us() < elapsed_us_ + started_us && !p->decoded_all() &&
-                            e().sound.device_open && p->stats().audio_rate != 0 &&
-                            (i < 50 || p->sound_written_us() < started_us);
+                            sound_paces && (i < 50 || p->sound_written_us() < started_us);
                  ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -81,11 +83,13 @@ public:
         g_.clock().advance(10);
         elapsed_us_ += 10000;
         if (MoviePlayer* p = m().player.get()) {
-            for (int i = 0; i < 5000 && p->clock_us() + 1000 < elapsed_us_ && !p->finished(); ++i)
+            for (int i = 0; i < 5000 && m().playing && p->clock_us() + 1000 < elapsed_us_ && !p->finished(); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            // The next picture is queued before the tick looks for it, however slow the decoder:
-            // it has gone on to the picture after, or has decoded everything.
-            for (int i = 0; i < 5000 && p->width() > 0 && !p->decoded_all() && !next_picture_queued(*p); ++i)
+            // The next picture of a playing movie is queued before the tick looks for it, however
+            // slow the decoder: it has gone on to the picture after, or has decoded everything.
+            for (int i = 0; i < 5000 && !sound_paces && m().playing && p->width() > 0 && !p->decoded_all() &&
+                            !next_picture_queued(*p);
+                 ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         movie_playing(e());
