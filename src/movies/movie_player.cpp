@@ -156,29 +156,33 @@ void MoviePlayer::poll_audio_clock() {
 }
 
 // Writes what fits ahead of the play cursor; true when all of pending went out. Once the voice
-// may play, a mix pass under way may be reading up to the ring's read-ahead past the play cursor,
-// so nothing is written there: when the ring ran that dry, the sound of the time already gone is
-// dropped to stay in step. The voice starts only once the ring holds that much.
+// may play, nothing is written within the ring's write margin past the cursor: passes that
+// begin after this writer read the cursor read from later on, and the margin holds the pass
+// under way and a whole mix() call more. A pass beyond those would need the copy held a device
+// period after its read of the cursor, which is read again just before each copy. When the
+// ring ran that dry, the sound of the time already gone is dropped to stay in step. The voice
+// starts only once the ring holds that much.
 bool MoviePlayer::write_audio(std::vector<int16_t>& pending, size_t& offset) {
     const size_t total = pending.size() / 2;
-    const int64_t lead = ring_->read_ahead() / kBytesPerFrame;
-    const int64_t clear = played_frames_ + (ring_primed_ ? lead : 0);
-    if (clear > written_frames_) {
-        int64_t skip = std::min<int64_t>(clear - written_frames_, int64_t(total - offset));
-        offset += size_t(skip);
-        written_frames_ += skip;
-    }
-    int64_t room = int64_t(ring_frames_) - 1 - (written_frames_ - played_frames_);
-    while (room > 0 && offset < total) {
+    const int64_t margin = ring_->write_margin() / kBytesPerFrame;
+    while (offset < total) {
+        poll_audio_clock();
+        const int64_t clear = played_frames_ + (ring_primed_ ? margin : 0);
+        if (clear > written_frames_) {
+            int64_t skip = std::min<int64_t>(clear - written_frames_, int64_t(total - offset));
+            offset += size_t(skip);
+            written_frames_ += skip;
+        }
+        const int64_t room = int64_t(ring_frames_) - 1 - (written_frames_ - played_frames_);
+        if (room <= 0 || offset >= total) break;
         uint32_t at = uint32_t(written_frames_ % ring_frames_);
         uint32_t n = uint32_t(std::min<int64_t>({room, int64_t(total - offset), int64_t(ring_frames_ - at)}));
         ring_->write(at * kBytesPerFrame, reinterpret_cast<const uint8_t*>(pending.data() + offset * 2),
                      n * kBytesPerFrame);
         offset += n;
         written_frames_ += n;
-        room -= n;
     }
-    if (!ring_primed_ && written_frames_ >= std::min<int64_t>(lead, ring_frames_ - 1)) prime_ring();
+    if (!ring_primed_ && written_frames_ >= std::min<int64_t>(margin, ring_frames_ - 1)) prime_ring();
     audio_written_us_.store(written_frames_ * 1000000 / int64_t(decoder_.audio_rate()), std::memory_order_release);
     return offset >= total;
 }

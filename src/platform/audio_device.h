@@ -37,6 +37,9 @@ public:
     // buffer plays (a mix pass under way). A writer that keeps close ahead of the play cursor
     // writes no nearer to it than this.
     virtual uint32_t read_ahead() const = 0;
+    // Bytes from a play cursor just read that a writer keeps clear of: the pass under way and
+    // the passes of one more output period may all begin before the write is done.
+    virtual uint32_t write_margin() const = 0;
     // Plays from the play cursor, looping over the ring; stop() keeps the cursor.
     virtual bool play_looping() = 0;
     virtual void stop() = 0;

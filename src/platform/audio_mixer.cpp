@@ -113,10 +113,14 @@ public:
 
     // A pass mixes up to kChunkFrames output frames from anywhere within the play cursor's
     // frame, and reads one frame past its last for the interpolation.
-    uint32_t read_ahead() const override {
-        uint64_t step = step_of(v_->frequency.load(std::memory_order_relaxed), mixer_.output_rate());
-        uint64_t frames = ((uint64_t(AudioMixer::kChunkFrames - 1) * step + 0xFFFFFFFFu) >> 32) + 2;
-        return uint32_t(std::min<uint64_t>(frames, v_->frames)) * v_->format.block_align;
+    uint32_t read_ahead() const override { return reach(AudioMixer::kChunkFrames); }
+
+    // The passes follow each other without a gap, so the pass under way and those of one more
+    // mix() call read what one pass of all their frames would.
+    uint32_t write_margin() const override {
+        constexpr uint32_t chunk = AudioMixer::kChunkFrames;
+        constexpr uint32_t passes = (AudioMixer::kPeriodFrames + chunk - 1) / chunk;
+        return reach((passes + 1) * chunk);
     }
 
     bool play_looping() override {
@@ -138,6 +142,13 @@ public:
     }
 
 private:
+    // Bytes a run of output frames may read from the play cursor on.
+    uint32_t reach(uint32_t output_frames) const {
+        uint64_t step = step_of(v_->frequency.load(std::memory_order_relaxed), mixer_.output_rate());
+        uint64_t frames = ((uint64_t(output_frames - 1) * step + 0xFFFFFFFFu) >> 32) + 2;
+        return uint32_t(std::min<uint64_t>(frames, v_->frames)) * v_->format.block_align;
+    }
+
     void update_gains() {
         v_->gain_left.store(gain_of_millibels(v_->volume + std::min(0, -v_->pan)), std::memory_order_relaxed);
         v_->gain_right.store(gain_of_millibels(v_->volume + std::min(0, v_->pan)), std::memory_order_relaxed);

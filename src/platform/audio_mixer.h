@@ -20,6 +20,8 @@ int32_t gain_of_millibels(int32_t millibels);
 class AudioMixer {
 public:
     static constexpr uint32_t kMaxBuffers = 1024;
+    // The most output frames a backend asks of one mix() call: one period of the device.
+    static constexpr uint32_t kPeriodFrames = 1024;
 
     AudioMixer();
     ~AudioMixer();

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -34,6 +35,13 @@ constexpr const char* kCommands =
     "command 57 moviestop n\n"
     "command 58 movieinfo n n n n n n n\n";
 
+// The picture the tick takes next is in the player's queue: a picture is queued before the
+// decoder decodes the one after it.
+bool next_picture_queued(MoviePlayer& p) {
+    const MovieStats s = p.stats();
+    return s.frames_decoded >= s.frames_shown + s.frames_dropped + 2;
+}
+
 // A game whose SYSTEM task runs `lines` once and then idles, in a 320 x 240 window with sound.
 class MovieGame {
 public:
@@ -56,16 +64,18 @@ public:
     // One 10 ms step: the device plays, the clock moves, the decode thread catches up with the
     // sound played, and the frame tick and the window messages run.
     void step() {
+        // The sound the device is given paces the decoder; without it, the pictures must.
+        bool sound_paces = false;
         if (MoviePlayer* p = m().player.get()) {
+            sound_paces = e().sound.device_open && p->stats().audio_rate != 0;
             // A loaded machine may hold the decode thread back: the device plays only what it
             // was given, as a real one would once the decoder keeps up. The decoder writes no
-            // nearer the play cursor than a mix pass reads (about 23 ms), so it is given this
-            // step's sound and more ahead of that. The movie's sound starts only once that much
+            // nearer the play cursor than two periods' passes read (about 46 ms), so it is given
+            // this step's sound and more ahead of that. The movie's sound starts only once that much
             // is written: until then the device waits longer, lest it play before the movie.
             const int64_t started_us = 50000;
             for (int i = 0; i < 5000 && p->sound_written_us() < elapsed_us_ + started_us && !p->decoded_all() &&
-                            e().sound.device_open && p->stats().audio_rate != 0 &&
-                            (i < 50 || p->sound_written_us() < started_us);
+                            sound_paces && (i < 50 || p->sound_written_us() < started_us);
                  ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -73,10 +83,14 @@ public:
         g_.clock().advance(10);
         elapsed_us_ += 10000;
         if (MoviePlayer* p = m().player.get()) {
-            for (int i = 0; i < 500 && p->clock_us() + 1000 < elapsed_us_ && !p->finished(); ++i)
+            for (int i = 0; i < 5000 && m().playing && p->clock_us() + 1000 < elapsed_us_ && !p->finished(); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            // Give the decoder the time it takes to have the next frame ready.
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // The next picture of a playing movie is queued before the tick looks for it, however
+            // slow the decoder: it has gone on to the picture after, or has decoded everything.
+            for (int i = 0; i < 5000 && !sound_paces && m().playing && p->width() > 0 && !p->decoded_all() &&
+                            !next_picture_queued(*p);
+                 ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         movie_playing(e());
         pump_window_events(e());
@@ -457,9 +471,11 @@ TEST(MoviePlayback, APictureDueMidPeriodIsShownBeforeThePeriodEnds) {
     EXPECT_EQ(fc.frame_time, t0 + 51);
     EXPECT_EQ(p->stats().frames_dropped, 0);
 
-    // A tick too late to sleep still shows the picture that came due while it ran.
-    ASSERT_TRUE(wait_decoded(p, 3));
+    // A tick too late to sleep still shows the picture that came due while it ran, once the
+    // decoder has it queued: it beats for it then.
+    const uint64_t beats = p->pictures().beats();
     game.g().clock().set_now(t0 + 85);
+    ASSERT_GT(p->pictures().wait_beat(beats, 5000), beats);
     fc.last_frame_time = t0 + 51 - 30;
     EXPECT_EQ(pace_frame(game.e()), 0);
     EXPECT_EQ(p->stats().frames_shown, 3);
@@ -635,23 +651,41 @@ TEST(MoviePlayback, CuttingPlaybackShortReleasesEverything) {
     }
 }
 
-// A movie's sound ring on the recording device whose every write is checked against the play
-// cursor its writer last read: nothing may land where a mix pass under way may be reading. The
-// writer's first look at the cursor once the ring plays can be held while the output plays on.
+// A movie's sound ring on the recording device whose every write is checked against where a
+// mix pass may be reading: nothing may land within the read-ahead of the cursor its writer last
+// read, moved on by any pass run since. The writer's first look at the cursor once the ring
+// plays can be held while the output plays on; from then, for some writes of sound ahead of
+// the cursor, a whole mix() call runs between the writer's read of the cursor and its write,
+// while the output is held.
 class WatchedRing final : public AudioBuffer {
 public:
-    explicit WatchedRing(std::unique_ptr<AudioBuffer> ring) : ring_(std::move(ring)) {}
+    // pass: one mix() call of the output, run on the writer's thread; passes_over: the output
+    // may run on its own again.
+    WatchedRing(std::unique_ptr<AudioBuffer> ring, std::function<void()> pass, std::function<void()> passes_over)
+        : ring_(std::move(ring)), pass_(std::move(pass)), passes_over_(std::move(passes_over)) {}
     ~WatchedRing() override { release(); }
     uint32_t size() const override { return ring_->size(); }
     bool write(uint32_t offset, const uint8_t* data, uint32_t size) override {
-        if (started_) {
-            // The write's start, counted from the play cursor round the ring.
-            const uint32_t from_play = (offset + ring_->size() - play_seen_) % ring_->size();
-            const uint32_t ahead = ring_->read_ahead();
-            if (from_play < ahead || from_play + size > ring_->size()) ++under_a_pass;
-            if (from_play == ahead) ++at_the_read_ahead;
+        // The write's start, counted from the cursor a pass starts at round the ring.
+        auto from_play = [&] { return (offset + ring_->size() - play_seen_) % ring_->size(); };
+        // Sound ahead of the cursor, not the silence put behind it.
+        const bool interposed = passes_left_ > 0 && from_play() < ring_->size() / 2;
+        if (interposed) {
+            pass_();
+            uint32_t unused = 0;
+            ring_->position(play_seen_, unused);
         }
-        return ring_->write(offset, data, size);
+        if (started_) {
+            const uint32_t ahead = ring_->read_ahead();
+            if (from_play() < ahead || from_play() + size > ring_->size()) ++under_a_pass;
+            if (from_play() == ahead) ++at_the_read_ahead;
+        }
+        const bool ok = ring_->write(offset, data, size);
+        if (interposed && --passes_left_ == 0) {
+            passes_done = true;
+            passes_over_();
+        }
+        return ok;
     }
     bool position(uint32_t& play, uint32_t& write) override {
         if (started_ && !held_once_) {
@@ -660,12 +694,14 @@ public:
             holding_ = true;
             changed_.notify_all();
             changed_.wait_for(lock, std::chrono::seconds(10), [&] { return released_; });
+            passes_left_ = 8;
         }
         bool ok = ring_->position(play, write);
         play_seen_ = play;
         return ok;
     }
     uint32_t read_ahead() const override { return ring_->read_ahead(); }
+    uint32_t write_margin() const override { return ring_->write_margin(); }
     bool play_looping() override {
         started_ = true;
         return ring_->play_looping();
@@ -692,11 +728,16 @@ public:
     }
 
     std::atomic<int> under_a_pass{0}, at_the_read_ahead{0};
+    // The writes with a mix() call before them are over.
+    std::atomic<bool> passes_done{false};
 
 private:
     std::unique_ptr<AudioBuffer> ring_;
+    std::function<void()> pass_, passes_over_;
     std::atomic<bool> started_{false};
-    bool held_once_ = false;  // the writer's thread only, as play_seen_
+    // The writer's thread only.
+    bool held_once_ = false;
+    int passes_left_ = 0;
     uint32_t play_seen_ = 0;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -710,27 +751,47 @@ public:
     std::unique_ptr<AudioBuffer> create_buffer(const AudioFormat& format, uint32_t bytes) override {
         auto inner = output.create_buffer(format, bytes);
         if (!inner) return nullptr;
-        auto watched = std::make_unique<WatchedRing>(std::move(inner));
+        auto watched = std::make_unique<WatchedRing>(
+            std::move(inner), [this] { mix(AudioMixer::kPeriodFrames); }, [this] { hold_output(false); });
         ring = watched.get();
         return watched;
     }
+    // One mix() call of the output, from whichever thread: never two at once. The output's own
+    // calls are left out while it is held.
+    void mix(uint32_t frames, bool own = false) {
+        std::lock_guard<std::mutex> g(mutex_);
+        if (own && output_held_) return;
+        output.render(frames);
+        output.take();
+    }
+    // Once this returns, no call of the output's own runs until it is let go.
+    void hold_output(bool held) {
+        std::lock_guard<std::mutex> g(mutex_);
+        output_held_ = held;
+    }
     RecordingAudioDevice output{44100};
     WatchedRing* ring = nullptr;
+
+private:
+    std::mutex mutex_;
+    bool output_held_ = false;
 };
 
 // The movie's sound starts while the output mixes on a thread of its own, the ring runs dry
-// while its writer is held, and is written again: never where the mix under way may be reading.
+// while its writer is held, and is written again, first with a mix() call run between the
+// writer's read of the cursor and its write: never where a pass may be reading.
 TEST(MoviePlayback, TheSoundRingIsNeverWrittenWhereAMixMayBeReading) {
     if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg tool";
     auto clip = make_clip("64x48", 25, 44100, 1.0, "-c:v mpeg1video -c:a mp2 -f mpeg", "mpg");
     ASSERT_FALSE(clip.empty());
     WatchedAudioDevice device;
     ASSERT_TRUE(device.open());
+    // Ten times as fast as it would play while the writer is held, then held itself while the
+    // writer runs the passes, then about as fast as it would play.
     std::atomic<bool> stop{false}, fast{true};
     std::thread output([&] {
-        while (!stop) {  // ten times as fast as it would play while the writer is held, then about as fast
-            device.output.render(fast ? 441 : 44);
-            device.output.take();
+        while (!stop) {
+            device.mix(fast ? 441 : 44, true);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
@@ -748,12 +809,14 @@ TEST(MoviePlayback, TheSoundRingIsNeverWrittenWhereAMixMayBeReading) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_GE(device.ring->play_frame(), written + 4410);
         fast = false;
+        device.hold_output(true);
         device.ring->release();
         for (int i = 0; i < 10000 && !player.finished(); ++i) {
             player.take_due_frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         EXPECT_TRUE(player.finished());
+        EXPECT_TRUE(device.ring->passes_done);
         EXPECT_EQ(player.fault(), "");
         EXPECT_EQ(device.ring->under_a_pass, 0);
         EXPECT_GT(device.ring->at_the_read_ahead, 0);  // the ring ran dry and was written again

@@ -8,7 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "platform/posix/posix_process.h"
 
 namespace vantox::test {
 
@@ -62,5 +66,27 @@ public:
 private:
     pid_t pid_ = -1;
 };
+
+// A helper program started with posix_spawn rather than by forking the test: a program whose
+// threads run may not fork under ThreadSanitizer. Where setpriv is installed it runs the
+// program with the parent-death signal set, so the helper ends with the test program too.
+inline std::unique_ptr<vantox::ChildProcess> spawn_helper(const std::string& program,
+                                                          const std::vector<std::string>& args) {
+    static const bool have_setpriv = ::access("/usr/bin/setpriv", X_OK) == 0;
+    if (!have_setpriv) return start_posix_child(program, args, "");
+    std::vector<std::string> wrapped{"--pdeathsig", "TERM", "--", program};
+    wrapped.insert(wrapped.end(), args.begin(), args.end());
+    return start_posix_child("/usr/bin/setpriv", wrapped, "");
+}
+
+// Runs a program to its end, started as spawn_helper starts one: its exit code, or -1 when it
+// could not be started or a signal ended it.
+inline int run_helper(const std::string& program, const std::vector<std::string>& args) {
+    auto child = spawn_helper(program, args);
+    if (!child) return -1;
+    while (child->running()) ::usleep(1000);
+    const ChildEnd end = child->end();
+    return end.signal != 0 ? -1 : end.exit_code;
+}
 
 }  // namespace vantox::test

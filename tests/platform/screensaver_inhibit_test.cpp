@@ -8,8 +8,9 @@
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -46,18 +47,28 @@ public:
     uint32_t cookie = 7;
 };
 
-// A session bus of the test's own, with the fake service on it (or none).
+// A session bus of the test's own, on an abstract socket named for it, with the fake service on
+// it (or none).
 class PrivateBus {
 public:
     explicit PrivateBus(bool with_service) {
         QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         if (daemon.isEmpty()) return;
-        const pid_t parent = ::getpid();
-        process_.setChildProcessModifier([parent] { test::end_with_parent(parent); });
-        process_.start(daemon, {"--session", "--nofork", "--print-address=1"});
-        if (!process_.waitForReadyRead(5000)) return;
-        address_ = QString::fromUtf8(process_.readLine()).trimmed();
-        service_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address_, "fake-saver"));
+        static std::atomic<int> buses{0};
+        address_ = QStringLiteral("unix:abstract=vantox-test-bus-%1-%2").arg(::getpid()).arg(++buses);
+        process_ = test::spawn_helper(daemon.toStdString(),
+                                      {"--session", "--nofork", "--address=" + address_.toStdString()});
+        if (!process_) return;
+        // The daemon listens once it has read its configuration.
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            service_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address_, "fake-saver"));
+            if (service_->isConnected() || !process_->running() || t.elapsed() > 5000) break;
+            service_.reset();
+            QDBusConnection::disconnectFromBus("fake-saver");
+            QThread::msleep(10);
+        }
         if (with_service) {
             service_->registerService(QStringLiteral("org.freedesktop.ScreenSaver"));
             service_->registerVirtualObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &saver);
@@ -67,8 +78,6 @@ public:
         QDBusConnection::disconnectFromBus("game");
         service_.reset();
         QDBusConnection::disconnectFromBus("fake-saver");
-        process_.terminate();
-        process_.waitForFinished(5000);
     }
     bool ready() const { return service_ && service_->isConnected(); }
     QDBusConnection game() { return QDBusConnection::connectToBus(address_, "game"); }
@@ -76,7 +85,7 @@ public:
     FakeSaver saver;
 
 private:
-    QProcess process_;
+    std::unique_ptr<ChildProcess> process_;  // ended with the bus
     QString address_;
     std::unique_ptr<QDBusConnection> service_;
 };

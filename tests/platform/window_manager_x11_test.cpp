@@ -9,7 +9,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
-#include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QThread>
@@ -22,6 +21,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/child_process.h"
 #include "core/engine.h"
 #include "display/present.h"
 #include "graphics/layer.h"
@@ -78,8 +78,8 @@ public:
     WindowManager() {
         QString program = QStandardPaths::findExecutable("openbox");
         if (program.isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty()) return;
-        process_.start(program, {"--sm-disable"});
-        if (!process_.waitForStarted(5000)) return;
+        process_ = test::spawn_helper(program.toStdString(), {"--sm-disable"});
+        if (!process_) return;
         QElapsedTimer t;
         t.start();
         while (!window_manager_running() && t.elapsed() < 10000) {
@@ -88,15 +88,10 @@ public:
         }
         managing_ = window_manager_running();
     }
-    ~WindowManager() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.terminate();
-        if (!process_.waitForFinished(3000)) process_.kill();
-    }
-    bool ready() const { return managing_ && process_.state() == QProcess::Running; }
+    bool ready() { return managing_ && process_ && process_->running(); }
 
 private:
-    QProcess process_;
+    std::unique_ptr<ChildProcess> process_;  // ended with the guard
     bool managing_ = false;
 };
 
@@ -118,7 +113,11 @@ bool same_colour(uint32_t a, uint32_t b) {
 }
 
 // What the player does with xdotool; true when it ran.
-bool xdotool(const QStringList& args) { return QProcess::execute("xdotool", args) == 0; }
+bool xdotool(const QStringList& args) {
+    std::vector<std::string> words;
+    for (const QString& a : args) words.push_back(a.toStdString());
+    return test::run_helper(QStandardPaths::findExecutable("xdotool").toStdString(), words) == 0;
+}
 
 // The player's maximize button (or its restore): the window manager is asked for the state.
 void ask_maximized(xcb_window_t window, bool on) {

@@ -96,18 +96,19 @@ TEST(AudioMixer, CursorAdvancesAtTheBufferFrequencyAndWraps) {
 
 // A writer keeps clear of the read-ahead past the play cursor: one pass of the output (1024
 // frames) comes out the same whatever the ring holds from there on, at any speed and from any
-// point within a frame.
+// point within a frame. A writer that read the cursor keeps clear of the write margin: the pass
+// under way and a whole mix() call after it come out the same whatever the ring holds from there.
 TEST(AudioMixer, APassReadsNothingFromTheReadAheadOn) {
     struct Case {
         uint32_t output_rate, frequency, frames_before;
-        uint32_t read_ahead_frames;
+        uint32_t read_ahead_frames, write_margin_frames;
     } cases[] = {
-        {8000, 8000, 0, 1025},    // the pass's frames and the next, for the interpolation
-        {8000, 8000, 300, 1025},
-        {44100, 22050, 3, 514},   // half speed, from halfway into a frame
-        {22050, 44100, 5, 2048},  // double speed
-        {44100, 48000, 7, 1116},
-        {48000, 11025, 9, 237},
+        {8000, 8000, 0, 1025, 2049},    // the passes' frames and the next, for the interpolation
+        {8000, 8000, 300, 1025, 2049},
+        {44100, 22050, 3, 514, 1026},   // half speed, from halfway into a frame
+        {22050, 44100, 5, 2048, 4096},  // double speed
+        {44100, 48000, 7, 1116, 2231},
+        {48000, 11025, 9, 237, 473},
     };
     constexpr uint32_t kFrames = 8192;
     std::vector<uint8_t> ramp;
@@ -118,9 +119,10 @@ TEST(AudioMixer, APassReadsNothingFromTheReadAheadOn) {
         }
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.frequency << " Hz at " << c.output_rate << " Hz, from " << c.frames_before);
-        // One pass from where frames_before left the cursor; with `other`, the ring from the
-        // read-ahead on (up to the play cursor, round the ring) holds other sound.
-        auto pass = [&](bool other) {
+        // `frames` of output from where frames_before left the cursor; with `other`, the ring from
+        // the read-ahead (or the write margin) on, up to the play cursor round the ring, holds
+        // other sound.
+        auto pass = [&](bool other, bool margin) {
             RecordingAudioDevice dev(c.output_rate);
             EXPECT_TRUE(dev.open());
             auto buf = dev.create_buffer({2, c.frequency, 16, 4}, kFrames * 4);
@@ -132,19 +134,23 @@ TEST(AudioMixer, APassReadsNothingFromTheReadAheadOn) {
             uint32_t play = 0, write = 0;
             EXPECT_TRUE(buf->position(play, write));
             EXPECT_EQ(write, play);
-            const uint32_t ahead = buf->read_ahead();
-            EXPECT_EQ(ahead, c.read_ahead_frames * 4);
+            EXPECT_EQ(buf->read_ahead(), c.read_ahead_frames * 4);
+            EXPECT_EQ(buf->write_margin(), c.write_margin_frames * 4);
+            const uint32_t ahead = margin ? buf->write_margin() : buf->read_ahead();
             if (other) {
                 auto loud = constant16(kFrames - ahead / 4, 32767, -32768);
                 buf->write((play + ahead) % (kFrames * 4), loud.data(), uint32_t(loud.size()));
             }
             dev.take();
             dev.render(1024);
+            if (margin) dev.render(AudioMixer::kPeriodFrames);
             return dev.take();
         };
-        auto same = pass(false);
-        EXPECT_EQ(same.size(), 2048u);
-        EXPECT_TRUE(pass(true) == same);
+        for (bool margin : {false, true}) {
+            auto same = pass(false, margin);
+            EXPECT_EQ(same.size(), margin ? 2048u + 2 * AudioMixer::kPeriodFrames : 2048u);
+            EXPECT_TRUE(pass(true, margin) == same) << "margin " << margin;
+        }
     }
 }
 

@@ -54,7 +54,7 @@ bool SdlAudioDevice::open() {
     want.freq = 44100;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
-    want.samples = 1024;
+    want.samples = uint16_t(AudioMixer::kPeriodFrames);  // SDL asks the callback for exactly this
     want.callback = audio_callback;
     want.userdata = &mixer_;
     // The rate is the device's own; the mixer resamples every buffer to it.
