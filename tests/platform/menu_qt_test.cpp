@@ -10,7 +10,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QProxyStyle>
 #include <QScreen>
 #include <QStandardPaths>
@@ -417,30 +416,26 @@ TEST(TrayQt, WithoutATrayTheIconIsRefused) {
     EXPECT_EQ(q.menus().tray_icon(), nullptr);
 }
 
-// A tray host on the X server the test runs on, ended with the test.
+// A tray host on the X server the test runs on, ended with the test. Spawned, not forked: the
+// test's threads already run.
 class TrayHost {
 public:
     TrayHost() {
         QString program = QStandardPaths::findExecutable("trayer");
         if (program.isEmpty()) return;
-        const pid_t parent = ::getpid();
-        process_.setChildProcessModifier([parent] { test::end_with_parent(parent); });
-        process_.start(program, {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "64"});
+        process_ = test::spawn_helper(program.toStdString(),
+                                      {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "64"});
         QElapsedTimer t;
         t.start();
-        while (!QSystemTrayIcon::isSystemTrayAvailable() && t.elapsed() < 5000) {
+        while (process_ && !QSystemTrayIcon::isSystemTrayAvailable() && t.elapsed() < 5000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             QThread::msleep(20);
         }
     }
-    ~TrayHost() {
-        process_.terminate();
-        if (!process_.waitForFinished(2000)) process_.kill();
-    }
     bool ready() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 private:
-    QProcess process_;
+    std::unique_ptr<ChildProcess> process_;  // ended by its destructor
 };
 
 TEST(TrayX11, IconAndMenuInARealTray) {
