@@ -33,6 +33,7 @@
 #include "script/machine_commands.h"
 #include "text/fonts.h"
 #include "text/message.h"
+#include "windows/fullscreen.h"
 #include "windows/window_proc.h"
 #include "windows/window_records.h"
 #include "platform/clock.h"
@@ -68,6 +69,7 @@ void copy_display_settings(Engine& e) {
     e.graphics.threaded_scaler = c.cpu_sse && c.settings.sse_allowed;
     d.monitor_width = c.desktop_width;
     d.monitor_height = c.desktop_height;
+    set_present_target(e);
 }
 
 // Window 0's record, its platform window (hidden until the first tick) and its screen layer.

@@ -27,6 +27,21 @@ struct MonitorTable {
 struct DisplayHooks {
     // Window 0's base size (the game's frame); false before its record exists.
     bool (*window0_base_size)(const Engine& e, int32_t& width, int32_t& height) = nullptr;
+    // Looks up the screen that holds window 0 again, which reaches present_target. Called on the
+    // thread of the frame tick when the GPU device is made or reset.
+    void (*find_window0_screen)(Engine& e) = nullptr;
+};
+
+// How window 0's frame meets its window: at the window's own size, or centred in a full-screen or
+// a maximized target.
+enum class FrameFill : uint8_t { window, fullscreen, maximized };
+
+// What the presentation needs of window 0's mode. Only the windows set it (set_present_target),
+// whenever the mode or window 0's screen changes.
+struct PresentTarget {
+    FrameFill fill = FrameFill::window;
+    // The screen that holds window 0: it bounds the output and sizes a windowed back buffer.
+    int32_t monitor_width = 0, monitor_height = 0;
 };
 
 // How the game's frame fills a full-screen or maximized target.
@@ -37,6 +52,7 @@ struct DisplayState {
     int32_t output_width = 0, output_height = 0;  // 0 or less suppresses every presentation
     int32_t target_width = 0, target_height = 0;
     int32_t frame_origin_x = 0, frame_origin_y = 0;
+    PresentTarget present_target;
     uint8_t fullscreen = 0;
     uint8_t maximized = 0;
     FitKind fit_kind = FitKind::game_size;

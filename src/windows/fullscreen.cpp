@@ -22,6 +22,15 @@ void centre_cursor_on(Engine& e, int32_t i) {
 
 }  // namespace
 
+void set_present_target(Engine& e) {
+    const DisplayState& m = e.display;
+    PresentTarget& t = e.display.present_target;
+    // Full-screen wins over a maximize it was entered from.
+    t.fill = m.fullscreen ? FrameFill::fullscreen : m.maximized ? FrameFill::maximized : FrameFill::window;
+    t.monitor_width = m.monitor_width;
+    t.monitor_height = m.monitor_height;
+}
+
 void enter_fullscreen(Engine& e, WindowRecord& r) {
     DisplayState& d = e.display;
     WindowSystem* ws = ws_of(e);
@@ -29,6 +38,7 @@ void enter_fullscreen(Engine& e, WindowRecord& r) {
     int32_t i = find_window_monitor(e, 0);
     d.monitor_width = d.monitors.width[i];
     d.monitor_height = d.monitors.height[i];
+    set_present_target(e);
     // Window 0's own frame, to come back to.
     ScreenRect outer;
     int32_t cw = 0, ch = 0;
@@ -59,6 +69,7 @@ int32_t change_display_mode(Engine& e, WindowRecord& r, int32_t monitor) {
     if (ws && ws->enter_fullscreen(0, screen)) return 0;
     if (d.direct3d_on) d.device_reset_request = 0;
     d.fullscreen = 0;
+    set_present_target(e);
     leave_fullscreen_gdi(e, r);
     // The sizes full-screen computed are not the window's: back to the windowed ones.
     d.target_width = d.fullscreen_saved_target_width;
@@ -90,6 +101,7 @@ void leave_fullscreen(Engine& e, WindowRecord& r) {
     int32_t i = find_window_monitor(e, 0);
     d.monitor_width = d.monitors.width[i];
     d.monitor_height = d.monitors.height[i];
+    set_present_target(e);
     centre_cursor_on(e, i);
 }
 

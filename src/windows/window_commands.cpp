@@ -130,6 +130,7 @@ void minimize_or_restore(Engine& e, WindowRecord& r, int64_t value) {
         if (ws) ws->set_show_state(r.number, WindowShowState::normal), ws->set_visible(r.number, true);
         d.restore_pending = 0;
         d.maximized = 0;
+        set_present_target(e);
         d.device_reset_request = 1;
         repaint_window(e, r);
     }
@@ -170,11 +171,13 @@ int32_t set_fullscreen_mode(Engine& e, int32_t on) {
     if (!w0 || want == d.fullscreen) return 0;
     if (want) {
         d.fullscreen = 1;
+        set_present_target(e);
         enter_fullscreen(e, *w0);
     } else {
         leave_fullscreen(e, *w0);
         d.fullscreen = 0;
         d.maximized = 0;
+        set_present_target(e);
     }
     return 1;
 }

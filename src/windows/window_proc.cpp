@@ -14,6 +14,7 @@
 #include "platform/app_host.h"
 #include "platform/platform.h"
 #include "windows/cursor.h"
+#include "windows/fullscreen.h"
 #include "windows/window_commands.h"
 #include "windows/window_records.h"
 
@@ -22,6 +23,15 @@ namespace vantox {
 namespace {
 
 WindowSystem* ws_of(Engine& e) { return e.platform.windows; }
+
+// The screen that holds the centre of window 0's frame; false while the window has no frame.
+bool window0_screen(Engine& e, int32_t& index, ScreenRect& screen) {
+    WindowSystem* ws = ws_of(e);
+    ScreenRect outer;
+    if (!ws || !ws->window_rect(0, outer)) return false;
+    ws->screen_at(outer.x + outer.width / 2, outer.y + outer.height / 2, index, screen);
+    return true;
+}
 
 bool window0_full(const Engine& e) { return e.display.fullscreen || e.display.maximized; }
 
@@ -295,6 +305,7 @@ bool on_sys_command(Engine& e, WindowRecord& r, int32_t command, WindowShowState
                 d.saved_output_height = d.output_height;
             }
             d.maximized = 1;
+            set_present_target(e);
             if (d.direct3d_on) d.device_reset_request = 1;
         }
         return true;
@@ -313,6 +324,7 @@ void on_window_pos_changed(Engine& e, WindowRecord& r) {
     if (d.restore_pending) {
         d.restore_pending = 0;
         d.maximized = 0;
+        set_present_target(e);
         d.output_width = d.saved_output_width;
         d.output_height = d.saved_output_height;
         d.target_width = d.saved_target_width;
@@ -437,19 +449,27 @@ void on_get_min_max_info(Engine& e, WindowRecord& r) {
 }
 
 void on_move(Engine& e, WindowRecord& r) {
-    WindowSystem* ws = ws_of(e);
     DisplayState& d = e.display;
-    ScreenRect outer;
-    if (r.number != 0 || !ws || !ws->window_rect(0, outer)) return;
     int32_t index = 0;
     ScreenRect screen;
-    ws->screen_at(outer.x + outer.width / 2, outer.y + outer.height / 2, index, screen);
+    if (r.number != 0 || !window0_screen(e, index, screen)) return;
     d.monitor_width = screen.width;
     d.monitor_height = screen.height;
+    set_present_target(e);
     if (index != d.monitor_index) {
         d.monitor_index = index;
         if (d.direct3d_on && !d.fullscreen && !d.maximized) d.device_reset_request = 1;
     }
+}
+
+void find_window0_screen(Engine& e) {
+    DisplayState& d = e.display;
+    int32_t index = 0;
+    ScreenRect screen;
+    if (!window0_screen(e, index, screen) || screen.width <= 0 || screen.height <= 0) return;
+    d.monitor_width = screen.width;
+    d.monitor_height = screen.height;
+    set_present_target(e);
 }
 
 void on_drop_files(Engine& e, const std::vector<std::string>& files) {
