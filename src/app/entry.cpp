@@ -41,7 +41,7 @@
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "windows/menus.h"
-#include "display/display_modes.h"
+#include "windows/monitors.h"
 
 namespace vantox {
 
@@ -61,14 +61,15 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
 void copy_display_settings(Engine& e) {
     const CoreState& c = e.core;
     DisplayState& d = e.display;
+    WindowMode& m = e.windows.mode;
     // No Direct3D device exists here: drawing starts on the CPU at once, as it goes on when the
     // device cannot be made, so a frame is never handed to a device that will not come.
     d.render_level = c.settings.direct3d_on ? 1 : c.settings.render_level;
     d.direct3d_on = 0;
     d.output_mode = c.settings.output_mode;
     e.graphics.threaded_scaler = c.cpu_sse && c.settings.sse_allowed;
-    d.monitor_width = c.desktop_width;
-    d.monitor_height = c.desktop_height;
+    m.monitor_width = c.desktop_width;
+    m.monitor_height = c.desktop_height;
     set_present_target(e);
 }
 

@@ -239,8 +239,8 @@ TaskContext* TestGame::task(std::string_view path) {
 
 void TestGame::prepare_windows() {
     EXPECT_EQ(allocate_window_records(*engine_), 0);
-    engine_->display.monitor_width = 1920;
-    engine_->display.monitor_height = 1080;
+    engine_->windows.mode.monitor_width = 1920;
+    engine_->windows.mode.monitor_height = 1080;
     set_present_target(*engine_);
 }
 
