@@ -44,8 +44,8 @@ void present(benchmark::State& state, int32_t level, bool gpu) {
     vantox::DisplayState& d = e.display;
     d.output_width = d.target_width = kDstW;
     d.output_height = d.target_height = kDstH;
-    d.monitor_width = kDstW;
-    d.monitor_height = kDstH;
+    d.present_target.monitor_width = kDstW;
+    d.present_target.monitor_height = kDstH;
     d.render_level = level;
     vantox::reallocate_scaled_frame(e);
     vantox::start_render_workers(e, 2);

@@ -33,6 +33,7 @@
 #include "script/machine_commands.h"
 #include "text/fonts.h"
 #include "text/message.h"
+#include "windows/fullscreen.h"
 #include "windows/window_proc.h"
 #include "windows/window_records.h"
 #include "platform/clock.h"
@@ -40,7 +41,7 @@
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "windows/menus.h"
-#include "display/display_modes.h"
+#include "windows/monitors.h"
 
 namespace vantox {
 
@@ -60,14 +61,16 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
 void copy_display_settings(Engine& e) {
     const CoreState& c = e.core;
     DisplayState& d = e.display;
+    WindowMode& m = e.windows.mode;
     // No Direct3D device exists here: drawing starts on the CPU at once, as it goes on when the
     // device cannot be made, so a frame is never handed to a device that will not come.
     d.render_level = c.settings.direct3d_on ? 1 : c.settings.render_level;
     d.direct3d_on = 0;
     d.output_mode = c.settings.output_mode;
     e.graphics.threaded_scaler = c.cpu_sse && c.settings.sse_allowed;
-    d.monitor_width = c.desktop_width;
-    d.monitor_height = c.desktop_height;
+    m.monitor_width = c.desktop_width;
+    m.monitor_height = c.desktop_height;
+    set_present_target(e);
 }
 
 // Window 0's record, its platform window (hidden until the first tick) and its screen layer.

@@ -6,6 +6,7 @@
 #include "script/location.h"
 #include "text/message.h"
 #include "windows/window_commands.h"
+#include "windows/window_proc.h"
 #include "windows/window_records.h"
 
 namespace vantox {
@@ -34,6 +35,8 @@ void install_engine_hooks(Engine& e) {
     e.windows.hooks.frame_thread_running = [](const Engine& en) { return en.app.frame_thread.running(); };
     e.windows.hooks.frame_thread_stopping = [](const Engine& en) { return en.app.frame_thread.stop_requested(); };
     e.sound.hooks.window0_active = window0_has_focus;
+    // The GPU device sizes its back buffer by window 0's screen.
+    e.display.hooks.find_window0_screen = find_window0_screen;
 }
 
 }  // namespace vantox

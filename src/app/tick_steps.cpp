@@ -39,7 +39,7 @@ void release_subsystems(Engine& e) {
     release_movie(e);
     release_sound_device(e);
     destroy_menu_tables(e);
-    if (e.display.fullscreen) set_fullscreen_mode(e, 0);
+    if (e.windows.mode.fullscreen) set_fullscreen_mode(e, 0);
     show_cursor_at_shutdown(e);
     release_flash(e);
 }

@@ -30,23 +30,15 @@ constexpr const char* kShaderCheckText =
 // The back buffer's size: the monitor's in a window (Present shows its top-left output part),
 // the target's in full-screen or maximized.
 void back_buffer_size(const DisplayState& d, int32_t& w, int32_t& h) {
-    bool full = d.fullscreen || d.maximized;
-    w = full ? d.target_width : d.monitor_width;
-    h = full ? d.target_height : d.monitor_height;
+    const PresentTarget& t = d.present_target;
+    bool full = t.fill != FrameFill::window;
+    w = full ? d.target_width : t.monitor_width;
+    h = full ? d.target_height : t.monitor_height;
 }
 
-// The monitor of window 0's centre sets the monitor size.
+// The monitor of window 0's centre sets the monitor size (the windows own the lookup).
 void pick_monitor(Engine& e) {
-    WindowSystem* ws = e.platform.windows;
-    ScreenRect outer;
-    if (!ws || !ws->window_rect(0, outer)) return;
-    int32_t index = 0;
-    ScreenRect screen;
-    ws->screen_at(outer.x + outer.width / 2, outer.y + outer.height / 2, index, screen);
-    if (screen.width > 0 && screen.height > 0) {
-        e.display.monitor_width = screen.width;
-        e.display.monitor_height = screen.height;
-    }
+    if (e.display.hooks.find_window0_screen) e.display.hooks.find_window0_screen(e);
 }
 
 const char* mode_format_name(int32_t bits) { return bits >= 24 ? "X8R8G8B8" : bits == 16 ? "R5G6B5" : "X1R5G5B5"; }
@@ -204,7 +196,7 @@ FrameQuad place_frame_quad(Engine& e) {
     int64_t igw = int64_t(gw), igh = int64_t(gh);
     double W = g.frame_texture_width, H = g.frame_texture_height;
     double tw = d.target_width, th = d.target_height;
-    if (!d.fullscreen && !d.maximized) return {0, 0, d.output_width * W / gw, d.output_height * H / gh};
+    if (d.present_target.fill == FrameFill::window) return {0, 0, d.output_width * W / gw, d.output_height * H / gh};
     switch (d.fit_kind) {
         case FitKind::target_width: return {0, (th - double(igh * d.target_width / igw)) * 0.5, W * tw / gw, H * tw / gw};
         case FitKind::target_height: return {(tw - double(igw * d.target_height / igh)) * 0.5, 0, W * th / gh, H * th / gh};
@@ -218,7 +210,7 @@ void present_back_buffer(Engine& e) {
     const DisplayState& d = e.display;
     GpuDevice* dev = d.direct3d.device.get();
     if (!dev) return;
-    ScreenRect r = d.fullscreen || d.maximized
+    ScreenRect r = d.present_target.fill != FrameFill::window
                        ? ScreenRect{0, 0, dev->back_buffer_width(), dev->back_buffer_height()}
                        : ScreenRect{0, 0, d.output_width, d.output_height};
     dev->present(0, r, r);

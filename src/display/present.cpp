@@ -145,7 +145,7 @@ void present_frame(Engine& e, int window, BitmapHeader& header, LayerState& root
     DisplayState& d = e.display;
     WindowSystem* ws = window_system(e);
     if (e.core.closing_flag || d.output_width <= 0 || d.output_height <= 0 || !ws) return;
-    bool full = d.fullscreen || d.maximized;
+    bool full = d.present_target.fill != FrameFill::window;
     if (window == 0 && d.direct3d_on) {
         // The GPU path takes the frame from here; it places it at this origin.
         d.frame_origin_x = full ? (d.target_width - d.output_width) / 2 : 0;
@@ -180,7 +180,7 @@ void present_frame(Engine& e, int window, BitmapHeader& header, LayerState& root
     }
     d.frame_origin_x = (d.target_width - d.output_width) / 2;
     d.frame_origin_y = (d.target_height - d.output_height) / 2;
-    bool bilinear = (d.output_mode != 0 && d.render_level == 1) || (d.maximized && !d.fullscreen);
+    bool bilinear = (d.output_mode != 0 && d.render_level == 1) || d.present_target.fill == FrameFill::maximized;
     bool nearest = !bilinear && d.output_mode != 0 && d.render_level == 0;
     if (bilinear || nearest) {
         scaled_way(bilinear);
@@ -215,7 +215,7 @@ int32_t compute_output_size(Engine& e, int32_t game_w, int32_t game_h, int32_t t
     int64_t game_w_divisor = game_w == 0 ? 1 : game_w, game_h_divisor = game_h == 0 ? 1 : game_h;
     double height_at_target_w = double(game_h) * double(target_w) / double(game_w_divisor);
     int64_t w = game_w, h = game_h;
-    if (s.output_mode == 1 || (s.maximized && !s.fullscreen)) {
+    if (s.output_mode == 1 || s.present_target.fill == FrameFill::maximized) {
         if (target_h > height_at_target_w) {
             s.fit_kind = FitKind::target_width, w = target_w, h = int64_t(game_h) * target_w / game_w_divisor;
         } else {
@@ -233,10 +233,11 @@ int32_t compute_output_size(Engine& e, int32_t game_w, int32_t game_h, int32_t t
         s.fit_kind = FitKind::game_size;
     }
     // An unknown monitor (size 0) gives no limit rather than an output of 0.
-    if (s.output_mode != 2 && s.monitor_width > 0 && s.monitor_height > 0 &&
-        (w > s.monitor_width || h > s.monitor_height)) {
-        w = s.monitor_width / 2;
-        h = s.monitor_height / 2;
+    const PresentTarget& t = s.present_target;
+    if (s.output_mode != 2 && t.monitor_width > 0 && t.monitor_height > 0 &&
+        (w > t.monitor_width || h > t.monitor_height)) {
+        w = t.monitor_width / 2;
+        h = t.monitor_height / 2;
     }
     s.output_width = int32_t(std::clamp<int64_t>(w, INT32_MIN, INT32_MAX));
     s.output_height = int32_t(std::clamp<int64_t>(h, INT32_MIN, INT32_MAX));

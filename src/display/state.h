@@ -1,7 +1,7 @@
 #pragma once
 // How window 0's frame maps onto the screen, and the persistent buffer the CPU scalers fill.
 // Written by the window messages and the display-mode commands, read by the presentation and
-// the mouse mapping.
+// the mouse mapping. Window 0's mode itself is the windows' (WindowMode).
 
 #include <atomic>
 #include <cstdint>
@@ -15,18 +15,25 @@ namespace vantox {
 
 struct Engine;
 
-// The screens as the window system lists them, at most 16.
-constexpr int32_t max_monitors = 16;
-struct MonitorTable {
-    int32_t left[max_monitors] = {}, top[max_monitors] = {};
-    int32_t width[max_monitors] = {}, height[max_monitors] = {};
-    int32_t count = 0;
-};
-
 // What the presentation needs of the windows above it, installed with the window records.
 struct DisplayHooks {
     // Window 0's base size (the game's frame); false before its record exists.
     bool (*window0_base_size)(const Engine& e, int32_t& width, int32_t& height) = nullptr;
+    // Looks up the screen that holds window 0 again, which reaches present_target. Called on the
+    // thread of the frame tick when the GPU device is made or reset.
+    void (*find_window0_screen)(Engine& e) = nullptr;
+};
+
+// How window 0's frame meets its window: at the window's own size, or centred in a full-screen or
+// a maximized target.
+enum class FrameFill : uint8_t { window, fullscreen, maximized };
+
+// What the presentation needs of window 0's mode. Only the windows set it (set_present_target),
+// whenever the mode or window 0's screen changes.
+struct PresentTarget {
+    FrameFill fill = FrameFill::window;
+    // The screen that holds window 0: it bounds the output and sizes a windowed back buffer.
+    int32_t monitor_width = 0, monitor_height = 0;
 };
 
 // How the game's frame fills a full-screen or maximized target.
@@ -37,8 +44,7 @@ struct DisplayState {
     int32_t output_width = 0, output_height = 0;  // 0 or less suppresses every presentation
     int32_t target_width = 0, target_height = 0;
     int32_t frame_origin_x = 0, frame_origin_y = 0;
-    uint8_t fullscreen = 0;
-    uint8_t maximized = 0;
+    PresentTarget present_target;
     FitKind fit_kind = FitKind::game_size;
     // output_width x output_height, allocated as a full pixel buffer. Written only when the
     // frame is scaled on the CPU: unscaled frames go to the window from the root layer.
@@ -47,23 +53,9 @@ struct DisplayState {
     // Both run in the thread of the frame tick today (in tick mode 1 the frame thread takes the
     // window events too); atomic so that a setter on another thread stays safe.
     std::atomic<uint8_t> device_reset_request{0};
-    int32_t monitor_width = 0, monitor_height = 0;
-    int32_t monitor_index = 0;  // screen of window 0 as last seen by a move
-    // Sizes kept while window 0 is maximized, put back by the restore.
-    int32_t saved_output_width = 0, saved_output_height = 0;
-    int32_t saved_target_width = 0, saved_target_height = 0;
-    uint8_t restore_pending = 0;
     // A movie occupies window 0 (the window keeps the movie's size): one that plays, or with the
     // MCI setting one still open. The frame is not presented over it meanwhile.
     uint8_t movie_holds_window = 0;
-
-    MonitorTable monitors;
-    // What full-screen keeps to put back: the target and output size (cleared when read back)
-    // and window 0's windowed frame (outer top-left and client size).
-    int32_t fullscreen_saved_target_width = 0, fullscreen_saved_target_height = 0;
-    int32_t fullscreen_saved_output_width = 0, fullscreen_saved_output_height = 0;
-    uint8_t windowed_frame_saved = 0;
-    int32_t windowed_x = 0, windowed_y = 0, windowed_client_width = 0, windowed_client_height = 0;
 
     // Settings start-up copies in: render level (0 nearest, 1 CPU bilinear, 2/3 GPU), the
     // full-screen output mode and whether the Direct3D path presents window 0.

@@ -2,11 +2,11 @@
 
 #include "core/engine.h"
 #include "core/errors.h"
-#include "display/display_modes.h"
 #include "display/present.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"
 #include "windows/menus.h"
+#include "windows/monitors.h"
 
 namespace vantox {
 
@@ -15,35 +15,46 @@ namespace {
 WindowSystem* ws_of(Engine& e) { return e.platform.windows; }
 
 void centre_cursor_on(Engine& e, int32_t i) {
-    const MonitorTable& t = e.display.monitors;
+    const MonitorTable& t = e.windows.mode.monitors;
     if (i < 0 || i >= t.count) return;
     if (WindowSystem* ws = ws_of(e)) ws->set_cursor_position(-1, t.left[i] + t.width[i] / 2, t.top[i] + t.height[i] / 2);
 }
 
 }  // namespace
 
+void set_present_target(Engine& e) {
+    const WindowMode& m = e.windows.mode;
+    PresentTarget& t = e.display.present_target;
+    // Full-screen wins over a maximize it was entered from.
+    t.fill = m.fullscreen ? FrameFill::fullscreen : m.maximized ? FrameFill::maximized : FrameFill::window;
+    t.monitor_width = m.monitor_width;
+    t.monitor_height = m.monitor_height;
+}
+
 void enter_fullscreen(Engine& e, WindowRecord& r) {
     DisplayState& d = e.display;
+    WindowMode& m = e.windows.mode;
     WindowSystem* ws = ws_of(e);
     enumerate_monitors(e);
     int32_t i = find_window_monitor(e, 0);
-    d.monitor_width = d.monitors.width[i];
-    d.monitor_height = d.monitors.height[i];
+    m.monitor_width = m.monitors.width[i];
+    m.monitor_height = m.monitors.height[i];
+    set_present_target(e);
     // Window 0's own frame, to come back to.
     ScreenRect outer;
     int32_t cw = 0, ch = 0;
-    d.windowed_frame_saved = ws && ws->window_rect(0, outer) && ws->client_size(0, cw, ch);
-    if (d.windowed_frame_saved) {
-        d.windowed_x = outer.x, d.windowed_y = outer.y;
-        d.windowed_client_width = cw, d.windowed_client_height = ch;
+    m.windowed_frame_saved = ws && ws->window_rect(0, outer) && ws->client_size(0, cw, ch);
+    if (m.windowed_frame_saved) {
+        m.windowed_x = outer.x, m.windowed_y = outer.y;
+        m.windowed_client_width = cw, m.windowed_client_height = ch;
     }
-    d.fullscreen_saved_target_width = d.target_width;
-    d.fullscreen_saved_target_height = d.target_height;
-    d.fullscreen_saved_output_width = d.output_width;
-    d.fullscreen_saved_output_height = d.output_height;
+    m.fullscreen_saved_target_width = d.target_width;
+    m.fullscreen_saved_target_height = d.target_height;
+    m.fullscreen_saved_output_width = d.output_width;
+    m.fullscreen_saved_output_height = d.output_height;
     // No mode of another size can be had: the target is the monitor as it is.
-    d.target_width = d.monitor_width;
-    d.target_height = d.monitor_height;
+    d.target_width = m.monitor_width;
+    d.target_height = m.monitor_height;
     compute_output_size(e, r.base_width, r.base_height, d.target_width, d.target_height);
     if (change_display_mode(e, r, i) != 0) return;
     centre_cursor_on(e, i);
@@ -52,19 +63,21 @@ void enter_fullscreen(Engine& e, WindowRecord& r) {
 
 int32_t change_display_mode(Engine& e, WindowRecord& r, int32_t monitor) {
     DisplayState& d = e.display;
+    WindowMode& m = e.windows.mode;
     WindowSystem* ws = ws_of(e);
     if (d.direct3d_on) d.device_reset_request = 1;
-    const MonitorTable& t = d.monitors;
+    const MonitorTable& t = m.monitors;
     ScreenRect screen{t.left[monitor], t.top[monitor], t.width[monitor], t.height[monitor]};
     if (ws && ws->enter_fullscreen(0, screen)) return 0;
     if (d.direct3d_on) d.device_reset_request = 0;
-    d.fullscreen = 0;
+    m.fullscreen = 0;
+    set_present_target(e);
     leave_fullscreen_gdi(e, r);
     // The sizes full-screen computed are not the window's: back to the windowed ones.
-    d.target_width = d.fullscreen_saved_target_width;
-    d.target_height = d.fullscreen_saved_target_height;
-    d.output_width = d.fullscreen_saved_output_width;
-    d.output_height = d.fullscreen_saved_output_height;
+    d.target_width = m.fullscreen_saved_target_width;
+    d.target_height = m.fullscreen_saved_target_height;
+    d.output_width = m.fullscreen_saved_output_width;
+    d.output_height = m.fullscreen_saved_output_height;
     reallocate_scaled_frame(e);
     report_error(e, kErrFullScreenFailed, 0);
     return -1;
@@ -72,39 +85,41 @@ int32_t change_display_mode(Engine& e, WindowRecord& r, int32_t monitor) {
 
 void leave_fullscreen(Engine& e, WindowRecord& r) {
     DisplayState& d = e.display;
-    if (d.maximized) {
+    WindowMode& m = e.windows.mode;
+    if (m.maximized) {
         d.target_width = d.output_width = r.base_width;
         d.target_height = d.output_height = r.base_height;
     } else {
-        d.target_width = d.fullscreen_saved_target_width;
-        d.target_height = d.fullscreen_saved_target_height;
-        d.output_width = d.fullscreen_saved_output_width;
-        d.output_height = d.fullscreen_saved_output_height;
+        d.target_width = m.fullscreen_saved_target_width;
+        d.target_height = m.fullscreen_saved_target_height;
+        d.output_width = m.fullscreen_saved_output_width;
+        d.output_height = m.fullscreen_saved_output_height;
     }
-    d.fullscreen_saved_target_width = d.fullscreen_saved_target_height = 0;
-    d.fullscreen_saved_output_width = d.fullscreen_saved_output_height = 0;
+    m.fullscreen_saved_target_width = m.fullscreen_saved_target_height = 0;
+    m.fullscreen_saved_output_width = m.fullscreen_saved_output_height = 0;
     leave_fullscreen_gdi(e, r);
     if (d.direct3d_on) d.device_reset_request = 1;
     reallocate_scaled_frame(e);
     enumerate_monitors(e);
     int32_t i = find_window_monitor(e, 0);
-    d.monitor_width = d.monitors.width[i];
-    d.monitor_height = d.monitors.height[i];
+    m.monitor_width = m.monitors.width[i];
+    m.monitor_height = m.monitors.height[i];
+    set_present_target(e);
     centre_cursor_on(e, i);
 }
 
 void leave_fullscreen_gdi(Engine& e, WindowRecord& r) {
-    DisplayState& d = e.display;
+    WindowMode& m = e.windows.mode;
     WindowSystem* ws = ws_of(e);
     if (!ws) return;
     ws->leave_fullscreen(0);
     bool closing = e.core.closing_flag != 0;
-    if (!closing && d.windowed_frame_saved && !d.maximized) {
-        ws->move_window(0, d.windowed_x, d.windowed_y);
-        ws->resize_client(0, d.windowed_client_width, d.windowed_client_height);
+    if (!closing && m.windowed_frame_saved && !m.maximized) {
+        ws->move_window(0, m.windowed_x, m.windowed_y);
+        ws->resize_client(0, m.windowed_client_width, m.windowed_client_height);
     }
-    d.windowed_frame_saved = 0;
-    if (d.maximized) {
+    m.windowed_frame_saved = 0;
+    if (m.maximized) {
         ScreenRect area = ws->work_area();
         int32_t x = 0, y = 0;
         if (area.width > 0 && area.height > 0) {

@@ -12,6 +12,10 @@ namespace vantox {
 struct Engine;
 struct WindowRecord;
 
+// Hands window 0's mode and screen to the presentation: the one writer of present_target, called
+// after each change of either.
+void set_present_target(Engine& e);
+
 void enter_fullscreen(Engine& e, WindowRecord& r);
 void leave_fullscreen(Engine& e, WindowRecord& r);
 // Gives window 0 its frame back, at the place and size it had before full-screen.

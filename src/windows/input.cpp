@@ -142,10 +142,10 @@ void poll_input_devices(Engine& e) {
 void update_input_state(Engine& e) {
     InputState& s = e.windows.input;
     if (!s.key_transition_table[0]) install_key_transitions(s);
-    const DisplayState& d = e.display;
+    const WindowMode& m = e.windows.mode;
     if (s.mouse_input) {
         WindowRecord* active = s.active_window >= 0 && s.active_window < 4 ? record(e, s.active_window) : nullptr;
-        if (active && active->cursor_outside && !d.fullscreen && !d.maximized) {
+        if (active && active->cursor_outside && !m.fullscreen && !m.maximized) {
             // Outside the game area only what is already held stays held.
             for (int32_t k : {1, 2, 4, 5, 6, 7})
                 if (s.key_counter[size_t(k)] <= 0) s.key_state[size_t(k)] = s.latched_keys[size_t(k)] = 0;

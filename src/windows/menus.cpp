@@ -154,7 +154,7 @@ void attach_menu_bar(Engine& e, int32_t window, const MenuSet* bar) {
     m.bar_attached[size_t(window)] = bar ? 1 : 0;
     MenuHost* host = host_of(e);
     if (!host) return;
-    if (window == 0 && e.display.fullscreen) {
+    if (window == 0 && e.windows.mode.fullscreen) {
         host->set_menu_bar(menu_host_window, bar);
     } else {
         host->set_menu_bar(window, bar);
@@ -468,7 +468,7 @@ void update_menu_host_window(Engine& e) {
     MenuHost* host = host_of(e);
     WindowRecord* r = e.windows.window_records[0].get();
     if (!host || !r) return;
-    if (!e.display.fullscreen) {
+    if (!e.windows.mode.fullscreen) {
         if (m.menu_host_shown) {
             host->show_menu_host(false);
             m.menu_host_shown = 0;

@@ -95,8 +95,39 @@ struct WindowsHooks {
     bool (*frame_thread_stopping)(const Engine& e) = nullptr;
 };
 
+// The screens as the window system lists them, at most 16.
+constexpr int32_t max_monitors = 16;
+struct MonitorTable {
+    int32_t left[max_monitors] = {}, top[max_monitors] = {};
+    int32_t width[max_monitors] = {}, height[max_monitors] = {};
+    int32_t count = 0;
+};
+
+// Window 0's mode (windowed, maximized or full-screen), the screen that holds it, and what each
+// mode keeps to put back. The presentation sees it through its present target, which only
+// set_present_target writes.
+struct WindowMode {
+    uint8_t fullscreen = 0;
+    uint8_t maximized = 0;
+    int32_t monitor_width = 0, monitor_height = 0;
+    int32_t monitor_index = 0;  // screen of window 0 as last seen by a move
+    // Sizes kept while window 0 is maximized, put back by the restore.
+    int32_t saved_output_width = 0, saved_output_height = 0;
+    int32_t saved_target_width = 0, saved_target_height = 0;
+    uint8_t restore_pending = 0;
+
+    MonitorTable monitors;
+    // What full-screen keeps to put back: the target and output size (cleared when read back)
+    // and window 0's windowed frame (outer top-left and client size).
+    int32_t fullscreen_saved_target_width = 0, fullscreen_saved_target_height = 0;
+    int32_t fullscreen_saved_output_width = 0, fullscreen_saved_output_height = 0;
+    uint8_t windowed_frame_saved = 0;
+    int32_t windowed_x = 0, windowed_y = 0, windowed_client_width = 0, windowed_client_height = 0;
+};
+
 struct WindowsState {
     WindowsHooks hooks;
+    WindowMode mode;
     std::array<std::unique_ptr<WindowRecord>, 4> window_records;
     std::array<int32_t, 4> window_exists{-1, -1, -1, -1};
 

@@ -88,17 +88,17 @@ int create_sub_window(Engine& e, WindowRecord& r, int32_t n) {
 // Ids 9 and 10: the client width (or height) the script asks for, the other side following
 // the base aspect, at most the monitor's size.
 void resize_to_client_side(Engine& e, WindowRecord& r, bool by_width, int64_t value) {
-    const DisplayState& d = e.display;
+    const WindowMode& m = e.windows.mode;
     WindowSystem* ws = ws_of(e);
     int64_t w, h;
     if (by_width) {
         if (r.base_width <= 0) return;
-        w = d.monitor_width > 0 ? std::min<int64_t>(value, d.monitor_width) : value;
+        w = m.monitor_width > 0 ? std::min<int64_t>(value, m.monitor_width) : value;
         h = int64_t(r.base_height) * w / r.base_width;
     } else {
         // A base height of 0 would divide by zero.
         if (r.base_height <= 0) return;
-        h = d.monitor_height > 0 ? std::min<int64_t>(value, d.monitor_height) : value;
+        h = m.monitor_height > 0 ? std::min<int64_t>(value, m.monitor_height) : value;
         w = int64_t(r.base_width) * h / r.base_height;
     }
     if (ws) ws->resize_client(r.number, int32_t(std::clamp<int64_t>(w, 0, INT32_MAX)),
@@ -123,13 +123,15 @@ int set_screen_layer(Engine& e, WindowRecord& r) {
 void minimize_or_restore(Engine& e, WindowRecord& r, int64_t value) {
     WindowSystem* ws = ws_of(e);
     DisplayState& d = e.display;
+    WindowMode& m = e.windows.mode;
     if (value == 1) {
         if (ws) ws->set_show_state(r.number, WindowShowState::minimized), ws->set_visible(r.number, false);
     } else if (value == 0) {
         // Out of the iconic state before it is shown: a window shown iconic comes back iconic.
         if (ws) ws->set_show_state(r.number, WindowShowState::normal), ws->set_visible(r.number, true);
-        d.restore_pending = 0;
-        d.maximized = 0;
+        m.restore_pending = 0;
+        m.maximized = 0;
+        set_present_target(e);
         d.device_reset_request = 1;
         repaint_window(e, r);
     }
@@ -137,10 +139,10 @@ void minimize_or_restore(Engine& e, WindowRecord& r, int64_t value) {
 
 // Id 15: what the frame's maximize button or restore does, asked by the script.
 void toggle_maximized(Engine& e, WindowRecord& r) {
-    int32_t command = e.display.maximized ? sc_restore : sc_maximize;
+    int32_t command = e.windows.mode.maximized ? sc_restore : sc_maximize;
     WindowSystem* ws = ws_of(e);
     WindowShowState from = ws && ws->is_minimized(r.number) ? WindowShowState::minimized
-                           : e.display.maximized            ? WindowShowState::maximized
+                           : e.windows.mode.maximized       ? WindowShowState::maximized
                                                             : WindowShowState::normal;
     if (!on_sys_command(e, r, command, from)) return;
     // A restore from iconic brings back the maximized window it was.
@@ -162,19 +164,21 @@ int32_t flash_window(Engine& e, int32_t window, int32_t interval_ms, int32_t cou
 }
 
 int32_t set_fullscreen_mode(Engine& e, int32_t on) {
-    DisplayState& d = e.display;
+    WindowMode& m = e.windows.mode;
     WindowRecord* w0 = window_record(e, 0);
     // Any non-zero value is "on": a second "on" must not keep the full-screen sizes as the
     // windowed ones.
     uint8_t want = on != 0;
-    if (!w0 || want == d.fullscreen) return 0;
+    if (!w0 || want == m.fullscreen) return 0;
     if (want) {
-        d.fullscreen = 1;
+        m.fullscreen = 1;
+        set_present_target(e);
         enter_fullscreen(e, *w0);
     } else {
         leave_fullscreen(e, *w0);
-        d.fullscreen = 0;
-        d.maximized = 0;
+        m.fullscreen = 0;
+        m.maximized = 0;
+        set_present_target(e);
     }
     return 1;
 }
@@ -197,9 +201,9 @@ int cmd_window(Engine& e) {
     WindowRecord* rp = window_record(e, n);
     if (!rp) return -1;
     WindowRecord& r = *rp;
-    DisplayState& d = e.display;
+    WindowMode& m = e.windows.mode;
     WindowSystem* ws = ws_of(e);
-    bool windowed = !d.fullscreen && !d.maximized;
+    bool windowed = !m.fullscreen && !m.maximized;
     bool base_given = windowed && (arg_present(e, Id("base_width")) || arg_present(e, Id("base_height")));
 
     if (windowed && exists(e, n)) {
@@ -279,7 +283,7 @@ int cmd_window(Engine& e) {
         if (!layer_body(node)) return report_missing_layer(e, path);
         e.windows.drag_layer = DragLayer{1, node};
     }
-    if (arg_present(e, Id("maximize_box")) && !d.fullscreen && ws) ws->set_maximize_button(n, arg_int(e, Id("maximize_box")) == 1);
+    if (arg_present(e, Id("maximize_box")) && !m.fullscreen && ws) ws->set_maximize_button(n, arg_int(e, Id("maximize_box")) == 1);
     if (arg_present(e, Id("foreground")) && arg_int(e, Id("foreground")) == 1 && ws) ws->raise_window(n);
     if (arg_present(e, Id("fullscreen")) && n == 0 && fullscreen_allowed(e)) {
         if (set_fullscreen_mode(e, int32_t(arg_int(e, Id("fullscreen")) != 0)) == 1)
@@ -331,7 +335,7 @@ int cmd_window_info(Engine& e) {
         }
     if (id == 0) return 0;
     WindowSystem* ws = ws_of(e);
-    const DisplayState& d = e.display;
+    const WindowMode& m = e.windows.mode;
     int64_t value = 0;
     ScreenRect outer;
     int32_t cw = 0, ch = 0;
@@ -356,9 +360,9 @@ int cmd_window_info(Engine& e) {
         if (ws) ws->client_size(n, cw, ch);
         value = id == Id("client_width").id() ? cw : ch;
         break;
-    case Id("fullscreen").id(): value = d.fullscreen; break;
-    case Id("maximized").id(): value = d.maximized; break;
-    case Id("monitor").id(): value = d.monitor_index; break;
+    case Id("fullscreen").id(): value = m.fullscreen; break;
+    case Id("maximized").id(): value = m.maximized; break;
+    case Id("monitor").id(): value = m.monitor_index; break;
     case Id("minimized").id(): value = ws && ws->is_minimized(n) ? 1 : 0; break;
     default: break;
     }

@@ -14,6 +14,7 @@
 #include "platform/app_host.h"
 #include "platform/platform.h"
 #include "windows/cursor.h"
+#include "windows/fullscreen.h"
 #include "windows/window_commands.h"
 #include "windows/window_records.h"
 
@@ -23,7 +24,16 @@ namespace {
 
 WindowSystem* ws_of(Engine& e) { return e.platform.windows; }
 
-bool window0_full(const Engine& e) { return e.display.fullscreen || e.display.maximized; }
+// The screen that holds the centre of window 0's frame; false while the window has no frame.
+bool window0_screen(Engine& e, int32_t& index, ScreenRect& screen) {
+    WindowSystem* ws = ws_of(e);
+    ScreenRect outer;
+    if (!ws || !ws->window_rect(0, outer)) return false;
+    ws->screen_at(outer.x + outer.width / 2, outer.y + outer.height / 2, index, screen);
+    return true;
+}
+
+bool window0_full(const Engine& e) { return e.windows.mode.fullscreen || e.windows.mode.maximized; }
 
 // Keyboard and button state as GetKeyboardState would report it.
 void set_host_key(Engine& e, int32_t vk, int32_t side, bool down) {
@@ -191,7 +201,7 @@ int32_t dispatch_window_message(Engine& e, WindowRecord& r, const WindowEvent& e
         return 1;
     case WindowEventKind::caption_double_click:
         if (e.core.settings.caption_double_click_maximises != 1) return 1;
-        if (!(r.number == 0 && e.display.maximized)) w.caption_dblclick_request = uint8_t(r.number + 1);
+        if (!(r.number == 0 && e.windows.mode.maximized)) w.caption_dblclick_request = uint8_t(r.number + 1);
         return 0;
     case WindowEventKind::tray:
         if (r.number != 0) return 1;
@@ -241,6 +251,7 @@ void on_destroy(Engine& e, WindowRecord& r) {
 bool on_sys_command(Engine& e, WindowRecord& r, int32_t command, WindowShowState from) {
     WindowsState& w = e.windows;
     DisplayState& d = e.display;
+    WindowMode& m = w.mode;
     if (command == sc_size_reset) {
         w.last_menu_command = sc_size_reset;
         return false;
@@ -285,22 +296,23 @@ bool on_sys_command(Engine& e, WindowRecord& r, int32_t command, WindowShowState
             w.maximize_request = uint8_t(r.number + 1);
             return false;
         }
-        if (r.number == 0 && !d.fullscreen) {
+        if (r.number == 0 && !m.fullscreen) {
             // Sizes saved by an earlier maximize are the windowed ones: a maximized window
             // maximized again keeps them.
-            if (!d.maximized) {
-                d.saved_target_width = d.target_width;
-                d.saved_target_height = d.target_height;
-                d.saved_output_width = d.output_width;
-                d.saved_output_height = d.output_height;
+            if (!m.maximized) {
+                m.saved_target_width = d.target_width;
+                m.saved_target_height = d.target_height;
+                m.saved_output_width = d.output_width;
+                m.saved_output_height = d.output_height;
             }
-            d.maximized = 1;
+            m.maximized = 1;
+            set_present_target(e);
             if (d.direct3d_on) d.device_reset_request = 1;
         }
         return true;
     case sc_restore:
         // A restore from iconic brings the window back as it was, maximized or not.
-        if (r.number == 0 && !d.fullscreen && from != WindowShowState::minimized) d.restore_pending = 1;
+        if (r.number == 0 && !m.fullscreen && from != WindowShowState::minimized) m.restore_pending = 1;
         return true;
     default:
         return true;
@@ -309,18 +321,20 @@ bool on_sys_command(Engine& e, WindowRecord& r, int32_t command, WindowShowState
 
 void on_window_pos_changed(Engine& e, WindowRecord& r) {
     DisplayState& d = e.display;
-    if (r.number != 0 || d.fullscreen) return;
-    if (d.restore_pending) {
-        d.restore_pending = 0;
-        d.maximized = 0;
-        d.output_width = d.saved_output_width;
-        d.output_height = d.saved_output_height;
-        d.target_width = d.saved_target_width;
-        d.target_height = d.saved_target_height;
-        d.saved_output_width = d.saved_output_height = d.saved_target_width = d.saved_target_height = 0;
+    WindowMode& m = e.windows.mode;
+    if (r.number != 0 || m.fullscreen) return;
+    if (m.restore_pending) {
+        m.restore_pending = 0;
+        m.maximized = 0;
+        set_present_target(e);
+        d.output_width = m.saved_output_width;
+        d.output_height = m.saved_output_height;
+        d.target_width = m.saved_target_width;
+        d.target_height = m.saved_target_height;
+        m.saved_output_width = m.saved_output_height = m.saved_target_width = m.saved_target_height = 0;
         reallocate_scaled_frame(e);
         if (d.direct3d_on) d.device_reset_request = 1;
-    } else if (d.maximized) {
+    } else if (m.maximized) {
         int32_t cw = 0, ch = 0;
         WindowSystem* ws = ws_of(e);
         if (ws && ws->client_size(0, cw, ch) && (cw != d.target_width || ch != d.target_height)) {
@@ -351,6 +365,7 @@ void aspect_client_size(double a, int32_t monitor_w, int32_t monitor_h, int32_t&
 void on_size(Engine& e, WindowRecord& r) {
     WindowSystem* ws = ws_of(e);
     DisplayState& d = e.display;
+    WindowMode& m = e.windows.mode;
     int32_t cw = 0, ch = 0;
     if (!ws || !ws->client_size(r.number, cw, ch)) return;
     auto resize_to = [&](int32_t tw, int32_t th) {
@@ -362,17 +377,17 @@ void on_size(Engine& e, WindowRecord& r) {
         resize_to(d.target_width, d.target_height);
         return;
     }
-    if (r.number != 0 || !e.core.project.resizable || d.fullscreen || d.maximized) {
+    if (r.number != 0 || !e.core.project.resizable || m.fullscreen || m.maximized) {
         if (r.number == 0) {
             // A maximized window keeps the size the window manager gave it.
-            if (!d.maximized) resize_to(d.target_width, d.target_height);
+            if (!m.maximized) resize_to(d.target_width, d.target_height);
         } else {
             resize_to(r.base_width, r.base_height);
         }
         return;
     }
     int32_t nw = cw, nh = ch;
-    aspect_client_size(window_aspect(r.base_width, r.base_height), d.monitor_width, d.monitor_height, nw, nh);
+    aspect_client_size(window_aspect(r.base_width, r.base_height), m.monitor_width, m.monitor_height, nw, nh);
     resize_to(nw, nh);
     d.target_width = d.output_width = nw;
     d.target_height = d.output_height = nh;
@@ -421,15 +436,16 @@ SizeLimits window_size_limits(int32_t base_w, int32_t base_h, int32_t monitor_w,
 
 void on_get_min_max_info(Engine& e, WindowRecord& r) {
     DisplayState& d = e.display;
+    WindowMode& m = e.windows.mode;
     WindowSystem* ws = ws_of(e);
     if (r.number != 0 || !ws || !e.core.project.resizable) return;
-    if (d.fullscreen || d.maximized || d.output_width <= 0 || d.output_height <= 0 ||
+    if (m.fullscreen || m.maximized || d.output_width <= 0 || d.output_height <= 0 ||
         e.windows.minimize_countdown > 0) {
         ws->set_size_limits(0, 0, 0, 0, 0);
         ws->set_aspect_hint(0, 0, 0);
         return;
     }
-    SizeLimits l = window_size_limits(r.base_width, r.base_height, d.monitor_width, d.monitor_height);
+    SizeLimits l = window_size_limits(r.base_width, r.base_height, m.monitor_width, m.monitor_height);
     ws->set_size_limits(0, l.min_w, l.min_h, l.max_w, l.max_h);
     // The drag itself keeps the game's shape where the window manager follows the hint (the
     // live correction during a drag has no place here); on_size corrects what it does not.
@@ -437,19 +453,28 @@ void on_get_min_max_info(Engine& e, WindowRecord& r) {
 }
 
 void on_move(Engine& e, WindowRecord& r) {
-    WindowSystem* ws = ws_of(e);
     DisplayState& d = e.display;
-    ScreenRect outer;
-    if (r.number != 0 || !ws || !ws->window_rect(0, outer)) return;
+    WindowMode& m = e.windows.mode;
     int32_t index = 0;
     ScreenRect screen;
-    ws->screen_at(outer.x + outer.width / 2, outer.y + outer.height / 2, index, screen);
-    d.monitor_width = screen.width;
-    d.monitor_height = screen.height;
-    if (index != d.monitor_index) {
-        d.monitor_index = index;
-        if (d.direct3d_on && !d.fullscreen && !d.maximized) d.device_reset_request = 1;
+    if (r.number != 0 || !window0_screen(e, index, screen)) return;
+    m.monitor_width = screen.width;
+    m.monitor_height = screen.height;
+    set_present_target(e);
+    if (index != m.monitor_index) {
+        m.monitor_index = index;
+        if (d.direct3d_on && !m.fullscreen && !m.maximized) d.device_reset_request = 1;
     }
+}
+
+void find_window0_screen(Engine& e) {
+    WindowMode& m = e.windows.mode;
+    int32_t index = 0;
+    ScreenRect screen;
+    if (!window0_screen(e, index, screen) || screen.width <= 0 || screen.height <= 0) return;
+    m.monitor_width = screen.width;
+    m.monitor_height = screen.height;
+    set_present_target(e);
 }
 
 void on_drop_files(Engine& e, const std::vector<std::string>& files) {

@@ -52,6 +52,9 @@ bool on_sys_command(Engine& e, WindowRecord& r, int32_t command, WindowShowState
 void on_window_pos_changed(Engine& e, WindowRecord& r);
 void on_size(Engine& e, WindowRecord& r);
 void on_move(Engine& e, WindowRecord& r);
+// Window 0's screen looked up again, as the GPU device asks when it is made or reset: only a
+// screen of some size replaces the one kept.
+void find_window0_screen(Engine& e);
 void on_drop_files(Engine& e, const std::vector<std::string>& files);
 void on_left_button_down(Engine& e, WindowRecord& r, int32_t x, int32_t y);
 // The layer-delete path calls this for every node it frees, so the drag layer never points at

@@ -264,7 +264,7 @@ TEST(Startup, CreatesWindowZeroHiddenWithTheProjectsSizeAndCaption) {
     EXPECT_EQ(screen->height, 600);
     EXPECT_NE(screen->pixels, nullptr);
     EXPECT_EQ(e.display.scaled_frame.size(), size_t(800) * 4 * 601 + 4);
-    EXPECT_EQ(e.display.monitor_width, e.core.desktop_width);
+    EXPECT_EQ(e.windows.mode.monitor_width, e.core.desktop_width);
     EXPECT_EQ(e.core.project.caption, w.title);
 }
 

@@ -108,7 +108,7 @@ TEST_F(Present, RenderWorkersGiveTheSameFrame) {
 TEST_F(Present, MaximizedAlwaysBilinearAtTheCentredOrigin) {
     frame0(32, 24);
     ws.resize_client(0, 100, 60);
-    e.display.maximized = 1;
+    e.display.present_target.fill = FrameFill::maximized;
     e.display.target_width = 100;
     e.display.target_height = 60;
     set_output(80, 60);
@@ -124,7 +124,7 @@ TEST_F(Present, FullScreenChoosesByOutputModeAndLevel) {
     // Mode 0: no CPU scaling; the window system stretches the frame at the origin.
     frame0(32, 24);
     ws.resize_client(0, 100, 70);
-    e.display.fullscreen = 1;
+    e.display.present_target.fill = FrameFill::fullscreen;
     e.display.target_width = 100;
     e.display.target_height = 70;
     set_output(64, 48);
@@ -174,7 +174,7 @@ TEST_F(Present, ClosingOrNoOutputDrawsNothing) {
 
 TEST_F(Present, SubWindowsOneToOneLeavingWindowZerosOrigin) {
     frame0(16, 16);
-    e.display.fullscreen = 1;
+    e.display.present_target.fill = FrameFill::fullscreen;
     e.display.frame_origin_x = 30;
     open_window(2, 20, 20);
     TestLayer sub(e, 10, 10);
@@ -205,7 +205,7 @@ TEST_F(Present, OutputSizeByMode) {
     };
     for (const Case& c : cases) {
         e.display.output_mode = c.mode;
-        e.display.maximized = c.maximized;
+        e.display.present_target.fill = c.maximized ? FrameFill::maximized : FrameFill::window;
         EXPECT_EQ(compute_output_size(e, 640, 480, c.tw, c.th), 0);
         EXPECT_EQ(e.display.output_width, c.want_w) << c.mode << " " << c.tw << "x" << c.th;
         EXPECT_EQ(e.display.output_height, c.want_h) << c.mode << " " << c.tw << "x" << c.th;
@@ -249,7 +249,7 @@ protected:
     void show(const Way& w) {
         frame0(64, 48);
         ws.resize_client(0, w.client_w, w.client_h);
-        e.display.fullscreen = w.fullscreen;
+        e.display.present_target.fill = w.fullscreen ? FrameFill::fullscreen : FrameFill::window;
         e.display.target_width = w.client_w;
         e.display.target_height = w.client_h;
         e.display.output_mode = w.output_mode;

@@ -288,7 +288,7 @@ TEST_F(GpuPath, ResizeAndFullScreenResetTheDevice) {
     EXPECT_LE(worst_difference(0, 0, 80, 60), 1);
 
     DisplayState& d = e.display;
-    d.fullscreen = 1;
+    e.windows.mode.fullscreen = 1;
     d.output_mode = 1;
     ws.resize_client(0, 160, 100);
     d.target_width = 160, d.target_height = 100;
@@ -313,7 +313,7 @@ TEST_F(GpuPath, FullScreenOfAnOddWidthKeepsFrameAndBars) {
     REQUIRE_GL();
     present();
     DisplayState& d = e.display;
-    d.fullscreen = 1;
+    e.windows.mode.fullscreen = 1;
     d.fit_kind = FitKind::game_size;
     for (auto [w, h] : {std::pair{157, 99}, std::pair{101, 157}}) {
         ws.resize_client(0, w, h);
@@ -395,7 +395,7 @@ TEST_F(GpuPath, ResetThatFailsFallsBackWithItsMessage) {
     REQUIRE_GL();
     present();
     // No device gives a back buffer this large.
-    e.display.fullscreen = 1;
+    e.windows.mode.fullscreen = 1;
     e.display.target_width = 1 << 20, e.display.target_height = 30;
     e.display.device_reset_request = 1;
     present();

@@ -372,9 +372,9 @@ TEST(MoviePlayback, AStoppedMovieLetsGoOfTheWindow) {
     EXPECT_EQ(ws.window(0).client_width, 400);
     EXPECT_EQ(e.display.output_width, 400);
     game.step();
-    EXPECT_EQ(e.display.fullscreen, 1);
+    EXPECT_EQ(e.windows.mode.fullscreen, 1);
     game.step();
-    EXPECT_EQ(e.display.fullscreen, 0);
+    EXPECT_EQ(e.windows.mode.fullscreen, 0);
     game.step();  // played again from the start
     ASSERT_EQ(game.m().playing, 1);
     EXPECT_EQ(e.display.movie_holds_window, 1);

@@ -178,7 +178,7 @@ protected:
         // The window manager takes the window in, framed, before the player acts.
         ASSERT_TRUE(until([&] { return ws.widget(0)->isVisible(); }));
         ASSERT_TRUE(xdotool({"windowactivate", id}));
-        ASSERT_TRUE(until([&] { return framed(xcb_window_t(ws.widget(0)->winId())) && e->display.monitor_width > 0; }));
+        ASSERT_TRUE(until([&] { return framed(xcb_window_t(ws.widget(0)->winId())) && e->windows.mode.monitor_width > 0; }));
     }
     void TearDown() override {
         if (e) ws.destroy_window(0);
@@ -209,7 +209,7 @@ protected:
     // of window 0's client area, and the output has the size wanted.
     void expect_frame_shown(int32_t want_w, int32_t want_h) {
         DisplayState& d = e->display;
-        EXPECT_EQ(d.restore_pending, 0);
+        EXPECT_EQ(e->windows.mode.restore_pending, 0);
         if (want_w > 0) {
             EXPECT_EQ(d.output_width, want_w);
             EXPECT_EQ(d.output_height, want_h);
@@ -256,7 +256,7 @@ protected:
         ASSERT_TRUE(xdotool({"windowmove", id, QString::number(before.x + 40), QString::number(before.y + 30)}));
         ASSERT_TRUE(until([&] {
             ScreenRect now;
-            return e->display.maximized || (ws.window_rect(0, now) && (now.x != before.x || now.y != before.y));
+            return e->windows.mode.maximized || (ws.window_rect(0, now) && (now.x != before.x || now.y != before.y));
         }));
     }
 
@@ -283,7 +283,7 @@ protected:
 TEST_F(WindowManagerX11, WindowedStartKeepsShowingFrames) {
     expect_frame_shown(160, 120);
     minimize_restore_move();
-    EXPECT_EQ(e->display.maximized, 0);
+    EXPECT_EQ(e->windows.mode.maximized, 0);
     expect_frame_shown(160, 120);
     resize_minimize_restore_move();
 }
@@ -291,16 +291,16 @@ TEST_F(WindowManagerX11, WindowedStartKeepsShowingFrames) {
 TEST_F(WindowManagerX11, MaximizedStartKeepsShowingFramesAndRestoresTheGameSize) {
     xcb_window_t window = xcb_window_t(ws.widget(0)->winId());
     ask_maximized(window, true);
-    ASSERT_TRUE(until([&] { return e->display.maximized == 1 && ws.widget(0)->width() > 160; }));
+    ASSERT_TRUE(until([&] { return e->windows.mode.maximized == 1 && ws.widget(0)->width() > 160; }));
     expect_frame_shown(0, 0);
     int32_t max_w = e->display.output_width, max_h = e->display.output_height;
     minimize_restore_move();
     // Back from iconic it is maximized as before, at the same size.
-    EXPECT_EQ(e->display.maximized, 1);
+    EXPECT_EQ(e->windows.mode.maximized, 1);
     expect_frame_shown(max_w, max_h);
     // Restored from maximized: the game's size again, where the window manager puts it back.
     ask_maximized(window, false);
-    ASSERT_TRUE(until([&] { return e->display.maximized == 0 && client_is(160, 120); }));
+    ASSERT_TRUE(until([&] { return e->windows.mode.maximized == 0 && client_is(160, 120); }));
     expect_frame_shown(160, 120);
     resize_minimize_restore_move();
 }

@@ -10,6 +10,7 @@
 #include "app/entry.h"
 #include "app/script_hooks.h"
 #include "app/hooks.h"
+#include "windows/fullscreen.h"
 #include "script/args.h"
 #include "script/data_files.h"
 #include "script/evaluator.h"
@@ -238,8 +239,9 @@ TaskContext* TestGame::task(std::string_view path) {
 
 void TestGame::prepare_windows() {
     EXPECT_EQ(allocate_window_records(*engine_), 0);
-    engine_->display.monitor_width = 1920;
-    engine_->display.monitor_height = 1080;
+    engine_->windows.mode.monitor_width = 1920;
+    engine_->windows.mode.monitor_height = 1080;
+    set_present_target(*engine_);
 }
 
 WindowRecord& TestGame::open_window(int32_t n, int32_t w, int32_t h, const std::string& title) {

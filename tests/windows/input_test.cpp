@@ -224,7 +224,7 @@ TEST_F(Input, MouseInputOffFreezesKeysOneToSevenAndAsksToHideTheCursor) {
 
 TEST_F(Input, CursorMapsToGameCoordinatesThroughScalingAndBars) {
     // Window 0 maximized to 1000x600 with a 800x600 frame centred: bars of 100 on each side.
-    e.display.maximized = 1;
+    e.windows.mode.maximized = 1;
     e.display.frame_origin_x = 100;
     e.display.frame_origin_y = 0;
     e.display.output_width = 800;

@@ -392,7 +392,7 @@ TEST(MenuHost, ShownInFullScreenWhileTheCursorIsOnTheTopRow) {
     EXPECT_FALSE(h.host_shown);
     EXPECT_EQ(e.windows.menus.menu_bar_height, 0);
 
-    e.display.fullscreen = 1;
+    e.windows.mode.fullscreen = 1;
     WindowRecord& r = m.g().window_record(0);
     r.cursor_y = 5;
     update_menu_host_window(e);

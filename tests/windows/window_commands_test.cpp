@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "display/display_modes.h"
+#include "windows/monitors.h"
 #include "graphics/layer.h"
 #include "script/variables.h"
 #include "windows/screen_layer.h"
@@ -180,7 +180,7 @@ TEST(WindowCommands, BaseSizeIsIgnoredWhileFullScreenOrMaximized) {
     for (int maximized = 0; maximized < 2; ++maximized) {
         WindowGame game("window 0 = 0; 7 = 320; 8 = 200");
         ASSERT_TRUE(game.start());
-        if (maximized) game.e().display.maximized = 1;
+        if (maximized) game.e().windows.mode.maximized = 1;
         else ASSERT_EQ(set_fullscreen_mode(game.e(), 1), 1);
         game.run();
         EXPECT_EQ(game.rec(0).base_width, 640);
@@ -192,17 +192,17 @@ TEST(WindowCommands, MaximizeTogglesAndMinimizeRestores) {
     WindowGame game("window 0 = 0; 15 = 1\nyield\nwindow 0 = 0; 15 = 1\nyield\nwindow 0 = 0; 14 = 1\nyield\n"
                     "window 0 = 0; 14 = 0");
     ASSERT_TRUE(game.run());
-    EXPECT_EQ(game.e().display.maximized, 1);
+    EXPECT_EQ(game.e().windows.mode.maximized, 1);
     EXPECT_EQ(game.ws().window(0).show_state, WindowShowState::maximized);
     game.g.run_frames(1);
-    EXPECT_EQ(game.e().display.restore_pending, 1);
+    EXPECT_EQ(game.e().windows.mode.restore_pending, 1);
     EXPECT_EQ(game.ws().window(0).show_state, WindowShowState::normal);
     // The frame's size change puts the windowed sizes back.
     WindowEvent size;
     size.kind = WindowEventKind::size;
     game.ws().post_event(size);
     pump_window_events(game.e());
-    EXPECT_EQ(game.e().display.maximized, 0);
+    EXPECT_EQ(game.e().windows.mode.maximized, 0);
     EXPECT_EQ(game.e().display.output_width, 640);
     game.g.run_frames(1);
     EXPECT_TRUE(game.ws().is_minimized(0));
@@ -247,7 +247,7 @@ TEST(WindowCommands, InfoReadsEachProperty) {
         WindowGame game(std::string("windowinfo 0 = 0; 1 = r; ") + c.query);
         ASSERT_TRUE(game.start());
         game.ws().move_window(0, 50, 60);
-        game.e().display.monitor_index = 1;
+        game.e().windows.mode.monitor_index = 1;
         game.run();
         EXPECT_EQ(game.g.int_var("r"), c.value) << c.query;
         EXPECT_EQ(game.g.report_codes(), Codes{}) << c.query;
@@ -355,12 +355,12 @@ TEST(FullScreen, EnterOnTheMonitorThatHoldsTheWindowAndBack) {
     ws.move_window(0, 2000, 50);
     e.display.output_mode = 1;
     game.run();
-    EXPECT_EQ(e.display.fullscreen, 1);
+    EXPECT_EQ(e.windows.mode.fullscreen, 1);
     EXPECT_TRUE(ws.window(0).fullscreen);
     EXPECT_EQ(ws.window(0).outer.x, 1920);
     EXPECT_EQ(ws.window(0).client_width, 1280);
     EXPECT_EQ(ws.window(0).client_height, 1024);
-    EXPECT_EQ(e.display.monitor_width, 1280);
+    EXPECT_EQ(e.windows.mode.monitor_width, 1280);
     EXPECT_EQ(e.display.target_width, 1280);
     EXPECT_EQ(e.display.output_width, 1280);  // 4:3 into 5:4: the whole width
     EXPECT_EQ(e.display.output_height, 960);
@@ -370,7 +370,7 @@ TEST(FullScreen, EnterOnTheMonitorThatHoldsTheWindowAndBack) {
 
     game.g.run_frames(1);  // a second "on" keeps the windowed sizes it saved
     game.g.run_frames(1);
-    EXPECT_EQ(e.display.fullscreen, 0);
+    EXPECT_EQ(e.windows.mode.fullscreen, 0);
     EXPECT_FALSE(ws.window(0).fullscreen);
     EXPECT_EQ(ws.window(0).outer.x, 2000);
     EXPECT_EQ(ws.window(0).outer.y, 50);
@@ -378,7 +378,7 @@ TEST(FullScreen, EnterOnTheMonitorThatHoldsTheWindowAndBack) {
     EXPECT_EQ(ws.window(0).client_height, 480);
     EXPECT_EQ(e.display.output_width, 640);
     EXPECT_EQ(e.display.target_height, 480);
-    EXPECT_EQ(e.display.fullscreen_saved_output_width, 0);
+    EXPECT_EQ(e.windows.mode.fullscreen_saved_output_width, 0);
     EXPECT_EQ(game.g.report_codes(), Codes{});
 }
 
@@ -388,7 +388,7 @@ TEST(FullScreen, ARefusedSwitchStaysWindowedAndReports) {
     game.ws().fullscreen_fails = true;
     game.run();
     Engine& e = game.e();
-    EXPECT_EQ(e.display.fullscreen, 0);
+    EXPECT_EQ(e.windows.mode.fullscreen, 0);
     EXPECT_EQ(e.display.output_width, 640);
     EXPECT_EQ(game.ws().window(0).client_width, 640);
     EXPECT_EQ(game.g.report_codes(), Codes{105210});
@@ -400,7 +400,7 @@ TEST(FullScreen, OnlyWindowZeroAndNotWhileAMovieHoldsIt) {
     ASSERT_TRUE(game.start());
     game.e().display.movie_holds_window = 1;
     game.run();
-    EXPECT_EQ(game.e().display.fullscreen, 0);
+    EXPECT_EQ(game.e().windows.mode.fullscreen, 0);
 }
 
 TEST(Monitors, TableKeepsSixteenAndFindsTheNearest) {
@@ -409,7 +409,7 @@ TEST(Monitors, TableKeepsSixteenAndFindsTheNearest) {
     g.windows().screen_list.clear();
     for (int i = 0; i < 17; ++i) g.windows().screen_list.push_back({i * 100, 0, 100, 100});
     EXPECT_EQ(enumerate_monitors(g.engine()), 16);
-    const MonitorTable& t = g.engine().display.monitors;
+    const MonitorTable& t = g.engine().windows.mode.monitors;
     EXPECT_EQ(t.left[15], 1500);
     EXPECT_EQ(monitor_at(t, 250, 50), 2);
     EXPECT_EQ(monitor_at(t, 5000, 50), 15);  // beyond them all: the nearest

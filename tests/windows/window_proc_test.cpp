@@ -118,7 +118,7 @@ TEST_F(WindowMessages, RestoreFromIconicKeepsTheSizes) {
     };
     // A frame of one colour reaches the window over the whole output.
     auto shows_frame = [&](uint32_t colour, int32_t w, int32_t h) {
-        EXPECT_EQ(d.restore_pending, 0);
+        EXPECT_EQ(e.windows.mode.restore_pending, 0);
         EXPECT_EQ(d.output_width, w);
         EXPECT_EQ(d.output_height, h);
         for (int32_t y = 0; y < 240; ++y)
@@ -133,7 +133,7 @@ TEST_F(WindowMessages, RestoreFromIconicKeepsTheSizes) {
     player(WindowShowState::minimized);
     player(WindowShowState::normal);
     moved();
-    EXPECT_EQ(d.maximized, 0);
+    EXPECT_EQ(e.windows.mode.maximized, 0);
     shows_frame(0x00112233, 320, 240);
 
     player(WindowShowState::maximized);
@@ -142,16 +142,16 @@ TEST_F(WindowMessages, RestoreFromIconicKeepsTheSizes) {
     player(WindowShowState::minimized);
     player(WindowShowState::maximized);  // back from iconic as it was
     moved();
-    EXPECT_EQ(d.maximized, 1);
+    EXPECT_EQ(e.windows.mode.maximized, 1);
     shows_frame(0x00778899, 666, 500);
     // Maximized once more, it keeps the windowed sizes it saved.
     WindowEvent again = ev(WindowEventKind::sys_command, 0, sc_maximize);
     again.from = WindowShowState::maximized;
     feed(again);
     player(WindowShowState::normal);
-    EXPECT_EQ(d.restore_pending, 1);
+    EXPECT_EQ(e.windows.mode.restore_pending, 1);
     sized(320, 240);
-    EXPECT_EQ(d.maximized, 0);
+    EXPECT_EQ(e.windows.mode.maximized, 0);
     shows_frame(0x00AABBCC, 320, 240);
 }
 
@@ -159,7 +159,7 @@ TEST_F(WindowMessages, MaximizeThenRestoreKeepsAndPutsBackTheSizes) {
     open_window(0, 320, 240);
     ASSERT_EQ(reallocate_scaled_frame(e), 0);
     feed(ev(WindowEventKind::sys_command, 0, sc_maximize));
-    EXPECT_EQ(e.display.maximized, 1);
+    EXPECT_EQ(e.windows.mode.maximized, 1);
     ws.resize_client(0, 1000, 500);  // what the window manager makes of it
     feed(ev(WindowEventKind::size, 0, 0, 1000, 500));
     EXPECT_EQ(e.display.target_width, 1000);
@@ -168,10 +168,10 @@ TEST_F(WindowMessages, MaximizeThenRestoreKeepsAndPutsBackTheSizes) {
     EXPECT_EQ(e.display.output_height, 500);
     EXPECT_EQ(e.display.fit_kind, FitKind::target_height);
     feed(ev(WindowEventKind::sys_command, 0, sc_restore));
-    EXPECT_EQ(e.display.restore_pending, 1);
+    EXPECT_EQ(e.windows.mode.restore_pending, 1);
     ws.resize_client(0, 320, 240);
     feed(ev(WindowEventKind::size, 0, 0, 320, 240));
-    EXPECT_EQ(e.display.maximized, 0);
+    EXPECT_EQ(e.windows.mode.maximized, 0);
     EXPECT_EQ(e.display.output_width, 320);
     EXPECT_EQ(e.display.target_height, 240);
     EXPECT_EQ(e.display.scaled_frame.size(), size_t(320) * 4 * 241 + 4);
@@ -324,10 +324,10 @@ TEST_F(WindowMessages, ResizingKeepsWindowZerosAspectAndSnapsOthersBack) {
     // go of it while window 0 fills the screen.
     EXPECT_EQ(ws.window(0).aspect_w, 640);
     EXPECT_EQ(ws.window(0).aspect_h, 480);
-    e.display.maximized = 1;
+    e.windows.mode.maximized = 1;
     feed(ev(WindowEventKind::size, 0, 0, 960, 720));
     EXPECT_EQ(ws.window(0).aspect_w, 0);
-    e.display.maximized = 0;
+    e.windows.mode.maximized = 0;
     feed(ev(WindowEventKind::size, 0, 0, 960, 720));
     EXPECT_EQ(ws.window(0).aspect_w, 640);
     open_window(1, 100, 80);

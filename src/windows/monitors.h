@@ -1,6 +1,6 @@
 #pragma once
-// The table of screens, and the screen that holds a window (windows/fullscreen.h puts window 0
-// in full-screen on it).
+// The table of screens, and the screen that holds a window (fullscreen.h puts window 0 in
+// full-screen on it).
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "display/display_modes.h"
+#include "windows/monitors.h"
 
 #include <algorithm>
 
@@ -15,7 +15,7 @@ WindowSystem* ws_of(Engine& e) { return e.platform.windows; }
 }  // namespace
 
 int32_t enumerate_monitors(Engine& e) {
-    MonitorTable& t = e.display.monitors;
+    MonitorTable& t = e.windows.mode.monitors;
     t = MonitorTable{};
     std::vector<ScreenRect> screens;
     if (WindowSystem* ws = ws_of(e)) screens = ws->screens();
@@ -52,7 +52,7 @@ int32_t find_window_monitor(Engine& e, int32_t window) {
     ScreenRect outer;
     WindowSystem* ws = ws_of(e);
     if (!ws || !ws->window_rect(window, outer)) return 0;
-    return monitor_at(e.display.monitors, outer.x + outer.width / 2, outer.y + outer.height / 2);
+    return monitor_at(e.windows.mode.monitors, outer.x + outer.width / 2, outer.y + outer.height / 2);
 }
 
 }  // namespace vantox
