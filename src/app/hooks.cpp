@@ -27,13 +27,12 @@ void install_engine_hooks(Engine& e) {
     subscribe_layer_freed(e, forget_text_layer);
     subscribe_layer_freed(e, forget_window_layer);
     // The movie's end reaches it through the window messages, and its decode thread and sound end
-    // with window 0; the sound pauses while window 0 is without the focus; the window pump ends
-    // a pause or a popup when the frame thread is asked to stop.
+    // with window 0; the window pump ends a pause or a popup when the frame thread is asked to
+    // stop.
     e.windows.hooks.movie_notify = on_movie_notify;
     e.windows.hooks.window0_closing = release_movie;
     e.windows.hooks.frame_thread_running = [](const Engine& en) { return en.app.frame_thread.running(); };
     e.windows.hooks.frame_thread_stopping = [](const Engine& en) { return en.app.frame_thread.stop_requested(); };
-    e.sound.hooks.window0_active = window0_has_focus;
 }
 
 }  // namespace vantox

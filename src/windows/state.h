@@ -33,7 +33,7 @@ struct WindowRecord {
     std::string menu_path;
     uint8_t shown = 0;
     uint8_t window_handle = 0;  // the platform window exists (windows are named by number)
-    uint8_t active = 0;
+    uint8_t active = 0;  // windows 1 to 3: window 0's is ScriptState::window0_active
     int32_t cursor_x = 0, cursor_y = 0;
     uint8_t cursor_outside = 0;
     uint8_t reveal_on_move = 1, reveal_on_button = 1, reveal_on_wheel = 1;

@@ -33,9 +33,13 @@ bool window0_base_size_of(const Engine& e, int32_t& width, int32_t& height) {
 
 }  // namespace
 
-bool window0_has_focus(const Engine& e) {
-    const auto& w0 = e.windows.window_records[0];
-    return !w0 || e.windows.window_exists[0] != 1 || w0->active;
+bool window_active(const Engine& e, const WindowRecord& r) {
+    return (r.number == 0 ? e.script.window0_active.load() : r.active) != 0;
+}
+
+void set_window_active(Engine& e, WindowRecord& r, bool active) {
+    if (r.number == 0) e.script.window0_active = active ? 1 : 0;
+    else r.active = active ? 1 : 0;
 }
 
 int32_t allocate_window_records(Engine& e) {

@@ -49,9 +49,10 @@ int32_t set_window_shape(Engine& e, const LayerState& layer);
 
 // The record of window 0..3; null for any other number or before the records exist.
 WindowRecord* window_record(Engine& e, int window);
-// Window 0 has the focus; true without a main window (tests of the sound alone), where nothing
-// takes the focus away.
-bool window0_has_focus(const Engine& e);
+// A window's active flag. Window 0's is the engine's one focus value (ScriptState), which the
+// scheduler and the sound thread read too; its record's flag is not used.
+bool window_active(const Engine& e, const WindowRecord& r);
+void set_window_active(Engine& e, WindowRecord& r, bool active);
 // Shows window 0 at the first tick when its visible flag (from the project) is 1.
 void show_window_at_first_tick(Engine& e);
 // Window 0's close mode becomes "quit" before its close request is posted.
