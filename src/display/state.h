@@ -23,17 +23,10 @@ struct MonitorTable {
     int32_t count = 0;
 };
 
-// What the presentation needs of the windows above it, installed with the window records.
-struct DisplayHooks {
-    // Window 0's base size (the game's frame); false before its record exists.
-    bool (*window0_base_size)(const Engine& e, int32_t& width, int32_t& height) = nullptr;
-};
-
 // How the game's frame fills a full-screen or maximized target.
 enum class FitKind : uint8_t { game_size, target_width, target_height, stretched };
 
 struct DisplayState {
-    DisplayHooks hooks;
     int32_t output_width = 0, output_height = 0;  // 0 or less suppresses every presentation
     int32_t target_width = 0, target_height = 0;
     int32_t frame_origin_x = 0, frame_origin_y = 0;

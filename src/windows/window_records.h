@@ -6,7 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "graphics/image_state.h"
 #include "platform/window_system.h"
+#include "script/hooks.h"
 #include "windows/cursor.h"
 
 namespace vantox {
@@ -76,8 +78,11 @@ private:
 // Another start of the same installation asked for us: window 0 comes to the front, restored
 // when minimised.
 void raise_window0(Engine& e);
-// Window 0's base size; false while window 0 does not exist.
-bool window0_size(const Engine& e, int32_t& width, int32_t& height);
+// Window 0's base size and whether the window exists; false before its record exists.
+bool window0_size(const Engine& e, Window0Size& out);
+// The mouse over window n in its game coordinates, and its base size; false when it does not
+// exist. The layer query reads it, so that graphics needs no window code.
+bool window_pointer(Engine& e, int n, WindowPointer* out);
 // The timer command's screen-saver switch: non-zero refuses the system's screen saver.
 void block_screensaver(Engine& e, uint8_t blocked);
 // Destroys every window that still exists.

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <functional>
 
+#include "app/hooks.h"
 #include "core/engine.h"
 #include "display/present.h"
 #include "graphics/layer.h"
@@ -153,6 +154,7 @@ protected:
         ws.state_settle_ms = 0;  // the player acts long after the start, as here at once
         platform.windows = &ws;
         e = std::make_unique<Engine>(platform);
+        install_engine_hooks(*e);
         ASSERT_EQ(allocate_window_records(*e), 0);
         WindowRecord& r = *e->windows.window_records[0];
         r.base_width = 160;
