@@ -162,7 +162,6 @@ Outcome run(const std::vector<fuzzing::FuzzFile>& files, bool decoded) {
     e.core.paths.host_current_folder = "/dev/null/";
     e.script.window0_active = 1;
     init_command_table(e);
-    install_script_hooks(e);
     Outcome out;
     if (start_script_system(e) != 0) return out;
     out.started = true;

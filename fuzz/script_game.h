@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/command_table.h"
-#include "app/script_hooks.h"
 #include "app/hooks.h"
 #include "base/format_constants.h"
 #include "core/engine.h"
@@ -79,7 +78,6 @@ inline void run_script_game(MemoryFolder& folder, int frames, uint64_t budget, u
     e.core.paths.host_current_folder = "/dev/null/";  // log lines go nowhere
     e.script.window0_active = 1;
     init_command_table(e);
-    install_script_hooks(e);
     if (start_script_system(e) != 0) return;
     if (prepare) prepare(host, e);
     install_instruction_budget(e, budget);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/hooks.h"
 #include "core/engine.h"
 #include "display/direct3d.h"
 #include "display/present.h"
@@ -33,6 +34,7 @@ void present(benchmark::State& state, int32_t level, bool gpu) {
     platform.windows = &windows;
     platform.gpu = &host;
     vantox::Engine e(platform);
+    vantox::install_engine_hooks(e);
     vantox::allocate_window_records(e);
     vantox::WindowRecord& w0 = *e.windows.window_records[0];
     w0.base_width = kSrcW;

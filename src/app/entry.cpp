@@ -9,7 +9,6 @@
 #include "app/command_table.h"
 #include "app/compiler_link.h"
 #include "app/frame.h"
-#include "app/script_hooks.h"
 #include "app/hooks.h"
 #include "core/log.h"
 #include "core/settings.h"
@@ -310,7 +309,6 @@ int init_engine(Engine& e, const std::vector<std::string>& args) {
 
     // A game without its error texts or compiled data cannot run: the loaders have reported.
     init_command_table(e);
-    install_script_hooks(e);
     if (load_error_texts(e) != 0 || start_script_system(e) != 0 || c.closing_flag) {
         request_quit(e);
         return trail.fail("script system", 1);

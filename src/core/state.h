@@ -42,11 +42,14 @@ struct Engine;
 
 // What a report needs of the subsystems above core, installed by the application before it
 // starts them (install_engine_hooks). Unset, a report has no script header and its dialog
-// leaves the cursor as it is.
+// leaves the cursor as it is. "The tick thread" is the one that runs the frame tick: the main
+// thread, or the frame thread in tick mode 1.
 struct ReportHooks {
-    // The current task's script file name and line; false when no script runs.
+    // Tick thread (the scripts' reports): the current task's script file name and line; false
+    // when no script runs.
     bool (*script_location)(const Engine& e, std::string* name, int32_t* line) = nullptr;
-    // Runs show, which opens the modal error dialog, with the cursor shown for the box's life.
+    // The tick thread or the main thread, whichever shows a box (an error dialog, the scripts'
+    // debug question): runs show, which opens it, with the cursor shown for the box's life.
     void (*with_box_cursor)(Engine& e, const std::function<void()>& show) = nullptr;
 };
 

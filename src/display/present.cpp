@@ -118,9 +118,11 @@ void present_as(Engine& e, int window, BitmapHeader& header, const LayerState& r
 }  // namespace
 
 bool window0_base_size(const Engine& e, int32_t& width, int32_t& height) {
-    width = height = 0;
-    const DisplayHooks& hooks = e.display.hooks;
-    return hooks.window0_base_size && hooks.window0_base_size(e, width, height);
+    Window0Size w0;
+    const bool known = window0_record_size(e, w0);
+    width = w0.width;
+    height = w0.height;
+    return known;
 }
 
 int32_t black_paint_width(int32_t base_width) { return base_width - base_width % 4 + 4; }

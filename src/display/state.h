@@ -15,12 +15,11 @@ namespace vantox {
 
 struct Engine;
 
-// What the presentation needs of the windows above it, installed with the window records.
+// What the presentation needs of the windows above it, installed by the application
+// (install_engine_hooks). Window 0's size comes through the script's hooks.
 struct DisplayHooks {
-    // Window 0's base size (the game's frame); false before its record exists.
-    bool (*window0_base_size)(const Engine& e, int32_t& width, int32_t& height) = nullptr;
-    // Looks up the screen that holds window 0 again, which reaches present_target. Called on the
-    // thread of the frame tick when the GPU device is made or reset.
+    // Tick thread: looks up the screen that holds window 0 again, which reaches present_target, when the GPU
+    // device is made or reset.
     void (*find_window0_screen)(Engine& e) = nullptr;
 };
 
@@ -40,11 +39,11 @@ struct PresentTarget {
 enum class FitKind : uint8_t { game_size, target_width, target_height, stretched };
 
 struct DisplayState {
-    DisplayHooks hooks;
     int32_t output_width = 0, output_height = 0;  // 0 or less suppresses every presentation
     int32_t target_width = 0, target_height = 0;
     int32_t frame_origin_x = 0, frame_origin_y = 0;
     PresentTarget present_target;
+    DisplayHooks hooks;
     FitKind fit_kind = FitKind::game_size;
     // output_width x output_height, allocated as a full pixel buffer. Written only when the
     // frame is scaled on the CPU: unscaled frames go to the window from the root layer.

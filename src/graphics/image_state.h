@@ -44,7 +44,8 @@ struct Engine;
 
 struct ImageState {
     ImageArchive archive;
-    // Set by the window subsystem: false when window n does not exist.
+    // Tick thread (the layer query): the mouse over window n; false when it does not exist.
+    // Installed by the application (install_engine_hooks).
     bool (*window_pointer)(Engine& e, int n, WindowPointer* out) = nullptr;
     std::unique_ptr<ArchiveJpegDecoder, ArchiveJpegDecoderDeleter> archive_decoder;
 };

@@ -153,7 +153,11 @@ int check_argument(Engine& e, int code, int id, int64_t value, uint8_t kind) {
     if (kind == 24 || kind == 25) {
         // Window 0's size; the project's default size until the window exists.
         int32_t width = 640, height = 480;
-        if (e.script.hooks.window0_size) e.script.hooks.window0_size(e, width, height);
+        Window0Size w0;
+        if (window0_record_size(e, w0) && w0.exists) {
+            width = w0.width;
+            height = w0.height;
+        }
         uint32_t size = uint32_t(kind == 24 ? width : height);
         if (low <= size - 1u) return 0;
         report_script_error_fmt(e, kErrArgOutOfRange, 1, {cmd, arg, value, 0, int64_t(size) - 1});

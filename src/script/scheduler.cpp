@@ -56,13 +56,13 @@ void check_debug_corners(Engine& e) {
     box.text = texts::kDebugCornerText;
     box.buttons = MessageBoxRequest::Buttons::YesNo;
     box.icon = MessageBoxRequest::Icon::Information;
-    int32_t width = 0, height = 0;
-    box.has_owner = s.hooks.window0_size && s.hooks.window0_size(e, width, height);
+    Window0Size w0;
+    box.has_owner = window0_record_size(e, w0) && w0.exists;
     MessageBoxAnswer answer = MessageBoxAnswer::None;
     auto ask = [&] { answer = e.platform.dialogs->ask(box); };
     // The box needs the pointer.
-    if (s.hooks.with_box_cursor)
-        s.hooks.with_box_cursor(e, ask);
+    if (e.core.errors.hooks.with_box_cursor)
+        e.core.errors.hooks.with_box_cursor(e, ask);
     else
         ask();
     if (answer == MessageBoxAnswer::Yes) request_close(e, CloseReason::DebugCornerAnswered);
@@ -119,6 +119,11 @@ void run_children(Engine& e, ObjectNode* node) {
 }
 
 }  // namespace
+
+bool window0_record_size(const Engine& e, Window0Size& out) {
+    const ScriptHooks& hooks = e.script.hooks;
+    return hooks.window0_size && hooks.window0_size(e, out);
+}
 
 int run_task_tree(Engine& e, ObjectNode* node) {
     if (!node) return 0;

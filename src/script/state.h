@@ -209,17 +209,22 @@ struct ScriptState {
     ObjectNode* current_task_node = nullptr;
     uint32_t current_instruction = 0;
     uint8_t yield_flag = 0;
-    uint8_t paused_flag = 0;
+    // The pause and the switch that prevents it are written on the thread of the frame tick and
+    // read by the sound thread in every turn.
+    std::atomic<uint8_t> paused_flag{0};
     // A task asked for the scheduler pass to run again within the tick.
     std::atomic<int32_t> rerun_requested{0};
-    uint8_t keep_running_flag = 1;
+    std::atomic<uint8_t> keep_running_flag{1};
     uint32_t pause_start = 0;
     std::array<uint8_t, 5> timer_running{0, 1, 1, 1, 1};  // timers 1..4
     std::array<uint32_t, 5> timer_start{};
     std::array<uint32_t, 5> timer_stop{};
     uint64_t debug_instruction_count = 0;
     uint8_t corner_bits = 0;
-    uint8_t window0_active = 1;  // until the window records exist
+    // Window 0's active flag, the one copy of it: window 0's messages and the input poll write
+    // it on the thread of the frame tick; the scheduler and the input read it there, the sound
+    // thread in every turn. Active until window 0 says otherwise.
+    std::atomic<uint8_t> window0_active{1};
     // The engine's random generator (math command); seeded at start-up.
     std::mt19937 random_generator;
 

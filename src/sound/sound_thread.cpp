@@ -36,21 +36,20 @@ constexpr uint32_t kSilentSleepMs = 1000;
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-bool window0_active(Engine& e) { return !e.sound.hooks.window0_active || e.sound.hooks.window0_active(e); }
-
 int focus_pause(Engine& e, ObjectNode* first) {
     SoundState& s = e.sound;
     const bool paused = e.script.paused_flag != 0;
+    const bool active = e.script.window0_active != 0;
     if (!e.script.keep_running_flag) {
         if (paused) {
             s.sound_focus_paused = 1;
             return pause_sound_tree(e, first, 1);
         }
-        if (!window0_active(e) && !s.sound_focus_paused) {
+        if (!active && !s.sound_focus_paused) {
             s.sound_focus_paused = 1;
             return pause_sound_tree(e, first, 1);
         }
-        if (window0_active(e) && s.sound_focus_paused) {
+        if (active && s.sound_focus_paused) {
             s.sound_focus_paused = 0;
             return pause_sound_tree(e, first, 0);
         }

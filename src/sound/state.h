@@ -90,15 +90,7 @@ struct SoundCommandQueue {
     uint64_t queued = 0, completed = 0;
 };
 
-// What the sound thread needs of the windows above it, installed by the application
-// (install_engine_hooks). Unset, nothing takes the focus away from the game's sounds.
-struct SoundHooks {
-    // Window 0 has the focus, or there is no main window to lose it.
-    bool (*window0_active)(const Engine& e) = nullptr;
-};
-
 struct SoundState {
-    SoundHooks hooks;
     SoundCommandQueue queue;
     uint8_t sound_focus_paused = 0;
     uint8_t sound_enabled = 0;  // system variable 4

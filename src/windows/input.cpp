@@ -8,6 +8,7 @@
 #include "script/args.h"
 #include "script/system_variables.h"
 #include "windows/cursor.h"
+#include "windows/window_records.h"
 
 namespace vantox {
 
@@ -90,7 +91,7 @@ void poll_input_devices(Engine& e) {
     s.active_window = -1;
     for (int32_t n = 0; n < 4; ++n) {
         WindowRecord* r = record(e, n);
-        if (r && r->active) {
+        if (r && window_active(e, *r)) {
             s.active_window = n;
             break;
         }
@@ -180,7 +181,7 @@ void update_input_state(Engine& e) {
     WindowSystem* ws = e.platform.windows;
     for (int32_t n = 0; n < 4; ++n) {
         WindowRecord* r = record(e, n);
-        if (r && r->window_handle && r->active && ws && ws->is_minimized(n)) r->active = 0;
+        if (r && r->window_handle && window_active(e, *r) && ws && ws->is_minimized(n)) set_window_active(e, *r, false);
     }
     WindowsState& w = e.windows;
     if (w.drag_request) {

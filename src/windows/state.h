@@ -33,7 +33,7 @@ struct WindowRecord {
     std::string menu_path;
     uint8_t shown = 0;
     uint8_t window_handle = 0;  // the platform window exists (windows are named by number)
-    uint8_t active = 0;
+    uint8_t active = 0;  // windows 1 to 3: window 0's is ScriptState::window0_active
     int32_t cursor_x = 0, cursor_y = 0;
     uint8_t cursor_outside = 0;
     uint8_t reveal_on_move = 1, reveal_on_button = 1, reveal_on_wheel = 1;
@@ -83,15 +83,19 @@ struct PendingPopup {
 
 // What the window messages need of the movies and the application above them, installed by the
 // application (install_engine_hooks). Unset, a movie-end notice is only recorded, window 0
-// closes with nothing to release and no frame thread runs.
+// closes with nothing to release and no frame thread runs. "The tick thread" is the one that
+// runs the frame tick and takes the window messages: the main thread, or the frame thread in
+// tick mode 1.
 struct WindowsHooks {
-    // The movie-end notification, with the player's code.
+    // Tick thread (the window messages): the movie-end notification, with the player's code.
     void (*movie_notify)(Engine& e, int32_t code) = nullptr;
-    // Window 0 closes: the movie's decode thread and sound end with it.
+    // Tick thread (the window messages): window 0 closes; the movie's decode thread and sound
+    // end with it.
     void (*window0_closing)(Engine& e) = nullptr;
-    // The frame thread of tick mode 1: whether it runs, and whether it is asked to stop (a pause
-    // or a popup menu open on it then ends).
+    // Main thread (a quit asked from outside): whether the frame thread of tick mode 1 runs.
     bool (*frame_thread_running)(const Engine& e) = nullptr;
+    // Tick thread (the pause's and a popup menu's pumps): whether the frame thread is asked to
+    // stop; the pause or the popup then ends.
     bool (*frame_thread_stopping)(const Engine& e) = nullptr;
 };
 

@@ -343,7 +343,7 @@ int cmd_window_info(Engine& e) {
     case Id("exists").id(): value = 1; break;
     case Id("opacity").id(): value = r->opacity; break;
     case Id("visible").id(): value = r->visible; break;
-    case Id("active").id(): value = r->active; break;
+    case Id("active").id(): value = window_active(e, *r); break;
     case Id("title").id(): return info_stored(e, var, element, true, store_string_element(e, var, element, r->title));
     case Id("x").id():
     case Id("y").id():

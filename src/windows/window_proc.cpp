@@ -224,8 +224,7 @@ void repaint_window(Engine& e, WindowRecord& r) {
 }
 
 void on_activate(Engine& e, WindowRecord& r, bool active) {
-    r.active = active ? 1 : 0;
-    if (r.number == 0) e.script.window0_active = r.active;  // the scheduler pauses on it
+    set_window_active(e, r, active);
     repaint_window(e, r);
 }
 
@@ -233,7 +232,7 @@ void on_close(Engine& e, WindowRecord& r) {
     e.windows.window_exists[size_t(r.number & 3)] = -1;
     if (WindowSystem* ws = ws_of(e)) ws->destroy_window(r.number);
     r.window_handle = 0;
-    r.active = 0;
+    set_window_active(e, r, false);
     if (r.number == 0 && e.windows.hooks.window0_closing) e.windows.hooks.window0_closing(e);
     on_destroy(e, r);
 }

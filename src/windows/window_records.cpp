@@ -11,10 +11,7 @@
 
 namespace vantox {
 
-namespace {
-
-// The layer query reads the mouse under a window through this, so graphics needs no window code.
-bool window_pointer_of(Engine& e, int n, WindowPointer* out) {
+bool window_pointer(Engine& e, int n, WindowPointer* out) {
     if (n < 0 || n > 3 || e.windows.window_exists[size_t(n)] != 1) return false;
     const WindowRecord* r = e.windows.window_records[size_t(n)].get();
     if (!r) return false;
@@ -22,26 +19,17 @@ bool window_pointer_of(Engine& e, int n, WindowPointer* out) {
     return true;
 }
 
-// Presentation reads the game's frame size through this, so display needs no window code.
-bool window0_base_size_of(const Engine& e, int32_t& width, int32_t& height) {
-    const WindowRecord* r = e.windows.window_records[0].get();
-    if (!r) return false;
-    width = r->base_width;
-    height = r->base_height;
-    return true;
+bool window_active(const Engine& e, const WindowRecord& r) {
+    return (r.number == 0 ? e.script.window0_active.load() : r.active) != 0;
 }
 
-}  // namespace
-
-bool window0_has_focus(const Engine& e) {
-    const auto& w0 = e.windows.window_records[0];
-    return !w0 || e.windows.window_exists[0] != 1 || w0->active;
+void set_window_active(Engine& e, WindowRecord& r, bool active) {
+    if (r.number == 0) e.script.window0_active = active ? 1 : 0;
+    else r.active = active ? 1 : 0;
 }
 
 int32_t allocate_window_records(Engine& e) {
     WindowsState& w = e.windows;
-    e.graphics.images.window_pointer = window_pointer_of;
-    e.display.hooks.window0_base_size = window0_base_size_of;
     w.window_exists.fill(-1);
     for (int32_t i = 0; i < 4; ++i) {
         auto record = std::unique_ptr<WindowRecord>(new (std::nothrow) WindowRecord);
@@ -186,11 +174,10 @@ WindowRecord* window_record(Engine& e, int window) {
     return e.windows.window_records[size_t(window)].get();
 }
 
-bool window0_size(const Engine& e, int32_t& width, int32_t& height) {
-    const WindowRecord* w0 = e.windows.window_exists[0] == 1 ? e.windows.window_records[0].get() : nullptr;
+bool window0_size(const Engine& e, Window0Size& out) {
+    const WindowRecord* w0 = e.windows.window_records[0].get();
     if (!w0) return false;
-    width = w0->base_width;
-    height = w0->base_height;
+    out = {w0->base_width, w0->base_height, e.windows.window_exists[0] == 1};
     return true;
 }
 

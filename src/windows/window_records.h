@@ -6,7 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "graphics/image_state.h"
 #include "platform/window_system.h"
+#include "script/hooks.h"
 #include "windows/cursor.h"
 
 namespace vantox {
@@ -49,9 +51,10 @@ int32_t set_window_shape(Engine& e, const LayerState& layer);
 
 // The record of window 0..3; null for any other number or before the records exist.
 WindowRecord* window_record(Engine& e, int window);
-// Window 0 has the focus; true without a main window (tests of the sound alone), where nothing
-// takes the focus away.
-bool window0_has_focus(const Engine& e);
+// A window's active flag. Window 0's is the engine's one focus value (ScriptState), which the
+// scheduler and the sound thread read too; its record's flag is not used.
+bool window_active(const Engine& e, const WindowRecord& r);
+void set_window_active(Engine& e, WindowRecord& r, bool active);
 // Shows window 0 at the first tick when its visible flag (from the project) is 1.
 void show_window_at_first_tick(Engine& e);
 // Window 0's close mode becomes "quit" before its close request is posted.
@@ -75,8 +78,11 @@ private:
 // Another start of the same installation asked for us: window 0 comes to the front, restored
 // when minimised.
 void raise_window0(Engine& e);
-// Window 0's base size; false while window 0 does not exist.
-bool window0_size(const Engine& e, int32_t& width, int32_t& height);
+// Window 0's base size and whether the window exists; false before its record exists.
+bool window0_size(const Engine& e, Window0Size& out);
+// The mouse over window n in its game coordinates, and its base size; false when it does not
+// exist. The layer query reads it, so that graphics needs no window code.
+bool window_pointer(Engine& e, int n, WindowPointer* out);
 // The timer command's screen-saver switch: non-zero refuses the system's screen saver.
 void block_screensaver(Engine& e, uint8_t blocked);
 // Destroys every window that still exists.

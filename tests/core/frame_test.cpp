@@ -189,7 +189,7 @@ TEST(Loop, TheScriptPauseTakesWindowEvents) {
         ev.code = active;
         game.platform().windows.post_event(ev);
         EXPECT_EQ(pump_during_pause(e), 0);
-        EXPECT_EQ(e.windows.window_records[0]->active, active);
+        EXPECT_EQ(window_active(e, *e.windows.window_records[0]), active != 0);
         EXPECT_EQ(e.script.window0_active, active);
     }
     request_quit(e);

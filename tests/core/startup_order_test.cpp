@@ -2,8 +2,12 @@
 // ends the run cleanly: its report made, nothing started left running, no lock held.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <type_traits>
+#include <vector>
 
 #include "app/entry.h"
 #include "builder/pack_writer.h"
@@ -39,6 +43,46 @@ TEST(StartupOrder, StepsRunInTheirOrder) {
     EXPECT_EQ(e.display.direct3d_on, 0);  // no GPU device: CPU drawing
     EXPECT_TRUE(game.report_codes().empty());
     shutdown_engine(e);
+}
+
+// The hooks records hold function pointers only, so each is read as a row of them: the
+// positions of those left unset.
+template <class Hooks>
+std::vector<size_t> unset_hooks(const Hooks& hooks) {
+    using Fn = void (*)();
+    static_assert(std::is_trivially_copyable_v<Hooks> && sizeof(Hooks) % sizeof(Fn) == 0);
+    std::array<Fn, sizeof(Hooks) / sizeof(Fn)> slots;
+    std::memcpy(slots.data(), &hooks, sizeof hooks);
+    std::vector<size_t> unset;
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (!slots[i]) unset.push_back(i);
+    return unset;
+}
+
+// Every hook through which a lower folder reaches up is set by the start itself, whatever the
+// harness set before.
+TEST(StartupOrder, TheStartSetsEveryHook) {
+    TestGame game;
+    ASSERT_TRUE(game.build(TestGame::kMinimalSource));
+    Engine& e = game.engine();
+    e.core.errors.hooks = {};
+    e.script.hooks = {};
+    e.windows.hooks = {};
+    e.display.hooks = {};
+    e.graphics.images.window_pointer = nullptr;
+    ASSERT_EQ(game.start(), 0);
+    struct Case {
+        const char* record;
+        std::vector<size_t> unset;
+    };
+    const Case cases[] = {
+        {"report", unset_hooks(e.core.errors.hooks)},
+        {"script", unset_hooks(e.script.hooks)},
+        {"windows", unset_hooks(e.windows.hooks)},
+        {"display", unset_hooks(e.display.hooks)},
+        {"layer query", unset_hooks(e.graphics.images.window_pointer)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.unset, std::vector<size_t>{}) << c.record;
 }
 
 TEST(StartupOrder, TheStepsCanBeFollowedInTheLog) {

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <cstring>
 
+#include "app/hooks.h"
 #include "core/engine.h"
 #include "display/present.h"
 #include "graphics/layer.h"
@@ -60,6 +61,7 @@ TEST(FullscreenX11, FrameKeptPlaceAndSizeComeBack) {
     Platform platform;
     platform.windows = &ws;
     Engine e(platform);
+    install_engine_hooks(e);
     ASSERT_EQ(allocate_window_records(e), 0);
     WindowRecord& r = *e.windows.window_records[0];
     r.base_width = 160;

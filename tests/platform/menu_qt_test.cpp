@@ -18,7 +18,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app/script_hooks.h"
+#include "app/hooks.h"
 #include "core/engine.h"
 #include "display/present.h"
 #include "graphics/layer.h"
@@ -48,7 +48,7 @@ public:
         platform_.windows = &ws_;
         platform_.menus = &menus_;
         e_ = std::make_unique<Engine>(platform_);
-        install_script_hooks(*e_);
+        install_engine_hooks(*e_);
         EXPECT_EQ(allocate_window_records(*e_), 0);
         EXPECT_EQ(init_object_trees(*e_), 0);
         WindowRecord& r = *e_->windows.window_records[0];

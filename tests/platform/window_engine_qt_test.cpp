@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <cstring>
 
+#include "app/hooks.h"
 #include "core/engine.h"
 #include "display/present.h"
 #include "graphics/layer.h"
@@ -33,6 +34,7 @@ TEST(EngineWindowsOnQt, FourWindowsAndAPresentedFrame) {
     Platform platform;
     platform.windows = &ws;
     Engine e(platform);
+    install_engine_hooks(e);
     ASSERT_EQ(allocate_window_records(e), 0);
     const std::string title = "\x83\x51\x81\x5B\x83\x80";  // "ゲーム" in Shift-JIS
     for (int32_t n = 0; n < 4; ++n) {

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <functional>
 
+#include "app/hooks.h"
 #include "platform/child_process.h"
 #include "core/engine.h"
 #include "display/present.h"
@@ -152,6 +153,7 @@ protected:
         ws.state_settle_ms = 0;  // the player acts long after the start, as here at once
         platform.windows = &ws;
         e = std::make_unique<Engine>(platform);
+        install_engine_hooks(*e);
         ASSERT_EQ(allocate_window_records(*e), 0);
         WindowRecord& r = *e->windows.window_records[0];
         r.base_width = 160;

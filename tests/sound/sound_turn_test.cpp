@@ -4,7 +4,6 @@
 
 #include "sound_engine.h"
 #include "sound_fixtures.h"
-#include "windows/state.h"
 
 namespace vantox::test {
 namespace {
@@ -256,17 +255,14 @@ TEST_F(SoundTurn, PausingAGroupPausesItsPlayingChildrenAndResumesThem) {
 }
 
 TEST_F(SoundTurn, FocusLossPausesEverythingAndFocusResumesWhatMayPlay) {
-    auto& w0 = e().windows.window_records[0];
-    w0 = std::make_unique<WindowRecord>();
-    e().windows.window_exists[0] = 1;
-    w0->active = 1;
+    std::atomic<uint8_t>& window0_active = e().script.window0_active;
     e().script.keep_running_flag = 0;
     ObjectNode* a = playing("ramp.wav", "a");
     ObjectNode* b = playing("ramp.wav", "b");
     ObjectNode* off = playing("ramp.wav", "off");
     queue(b, 3, 1);
     turn();
-    w0->active = 0;
+    window0_active = 0;
     turn();
     EXPECT_EQ(e().sound.sound_focus_paused, 1);
     EXPECT_TRUE(rec(a).stream_paused && rec(off).stream_paused);
@@ -277,7 +273,7 @@ TEST_F(SoundTurn, FocusLossPausesEverythingAndFocusResumesWhatMayPlay) {
     EXPECT_EQ(turn(), 0);
     EXPECT_TRUE(rec(late).stream_paused);
     rec(off).on = 0;
-    w0->active = 1;
+    window0_active = 1;
     EXPECT_EQ(turn(), 0);
     EXPECT_EQ(e().sound.sound_focus_paused, 0);
     EXPECT_FALSE(rec(a).stream_paused);

@@ -8,7 +8,6 @@
 #include "builder/game_source.h"
 #include "app/command_table.h"
 #include "app/entry.h"
-#include "app/script_hooks.h"
 #include "app/hooks.h"
 #include "windows/fullscreen.h"
 #include "script/args.h"
@@ -126,7 +125,6 @@ void TestGame::reset_engine(const std::string& executable) {
     // a test of the frames going on during a write sets its own wait. A write that never ends
     // fails its test after a minute rather than holding the suite for ten.
     engine_->system.save.write_wait_ms = 60000;
-    install_script_hooks(*engine_);
     init_paths(*engine_, folder_ + "vantox");
 }
 

@@ -16,7 +16,7 @@ protected:
     Input() {
         install_key_transitions(e.windows.input);
         open_window(0, 640, 480);
-        rec(0).active = 1;
+        set_window_active(e, rec(0), true);
         ws.set_cursor_screen(ws.window(0).outer.x + 100, ws.window(0).outer.y + 100);
     }
     void send(WindowEventKind kind, int32_t code) {
@@ -143,11 +143,11 @@ TEST_F(Input, DiscardedTapsAreNotCountedLater) {
     turn();
     EXPECT_EQ(presses('B'), 0);
     // While no window of ours is active.
-    rec(0).active = 0;
+    set_window_active(e, rec(0), false);
     send(WindowEventKind::key_down, 'C');
     send(WindowEventKind::key_up, 'C');
     turn();
-    rec(0).active = 1;
+    set_window_active(e, rec(0), true);
     turn();
     EXPECT_EQ(presses('C'), 0);
 }
@@ -156,10 +156,10 @@ TEST_F(Input, DeactivationReleasesHeldKeys) {
     send(WindowEventKind::key_down, 'A');
     turn();
     turn();
-    rec(0).active = 0;
+    set_window_active(e, rec(0), false);
     turn();
     EXPECT_EQ(counter('A'), -1);
-    rec(0).active = 1;
+    set_window_active(e, rec(0), true);
     turn();  // the release was lost while inactive: the key stays up
     EXPECT_EQ(counter('A'), -2);
 }
@@ -311,7 +311,7 @@ TEST_F(Input, KeySystemVariablesReadAndWriteThroughTheMap) {
 TEST_F(Input, IconicWindowsLoseActivation) {
     ws.window(0).show_state = WindowShowState::minimized;
     update_input_state(e);
-    EXPECT_EQ(rec(0).active, 0);
+    EXPECT_FALSE(window_active(e, rec(0)));
 }
 
 }  // namespace

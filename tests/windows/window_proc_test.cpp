@@ -375,7 +375,7 @@ TEST_F(WindowMessages, ActivationPaintAndTray) {
     root.set(0, 0, 0x00112233);
     rec(0).screen_layer = &root.node;
     feed(ev(WindowEventKind::activate, 0, 1));
-    EXPECT_EQ(rec(0).active, 1);
+    EXPECT_TRUE(window_active(e, rec(0)));
     EXPECT_EQ(ws.window(0).client[0], 0xFF112233u);  // repainted at once
     EXPECT_EQ(root.body.changed, 1);
     EXPECT_EQ(root.body.present_dirty, (InclusiveRect64{0, 0, 7, 7}));
@@ -387,7 +387,7 @@ TEST_F(WindowMessages, ActivationPaintAndTray) {
     EXPECT_EQ(root.body.whole_dirty, 1);
     EXPECT_EQ(ws.window(0).raised, 1);
     feed(ev(WindowEventKind::activate, 0, 0));
-    EXPECT_EQ(rec(0).active, 0);
+    EXPECT_FALSE(window_active(e, rec(0)));
 }
 
 }  // namespace
