@@ -737,6 +737,7 @@ private:
             vtl.push_back(l->loop_depth);
         }
         files[f::kLabelTableFile] = vtl;
+        out_.script_count = scripts_.size();
         return true;
     }
 };
@@ -788,6 +789,12 @@ bool build_scripts_section(const SourceSection& section, FileSet& out, std::stri
     CompileOutput compiled = compile_script_source(text, true);
     if (!compiled.ok()) {
         error = sjis_to_utf8(compiled.error);  // it quotes the source's text
+        return false;
+    }
+    // The engine starts a game in its scripts: without one it has nothing to run.
+    if (compiled.script_count == 0) {
+        error = "line " + std::to_string(section.line) +
+                ": [scripts] holds no script: a game's lines follow a line such as script 0 main.txt";
         return false;
     }
     for (auto& [name, bytes] : compiled.files) out[name] = std::move(bytes);

@@ -59,6 +59,7 @@ struct CompileOutput {
     std::string error;  // "line N: ..." when the source is refused
     std::map<std::string, int32_t> variable_numbers;  // name -> number (locals as "script:name")
     std::vector<NamedFile> named_files;
+    size_t script_count = 0;
     bool ok() const { return error.empty(); }
 };
 
