@@ -176,6 +176,7 @@ public:
             if (!statement(line)) return fail_output();
         }
         if (!close_script()) return fail_output();
+        if (check_blocks_ && !check_literal_labels()) return fail_output();
         if (!emit_all()) return fail_output();
         return std::move(out_);
     }
@@ -343,6 +344,28 @@ private:
                 }
             }
         }
+        return true;
+    }
+
+    // A jump, call or task to a label written as a literal text that no script defines would
+    // stop the game when it runs; a label a variable names is looked up only then.
+    bool check_literal_labels() {
+        for (const Script& s : scripts_)
+            for (const Instruction& ins : s.instructions) {
+                if (ins.code >= commands_.size()) continue;
+                const CommandDef& command = commands_[ins.code];
+                if (command.name != "goto" && command.name != "gosub" && command.name != "task") continue;
+                for (const Arg& a : ins.args) {
+                    std::string label;
+                    if (a.id >= command.args.size() || command.args[a.id].name != "label" || a.op != 0 ||
+                        !parse_literal(a.expr, label))
+                        continue;
+                    bool defined = false;
+                    for (const Label& l : labels_) defined = defined || l.name == label;
+                    line_ = ins.line;
+                    if (!defined) return fail(command.name + ": no label " + label + " in any script of the game");
+                }
+            }
         return true;
     }
 
