@@ -513,10 +513,11 @@ int cmd_image_archive_info(Engine& e) {
     const ImageArchive& a = e.graphics.images.archive;
     const int64_t values[4] = {a.image_count, int32_t(a.header_value_1), int32_t(a.header_value_2),
                                int32_t(a.header_value_3)};
-    for (int id = 1; id <= 4; ++id) {
-        if (!arg_present(e, id)) continue;
+    const Id selectors[4] = {Id("count"), Id("header1"), Id("header2"), Id("header3")};
+    for (int k = 0; k < 4; ++k) {
+        if (!arg_present(e, selectors[k])) continue;
         ArgReference ref = arg_reference(e, Id("result"));
-        return store_int_element(e, ref.variable, ref.element, values[id - 1]) < 0 ? -1 : 0;
+        return store_int_element(e, ref.variable, ref.element, values[k]) < 0 ? -1 : 0;
     }
     return 0;
 }

@@ -20,7 +20,7 @@ using namespace machine;
 namespace {
 
 constexpr int kIf = command_code("if");
-constexpr int kElse = command_code("elseif");
+constexpr int kElseIf = command_code("elseif");
 constexpr int kIfLeave = command_code("ifleave");
 constexpr int kIfRetest = command_code("ifretest");
 constexpr int kIfEnd = command_code("endif");
@@ -104,7 +104,7 @@ int cmd_if(Engine& e) {
 
 int cmd_else_if(Engine& e) {
     TaskContext& t = task(e);
-    if (t.if_depth <= 0) return no_open_block(e, kElse, kIf);
+    if (t.if_depth <= 0) return no_open_block(e, kElseIf, kIf);
     uint32_t count = record_count(e);
     if (count == 0) return 0;
     int64_t value;
@@ -117,7 +117,7 @@ int cmd_else_if(Engine& e) {
 
 int cmd_else_jump(Engine& e) {
     TaskContext& t = task(e);
-    if (t.if_depth <= 0) return no_open_block(e, kElse, kIf);
+    if (t.if_depth <= 0) return no_open_block(e, kElseIf, kIf);
     t.ip = t.if_end[size_t(t.if_depth)];
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "builder/command_reference.h"
 #include "builder/expr_encoder.h"
 #include "builder/game_source.h"
+#include "script/command_list.h"
 
 namespace vantox::builder {
 
@@ -203,7 +204,9 @@ private:
     };
     std::vector<OpenBlock> blocks_;  // the current script's open if and loop blocks
 
-    static constexpr int kElseIf = 11, kIf = 30, kElse = 31, kEndIf = 34, kLoop = 41, kEndLoop = 44;
+    static constexpr int kElseIf = command_code("elseif"), kIf = command_code("if"), kElse = command_code("else"),
+                         kEndIf = command_code("endif"), kLoop = command_code("loop"),
+                         kEndLoop = command_code("endloop");
 
     std::string name_of(int code) const { return commands_[size_t(code)].name; }
 
@@ -563,7 +566,7 @@ private:
                 arg.literal = std::string();
                 if (!parse_literal(r, *arg.literal)) return fail("bad literal: " + a);
                 // The engine draws byte 10 of a message as a blank, not as a new line.
-                constexpr int kPrint = 91;
+                constexpr int kPrint = command_code("print");
                 if (code == kPrint && arg.literal->find('\n') != std::string::npos)
                     return fail("print text cannot hold \\n: end the print and add a new line with textset 11 = 1");
                 arg.type = 3;
@@ -588,9 +591,10 @@ private:
 
     // Image and sound names given as a literal text, for the build's check that they exist.
     void note_named_files(const Instruction& ins) {
+        constexpr int kLayer = command_code("layer"), kSound = command_code("sound");
         static constexpr struct {
             int code, id, kind;
-        } kFileArgs[] = {{1, 29, 0}, {72, 2, 1}};  // layer image, sound file
+        } kFileArgs[] = {{kLayer, argument_id(kLayer, "image"), 0}, {kSound, argument_id(kSound, "file"), 1}};
         for (const Arg& arg : ins.args)
             for (const auto& f : kFileArgs) {
                 std::string name;
