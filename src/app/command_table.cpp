@@ -15,7 +15,7 @@ namespace vantox {
 namespace {
 
 constexpr CommandBinding kAppCommands[] = {
-    {"framerate", "cmd_frame_rate", cmd_frame_rate},
+    bind<cmd_frame_rate>(),
 };
 
 constexpr std::span<const CommandBinding> kLists[] = {

@@ -99,7 +99,7 @@ uint8_t run_frame_tick(Engine& e) {
 }
 
 int cmd_frame_rate(Engine& e) {
-    using Id = Arg<"framerate">;
+    using Id = ArgsOf<cmd_frame_rate>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     if (arg_present(e, Id("fps"))) e.core.frame_clock.frames_per_second = int32_t(arg_int(e, Id("fps")));
     if (arg_present(e, Id("skip"))) e.core.frame_clock.skip_enabled = int32_t(arg_int(e, Id("skip")));

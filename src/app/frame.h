@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "script/command_handler.h"
+
 namespace vantox {
 
 struct Engine;
@@ -14,7 +16,7 @@ uint8_t run_frame_tick(Engine& e);
 // Waits out the rest of the frame's budget, or decides that the next tick skips drawing (1).
 uint8_t pace_frame(Engine& e);
 // Script command 23: frame rate (argument 0) and frame-skip switch (argument 1).
-int cmd_frame_rate(Engine& e);
+VANTOX_COMMAND_HANDLER("framerate", cmd_frame_rate);
 
 // The frame thread, owned by AppState::frame_thread: it ticks until a tick asks to quit or its
 // owner stops it.

@@ -7,7 +7,7 @@
 namespace vantox {
 
 inline constexpr CommandBinding kEffectsCommands[] = {
-    {"layerop", "cmd_layer_image_operation", cmd_layer_image_operation},
+    bind<cmd_layer_image_operation>(),
 };
 
 }  // namespace vantox

@@ -4,12 +4,14 @@
 // result replacing the layer or going into a second one; and the layer exchange.
 #include <cstdint>
 
+#include "script/command_handler.h"
+
 namespace vantox {
 
 struct Engine;
 struct ObjectNode;
 
-int cmd_layer_image_operation(Engine& e);  // code 2
+VANTOX_COMMAND_HANDLER("layerop", cmd_layer_image_operation);
 // The command on the arguments decoded last (e.script.args).
 int run_layer_image_operation(Engine& e);
 

@@ -7,12 +7,12 @@
 namespace vantox {
 
 inline constexpr CommandBinding kGraphicsCommands[] = {
-    {"layer", "cmd_layer_image", cmd_layer_image},
-    {"layerdel", "cmd_delete_layer", cmd_delete_layer},
-    {"layerinfo", "cmd_query_layer", cmd_query_layer},
-    {"archive", "cmd_image_archive_load", cmd_image_archive_load},
-    {"archivefree", "cmd_image_archive_release", cmd_image_archive_release},
-    {"archiveinfo", "cmd_image_archive_info", cmd_image_archive_info},
+    bind<cmd_layer_image>(),
+    bind<cmd_delete_layer>(),
+    bind<cmd_query_layer>(),
+    bind<cmd_image_archive_load>(),
+    bind<cmd_image_archive_release>(),
+    bind<cmd_image_archive_info>(),
 };
 
 }  // namespace vantox

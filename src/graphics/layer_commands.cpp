@@ -27,7 +27,6 @@ constexpr int kLayerImage = command_code("layer");
 constexpr int kDeleteLayer = command_code("layerdel");
 constexpr int kQueryLayer = command_code("layerinfo");
 constexpr int kArchiveLoad = command_code("archive");
-constexpr int kArchiveRelease = command_code("archivefree");
 constexpr size_t kStoredPathMax = 260;
 
 // At most 260 bytes, never half of a two-byte character.
@@ -238,7 +237,7 @@ ObjectNode* create_group_layer(Engine& e, std::string_view path, int64_t width, 
 }
 
 int cmd_layer_image(Engine& e) {
-    using Id = Arg<"layer">;
+    using Id = ArgsOf<cmd_layer_image>;
     ArgumentLayer layer;
     if (fetch_layer_command(e, kLayerImage, layer) < 0) return -1;
     const std::string& path = layer.path;
@@ -426,7 +425,7 @@ int64_t query_alpha_bounds(const LayerState& s, int64_t selector) {
 }  // namespace
 
 int cmd_query_layer(Engine& e) {
-    using Id = Arg<"layerinfo">;
+    using Id = ArgsOf<cmd_query_layer>;
     ArgumentLayer layer;
     if (fetch_layer_command(e, kQueryLayer, layer) < 0) return -1;
     ObjectNode* node = layer.node;
@@ -482,7 +481,7 @@ int cmd_query_layer(Engine& e) {
 }
 
 int cmd_image_archive_load(Engine& e) {
-    using Id = Arg<"archive">;
+    using Id = ArgsOf<cmd_image_archive_load>;
     ArgumentLayer layer;
     if (fetch_layer_command(e, kArchiveLoad, layer) < 0) return -1;
     ObjectNode* node = layer.group ? nullptr : layer.node;  // a group is no picture layer
@@ -502,21 +501,22 @@ int cmd_image_archive_load(Engine& e) {
 }
 
 int cmd_image_archive_release(Engine& e) {
-    if (fetch_command_args(e, kArchiveRelease) < 0) return -1;
+    if (fetch_command_args(e, ArgsOf<cmd_image_archive_release>::code) < 0) return -1;
     free_image_archive(e);
     return 0;
 }
 
 int cmd_image_archive_info(Engine& e) {
-    using Id = Arg<"archiveinfo">;
+    using Id = ArgsOf<cmd_image_archive_info>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     const ImageArchive& a = e.graphics.images.archive;
     const int64_t values[4] = {a.image_count, int32_t(a.header_value_1), int32_t(a.header_value_2),
                                int32_t(a.header_value_3)};
-    for (int id = 1; id <= 4; ++id) {
-        if (!arg_present(e, id)) continue;
+    const Id selectors[4] = {Id("count"), Id("header1"), Id("header2"), Id("header3")};
+    for (int k = 0; k < 4; ++k) {
+        if (!arg_present(e, selectors[k])) continue;
         ArgReference ref = arg_reference(e, Id("result"));
-        return store_int_element(e, ref.variable, ref.element, values[id - 1]) < 0 ? -1 : 0;
+        return store_int_element(e, ref.variable, ref.element, values[k]) < 0 ? -1 : 0;
     }
     return 0;
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "script/command_handler.h"
+
 namespace vantox {
 
 struct Engine;
@@ -21,11 +23,11 @@ int64_t combine_value_at_least(uint32_t op, int64_t current, int64_t operand, in
 // whole rectangle dirty. The new node, or null after a report.
 ObjectNode* create_group_layer(Engine& e, std::string_view path, int64_t width, int64_t height, int64_t order_key);
 
-int cmd_layer_image(Engine& e);            // code 1
-int cmd_delete_layer(Engine& e);           // code 3
-int cmd_query_layer(Engine& e);            // code 4
-int cmd_image_archive_load(Engine& e);     // code 92
-int cmd_image_archive_release(Engine& e);  // code 93
-int cmd_image_archive_info(Engine& e);     // code 94
+VANTOX_COMMAND_HANDLER("layer", cmd_layer_image);
+VANTOX_COMMAND_HANDLER("layerdel", cmd_delete_layer);
+VANTOX_COMMAND_HANDLER("layerinfo", cmd_query_layer);
+VANTOX_COMMAND_HANDLER("archive", cmd_image_archive_load);
+VANTOX_COMMAND_HANDLER("archivefree", cmd_image_archive_release);
+VANTOX_COMMAND_HANDLER("archiveinfo", cmd_image_archive_info);
 
 }  // namespace vantox

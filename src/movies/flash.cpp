@@ -20,7 +20,6 @@ namespace vantox {
 
 namespace {
 
-constexpr int kFlashClose = command_code("flashclose");
 constexpr size_t kMaxFlashPath = 260;
 
 // ウィンドウを生成できませんでした。
@@ -129,7 +128,7 @@ int64_t read_flash_root_variable(Engine& e, std::string_view name) {
 }
 
 int cmd_flash_open(Engine& e) {
-    using Id = Arg<"flash">;
+    using Id = ArgsOf<cmd_flash_open>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     FlashState& f = e.movies.flash;
     int32_t* fields[] = {&f.x, &f.y, &f.width, &f.height};
@@ -173,7 +172,7 @@ int cmd_flash_open(Engine& e) {
 }
 
 int cmd_flash_close(Engine& e) {
-    if (fetch_command_args(e, kFlashClose) < 0) return -1;
+    if (fetch_command_args(e, ArgsOf<cmd_flash_close>::code) < 0) return -1;
     release_flash(e);
     FlashState& f = e.movies.flash;
     f.file_name.clear();
@@ -184,7 +183,7 @@ int cmd_flash_close(Engine& e) {
 }
 
 int cmd_flash_info(Engine& e) {
-    using Id = Arg<"flashinfo">;
+    using Id = ArgsOf<cmd_flash_info>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     FlashState& f = e.movies.flash;
     for (Id id = Id("playing"); id <= Id("frames"); ++id) {

@@ -6,13 +6,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "script/command_handler.h"
+
 namespace vantox {
 
 struct Engine;
 
-int cmd_flash_open(Engine& e);   // code 17
-int cmd_flash_close(Engine& e);  // code 18
-int cmd_flash_info(Engine& e);   // code 19
+VANTOX_COMMAND_HANDLER("flash", cmd_flash_open);
+VANTOX_COMMAND_HANDLER("flashclose", cmd_flash_close);
+VANTOX_COMMAND_HANDLER("flashinfo", cmd_flash_info);
 
 // The movie's total frames, or 0 when the player or the control cannot be set up. The engine
 // reads the movie (game name, packs included) and hands the player its bytes.

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "script/command_handler.h"
+
 namespace vantox {
 
 struct Engine;
@@ -24,9 +26,9 @@ int32_t movie_volume_millibels(bool directshow, int32_t volume);
 // MCI's own volume scale, 0..1000 for 0..256.
 int32_t movie_volume_mci(int32_t volume);
 
-int cmd_movie(Engine& e);       // code 56
-int cmd_movie_stop(Engine& e);  // code 57
-int cmd_movie_info(Engine& e);  // code 58
+VANTOX_COMMAND_HANDLER("movie", cmd_movie);
+VANTOX_COMMAND_HANDLER("moviestop", cmd_movie_stop);
+VANTOX_COMMAND_HANDLER("movieinfo", cmd_movie_info);
 
 // The frame tick: shows the frame due, posts the end notification once the movie has played
 // out, and says whether the movie holds window 0 (composing and presenting wait meanwhile).

@@ -28,7 +28,6 @@ void MoviePlayerDeleter::operator()(MoviePlayer* p) const { delete p; }
 
 namespace {
 
-constexpr int kMovieStop = command_code("moviestop");
 constexpr size_t kMaxMovieName = 260;
 
 bool directshow(const Engine& e) { return e.core.settings.movie_backend_directshow != 0; }
@@ -138,7 +137,7 @@ int32_t movie_volume_millibels(bool ds, int32_t volume) {
 }
 
 int cmd_movie(Engine& e) {
-    using Id = Arg<"movie">;
+    using Id = ArgsOf<cmd_movie>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     MovieState& m = e.movies.movie;
     int32_t* fields[] = {&m.x, &m.y, &m.width, &m.height};
@@ -176,7 +175,7 @@ int cmd_movie(Engine& e) {
 }
 
 int cmd_movie_stop(Engine& e) {
-    if (fetch_command_args(e, kMovieStop) < 0) return -1;
+    if (fetch_command_args(e, ArgsOf<cmd_movie_stop>::code) < 0) return -1;
     release_movie(e);
     MovieState& m = e.movies.movie;
     m.file_name.clear();
@@ -187,7 +186,7 @@ int cmd_movie_stop(Engine& e) {
 }
 
 int cmd_movie_info(Engine& e) {
-    using Id = Arg<"movieinfo">;
+    using Id = ArgsOf<cmd_movie_info>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     const MovieState& m = e.movies.movie;
     const int64_t values[] = {m.playing, m.x, m.y, m.width, m.height, m.volume};

@@ -8,12 +8,12 @@
 namespace vantox {
 
 inline constexpr CommandBinding kMoviesCommands[] = {
-    {"flash", "cmd_flash_open", cmd_flash_open},
-    {"flashclose", "cmd_flash_close", cmd_flash_close},
-    {"flashinfo", "cmd_flash_info", cmd_flash_info},
-    {"movie", "cmd_movie", cmd_movie},
-    {"moviestop", "cmd_movie_stop", cmd_movie_stop},
-    {"movieinfo", "cmd_movie_info", cmd_movie_info},
+    bind<cmd_flash_open>(),
+    bind<cmd_flash_close>(),
+    bind<cmd_flash_info>(),
+    bind<cmd_movie>(),
+    bind<cmd_movie_stop>(),
+    bind<cmd_movie_info>(),
 };
 
 }  // namespace vantox

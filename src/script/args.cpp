@@ -1,5 +1,6 @@
 #include "script/args.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "base/byte_reader.h"
@@ -172,8 +173,16 @@ int check_argument(Engine& e, int code, int id, int64_t value, uint8_t kind) {
     return 0;
 }
 
-int fetch_command_args(Engine& e, int code) { return decode(e, code, false); }
-int fetch_gosub_args(Engine& e, int code) { return decode(e, code, true); }
+// The handler names the command whose kinds decode the records; bound from its own
+// declaration, that is the command being run.
+int fetch_command_args(Engine& e, int code) {
+    assert(current_command_code(e) < 0 || current_command_code(e) == code);
+    return decode(e, code, false);
+}
+int fetch_gosub_args(Engine& e, int code) {
+    assert(current_command_code(e) < 0 || current_command_code(e) == code);
+    return decode(e, code, true);
+}
 
 bool arg_present(const Engine& e, int id) { return position_of(e, id) != 0; }
 

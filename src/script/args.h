@@ -2,7 +2,7 @@
 // Command-argument decoding: the API every command handler starts with.
 //
 //   int cmd_example(Engine& e) {
-//       using Id = Arg<"example">;  // the command whose arguments the handler reads
+//       using Id = ArgsOf<cmd_example>;  // the command it was declared with (command_handler.h)
 //       if (fetch_command_args(e, Id::code) < 0) return -1;  // reported already; do not act
 //       if (arg_present(e, Id("x"))) x = arg_int(e, Id("x"));
 //       std::string_view name = arg_text(e, Id("path"));  // text arguments ("" when absent)
@@ -33,6 +33,7 @@ struct FastExpression;
 struct CommandName {
     template <size_t N>
     consteval CommandName(const char (&name)[N]) : code(command_code(std::string_view(name, N - 1))) {}
+    consteval explicit CommandName(int command) : code(command) {}
     int code;
 };
 

@@ -20,7 +20,7 @@ using namespace machine;
 namespace {
 
 constexpr int kIf = command_code("if");
-constexpr int kElse = command_code("elseif");
+constexpr int kElseIf = command_code("elseif");
 constexpr int kIfLeave = command_code("ifleave");
 constexpr int kIfRetest = command_code("ifretest");
 constexpr int kIfEnd = command_code("endif");
@@ -104,7 +104,7 @@ int cmd_if(Engine& e) {
 
 int cmd_else_if(Engine& e) {
     TaskContext& t = task(e);
-    if (t.if_depth <= 0) return no_open_block(e, kElse, kIf);
+    if (t.if_depth <= 0) return no_open_block(e, kElseIf, kIf);
     uint32_t count = record_count(e);
     if (count == 0) return 0;
     int64_t value;
@@ -117,7 +117,7 @@ int cmd_else_if(Engine& e) {
 
 int cmd_else_jump(Engine& e) {
     TaskContext& t = task(e);
-    if (t.if_depth <= 0) return no_open_block(e, kElse, kIf);
+    if (t.if_depth <= 0) return no_open_block(e, kElseIf, kIf);
     t.ip = t.if_end[size_t(t.if_depth)];
     return 0;
 }
@@ -170,7 +170,7 @@ int cmd_if_leave(Engine& e) { return if_climb(e, kIfLeave, false); }
 int cmd_if_retest(Engine& e) { return if_climb(e, kIfRetest, true); }
 
 int cmd_loop(Engine& e) {
-    if (fetch_command_args(e, kLoop) < 0) return -1;
+    if (fetch_command_args(e, ArgsOf<cmd_loop>::code) < 0) return -1;
     const uint8_t* end = record_at(e, 2);
     if (!end) return -1;
     const CommandArgs& a = e.script.args;
@@ -263,8 +263,8 @@ int cmd_goto(Engine& e) {
 }
 
 int cmd_gosub(Engine& e) {
-    using Id = Arg<"gosub">;
-    if (fetch_gosub_args(e, kGosub) < 0) return -1;
+    using Id = ArgsOf<cmd_gosub>;
+    if (fetch_gosub_args(e, ArgsOf<cmd_gosub>::code) < 0) return -1;
     TaskContext& t = task(e);
     const CommandArgs& a = e.script.args;
     int g = t.call_depth;
@@ -312,7 +312,7 @@ int cmd_gosub(Engine& e) {
 }
 
 int cmd_return(Engine& e) {
-    using Id = Arg<"return">;
+    using Id = ArgsOf<cmd_return>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     TaskContext& t = task(e);
     if (t.call_depth <= 0) {
@@ -352,7 +352,7 @@ int cmd_return(Engine& e) {
 }
 
 int cmd_label_exists(Engine& e) {
-    using Id = Arg<"labelexists">;
+    using Id = ArgsOf<cmd_label_exists>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     if (!arg_present(e, Id("check"))) return 0;
     bool found = find_label(e, arg_text(e, Id("label"))) >= 0;

@@ -40,7 +40,7 @@ ObjectNode* find_task(Engine& e, std::string_view path, bool* failed) {
 }  // namespace
 
 int cmd_wait(Engine& e) {
-    using Id = Arg<"wait">;
+    using Id = ArgsOf<cmd_wait>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     TaskContext& t = task(e);
     if (arg_present(e, Id("frames")) && arg_int(e, Id("frames")) != 0) {
@@ -55,7 +55,7 @@ int cmd_wait(Engine& e) {
 }
 
 int cmd_timer_control(Engine& e) {
-    using Id = Arg<"timer">;
+    using Id = ArgsOf<cmd_timer_control>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     ScriptState& s = e.script;
     if (arg_present(e, Id("no_screensaver")) && s.hooks.block_screensaver)
@@ -91,7 +91,7 @@ int64_t combine_value(uint32_t op, int64_t current, int64_t operand) {
 }
 
 int cmd_task_start(Engine& e) {
-    using Id = Arg<"task">;
+    using Id = ArgsOf<cmd_task_start>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     ScriptState& s = e.script;
     std::string_view path = arg_text(e, Id("path"));
@@ -169,7 +169,7 @@ int cmd_task_start(Engine& e) {
 }
 
 int cmd_task_end(Engine& e) {
-    using Id = Arg<"taskend">;
+    using Id = ArgsOf<cmd_task_end>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     ScriptState& s = e.script;
     std::string_view path = arg_text(e, Id("path"));
@@ -199,7 +199,7 @@ int cmd_task_end(Engine& e) {
 }
 
 int cmd_task_info(Engine& e) {
-    using Id = Arg<"taskinfo">;
+    using Id = ArgsOf<cmd_task_info>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     ScriptState& s = e.script;
     ArgReference r = arg_reference(e, Id("result"));

@@ -184,7 +184,7 @@ int array_ops(Engine& e, const ArgReference& src) {
 }  // namespace
 
 int cmd_variable_ops(Engine& e) {
-    using Id = Arg<"varop">;
+    using Id = ArgsOf<cmd_variable_ops>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     ArgReference s = arg_reference(e, Id("source")), r = arg_reference(e, Id("result"));
     bool has_result = arg_present(e, Id("result"));
@@ -221,7 +221,7 @@ int cmd_variable_ops(Engine& e) {
 }
 
 int cmd_variable_info(Engine& e) {
-    using Id = Arg<"varinfo">;
+    using Id = ArgsOf<cmd_variable_info>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     if (!arg_present(e, Id("result"))) return 0;
     ArgReference v = arg_reference(e, Id("source")), r = arg_reference(e, Id("result"));

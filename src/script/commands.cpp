@@ -28,17 +28,17 @@ int cmd_not_available(Engine& e) {
     return 0;
 }
 
-int cmd_args_only_0(Engine& e) { return args_only(e, command_code("args0")); }
-int cmd_args_only_14(Engine& e) { return args_only(e, command_code("args14")); }
-int cmd_args_only_52(Engine& e) { return args_only(e, command_code("args52")); }
-int cmd_args_only_53(Engine& e) { return args_only(e, command_code("args53")); }
-int cmd_args_only_54(Engine& e) { return args_only(e, command_code("args54")); }
-int cmd_args_only_59(Engine& e) { return args_only(e, command_code("args59")); }
-int cmd_args_only_71(Engine& e) { return args_only(e, command_code("args71")); }
-int cmd_args_only_83(Engine& e) { return args_only(e, command_code("args83")); }
+int cmd_args_only_0(Engine& e) { return args_only(e, ArgsOf<cmd_args_only_0>::code); }
+int cmd_args_only_14(Engine& e) { return args_only(e, ArgsOf<cmd_args_only_14>::code); }
+int cmd_args_only_52(Engine& e) { return args_only(e, ArgsOf<cmd_args_only_52>::code); }
+int cmd_args_only_53(Engine& e) { return args_only(e, ArgsOf<cmd_args_only_53>::code); }
+int cmd_args_only_54(Engine& e) { return args_only(e, ArgsOf<cmd_args_only_54>::code); }
+int cmd_args_only_59(Engine& e) { return args_only(e, ArgsOf<cmd_args_only_59>::code); }
+int cmd_args_only_71(Engine& e) { return args_only(e, ArgsOf<cmd_args_only_71>::code); }
+int cmd_args_only_83(Engine& e) { return args_only(e, ArgsOf<cmd_args_only_83>::code); }
 
 int cmd_set_options(Engine& e) {
-    if (fetch_command_args(e, command_code("option")) < 0) return -1;
+    if (fetch_command_args(e, ArgsOf<cmd_set_options>::code) < 0) return -1;
     for (int k = 2; k < 96; ++k)
         if (arg_present(e, k)) e.script.option_flags[size_t(k - 1)] = uint8_t(arg_int(e, k));
     return 0;

@@ -9,6 +9,7 @@
 #include "core/engine.h"
 #include "core/errors.h"
 #include "files/loader.h"
+#include "script/command_list.h"
 #include "script/commands.h"
 #include "script/evaluator.h"
 #include "script/machine_commands.h"
@@ -203,6 +204,9 @@ int32_t find_label(const Engine& e, std::string_view name) {
 
 namespace {
 
+constexpr int kGoto = command_code("goto"), kGosub = command_code("gosub");
+constexpr int kGosubLabel = argument_id(kGosub, "label");
+
 // Resolves constant label names of jumps and calls once, with variable reads refused, writing
 // the label found into the argument records (records: section 2, checked as ScriptRecord says).
 void resolve_labels_at_load(Engine& e, const ScriptRecord& rec, const uint8_t* instructions, uint8_t* records) {
@@ -214,12 +218,12 @@ void resolve_labels_at_load(Engine& e, const ScriptRecord& rec, const uint8_t* i
         uint8_t argc = rec.argument_counts[i];
         uint8_t* first = records + record_at;
         record_at += uint64_t(argc) * f::kArgumentRecordSize;
-        if ((code != 28 && code != 29) || argc == 0) continue;
+        if ((code != kGoto && code != kGosub) || argc == 0) continue;
         for (uint32_t k = 0; k < argc; ++k) {
             uint8_t* record = first + f::kArgumentRecordSize * k;
-            if (code == 28 && k > 0) break;
-            if (code == 29 && record[0] != 0) continue;
-            if (code == 29) put_u16(record + 2, 0);
+            if (code == kGoto && k > 0) break;
+            if (code == kGosub && record[0] != kGosubLabel) continue;
+            if (code == kGosub) put_u16(record + 2, 0);
             uint32_t length = get_u32(record + 4), offset = get_u32(record + 8);
             if (uint64_t(offset) + length > rec.argument_data_size) continue;
             e.script.eval.refusal_flag = 0;
@@ -228,9 +232,9 @@ void resolve_labels_at_load(Engine& e, const ScriptRecord& rec, const uint8_t* i
             if (e.script.eval.refusal_flag || e.script.eval.failed) continue;
             int32_t label = find_label(e, std::string_view(buf.get(), n));
             if (label < 0) continue;
-            if (code == 28 && uint32_t(label) < f::kResolvedLabelFlag) put_u32(record + 4, uint32_t(label) + f::kResolvedLabelFlag);
+            if (code == kGoto && uint32_t(label) < f::kResolvedLabelFlag) put_u32(record + 4, uint32_t(label) + f::kResolvedLabelFlag);
             // Bytes 2-3 hold 16 bits; a larger index is looked up by name at run time.
-            if (code == 29 && label <= 0xFFFF) put_u16(record + 2, uint16_t(label));
+            if (code == kGosub && label <= 0xFFFF) put_u16(record + 2, uint16_t(label));
         }
     }
     e.script.eval.refusal_flag = 0;

@@ -7,16 +7,18 @@
 #include <string>
 #include <string_view>
 
+#include "script/command_handler.h"
+
 namespace vantox {
 
 struct Engine;
 struct TaskContext;
 
 // Declarations (codes 36 int64, 20 double, 75 text) and assignment (code 39).
-int cmd_declare_int(Engine& e);
-int cmd_declare_float(Engine& e);
-int cmd_declare_string(Engine& e);
-int cmd_assign(Engine& e);
+VANTOX_COMMAND_HANDLER("int", cmd_declare_int);
+VANTOX_COMMAND_HANDLER("double", cmd_declare_float);
+VANTOX_COMMAND_HANDLER("text", cmd_declare_string);
+VANTOX_COMMAND_HANDLER("let", cmd_assign);
 
 // Applies assignment operator op (0 '=' .. 8 '^=') to a number element; an element outside the
 // variable or an operator above 8 changes nothing.
@@ -24,27 +26,27 @@ void assign_int_op(Engine& e, int64_t var, int64_t element, uint32_t op, int64_t
 void assign_float_op(Engine& e, int64_t var, int64_t element, uint32_t op, double value);
 
 // Blocks, loops, jumps and calls (codes 30, 11, 31, 32, 33, 34, 41, 42, 43, 44, 28, 29, 62, 38).
-int cmd_if(Engine& e);
-int cmd_else_if(Engine& e);
-int cmd_else_jump(Engine& e);
-int cmd_if_leave(Engine& e);
-int cmd_if_retest(Engine& e);
-int cmd_if_end(Engine& e);
-int cmd_loop(Engine& e);
-int cmd_loop_break(Engine& e);
-int cmd_loop_continue(Engine& e);
-int cmd_loop_end(Engine& e);
-int cmd_goto(Engine& e);
-int cmd_gosub(Engine& e);
-int cmd_return(Engine& e);
-int cmd_label_exists(Engine& e);
+VANTOX_COMMAND_HANDLER("if", cmd_if);
+VANTOX_COMMAND_HANDLER("elseif", cmd_else_if);
+VANTOX_COMMAND_HANDLER("else", cmd_else_jump);
+VANTOX_COMMAND_HANDLER("ifleave", cmd_if_leave);
+VANTOX_COMMAND_HANDLER("ifretest", cmd_if_retest);
+VANTOX_COMMAND_HANDLER("endif", cmd_if_end);
+VANTOX_COMMAND_HANDLER("loop", cmd_loop);
+VANTOX_COMMAND_HANDLER("break", cmd_loop_break);
+VANTOX_COMMAND_HANDLER("continue", cmd_loop_continue);
+VANTOX_COMMAND_HANDLER("endloop", cmd_loop_end);
+VANTOX_COMMAND_HANDLER("goto", cmd_goto);
+VANTOX_COMMAND_HANDLER("gosub", cmd_gosub);
+VANTOX_COMMAND_HANDLER("return", cmd_return);
+VANTOX_COMMAND_HANDLER("labelexists", cmd_label_exists);
 
 // Tasks and waits (codes 76, 77, 78, 79, 87).
-int cmd_timer_control(Engine& e);
-int cmd_task_start(Engine& e);
-int cmd_task_end(Engine& e);
-int cmd_task_info(Engine& e);
-int cmd_wait(Engine& e);
+VANTOX_COMMAND_HANDLER("timer", cmd_timer_control);
+VANTOX_COMMAND_HANDLER("task", cmd_task_start);
+VANTOX_COMMAND_HANDLER("taskend", cmd_task_end);
+VANTOX_COMMAND_HANDLER("taskinfo", cmd_task_info);
+VANTOX_COMMAND_HANDLER("wait", cmd_wait);
 
 // The task state string: the block and call stacks, the position and the script's name, as
 // letter-hex text. save gives its length (-1 for a missing context); restore gives the bytes
@@ -54,9 +56,9 @@ int save_task_state(const Engine& e, std::string& out, const TaskContext* c);
 int restore_task_state(Engine& e, std::string_view text, TaskContext* c);
 
 // Math, variable operations and variable information (codes 46, 84, 85).
-int cmd_math(Engine& e);
-int cmd_variable_ops(Engine& e);
-int cmd_variable_info(Engine& e);
+VANTOX_COMMAND_HANDLER("math", cmd_math);
+VANTOX_COMMAND_HANDLER("varop", cmd_variable_ops);
+VANTOX_COMMAND_HANDLER("varinfo", cmd_variable_info);
 
 // The value operators shared by commands that take a number with an assignment operator:
 // 0 operand, 1 +, 2 -, 3 x, 4 / (not by 0: current), others current. Arithmetic wraps.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sound/state.h"
+#include "script/command_handler.h"
 
 namespace vantox {
 
@@ -95,9 +96,9 @@ int pause_sound_subtree(Engine& e, ObjectNode* node, int flag);
 int run_sound_command(Engine& e, uint32_t slot);
 
 // --- script commands
-int cmd_sound(Engine& e);         // code 72
-int cmd_sound_delete(Engine& e);  // code 73
-int cmd_sound_info(Engine& e);    // code 74
+VANTOX_COMMAND_HANDLER("sound", cmd_sound);
+VANTOX_COMMAND_HANDLER("sounddel", cmd_sound_delete);
+VANTOX_COMMAND_HANDLER("soundinfo", cmd_sound_info);
 
 // Visits node and the rest of its list, and the children of groups, depth first.
 template <class F>

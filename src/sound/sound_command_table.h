@@ -7,9 +7,9 @@
 namespace vantox {
 
 inline constexpr CommandBinding kSoundCommands[] = {
-    {"sound", "cmd_sound", cmd_sound},
-    {"sounddel", "cmd_sound_delete", cmd_sound_delete},
-    {"soundinfo", "cmd_sound_info", cmd_sound_info},
+    bind<cmd_sound>(),
+    bind<cmd_sound_delete>(),
+    bind<cmd_sound_info>(),
 };
 
 }  // namespace vantox

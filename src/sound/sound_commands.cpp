@@ -122,7 +122,7 @@ void delete_sound_node(Engine& e, ObjectNode* node) {
 }  // namespace
 
 int cmd_sound(Engine& e) {
-    using Id = Arg<"sound">;
+    using Id = ArgsOf<cmd_sound>;
     std::string path;
     int kind = 0;
     ObjectNode* node = nullptr;
@@ -180,7 +180,7 @@ int cmd_sound_delete(Engine& e) {
 }
 
 int cmd_sound_info(Engine& e) {
-    using Id = Arg<"soundinfo">;
+    using Id = ArgsOf<cmd_sound_info>;
     std::string path;
     int kind = 0;
     ObjectNode* node = nullptr;

@@ -98,7 +98,7 @@ uint64_t scan_csv(std::span<const uint8_t> d, const std::function<bool(std::stri
 }
 
 int cmd_load_csv(Engine& e) {
-    using Id = Arg<"csvload">;
+    using Id = ArgsOf<cmd_load_csv>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     FileLoadRecord record;
     if (!load_csv_file(e, kLoadCsv, record)) return -1;
@@ -121,7 +121,7 @@ int cmd_load_csv(Engine& e) {
 }
 
 int cmd_count_csv(Engine& e) {
-    using Id = Arg<"csvcount">;
+    using Id = ArgsOf<cmd_count_csv>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     if (!arg_present(e, Id("count")) || !arg_present(e, Id("result"))) return 0;
     FileLoadRecord record;

@@ -15,6 +15,8 @@
 #include <span>
 #include <string_view>
 
+#include "script/command_handler.h"
+
 namespace vantox {
 
 struct Engine;
@@ -26,7 +28,7 @@ inline constexpr std::string_view kCsvRowEnd = "\r";
 // given to it.
 uint64_t scan_csv(std::span<const uint8_t> data, const std::function<bool(std::string_view)>& element);
 
-int cmd_load_csv(Engine& e);   // command code 7
-int cmd_count_csv(Engine& e);  // command code 8
+VANTOX_COMMAND_HANDLER("csvload", cmd_load_csv);
+VANTOX_COMMAND_HANDLER("csvcount", cmd_count_csv);
 
 }  // namespace vantox

@@ -222,7 +222,7 @@ std::vector<std::string> split_parameters(std::string_view text) {
 }
 
 int cmd_file_operation(Engine& e) {
-    using Id = Arg<"file">;
+    using Id = ArgsOf<cmd_file_operation>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     std::string a(arg_text(e, Id("name"))), b(arg_text(e, Id("to"))), c(arg_text(e, Id("folder")));
     normalise_game_name(a);
@@ -272,7 +272,7 @@ int cmd_file_operation(Engine& e) {
 }
 
 int cmd_file_query(Engine& e) {
-    using Id = Arg<"fileinfo">;
+    using Id = ArgsOf<cmd_file_query>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     int kind = -1;
     for (Id id = Id("folder"); id <= Id("sound"); ++id)

@@ -14,12 +14,14 @@
 #include <string_view>
 #include <vector>
 
+#include "script/command_handler.h"
+
 namespace vantox {
 
 struct Engine;
 
-int cmd_file_operation(Engine& e);  // command code 15
-int cmd_file_query(Engine& e);      // command code 16
+VANTOX_COMMAND_HANDLER("file", cmd_file_operation);
+VANTOX_COMMAND_HANDLER("fileinfo", cmd_file_query);
 
 // The longest name the commands take (a Windows path buffer less its terminator).
 inline constexpr size_t kMaxNameBytes = 259;

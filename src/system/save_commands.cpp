@@ -589,7 +589,7 @@ void end_save_writes(Engine& e) {
 }
 
 int cmd_save_write(Engine& e) {
-    using Id = Arg<"save">;
+    using Id = ArgsOf<cmd_save_write>;
     SaveStaging& s = e.system.save;
     if (int rc = 0; resume_write(e, rc)) return rc;
     if (fetch_command_args(e, Id::code) < 0) return -1;
@@ -627,7 +627,7 @@ int cmd_save_write(Engine& e) {
 }
 
 int cmd_save_load(Engine& e) {
-    using Id = Arg<"load">;
+    using Id = ArgsOf<cmd_save_load>;
     finish_pending_save(e);  // a load reads what the saves before it wrote
     if (fetch_command_args(e, Id::code) < 0) return -1;
     std::string layer_path;
@@ -666,7 +666,7 @@ int cmd_save_load(Engine& e) {
 }
 
 int cmd_save_discard(Engine& e) {
-    if (fetch_command_args(e, command_code("savedel")) < 0) return -1;
+    if (fetch_command_args(e, ArgsOf<cmd_save_discard>::code) < 0) return -1;
     finish_pending_save(e);  // a failed write puts its records back
     free_save_staging(e, -1);
     return 0;

@@ -16,14 +16,16 @@
 #include <string>
 #include <string_view>
 
+#include "script/command_handler.h"
+
 namespace vantox {
 
 struct Engine;
 struct ObjectNode;
 
-int cmd_save_write(Engine& e);    // command code 69
-int cmd_save_load(Engine& e);     // command code 40
-int cmd_save_discard(Engine& e);  // command code 70
+VANTOX_COMMAND_HANDLER("save", cmd_save_write);
+VANTOX_COMMAND_HANDLER("load", cmd_save_load);
+VANTOX_COMMAND_HANDLER("savedel", cmd_save_discard);
 
 // Drops the staging of slot index 0..1023, or of every slot for -1.
 void free_save_staging(Engine& e, int32_t slot_index);

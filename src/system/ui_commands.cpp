@@ -113,7 +113,7 @@ int read_registry_value(Engine& e, std::string_view root, std::string_view subke
 }
 
 int cmd_clipboard_set_text(Engine& e) {
-    using Id = Arg<"clipset">;
+    using Id = ArgsOf<cmd_clipboard_set_text>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     if (!arg_present(e, Id("set")) || !arg_present(e, Id("text")) || !e.platform.dialogs) return 0;
     std::string_view text = arg_text(e, Id("text"));
@@ -122,7 +122,7 @@ int cmd_clipboard_set_text(Engine& e) {
 }
 
 int cmd_clipboard_get_text(Engine& e) {
-    using Id = Arg<"clipget">;
+    using Id = ArgsOf<cmd_clipboard_get_text>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     if (!arg_present(e, Id("get"))) return 0;
     std::string text;
@@ -135,7 +135,7 @@ int cmd_clipboard_get_text(Engine& e) {
 }
 
 int cmd_message_box(Engine& e) {
-    using Id = Arg<"msgbox">;
+    using Id = ArgsOf<cmd_message_box>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     if (!e.platform.dialogs) return 0;
     std::string caption(arg_text(e, Id("caption"))), text(arg_text(e, Id("text"))), initial(arg_text(e, Id("input_text")));
@@ -202,7 +202,7 @@ int cmd_message_box(Engine& e) {
 }
 
 int cmd_end_program(Engine& e) {
-    using Id = Arg<"end">;
+    using Id = ArgsOf<cmd_end_program>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     if (arg_present(e, Id("restart"))) e.core.restart_requested = uint8_t(arg_int(e, Id("restart")) & 0xFF);
     request_close(e, CloseReason::ProgramEndCommand);
@@ -210,7 +210,7 @@ int cmd_end_program(Engine& e) {
 }
 
 int cmd_registry_read(Engine& e) {
-    using Id = Arg<"registry">;
+    using Id = ArgsOf<cmd_registry_read>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     std::string_view root, subkey;
     std::string path;

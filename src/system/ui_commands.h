@@ -17,15 +17,17 @@
 #include <string>
 #include <string_view>
 
+#include "script/command_handler.h"
+
 namespace vantox {
 
 struct Engine;
 
-int cmd_clipboard_set_text(Engine& e);  // command code 5
-int cmd_clipboard_get_text(Engine& e);  // command code 6
-int cmd_message_box(Engine& e);         // command code 10
-int cmd_end_program(Engine& e);         // command code 12
-int cmd_registry_read(Engine& e);       // command code 61
+VANTOX_COMMAND_HANDLER("clipset", cmd_clipboard_set_text);
+VANTOX_COMMAND_HANDLER("clipget", cmd_clipboard_get_text);
+VANTOX_COMMAND_HANDLER("msgbox", cmd_message_box);
+VANTOX_COMMAND_HANDLER("end", cmd_end_program);
+VANTOX_COMMAND_HANDLER("registry", cmd_registry_read);
 
 // What clipboard text becomes for scripts: its first 1024 bytes without control characters,
 // a two-byte character whose lead byte is the last one looked at kept whole.

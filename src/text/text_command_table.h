@@ -7,13 +7,13 @@
 namespace vantox {
 
 inline constexpr CommandBinding kTextCommands[] = {
-    {"font", "cmd_font_set", cmd_font_set},
-    {"fontinfo", "cmd_font_query", cmd_font_query},
-    {"msgend", "cmd_message_end", cmd_message_end},
-    {"textset", "cmd_text_settings", cmd_text_settings},
-    {"textinfo", "cmd_text_info", cmd_text_info},
-    {"printvalue", "cmd_print_value", cmd_print_value},
-    {"print", "cmd_print_literal", cmd_print_literal},
+    bind<cmd_font_set>(),
+    bind<cmd_font_query>(),
+    bind<cmd_message_end>(),
+    bind<cmd_text_settings>(),
+    bind<cmd_text_info>(),
+    bind<cmd_print_value>(),
+    bind<cmd_print_literal>(),
 };
 
 }  // namespace vantox

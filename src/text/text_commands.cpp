@@ -27,7 +27,6 @@ namespace {
 
 constexpr int kFontSet = command_code("font");
 constexpr int kFontQuery = command_code("fontinfo");
-constexpr int kPrintLiteral = command_code("print");
 constexpr size_t kPrintValueMax = 1024;
 
 int64_t low32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
@@ -77,7 +76,7 @@ int store_int_result(Engine& e, const ArgReference& ref, int64_t value) {
 }  // namespace
 
 int cmd_font_set(Engine& e) {
-    using Id = Arg<"font">;
+    using Id = ArgsOf<cmd_font_set>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     ensure_font_list(e);
     if (arg_present(e, Id("slot"))) set_font_slot(e, low32(arg_int(e, Id("slot"))));
@@ -122,7 +121,7 @@ int cmd_font_set(Engine& e) {
 }
 
 int cmd_font_query(Engine& e) {
-    using Id = Arg<"fontinfo">;
+    using Id = ArgsOf<cmd_font_query>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     ensure_font_list(e);
     ArgReference ref = arg_reference(e, Id("result"));
@@ -170,7 +169,7 @@ int cmd_message_end(Engine& e) {
 }
 
 int cmd_text_settings(Engine& e) {
-    using Id = Arg<"textset">;
+    using Id = ArgsOf<cmd_text_settings>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     MessageState& m = e.text.message;
     if (arg_present(e, Id("layer"))) {
@@ -213,7 +212,7 @@ int cmd_text_settings(Engine& e) {
 }
 
 int cmd_text_info(Engine& e) {
-    using Id = Arg<"textinfo">;
+    using Id = ArgsOf<cmd_text_info>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     const MessageState& m = e.text.message;
     const int64_t values[] = {m.typewriter, m.pen_x, m.pen_y, m.at_click, m.end_flag_r, m.end_flag_p, m.end_flag_c};
@@ -223,7 +222,7 @@ int cmd_text_info(Engine& e) {
 }
 
 int cmd_print_value(Engine& e) {
-    using Id = Arg<"printvalue">;
+    using Id = ArgsOf<cmd_print_value>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     std::string text;
     int p = e.script.args.id_to_position[0];
@@ -254,7 +253,7 @@ int cmd_print_value(Engine& e) {
 }
 
 int cmd_print_literal(Engine& e) {
-    if (fetch_command_args(e, kPrintLiteral) < 0) return -1;
+    if (fetch_command_args(e, ArgsOf<cmd_print_literal>::code) < 0) return -1;
     const CommandArgs& a = e.script.args;
     int p = a.id_to_position[0];
     std::string_view bytes;

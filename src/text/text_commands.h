@@ -2,16 +2,18 @@
 // The script commands of message text: fonts and slot styles, the print commands that append
 // to the message block, the message end that makes the task wait, and the message settings.
 
+#include "script/command_handler.h"
+
 namespace vantox {
 
 struct Engine;
 
-int cmd_font_set(Engine& e);       // code 21
-int cmd_font_query(Engine& e);     // code 22
-int cmd_message_end(Engine& e);    // code 64
-int cmd_text_settings(Engine& e);  // code 80
-int cmd_text_info(Engine& e);      // code 81
-int cmd_print_value(Engine& e);    // code 86
-int cmd_print_literal(Engine& e);  // code 91
+VANTOX_COMMAND_HANDLER("font", cmd_font_set);
+VANTOX_COMMAND_HANDLER("fontinfo", cmd_font_query);
+VANTOX_COMMAND_HANDLER("msgend", cmd_message_end);
+VANTOX_COMMAND_HANDLER("textset", cmd_text_settings);
+VANTOX_COMMAND_HANDLER("textinfo", cmd_text_info);
+VANTOX_COMMAND_HANDLER("printvalue", cmd_print_value);
+VANTOX_COMMAND_HANDLER("print", cmd_print_literal);
 
 }  // namespace vantox

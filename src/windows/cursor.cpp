@@ -107,7 +107,7 @@ bool create_cursor_from_layer(Engine& e, int32_t window, const ObjectNode* node,
 }
 
 int cmd_mouse_cursor(Engine& e) {
-    using Id = Arg<"cursor">;
+    using Id = ArgsOf<cmd_mouse_cursor>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     WindowsState& w = e.windows;
     WindowRecord* w0 = window_record(e, 0);

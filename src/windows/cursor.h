@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "script/command_handler.h"
+
 namespace vantox {
 
 struct Engine;
@@ -16,7 +18,7 @@ void force_cursor_visible(Engine& e);
 // Carries out the pending show request (one step of the display counter) and clears it.
 void apply_cursor_visibility(Engine& e);
 // Command 55.
-int cmd_mouse_cursor(Engine& e);
+VANTOX_COMMAND_HANDLER("cursor", cmd_mouse_cursor);
 // Window `window`'s cursor becomes the layer's image with the hot spot: true when made. A
 // layer without an image or of a size no cursor can have, and a cursor the system refuses, are
 // reported with a box; the cursor then stays as it was.

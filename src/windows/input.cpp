@@ -209,7 +209,7 @@ int32_t apply_input_settings(Engine& e, const InputSettingsArgs& a) {
 }
 
 int cmd_input_settings(Engine& e) {
-    using Id = Arg<"input">;
+    using Id = ArgsOf<cmd_input_settings>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     InputSettingsArgs a;
     a.has_keyboard = arg_present(e, Id("keyboard"));

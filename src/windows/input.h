@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "script/command_handler.h"
+
 namespace vantox {
 
 struct Engine;
@@ -37,7 +39,7 @@ struct InputSettingsArgs {
 };
 int32_t apply_input_settings(Engine& e, const InputSettingsArgs& args);
 // Command 35: decodes and checks its arguments (-1 when the check fails), then applies them.
-int cmd_input_settings(Engine& e);
+VANTOX_COMMAND_HANDLER("input", cmd_input_settings);
 
 // The input-state write of key system variables: a script can only set a counter whose sign
 // matches the key's real state. Indexes outside the key table change nothing.

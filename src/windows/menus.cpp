@@ -242,7 +242,7 @@ void delete_menu_subtree(Engine& e, ObjectNode* node) {
 // Commands
 
 int cmd_menu_define(Engine& e) {
-    using Id = Arg<"menu">;
+    using Id = ArgsOf<cmd_menu_define>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     TreePath p;
     if (resolve_menu_path(e, arg_text(e, Id("path")), p) < 0) return -1;
@@ -286,7 +286,7 @@ int cmd_menu_define(Engine& e) {
 }
 
 int cmd_menu_open(Engine& e) {
-    using Id = Arg<"menuopen">;
+    using Id = ArgsOf<cmd_menu_open>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     TreePath p;
     if (resolve_menu_path(e, arg_text(e, Id("path")), p) < 0) return -1;
@@ -307,7 +307,7 @@ int cmd_menu_open(Engine& e) {
 }
 
 int cmd_menu_delete(Engine& e) {
-    using Id = Arg<"menudel">;
+    using Id = ArgsOf<cmd_menu_delete>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     TreePath p;
     if (resolve_menu_path(e, arg_text(e, Id("path")), p) < 0) return -1;
@@ -321,7 +321,7 @@ int cmd_menu_delete(Engine& e) {
 }
 
 int cmd_menu_query(Engine& e) {
-    using Id = Arg<"menuinfo">;
+    using Id = ArgsOf<cmd_menu_query>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     TreePath p;
     if (resolve_menu_path(e, arg_text(e, Id("path")), p) < 0) return -1;
@@ -353,7 +353,7 @@ int cmd_menu_query(Engine& e) {
 }
 
 int cmd_tray_icon(Engine& e) {
-    using Id = Arg<"tray">;
+    using Id = ArgsOf<cmd_tray_icon>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     MenuState& m = menus_of(e);
     const LayerState* layer = nullptr;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "windows/menu_state.h"
+#include "script/command_handler.h"
 
 namespace vantox {
 
@@ -13,11 +14,11 @@ struct Engine;
 struct ObjectNode;
 
 // Command handlers (codes 48, 49, 50, 51 and 82).
-int cmd_menu_define(Engine& e);
-int cmd_menu_open(Engine& e);
-int cmd_menu_delete(Engine& e);
-int cmd_menu_query(Engine& e);
-int cmd_tray_icon(Engine& e);
+VANTOX_COMMAND_HANDLER("menu", cmd_menu_define);
+VANTOX_COMMAND_HANDLER("menuopen", cmd_menu_open);
+VANTOX_COMMAND_HANDLER("menudel", cmd_menu_delete);
+VANTOX_COMMAND_HANDLER("menuinfo", cmd_menu_query);
+VANTOX_COMMAND_HANDLER("tray", cmd_tray_icon);
 
 // The node's item, made with this text (cut to 260 bytes); null after report kErrOutOfMemory.
 MenuItem* create_menu_item(Engine& e, ObjectNode* node, std::string_view text);

@@ -191,7 +191,7 @@ void forget_window_layer(Engine& e, const ObjectNode* node) {
 }
 
 int cmd_window(Engine& e) {
-    using Id = Arg<"window">;
+    using Id = ArgsOf<cmd_window>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     int32_t n = window_number(e, kWindow);
     if (n < 0) return -1;
@@ -295,7 +295,7 @@ int cmd_window(Engine& e) {
 }
 
 int cmd_window_hide(Engine& e) {
-    using Id = Arg<"windowhide">;
+    using Id = ArgsOf<cmd_window_hide>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     if (!arg_present(e, Id("window"))) return 0;
     int32_t n = window_number(e, kWindowHide);
@@ -311,7 +311,7 @@ int cmd_window_hide(Engine& e) {
 }
 
 int cmd_window_info(Engine& e) {
-    using Id = Arg<"windowinfo">;
+    using Id = ArgsOf<cmd_window_info>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     int32_t n = window_number(e, kWindowInfo);
     if (n < 0) return -1;

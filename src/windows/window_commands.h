@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "script/command_handler.h"
+
 namespace vantox {
 
 struct Engine;
@@ -12,9 +14,9 @@ struct WindowRecord;
 struct ObjectNode;
 struct LayerState;
 
-int cmd_window(Engine& e);
-int cmd_window_hide(Engine& e);
-int cmd_window_info(Engine& e);
+VANTOX_COMMAND_HANDLER("window", cmd_window);
+VANTOX_COMMAND_HANDLER("windowhide", cmd_window_hide);
+VANTOX_COMMAND_HANDLER("windowinfo", cmd_window_info);
 
 // Asks the window system to flash the window's task-bar entry; 0, or -1 when it cannot.
 int32_t flash_window(Engine& e, int32_t window, int32_t interval_ms, int32_t count);

@@ -10,16 +10,16 @@
 namespace vantox {
 
 inline constexpr CommandBinding kWindowsCommands[] = {
-    {"input", "cmd_input_settings", cmd_input_settings},
-    {"menu", "cmd_menu_define", cmd_menu_define},
-    {"menuopen", "cmd_menu_open", cmd_menu_open},
-    {"menudel", "cmd_menu_delete", cmd_menu_delete},
-    {"menuinfo", "cmd_menu_query", cmd_menu_query},
-    {"cursor", "cmd_mouse_cursor", cmd_mouse_cursor},
-    {"tray", "cmd_tray_icon", cmd_tray_icon},
-    {"window", "cmd_window", cmd_window},
-    {"windowhide", "cmd_window_hide", cmd_window_hide},
-    {"windowinfo", "cmd_window_info", cmd_window_info},
+    bind<cmd_input_settings>(),
+    bind<cmd_menu_define>(),
+    bind<cmd_menu_open>(),
+    bind<cmd_menu_delete>(),
+    bind<cmd_menu_query>(),
+    bind<cmd_mouse_cursor>(),
+    bind<cmd_tray_icon>(),
+    bind<cmd_window>(),
+    bind<cmd_window_hide>(),
+    bind<cmd_window_info>(),
 };
 
 }  // namespace vantox

@@ -111,6 +111,28 @@ TEST(ScriptBuilder, RefusesBlocksThatAreNotClosed) {
               "line 5: if without endif");
 }
 
+// A label written as a literal text that no script defines would stop the game when the jump
+// runs: refused at the line with the label. A label of another script, a label named by a
+// variable or by an expression, and labelexists asking about any name build.
+TEST(ScriptBuilder, RefusesAJumpToALiteralLabelNoScriptDefines) {
+    const char* prelude = "[scripts]\nvar where text = \"SCENE_9\"\nscript 0 main.txt\nlabel SYSTEM_START\n";
+    const Refusal cases[] = {
+        {"goto label = \"SCENE_4\"\n", "line 5: goto: no label SCENE_4 in any script of the game"},
+        {"nop9\ngosub label = \"scene_2\"; int1 = 3\n", "line 6: gosub: no label scene_2 in any script of the game"},
+        {"task path = \"story\"; label = \"STORY\"; order = 2\n", "line 5: task: no label STORY in any script of the game"},
+        {"goto label = \"SCENE_2\"\nscript 1 b.txt\nlabel SCENE_2\ngoto label = \"SCENE_3\"\n",
+         "line 8: goto: no label SCENE_3 in any script of the game"},
+        // Builds.
+        {"goto label = \"SCENE_2\"\nscript 1 b.txt\nlabel SCENE_2\nend\n", ""},
+        {"gosub label = \"SYSTEM_START\"\ntask path = \"t\"; label = \"SYSTEM_START\"; order = 1\n", ""},
+        {"goto label = where\n", ""},
+        {"goto label = \"SCENE_\" + \"9\"\n", ""},
+        {"var found int\nlabelexists label = \"SCENE_4\"; result = found\n", ""},
+        {"task path = \"story\"; run = 0\n", ""},
+    };
+    for (const Refusal& c : cases) EXPECT_EQ(build_error(prelude + std::string(c.source)), c.error) << c.source;
+}
+
 // The engine runs an if or a loop by the targets its records carry, so a layout it would not run
 // as written is refused with the line to mend: each case is one way of getting it wrong.
 TEST(ScriptBuilder, RefusesBlockLayoutsTheEngineWouldNotRunAsWritten) {

@@ -152,17 +152,10 @@ LinkHandOver hand_over_of(const BuildOutput& files, const std::string& working_f
 bool compile_project_folder(const std::string& folder, BuildOutput& out, std::string& error,
                             std::map<std::string, std::string>* stamps) {
     namespace fs = std::filesystem;
-    std::vector<fs::path> sources;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec))
-        if (entry.path().extension() == ".vts") sources.push_back(entry.path());
-    if (ec || sources.empty()) {
-        error = folder + ": no game source (*.vts) found";
-        return false;
-    }
-    std::sort(sources.begin(), sources.end());
+    std::vector<std::string> sources;
+    if (!game_source_files(folder, sources, error)) return false;
     BuildNotes notes;
-    for (const fs::path& file : sources) {
+    for (const fs::path file : sources) {
         std::ifstream in(file, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();

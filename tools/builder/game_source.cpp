@@ -56,6 +56,20 @@ bool check_sjis_text(std::string_view text, int line, std::string& error) {
 
 }  // namespace
 
+bool game_source_files(const std::string& folder, std::vector<std::string>& files, std::string& error) {
+    namespace fs = std::filesystem;
+    files.clear();
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (entry.path().extension() == ".vts") files.push_back(entry.path().string());
+    if (ec || files.empty()) {
+        error = folder + ": no game source (*.vts) found";
+        return false;
+    }
+    std::sort(files.begin(), files.end());
+    return true;
+}
+
 bool parse_game_source(const std::string& text, GameSource& out, std::string& error, const std::string& folder) {
     out.sections.clear();
     std::istringstream lines(text);

@@ -56,6 +56,10 @@ using BuildOutput = std::map<std::string, std::vector<uint8_t>>;
 // The output name of a file the source names with '/' separators in any letter case.
 std::string output_file_name(std::string name);
 
+// The game sources of a folder (its *.vts files) in name order; false with a message when it
+// has none.
+bool game_source_files(const std::string& folder, std::vector<std::string>& files, std::string& error);
+
 // false with a message naming the line when the text is not in the form above. folder is the
 // host folder of the source text (empty: the current folder).
 bool parse_game_source(const std::string& text, GameSource& out, std::string& error,

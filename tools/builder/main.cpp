@@ -51,24 +51,31 @@ bool read_bytes(const std::filesystem::path& path, std::vector<uint8_t>& bytes) 
 }
 
 // Builds the game whose source is a file or a folder of *.vts files read in name order; false
-// after a message. Files the scripts name that the game will not find are warned of.
+// after a message, also when it makes no file at all. Files the scripts name that the game will
+// not find are warned of.
 bool build_source(const char* source_path, vantox::builder::BuildOutput& output, bool packs_loose) {
     namespace fs = std::filesystem;
-    std::vector<fs::path> files;
+    std::vector<std::string> files;
     std::error_code ec;
+    std::string error;
     if (fs::is_directory(source_path, ec)) {
-        for (const auto& entry : fs::directory_iterator(source_path, ec))
-            if (entry.path().extension() == ".vts") files.push_back(entry.path());
-        std::sort(files.begin(), files.end());
-    } else {
+        if (!vantox::builder::game_source_files(source_path, files, error)) {
+            std::fprintf(stderr, "vtbuild: %s\n", error.c_str());
+            return false;
+        }
+    } else if (fs::is_regular_file(source_path, ec)) {
         files.push_back(source_path);
+    } else {
+        std::fprintf(stderr, "vtbuild: %s: %s\n", source_path,
+                     fs::exists(fs::symlink_status(source_path, ec)) ? "neither a game source file nor a folder of them"
+                                                                     : "no such file or folder");
+        return false;
     }
     vantox::builder::BuildNotes notes;
-    for (const fs::path& file : files) {
+    for (const fs::path file : files) {
         std::vector<uint8_t> bytes;
         if (!read_bytes(file, bytes)) return false;
         vantox::builder::GameSource source;
-        std::string error;
         notes.source = file.string();
         if (!vantox::builder::parse_game_source(std::string(bytes.begin(), bytes.end()), source, error,
                                                 file.parent_path().string()) ||
@@ -77,15 +84,33 @@ bool build_source(const char* source_path, vantox::builder::BuildOutput& output,
             return false;
         }
     }
+    if (output.empty()) {
+        std::fprintf(stderr, "vtbuild: %s: nothing to build: no [section] that makes a game file ([project], "
+                             "[scripts] and the like)\n", source_path);
+        return false;
+    }
     for (const std::string& warning : vantox::builder::missing_file_warnings(notes))
         std::fprintf(stderr, "vtbuild: %s\n", warning.c_str());
     return true;
+}
+
+// The output of a game folder: false after a message when something other than a folder has the name.
+bool output_folder_usable(const char* output_path) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(output_path, ec);
+    if (!std::filesystem::exists(status) || std::filesystem::is_directory(status)) return true;
+    std::fprintf(stderr, "vtbuild: %s: not a folder: the game is written into a folder\n", output_path);
+    return false;
 }
 
 // vtbuild --executable ENGINE SOURCE OUTPUT-FILE [PREVIEW-BMP]
 int write_executable(const char* engine_path, const char* source_path, const char* output_path,
                      const char* preview_path) {
     std::vector<uint8_t> engine, preview, exe;
+    if (std::filesystem::is_directory(output_path)) {
+        std::fprintf(stderr, "vtbuild: %s: a folder: the game is written as one file\n", output_path);
+        return 1;
+    }
     if (!read_bytes(engine_path, engine) || (preview_path && !read_bytes(preview_path, preview))) return 1;
     vantox::builder::BuildOutput output;
     if (!build_source(source_path, output, true)) return 1;
@@ -125,7 +150,7 @@ int write_player_folder(const char* engine_path, const char* source_path, const 
         return 1;
     }
     vantox::builder::BuildOutput output;
-    if (!build_source(source_path, output, false)) return 1;
+    if (!output_folder_usable(output_path) || !build_source(source_path, output, false)) return 1;
     std::string error;
     if (!vantox::builder::write_build_output(output, output_path, error)) {
         std::fprintf(stderr, "vtbuild: %s\n", error.c_str());
@@ -134,7 +159,9 @@ int write_player_folder(const char* engine_path, const char* source_path, const 
     const fs::path folder = engine.parent_path();
     for (const fs::path& from : {engine, folder / vantox::kMovieModuleFile, folder / vantox::kFlashModuleFile}) {
         if (from != engine && !fs::exists(from, ec)) {
-            std::fprintf(stderr, "vtbuild: %s is not there: the game runs without it\n", from.c_str());
+            std::fprintf(stderr, "vtbuild: no %s in %s, the folder of the engine %s%s: the game runs without it\n",
+                         from.filename().c_str(), folder.c_str(), engine_path,
+                         fs::path(engine_path) == engine ? "" : (" (" + engine.string() + ")").c_str());
             continue;
         }
         // Whatever has the name goes first: a link there (to this very engine, in a game folder
@@ -174,7 +201,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     vantox::builder::BuildOutput output;
-    if (!build_source(argv[1], output, false)) return 1;
+    if (!output_folder_usable(argv[2]) || !build_source(argv[1], output, false)) return 1;
     std::string error;
     if (!vantox::builder::write_build_output(output, argv[2], error)) {
         std::fprintf(stderr, "vtbuild: %s\n", error.c_str());

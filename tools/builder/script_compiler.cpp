@@ -17,6 +17,7 @@
 #include "builder/command_reference.h"
 #include "builder/expr_encoder.h"
 #include "builder/game_source.h"
+#include "script/command_list.h"
 
 namespace vantox::builder {
 
@@ -176,6 +177,7 @@ public:
             if (!statement(line)) return fail_output();
         }
         if (!close_script()) return fail_output();
+        if (check_blocks_ && !check_literal_labels()) return fail_output();
         if (!emit_all()) return fail_output();
         return std::move(out_);
     }
@@ -202,7 +204,9 @@ private:
     };
     std::vector<OpenBlock> blocks_;  // the current script's open if and loop blocks
 
-    static constexpr int kElseIf = 11, kIf = 30, kElse = 31, kEndIf = 34, kLoop = 41, kEndLoop = 44;
+    static constexpr int kElseIf = command_code("elseif"), kIf = command_code("if"), kElse = command_code("else"),
+                         kEndIf = command_code("endif"), kLoop = command_code("loop"),
+                         kEndLoop = command_code("endloop");
 
     std::string name_of(int code) const { return commands_[size_t(code)].name; }
 
@@ -343,6 +347,28 @@ private:
                 }
             }
         }
+        return true;
+    }
+
+    // A jump, call or task to a label written as a literal text that no script defines would
+    // stop the game when it runs; a label a variable names is looked up only then.
+    bool check_literal_labels() {
+        for (const Script& s : scripts_)
+            for (const Instruction& ins : s.instructions) {
+                if (ins.code >= commands_.size()) continue;
+                const CommandDef& command = commands_[ins.code];
+                if (command.name != "goto" && command.name != "gosub" && command.name != "task") continue;
+                for (const Arg& a : ins.args) {
+                    std::string label;
+                    if (a.id >= command.args.size() || command.args[a.id].name != "label" || a.op != 0 ||
+                        !parse_literal(a.expr, label))
+                        continue;
+                    bool defined = false;
+                    for (const Label& l : labels_) defined = defined || l.name == label;
+                    line_ = ins.line;
+                    if (!defined) return fail(command.name + ": no label " + label + " in any script of the game");
+                }
+            }
         return true;
     }
 
@@ -540,7 +566,7 @@ private:
                 arg.literal = std::string();
                 if (!parse_literal(r, *arg.literal)) return fail("bad literal: " + a);
                 // The engine draws byte 10 of a message as a blank, not as a new line.
-                constexpr int kPrint = 91;
+                constexpr int kPrint = command_code("print");
                 if (code == kPrint && arg.literal->find('\n') != std::string::npos)
                     return fail("print text cannot hold \\n: end the print and add a new line with textset 11 = 1");
                 arg.type = 3;
@@ -565,9 +591,10 @@ private:
 
     // Image and sound names given as a literal text, for the build's check that they exist.
     void note_named_files(const Instruction& ins) {
+        constexpr int kLayer = command_code("layer"), kSound = command_code("sound");
         static constexpr struct {
             int code, id, kind;
-        } kFileArgs[] = {{1, 29, 0}, {72, 2, 1}};  // layer image, sound file
+        } kFileArgs[] = {{kLayer, argument_id(kLayer, "image"), 0}, {kSound, argument_id(kSound, "file"), 1}};
         for (const Arg& arg : ins.args)
             for (const auto& f : kFileArgs) {
                 std::string name;
@@ -737,6 +764,7 @@ private:
             vtl.push_back(l->loop_depth);
         }
         files[f::kLabelTableFile] = vtl;
+        out_.script_count = scripts_.size();
         return true;
     }
 };
@@ -788,6 +816,12 @@ bool build_scripts_section(const SourceSection& section, FileSet& out, std::stri
     CompileOutput compiled = compile_script_source(text, true);
     if (!compiled.ok()) {
         error = sjis_to_utf8(compiled.error);  // it quotes the source's text
+        return false;
+    }
+    // The engine starts a game in its scripts: without one it has nothing to run.
+    if (compiled.script_count == 0) {
+        error = "line " + std::to_string(section.line) +
+                ": [scripts] holds no script: a game's lines follow a line such as script 0 main.txt";
         return false;
     }
     for (auto& [name, bytes] : compiled.files) out[name] = std::move(bytes);

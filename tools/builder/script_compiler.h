@@ -59,12 +59,14 @@ struct CompileOutput {
     std::string error;  // "line N: ..." when the source is refused
     std::map<std::string, int32_t> variable_numbers;  // name -> number (locals as "script:name")
     std::vector<NamedFile> named_files;
+    size_t script_count = 0;
     bool ok() const { return error.empty(); }
 };
 
 // check_blocks: each if needs its endif and each loop its endloop in the script that opens it,
 // laid out as the engine runs them (docs/commands.md, Blocks): targets where the layout needs
-// them and no branch that can never run.
+// them and no branch that can never run; and a goto, gosub or task whose label is a literal text
+// names a label that some script defines.
 // Game sources are always checked ([scripts] below); tests of the engine's own block errors
 // compile scripts that are not.
 CompileOutput compile_script_source(std::string_view source, bool check_blocks = false);
