@@ -187,13 +187,37 @@ QImage black_image(int w, int h) {
     return image;
 }
 
+// Qt's connection to the X server; null on other window systems.
+xcb_connection_t* x11_connection() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// While it lives, the X server serves Qt's connection alone: the window manager reads none of
+// the states the requests sent meanwhile pass through, only the last.
+class ServerHold {
+public:
+    explicit ServerHold(bool hold) : c_(hold ? x11_connection() : nullptr) {
+        if (c_) xcb_grab_server(c_);
+    }
+    ~ServerHold() {
+        if (!c_) return;
+        xcb_ungrab_server(c_);
+        xcb_flush(c_);
+    }
+    ServerHold(const ServerHold&) = delete;
+    ServerHold& operator=(const ServerHold&) = delete;
+
+private:
+    xcb_connection_t* c_;
+};
+
 // Writes the aspect ratio into the window's X11 size hints (WM_NORMAL_HINTS), keeping what Qt
 // put there; 0 x 0 takes the ratio out. Nothing on other window systems or before the window
 // has its X window.
 void write_aspect_hint(QWidget* w, int32_t aw, int32_t ah, int32_t bar) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !w->testAttribute(Qt::WA_WState_Created)) return;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = w->testAttribute(Qt::WA_WState_Created) ? x11_connection() : nullptr;
     if (!c) return;
     // flags, x, y, width, height, min w/h, max w/h, increments, min aspect, max aspect, base size,
     // gravity: 18 words.
@@ -273,6 +297,12 @@ public:
     }
     // A change of size keeps the frame's corner where it is; a maximized or full-screen window
     // is the window manager's to place.
+    // Qt sends a change of size as a move of the client's corner: it first writes static gravity
+    // into the size hints, then the corner, which without a frame known is the frame's. A window
+    // manager that reads the hints then puts the client there, the frame above and left; the
+    // frame's corner that follows, now the client's, it takes for a client moving to where it is
+    // and ignores. Held through both, the X server lets it read the north-west gravity alone,
+    // under which both corners are the frame's.
     template <typename Change>
     void keeping_frame(Change change) {
         QWindow* h = windowHandle();
@@ -280,6 +310,7 @@ public:
                       !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
         QPoint at = frame_at_ ? *frame_at_ : h ? h->framePosition() : pos();
         QSize before = size();
+        ServerHold hold(placed && frameGeometry() == geometry());
         change();
         if (placed && size() != before) h->setFramePosition(at);
     }
