@@ -2,6 +2,8 @@
 // xdotool): the player minimizes it, restores it, moves, maximizes and resizes it through the
 // window manager, from a windowed and from a maximized start, and every frame the engine then
 // presents reaches the screen, at the game's size while the window is windowed at that size.
+// The frames the window manager puts around the engine's windows stand where the engine placed
+// them.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -29,6 +31,7 @@
 #include "platform/platform.h"
 #include "platform/qt/window_system_qt.h"
 #include "windows/screen_layer.h"
+#include "windows/window_commands.h"
 #include "windows/window_proc.h"
 #include "windows/window_records.h"
 
@@ -104,6 +107,19 @@ QPoint client_on_screen(xcb_window_t window) {
     QPoint p = r ? QPoint(r->dst_x, r->dst_y) : QPoint();
     free(r);
     return p;
+}
+
+// Where the window manager put the frame around the window: the corner of its ancestor just
+// below the root window.
+QPoint frame_on_screen(xcb_window_t window) {
+    xcb_connection_t* c = x_connection();
+    for (;;) {
+        xcb_query_tree_reply_t* r = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+        bool top = !r || r->parent == r->root;
+        if (!top) window = r->parent;
+        free(r);
+        if (top) return client_on_screen(window);
+    }
 }
 
 // Each channel within 2 of the other's: the scaled frame's filter may move the lowest bits.
@@ -241,6 +257,14 @@ protected:
         EXPECT_TRUE(shown) << "frame " << std::hex << colour << " not on the screen at " << ox << "," << oy << " "
                            << ow << "x" << oh << " of a " << std::dec << w->width() << "x" << w->height() << " client";
     }
+    // The window manager puts the frame's corner at `at` and leaves it there.
+    void expect_frame_stays(xcb_window_t window, QPoint at) {
+        until([&] { return frame_on_screen(window) == at; });
+        until([] { return true; });
+        QPoint frame = frame_on_screen(window), client = client_on_screen(window);
+        EXPECT_EQ(frame, at) << "the frame is at " << frame.x() << "," << frame.y() << ", asked at " << at.x() << ","
+                             << at.y() << ", its client area at " << client.x() << "," << client.y();
+    }
     bool minimized() { return ws.is_minimized(0); }
     bool client_is(int32_t cw, int32_t ch) {
         int32_t w = 0, h = 0;
@@ -305,6 +329,44 @@ TEST_F(WindowManagerX11, MaximizedStartKeepsShowingFramesAndRestoresTheGameSize)
     ASSERT_TRUE(until([&] { return e->windows.mode.maximized == 0 && client_is(160, 120); }));
     expect_frame_shown(160, 120);
     resize_minimize_restore_move();
+}
+
+// The engine places a window by its frame's corner. A change of size made as soon as a window is
+// shown (a menu bar set on a new sub-window, a new client size), before the window manager has
+// framed it, or window 0's way back from full screen, must leave the frame there, on the screen,
+// not the client area with the frame above it.
+TEST_F(WindowManagerX11, TheFrameStaysWhereTheEnginePutItThroughChangesOfSize) {
+    struct Case {
+        const char* name;
+        std::function<void(QtWindowSystem&)> change;  // on window 1, just after its show
+    };
+    const Case cases[] = {
+        {"a menu bar", [](QtWindowSystem& w) { w.set_menu_bar_height(1, 19); }},
+        {"a new client size", [](QtWindowSystem& w) { w.resize_client(1, 200, 150); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowRecord& r = *e->windows.window_records[1];
+        r.base_width = 160;
+        r.base_height = 120;
+        init_window_record(r, "sub");
+        ASSERT_EQ(create_window(*e, r, "game1", r.title), 0);
+        ws.set_visible(1, true);
+        c.change(ws);
+        auto window = xcb_window_t(ws.widget(1)->winId());
+        ASSERT_TRUE(until([&] { return framed(window) && ws.widget(1)->isVisible(); }));
+        expect_frame_stays(window, QPoint(0, 0));
+        ws.destroy_window(1);
+    }
+
+    SCOPED_TRACE("window 0 back from full screen");
+    auto window = xcb_window_t(ws.widget(0)->winId());
+    QPoint before = frame_on_screen(window);
+    ASSERT_EQ(set_fullscreen_mode(*e, 1), 1);
+    ASSERT_TRUE(until([&] { return client_on_screen(window) == QPoint(0, 0) && !client_is(160, 120); }));
+    ASSERT_EQ(set_fullscreen_mode(*e, 0), 1);
+    ASSERT_TRUE(until([&] { return client_is(160, 120) && client_on_screen(window) != QPoint(0, 0); }));
+    expect_frame_stays(window, before);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "base/sjis.h"
 #include "platform/memory.h"
@@ -186,13 +187,37 @@ QImage black_image(int w, int h) {
     return image;
 }
 
+// Qt's connection to the X server; null on other window systems.
+xcb_connection_t* x11_connection() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// While it lives, the X server serves Qt's connection alone: the window manager reads none of
+// the states the requests sent meanwhile pass through, only the last.
+class ServerHold {
+public:
+    explicit ServerHold(bool hold) : c_(hold ? x11_connection() : nullptr) {
+        if (c_) xcb_grab_server(c_);
+    }
+    ~ServerHold() {
+        if (!c_) return;
+        xcb_ungrab_server(c_);
+        xcb_flush(c_);
+    }
+    ServerHold(const ServerHold&) = delete;
+    ServerHold& operator=(const ServerHold&) = delete;
+
+private:
+    xcb_connection_t* c_;
+};
+
 // Writes the aspect ratio into the window's X11 size hints (WM_NORMAL_HINTS), keeping what Qt
 // put there; 0 x 0 takes the ratio out. Nothing on other window systems or before the window
 // has its X window.
 void write_aspect_hint(QWidget* w, int32_t aw, int32_t ah, int32_t bar) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !w->testAttribute(Qt::WA_WState_Created)) return;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = w->testAttribute(Qt::WA_WState_Created) ? x11_connection() : nullptr;
     if (!c) return;
     // flags, x, y, width, height, min w/h, max w/h, increments, min aspect, max aspect, base size,
     // gravity: 18 words.
@@ -252,15 +277,52 @@ public:
         setWindowTitle(from_sjis(p.title));
         canvas_->image = black_image(std::max(p.client_width, 1), std::max(p.client_height, 1));
         resize_client(p.client_width, p.client_height);
-        move(p.x, p.y);
+        place_frame(QPoint(p.x, p.y));
+    }
+
+    // The engine places a window by its frame's corner, as it reads it back. Once a window
+    // exists, Qt sends a move or a resize as the client area's corner (static gravity), worked
+    // out from the frame it knows of: none while the window manager has not yet framed a window
+    // just shown, nor when full screen has just taken the frame away, so the frame would land
+    // above and left of the place. A frame's corner goes out with north-west gravity, and the
+    // window manager takes it as the frame's, whatever Qt knows of the frame.
+    void place_frame(QPoint at) {
+        frame_at_ = at;
+        frame_asked_again_ = false;
+        if (QWindow* h = windowHandle(); h && testAttribute(Qt::WA_WState_Created)) {
+            h->setFramePosition(at);
+        } else {
+            move(at);
+        }
+    }
+    // A change of size keeps the frame's corner where it is; a maximized or full-screen window
+    // is the window manager's to place.
+    // Qt sends a change of size as a move of the client's corner: it first writes static gravity
+    // into the size hints, then the corner, which without a frame known is the frame's. A window
+    // manager that reads the hints then puts the client there, the frame above and left; the
+    // frame's corner that follows, now the client's, it takes for a client moving to where it is
+    // and ignores. Held through both, the X server lets it read the north-west gravity alone,
+    // under which both corners are the frame's.
+    template <typename Change>
+    void keeping_frame(Change change) {
+        QWindow* h = windowHandle();
+        bool placed = h && testAttribute(Qt::WA_WState_Created) &&
+                      !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+        QPoint at = frame_at_ ? *frame_at_ : h ? h->framePosition() : pos();
+        QSize before = size();
+        ServerHold hold(placed && frameGeometry() == geometry());
+        change();
+        if (placed && size() != before) h->setFramePosition(at);
     }
 
     void resize_client(int32_t w, int32_t h) {
-        if (resizable_) {
-            resize(w, h + bar_);
-        } else {
-            setFixedSize(w, h + bar_);
-        }
+        keeping_frame([&] {
+            if (resizable_) {
+                resize(w, h + bar_);
+            } else {
+                setFixedSize(w, h + bar_);
+            }
+        });
         fit_canvas();
     }
 
@@ -275,7 +337,7 @@ public:
         if (h == bar_) return;
         int32_t cw = width(), ch = client_height();
         bar_ = h;
-        apply_limits();
+        keeping_frame([&] { apply_limits(); });
         apply_mask();
         rewrite_aspect();
         if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
@@ -290,7 +352,7 @@ public:
     // The engine's limits are the client area's.
     void set_limits(int32_t min_w, int32_t min_h, int32_t max_w, int32_t max_h) {
         limits_ = {std::max(min_w, 0), std::max(min_h, 0), max_w, max_h};
-        apply_limits();
+        keeping_frame([&] { apply_limits(); });
     }
     void set_shape(const QRegion& region) {
         shape_ = region;
@@ -371,7 +433,24 @@ protected:
         post(WindowEventKind::size, width(), client_height());
         post(WindowEventKind::paint);
     }
-    void moveEvent(QMoveEvent*) override { post(WindowEventKind::move, x(), y()); }
+    void moveEvent(QMoveEvent* e) override {
+        // The window system reports the frame where the engine asked: Qt knows it from here on.
+        // Qt's own move at the show is no report, nor one from before the frame is known (a
+        // window just shown, or back from full screen), where the client's corner passes for
+        // the frame's. A window manager that framed the window elsewhere, having read a size
+        // change's client corner before the frame's that followed it, is asked once more.
+        if (frame_at_ && e->spontaneous()) {
+            bool framed = frameGeometry() != geometry();
+            bool frameless = windowFlags() & Qt::FramelessWindowHint;
+            if ((framed || frameless) && frameGeometry().topLeft() == *frame_at_) {
+                frame_at_.reset();
+            } else if (framed && !frame_asked_again_ && windowHandle()) {
+                frame_asked_again_ = true;
+                windowHandle()->setFramePosition(*frame_at_);
+            }
+        }
+        post(WindowEventKind::move, x(), y());
+    }
     void showEvent(QShowEvent*) override {
         post(WindowEventKind::paint);
         // After Qt's own hints of the show.
@@ -492,6 +571,8 @@ private:
     int32_t number_;
     bool resizable_ = false;
     int32_t bar_ = 0;  // the height of the menu bar across the top of the widget
+    std::optional<QPoint> frame_at_;  // where the engine put the frame, until the window is seen there
+    bool frame_asked_again_ = false;
     struct {
         int32_t min_w = 0, min_h = 0, max_w = 0, max_h = 0;
     } limits_;
@@ -604,7 +685,7 @@ void QtWindowSystem::set_opacity(int32_t window, int32_t opacity) {
 
 void QtWindowSystem::move_window(int32_t window, int32_t x, int32_t y) {
     on_gui([&] {
-        if (GameWindow* w = find(window)) w->move(x, y);
+        if (GameWindow* w = find(window)) w->place_frame(QPoint(x, y));
     });
 }
 
