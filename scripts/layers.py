@@ -2,14 +2,16 @@
 """Folder layering of src/: which folders reach which, and the cycles among them.
 
 A folder reaches another by including one of its headers, or by reading its state through the
-Engine record (`e.windows.` or `engine.text.` in a file of another folder): core/engine.h lets
-every folder see every subsystem's state, so such a read is an edge as much as an include is.
+Engine record (`e.windows.` or `engine.text.` in a file of another folder, or an alias bound to it:
+`auto& w = e.windows;`): core/engine.h lets every folder see every subsystem's state, so such a
+read is an edge as much as an include is.
 
   scripts/layers.py            the folder graph's cycles (strongly connected groups), largest first
   scripts/layers.py --edges    also every edge with the files that make it
   scripts/layers.py --up       also the edges that run up, against the folder order (ORDER)
   scripts/layers.py --max N    exit 1 when a cycle spans more than N folders (used by the tests)
   scripts/layers.py --layered  exit 1 when an edge runs up or a folder is outside the order (tests)
+  scripts/layers.py --root DIR check another source tree than src/ (the tests' own small trees)
 
 core/engine.h gathers every subsystem's state by design, so it is left out on both ends.
 """
@@ -18,15 +20,8 @@ import pathlib
 import re
 import sys
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent / "src"
 INCLUDE = re.compile(r'^\s*#\s*include\s+"(([a-z_0-9]+)/[^"]+)"', re.M)
 EXEMPT = {"core/engine.h"}
-# The Engine members that hold a folder's state record (`WindowsState windows;`), each named
-# after its folder.
-STATE_MEMBERS = sorted(m.group(1) for m in re.finditer(r'^\s*[A-Z]\w*State\s+([a-z_0-9]+);',
-                                                       (ROOT / "core/engine.h").read_text(), re.M)
-                       if (ROOT / m.group(1)).is_dir())
-STATE_READ = re.compile(r'\b(?:e|engine)\.(' + "|".join(STATE_MEMBERS) + r')\.')
 # The folder order from the bottom up (README, Layout).
 ORDER = (("base",), ("platform",), ("core",), ("files",), ("tree",), ("script",), ("graphics",), ("text",),
          ("effects",), ("display",), ("windows",), ("sound",), ("movies",), ("system",), ("app",))
@@ -38,23 +33,39 @@ def code_lines(text):
     return re.sub(r'//[^\n]*', '', text)
 
 
-def folder_edges():
+def state_reads(root):
+    """The patterns of a read of a folder's state through the Engine record: a member read, or an
+    alias bound to the whole record (`auto& w = e.windows;`, `p = &e.windows;`), through which the
+    reads that follow go. Each names the folder in its first group."""
+    # The Engine members that hold a folder's state record (`WindowsState windows;`), each named
+    # after its folder.
+    members = sorted(m.group(1) for m in re.finditer(r'^\s*[A-Z]\w*State\s+([a-z_0-9]+);',
+                                                     (root / "core/engine.h").read_text(), re.M)
+                     if (root / m.group(1)).is_dir())
+    names = "|".join(members)
+    return (re.compile(r'\b(?:e|engine)\.(' + names + r')\.'),
+            re.compile(r'=\s*&?\s*(?:e|engine)\.(' + names + r')\s*;'))
+
+
+def folder_edges(root):
     """(from, to) -> [(file, "include" or "state")]."""
     edges = {}
-    for path in sorted(ROOT.rglob("*")):
-        name = str(path.relative_to(ROOT))
-        if path.suffix not in (".h", ".cpp") or len(path.relative_to(ROOT).parts) < 2 or name in EXEMPT:
+    reads = state_reads(root)
+    for path in sorted(root.rglob("*")):
+        name = str(path.relative_to(root))
+        if path.suffix not in (".h", ".cpp") or len(path.relative_to(root).parts) < 2 or name in EXEMPT:
             continue
-        src = path.relative_to(ROOT).parts[0]
+        src = path.relative_to(root).parts[0]
         text = path.read_text(errors="replace")
         for m in INCLUDE.finditer(text):
             target, dst = m.group(1), m.group(2)
-            if dst == src or target in EXEMPT or not (ROOT / dst).is_dir():
+            if dst == src or target in EXEMPT or not (root / dst).is_dir():
                 continue
             edges.setdefault((src, dst), []).append((name, "include"))
-        for m in STATE_READ.finditer(code_lines(text)):
+        code = code_lines(text)
+        for m in (m for pattern in reads for m in pattern.finditer(code)):
             dst = m.group(1)
-            if dst != src and (ROOT / dst).is_dir():
+            if dst != src:
                 edges.setdefault((src, dst), []).append((name, "state"))
     return edges
 
@@ -111,8 +122,10 @@ def main():
     parser.add_argument("--up", action="store_true")
     parser.add_argument("--max", type=int)
     parser.add_argument("--layered", action="store_true")
+    parser.add_argument("--root", type=pathlib.Path,
+                        default=pathlib.Path(__file__).resolve().parent.parent / "src")
     args = parser.parse_args()
-    edges = folder_edges()
+    edges = folder_edges(args.root)
     groups = cycles(edges)
     largest = len(groups[0]) if groups else 1
     for group in groups:

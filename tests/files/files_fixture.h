@@ -43,8 +43,6 @@ inline PackFile memory_pack(std::vector<uint8_t> bytes) {
     return pack;
 }
 
-inline std::vector<uint8_t> bytes_of(std::string_view s) { return std::vector<uint8_t>(s.begin(), s.end()); }
-
 // A files test on a TestGame: short names for the game folder and the engine over it.
 class GameFolder : public ::testing::Test {
 protected:

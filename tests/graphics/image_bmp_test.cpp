@@ -8,11 +8,8 @@ namespace vantox {
 namespace {
 
 using test::BmpShape;
+using test::image_pixels;
 using test::make_bmp;
-
-std::vector<uint32_t> image_pixels(const DecodedImage& image) {
-    return std::vector<uint32_t>(image.pixels.begin(), image.pixels.begin() + long(image.width) * image.height);
-}
 
 TEST(BmpDecoder, TrueColourIsReadBottomUpPixelExact) {
     BmpShape s;

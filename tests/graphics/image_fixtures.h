@@ -22,6 +22,12 @@
 
 namespace vantox::test {
 
+// A decoded image's pixels, row after row (its buffer may hold more).
+template <class Image>
+std::vector<uint32_t> image_pixels(const Image& image) {
+    return std::vector<uint32_t>(image.pixels.begin(), image.pixels.begin() + long(image.width) * image.height);
+}
+
 inline void append_u16(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(uint8_t(v));
     out.push_back(uint8_t(v >> 8));

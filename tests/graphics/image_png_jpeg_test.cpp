@@ -16,6 +16,7 @@ namespace vantox {
 namespace {
 
 using test::cmyk_jpeg;
+using test::image_pixels;
 using test::make_png;
 using test::PngSpec;
 
@@ -48,10 +49,6 @@ std::vector<uint32_t> expected_8bit(const PngSpec& s) {
         }
     }
     return px;
-}
-
-std::vector<uint32_t> image_pixels(const DecodedImage& image) {
-    return std::vector<uint32_t>(image.pixels.begin(), image.pixels.begin() + long(image.width) * image.height);
 }
 
 TEST(PngDecoder, EightBitColourTypesArePixelExact) {

@@ -16,7 +16,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr const char* kCommands =
+constexpr const char* kFlashCommands =
     "command 17 flash t n n n n n n\n"
     "command 18 flashclose n\n"
     "command 19 flashinfo n n n n n n n n n n\n";
@@ -56,7 +56,7 @@ struct FakeFlashHost : FlashHost {
 class FlashGame {
 public:
     FlashGame(const std::string& lines, FakeFlashHost* host)
-        : g_(std::string(kCommands) + "var r int\nvar log int 32\nvar n int\nscript 0 a.txt\nlabel SYSTEM_START\n" + lines +
+        : g_(std::string(kFlashCommands) + "var r int\nvar log int 32\nvar n int\nscript 0 a.txt\nlabel SYSTEM_START\n" + lines +
              "\nlabel IDLE\nyield\ngoto 0 = \"IDLE\"\n") {
         EXPECT_EQ(g_.compile_error(), "");
         g_.prepare_windows();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/qt/window_system_qt.h"
+#include "platform/qt_pump.h"
 
 namespace vantox {
 namespace {
@@ -33,9 +34,7 @@ std::vector<uint32_t> normal_hints(QWidget* w) {
     return hints;
 }
 
-void pump() {
-    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
-}
+using test::pump_qt;
 
 TEST(AspectX11, TheRatioGoesIntoTheSizeHints) {
     if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server (runs under xvfb-run)";
@@ -47,11 +46,11 @@ TEST(AspectX11, TheRatioGoesIntoTheSizeHints) {
     p.flags = window_resizable;
     ASSERT_TRUE(ws.create_window(p));
     ws.set_visible(0, true);
-    pump();
+    pump_qt(10);
     constexpr uint32_t aspect = 1u << 7, min_size = 1u << 4;
     ws.set_size_limits(0, 160, 120, 1280, 960);
     ws.set_aspect_hint(0, 640, 480);
-    pump();
+    pump_qt(10);
     std::vector<uint32_t> h = normal_hints(ws.widget(0));
     EXPECT_TRUE(h[0] & aspect);
     EXPECT_EQ((std::vector<uint32_t>{h[11], h[12], h[13], h[14]}), (std::vector<uint32_t>{640, 480, 640, 480}));
@@ -59,13 +58,13 @@ TEST(AspectX11, TheRatioGoesIntoTheSizeHints) {
     EXPECT_EQ(h[5], 160u);
     // Qt writes the hints anew when the limits change: the ratio stays.
     ws.set_size_limits(0, 200, 150, 1280, 960);
-    pump();
+    pump_qt(10);
     h = normal_hints(ws.widget(0));
     EXPECT_TRUE(h[0] & aspect);
     EXPECT_EQ(h[5], 200u);
     EXPECT_EQ(h[11], 640u);
     ws.set_aspect_hint(0, 0, 0);
-    pump();
+    pump_qt(10);
     EXPECT_FALSE(normal_hints(ws.widget(0))[0] & aspect);
 }
 

@@ -33,13 +33,12 @@
 #include "windows/window_commands.h"
 #include "windows/window_proc.h"
 #include "windows/window_records.h"
+#include "platform/qt_pump.h"
 
 namespace vantox {
 namespace {
 
-void pump() {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-}
+using test::pump_qt;
 
 // An engine on the Qt window system and menu host, with window 0 and the menu tree.
 class QtMenuEngine {
@@ -58,7 +57,7 @@ public:
         EXPECT_EQ(create_window(*e_, r, window_class_name("game", 0), r.title), 0);
         e_->windows.window_exists[0] = 1;
         ws_.set_visible(0, true);
-        pump();
+        pump_qt(5);
     }
     ~QtMenuEngine() { destroy_menu_tables(*e_); }
 
@@ -111,7 +110,7 @@ TEST(MenuBarQt, ItemsChosenThroughQtReachTheScripts) {
     q.item("bar/file/quit").check_mark = 1;
     q.item("bar/file/grey").enabled = 0;
     ASSERT_EQ(build_menu_bar(q.e(), "M0/bar/", 0), 0);
-    pump();
+    pump_qt(5);
 
     QMenuBar* bar = q.menus().menu_bar(0);
     ASSERT_NE(bar, nullptr);
@@ -147,7 +146,7 @@ TEST(MenuBarQt, ItemsChosenThroughQtReachTheScripts) {
     }
     q.define(path + "leaf", "L", 1);
     EXPECT_EQ(build_menu_bar(q.e(), "M0/deep/", 0), 0);
-    pump();
+    pump_qt(5);
     EXPECT_EQ(q.menus().menu_bar(0), bar);
     EXPECT_EQ(bar->actions().size(), 2);
     bar->actions()[1]->trigger();
@@ -156,7 +155,7 @@ TEST(MenuBarQt, ItemsChosenThroughQtReachTheScripts) {
 
     // An empty path takes it away.
     ASSERT_EQ(build_menu_bar(q.e(), "", 0), 0);
-    pump();
+    pump_qt(5);
     EXPECT_EQ(q.menus().menu_bar(0), nullptr);
 }
 
@@ -168,13 +167,13 @@ TEST(MenuBarQt, AltOrF10AloneDoesNotActivateTheBar) {
     q.define("bar/file/", "&File", 1);
     q.define("bar/file/open", "&Open", 1, 201);
     ASSERT_EQ(build_menu_bar(q.e(), "M0/bar/", 0), 0);
-    pump();
+    pump_qt(5);
     QMenuBar* bar = q.menus().menu_bar(0);
     ASSERT_NE(bar, nullptr);
     QWidget* window = q.ws().widget(0);
     window->activateWindow();
     window->setFocus();
-    pump();
+    pump_qt(5);
     struct Key {
         int key;
         Qt::KeyboardModifiers held;
@@ -188,7 +187,7 @@ TEST(MenuBarQt, AltOrF10AloneDoesNotActivateTheBar) {
         QCoreApplication::sendEvent(window, &check);
         QCoreApplication::sendEvent(window, &press);
         QCoreApplication::sendEvent(window, &release);
-        pump();
+        pump_qt(5);
         EXPECT_EQ(bar->activeAction(), nullptr) << k.vk;
         EXPECT_FALSE(bar->hasFocus()) << k.vk;
         // The game saw the key go down and up.
@@ -215,7 +214,7 @@ TEST(MenuBarQt, TheOverflowButtonHasTheStylesArrow) {
         q.define(path + "item", "Item", 1, 300 + i);
     }
     ASSERT_EQ(build_menu_bar(q.e(), "M0/bar/", 0), 0);
-    pump();
+    pump_qt(5);
     QMenuBar* bar = q.menus().menu_bar(0);
     ASSERT_NE(bar, nullptr);
     auto* overflow = bar->findChild<QToolButton*>();
@@ -460,7 +459,7 @@ TEST(TrayX11, IconAndMenuInARealTray) {
     set.menus[1].push_back({"Open", 401, true, false, -1});
     e.windows.menus.menu_handle_tables[2] = set;
     emit icon->activated(QSystemTrayIcon::Context);
-    pump();
+    pump_qt(5);
     pump_window_events(e);
     ASSERT_EQ(e.windows.tray_popup_request, 1);
     choose_in_popup("Open", nullptr);
@@ -469,7 +468,7 @@ TEST(TrayX11, IconAndMenuInARealTray) {
     EXPECT_EQ(e.windows.last_menu_command, 401);
 
     q.menus().remove_tray_icon();
-    pump();
+    pump_qt(5);
     EXPECT_FALSE(icon->isVisible());
 }
 

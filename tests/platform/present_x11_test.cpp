@@ -21,18 +21,14 @@
 
 #include "platform/qt/window_system_qt.h"
 #include "platform/qt/x11_put.h"
+#include "platform/qt_pump.h"
 
 namespace vantox {
 namespace {
 
 constexpr int32_t kW = 160, kH = 120;
 
-void pump() {
-    for (int i = 0; i < 10; ++i) {
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
-    }
-}
+using test::pump_qt;
 
 // The window's pixels as the server holds them (24-bit colour in 32-bit pixels).
 std::vector<uint32_t> server_pixels(QWidget* w, int32_t width = kW, int32_t height = kH) {
@@ -73,14 +69,14 @@ protected:
         p.flags = window_frameless;
         ASSERT_TRUE(ws.create_window(p));
         ws.set_visible(0, true);
-        pump();
+        pump_qt(10, 5);
     }
     // Draws `frame` into the window whole, or only `part` of it.
     void blit(const std::vector<uint32_t>& frame, const ScreenRect* part = nullptr) {
         PixelView view{reinterpret_cast<const uint8_t*>(frame.data()), kW, kH, kW * 4};
         ScreenRect all{0, 0, kW, kH};
         ws.blit(0, view, all, all, part ? std::span<const ScreenRect>(part, 1) : std::span<const ScreenRect>());
-        pump();
+        pump_qt(10, 5);
     }
     static void paint(std::vector<uint32_t>& frame, const ScreenRect& r, uint32_t colour) {
         for (int32_t y = r.y; y < r.y + r.height; ++y)
@@ -108,15 +104,15 @@ TEST_F(PresentX11, SmallChangesReachTheServerAndOutliveExposures) {
         QWidget cover(nullptr, Qt::FramelessWindowHint);
         cover.setGeometry(ws.widget(0)->geometry());
         cover.show();
-        pump();
+        pump_qt(10, 5);
     }
-    pump();
+    pump_qt(10, 5);
     EXPECT_EQ(server_pixels(ws.widget(0)), frame);
     // The same after it was unmapped and mapped again.
     ws.set_visible(0, false);
-    pump();
+    pump_qt(10, 5);
     ws.set_visible(0, true);
-    pump();
+    pump_qt(10, 5);
     EXPECT_EQ(server_pixels(ws.widget(0)), frame);
 }
 
@@ -138,7 +134,7 @@ TEST_F(PresentX11, WidgetsOverTheImageKeepTheirPlace) {
             child->setPalette(palette);
         }
         child->show();
-        pump();
+        pump_qt(10, 5);
         ScreenRect under{8, 4, 20, 30};
         paint(frame, under, 0xFF00FF);
         blit(frame, &under);
@@ -154,7 +150,7 @@ TEST_F(PresentX11, WidgetsOverTheImageKeepTheirPlace) {
         }
         EXPECT_EQ(shown[size_t(30) * kW + 10], 0xFF00FFu);  // the change, below the child
         delete child;
-        pump();
+        pump_qt(10, 5);
     }
 }
 
@@ -195,7 +191,7 @@ TEST_F(PresentX11, ImagesQueuedBehindAHeldServerShowTheirOwnRows) {
         QWidget w(nullptr, Qt::FramelessWindowHint);
         w.resize(kBw, kBh);
         w.show();
-        pump();
+        pump_qt(10, 5);
         X11Put put(shared);
         QImage image(kBw, kBh, QImage::Format_RGB32);
         image.fill(0x000000);

@@ -42,7 +42,7 @@ std::vector<uint8_t> cut_update_pack() {
     return pack;
 }
 
-constexpr int kEndMs = 20000;  // only a guard against a hang: a quit takes a fraction of it
+using test::kEndMs;
 
 // SIGTERM, SIGINT and SIGHUP quit as a logout does: the engine's shutdown runs and the
 // process ends with status 0.

@@ -23,6 +23,10 @@ namespace vantox::test {
 
 namespace fs = std::filesystem;
 
+// How long a test waits for the program to end: only a guard against a hang, a quit takes a
+// fraction of it.
+inline constexpr int kEndMs = 20000;
+
 // One run of the program: a game folder holding a link to it, a runtime folder of its own (for
 // the locks) and its standard error kept in a file.
 class Program {

@@ -11,7 +11,7 @@ using test::Program;
 using test::TestGame;
 namespace fs = std::filesystem;
 
-constexpr int kEndMs = 20000;
+using test::kEndMs;
 
 std::string read_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

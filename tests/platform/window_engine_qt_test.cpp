@@ -20,14 +20,13 @@
 #include "windows/screen_layer.h"
 #include "windows/window_proc.h"
 #include "windows/window_records.h"
+#include "platform/qt_pump.h"
 
 namespace vantox {
 namespace {
 
 
-void pump() {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-}
+using test::pump_qt;
 
 TEST(EngineWindowsOnQt, FourWindowsAndAPresentedFrame) {
     QtWindowSystem ws;
@@ -45,7 +44,7 @@ TEST(EngineWindowsOnQt, FourWindowsAndAPresentedFrame) {
         ASSERT_EQ(create_window(e, r, window_class_name("game", n), r.title), 0);
         ws.set_visible(n, true);
     }
-    pump();
+    pump_qt(5);
     for (int32_t n = 0; n < 4; ++n) {
         QWidget* w = ws.widget(n);
         ASSERT_NE(w, nullptr);
@@ -75,7 +74,7 @@ TEST(EngineWindowsOnQt, FourWindowsAndAPresentedFrame) {
     e.display.render_level = 0;
     ASSERT_EQ(reallocate_scaled_frame(e), 0);
     EXPECT_EQ(present_window_tick(e, 0), 0);
-    pump();
+    pump_qt(5);
     QImage shown = ws.widget(0)->grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(shown.width(), 96);
     for (int y = 0; y < 64; ++y)

@@ -23,7 +23,7 @@ struct Game {
 };
 
 // Runs lines once in SYSTEM with a known random seed; message boxes are kept in dialogs.
-std::unique_ptr<Game> run_game(const std::string& vars, const std::string& lines) {
+std::unique_ptr<Game> run_seeded(const std::string& vars, const std::string& lines) {
     auto game = std::make_unique<Game>();
     game->g = std::make_unique<TestGame>(vars + "\nscript 0 main.txt\nlabel SYSTEM_START\n" + lines +
                                             "\nlabel IDLE\nyield\ngoto 0 = \"IDLE\"\n");
@@ -66,11 +66,11 @@ TEST(Math, FunctionsOnTable) {
         {"math 0 = r; 1 = 0.5", 42.0},  // no selector: nothing happens
     };
     for (const Case& c : cases) {
-        auto game = run_game("var r double = 42.0", c.line);
+        auto game = run_seeded("var r double = 42.0", c.line);
         EXPECT_DOUBLE_EQ((*game)->double_var("r"), c.expected) << c.line;
         EXPECT_TRUE((*game)->report_codes().empty()) << c.line;
     }
-    auto game = run_game("var r double", "math 0 = r; 1 = -1.0; 14 = 1");
+    auto game = run_seeded("var r double", "math 0 = r; 1 = -1.0; 14 = 1");
     EXPECT_TRUE(std::isnan((*game)->double_var("r")));
 }
 
@@ -95,14 +95,14 @@ TEST(Math, IntegerResultsRandomAndCrc) {
         {"math 1 = 2; 2 = 1; 20 = 1", 99},  // no result: nothing
     };
     for (const Case& c : cases) {
-        auto game = run_game("var r int = 99", c.line);
+        auto game = run_seeded("var r int = 99", c.line);
         EXPECT_EQ((*game)->int_var("r"), c.expected) << c.line;
         EXPECT_TRUE((*game)->report_codes().empty()) << c.line;
     }
     // The CRC-32 of a text beyond the signed 32-bit range is stored as its unsigned value.
-    auto game = run_game("var r int", "math 0 = r; 3 = \"The quick brown fox jumps over the lazy dog\"; 21 = 1");
+    auto game = run_seeded("var r int", "math 0 = r; 3 = \"The quick brown fox jumps over the lazy dog\"; 21 = 1");
     EXPECT_EQ((*game)->int_var("r"), 0x414FA339);
-    game = run_game("var r int", "math 0 = r; 3 = \"123456789\"; 21 = 1");
+    game = run_seeded("var r int", "math 0 = r; 3 = \"123456789\"; 21 = 1");
     EXPECT_EQ((*game)->int_var("r"), 0xCBF43926);
 }
 
@@ -140,7 +140,7 @@ TEST(VariableOps, ConvertTextAndNumbers) {
         {"var s int = 5", "varop 0 = s; 6 = 1", "x", 99, 0, 0},  // nowhere to put it
     };
     for (const Case& c : cases) {
-        auto game = run_game(std::string(c.vars) + "\nvar t text = \"x\"\nvar i int = 99\nvar d double", c.line);
+        auto game = run_seeded(std::string(c.vars) + "\nvar t text = \"x\"\nvar i int = 99\nvar d double", c.line);
         TestGame& g = *game->g;
         if (c.code) {
             EXPECT_EQ(g.report_codes(), std::vector<int32_t>{c.code}) << c.line << " " << c.vars;
@@ -154,7 +154,7 @@ TEST(VariableOps, ConvertTextAndNumbers) {
         EXPECT_EQ(g.double_var("d"), c.expect_double) << c.line << " " << c.vars;
     }
     // The largest double is written whole.
-    auto game = run_game("var s double\nvar t text", "varop 0 = s; 1 = t; 6 = 1");
+    auto game = run_seeded("var s double\nvar t text", "varop 0 = s; 1 = t; 6 = 1");
     TestGame& g = *game->g;
     store_float_element(g.engine(), g.var_number("s"), 0, 1.7976931348623157e308);
     g.task("SYSTEM")->ip = 0;
@@ -189,7 +189,7 @@ TEST(VariableOps, SubstringAndDeleteWalkCharacters) {
         {"a\x82\xA0\x82\xA2z", "varop 0 = s; 1 = r; 2 = 1; 4 = 3; 5 = 1", "a\x82\xA0z", 0},
     };
     for (const Case& c : cases) {
-        auto game = run_game(std::string("var s text = \"") + c.source + "\"\nvar r text = \"-\"", c.line);
+        auto game = run_seeded(std::string("var s text = \"") + c.source + "\"\nvar r text = \"-\"", c.line);
         TestGame& g = *game->g;
         bool to_self = std::string(c.line).find("1 = r") == std::string::npos;
         if (c.code) EXPECT_EQ(g.report_codes(), std::vector<int32_t>{c.code}) << c.line;
@@ -210,7 +210,7 @@ varop 0 = s; 2 = 1; 4 = 3; 5 = 2
     g.run_frames(1);
     EXPECT_EQ(g.text_var("r"), "\x82");
     EXPECT_EQ(g.report_codes(), std::vector<int32_t>{120120});
-    auto game = run_game("var n int = 3\nvar r text", "varop 0 = n; 1 = r; 3 = 1; 4 = 1");
+    auto game = run_seeded("var n int = 3\nvar r text", "varop 0 = n; 1 = r; 3 = 1; 4 = 1");
     EXPECT_EQ((*game)->report_codes(), std::vector<int32_t>{108220});
 }
 
@@ -234,7 +234,7 @@ TEST(VariableOps, WidthAndCase) {
         {"\x82\xA0", "varop 0 = s; 1 = r; 10 = 1; 7 = 1", "\x82\xA0"},
     };
     for (const Case& c : cases) {
-        auto game = run_game(std::string("var s text = \"") + c.source + "\"\nvar r text", c.line);
+        auto game = run_seeded(std::string("var s text = \"") + c.source + "\"\nvar r text", c.line);
         TestGame& g = *game->g;
         EXPECT_TRUE(g.report_codes().empty()) << c.line;
         bool self = std::string(c.line).find("1 = s") != std::string::npos;
@@ -248,7 +248,7 @@ TEST(VariableOps, WidthAndCase) {
         EXPECT_EQ(full.size(), 2u) << b;
         EXPECT_EQ(sjis_to_half_width(full), one) << b;
     }
-    auto game = run_game("var s int\nvar r text", "varop 0 = s; 1 = r; 7 = 1");
+    auto game = run_seeded("var s int\nvar r text", "varop 0 = s; 1 = r; 7 = 1");
     EXPECT_EQ((*game)->report_codes(), std::vector<int32_t>{108220});
 }
 
@@ -277,7 +277,7 @@ TEST(VariableOps, ArrayResizeInsertDelete) {
         {"varop 0 = a; 11 += 1; 12 = 0; 13 = 3", {0, 1, 2, 0}, 0},
     };
     for (const Case& c : cases) {
-        auto game = run_game("var a int 3\nvar m int 2 2", std::string("let 0 = a[0]; 1 = 1\nlet 0 = a[1]; 1 = 2\nlet 0 = a[2]; 1 = 3\n") + c.line);
+        auto game = run_seeded("var a int 3\nvar m int 2 2", std::string("let 0 = a[0]; 1 = 1\nlet 0 = a[1]; 1 = 2\nlet 0 = a[2]; 1 = 3\n") + c.line);
         TestGame& g = *game->g;
         EXPECT_TRUE(g.report_codes().empty()) << c.line;
         VariableRecord* a = variable_record(g.engine(), g.var_number("a"));
@@ -285,11 +285,11 @@ TEST(VariableOps, ArrayResizeInsertDelete) {
         EXPECT_EQ(int64_t(a->dims[0]), int64_t(c.result.size())) << c.line;
         EXPECT_EQ(game->dialogs.message_boxes.size(), c.boxes) << c.line;
     }
-    auto game = run_game("var a text 3", "let 0 = a[0]; 1 = \"x\"\nlet 0 = a[1]; 1 = \"y\"\nvarop 0 = a; 12 = 1");
+    auto game = run_seeded("var a text 3", "let 0 = a[0]; 1 = \"x\"\nlet 0 = a[1]; 1 = \"y\"\nvarop 0 = a; 12 = 1");
     EXPECT_EQ((*game)->text_var("a", 0), "x");
     EXPECT_EQ((*game)->text_var("a", 1), "");
     EXPECT_EQ((*game)->text_var("a", 2), "y");
-    game = run_game("var a double 2 = 1.5", "varop 0 = a; 13 = 0\nvarop 0 = a; 11 = 4000001");
+    game = run_seeded("var a double 2 = 1.5", "varop 0 = a; 13 = 0\nvarop 0 = a; 11 = 4000001");
     EXPECT_EQ((*game)->double_var("a", 0), 1.5);
     EXPECT_EQ((*game)->double_var("a", 1), 0.0);
     EXPECT_EQ((*game)->report_codes(), std::vector<int32_t>{101100});
@@ -327,7 +327,7 @@ TEST(VariableInfo, TypesDimensionsLengthsAndSearch) {
         {"varinfo 0 = a; 2 = 1", 99, 0},
     };
     for (const Case& c : cases) {
-        auto game = run_game(R"(var a int 4
+        auto game = run_seeded(R"(var a int 4
 var m int 2 3
 var t text 3
 var d double 3

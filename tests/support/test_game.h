@@ -56,6 +56,9 @@ namespace vantox::test {
 //   stores 0=VAR; 1=TEXT     the same with a text argument
 //   yield [0=R]              ends the task's run for this pass (returns R when given, else -1)
 //   waitf 0=FRAMES [; 1=MS]  waits FRAMES passes (and MS milliseconds), then yields
+// The bytes of a text, as a file holds them.
+inline std::vector<uint8_t> bytes_of(std::string_view s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
 inline constexpr int kProbeStore = 95, kProbeYield = 96, kProbeWait = 97;
 inline constexpr int kProbeStoreDouble = 98, kProbeStoreText = 99;
 inline constexpr const char* kProbeCommands =

@@ -87,8 +87,6 @@ TEST(CsvScan, StopsWhenTheReceiverIsFull) {
     EXPECT_EQ(taken, 5);
 }
 
-std::vector<uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
-
 TEST(CsvCommands, LoadAndCountFromLooseFilesAndPacks) {
     TestGame g(R"(
 var cells text 8

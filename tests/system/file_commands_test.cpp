@@ -27,8 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
-
 // A script game whose SYSTEM task runs the lines once, with a layer W0/pic of 3 x 2 pixels.
 class FileGame {
 public:

@@ -9,6 +9,7 @@
 #include "graphics/layer.h"
 #include "platform/headless/font_source_headless.h"
 #include "support/test_game.h"
+#include "text/text_fixture.h"
 #include "text/message.h"
 
 namespace vantox {
@@ -17,7 +18,7 @@ namespace {
 using test::TestGame;
 using Codes = std::vector<int32_t>;
 
-std::string sj(std::string_view utf8) { return utf8_to_sjis(utf8); }
+using test::sj;
 
 // A game whose SYSTEM task runs `lines` (UTF-8) once, then yields every frame; the layer
 // W0/msg (200 x 100) exists and fonts are the list given.

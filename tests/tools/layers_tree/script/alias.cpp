@@ -1,0 +1,7 @@
+#include "core/engine.h"
+
+int alias_read(Engine& e)
+{
+    auto& w = e.windows;
+    return w.focus;
+}

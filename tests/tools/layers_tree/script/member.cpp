@@ -1,0 +1,3 @@
+#include "core/engine.h"
+
+int member_read(Engine& e) { return e.windows.focus; }

@@ -1,0 +1,5 @@
+#pragma once
+
+struct ScriptState {
+    int line = 0;
+};

@@ -1,0 +1,5 @@
+#pragma once
+
+struct WindowsState {
+    int focus = 0;
+};
