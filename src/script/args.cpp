@@ -184,6 +184,11 @@ int fetch_gosub_args(Engine& e, int code) {
     return decode(e, code, true);
 }
 
+int argument_left_its_run(int to) {
+    assert(false && "an argument id's arithmetic left its run");
+    return to;
+}
+
 bool arg_present(const Engine& e, int id) { return position_of(e, id) != 0; }
 
 int64_t arg_int(const Engine& e, int id) { return e.script.args.value[size_t(position_of(e, id))]; }

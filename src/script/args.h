@@ -37,10 +37,20 @@ struct CommandName {
     int code;
 };
 
+// Reached where arithmetic on an argument id leaves the run its row gives it. Not a constant
+// expression, so such a sum of constants fails to compile; a debug build stops on one computed
+// at run time. Returns to, so that a release build behaves as before.
+int argument_left_its_run(int to);
+
+template <int Code>
+inline constexpr IdRuns kArgumentRuns = argument_runs(Code);
+
 // An argument id of command N, by the name the command table gives it: Arg<"layer">("image").
 // A name the command does not have fails to compile, so a handler that names its command once
-// (using Id = Arg<"layer">) cannot read another command's argument by mistake. The other ids of
-// a run are reached from a named one (Id("draw_param1") + i).
+// (using Id = ArgsOf<cmd_layer>) cannot read another command's argument by mistake. The other
+// ids of a run are reached from a named one (Id("draw_param1") + i), within the run only: a sum
+// that leaves it is another argument's id (see argument_left_its_run). ++ walks the command's
+// ids in order, across rows (for (Id id = Id("x"); id <= Id("height"); ++id)).
 template <CommandName N>
 class Arg {
 public:
@@ -53,13 +63,20 @@ public:
         ++id_;
         return *this;
     }
-    friend constexpr Arg operator+(Arg a, int k) { return Arg(a.id_ + k, 0); }
-    friend constexpr Arg operator-(Arg a, int k) { return Arg(a.id_ - k, 0); }
+    friend constexpr Arg operator+(Arg a, int k) { return Arg(a.moved_by(k), 0); }
+    friend constexpr Arg operator-(Arg a, int k) { return Arg(a.moved_by(-k), 0); }
     friend constexpr int operator-(Arg a, Arg b) { return a.id_ - b.id_; }
     friend constexpr auto operator<=>(Arg, Arg) = default;
 
 private:
     constexpr Arg(int id, int) : id_(id) {}
+    constexpr int moved_by(int k) const {
+        int to = id_ + k;
+        constexpr const IdRuns& runs = kArgumentRuns<code>;
+        if (id_ < 0 || id_ >= formats::kMaxArgumentIds || to < runs.of[id_].first || to > runs.of[id_].last)
+            return argument_left_its_run(to);
+        return to;
+    }
     int id_;
 };
 

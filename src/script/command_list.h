@@ -783,4 +783,22 @@ consteval int argument_id(int code, std::string_view name) {
     throw "the command has no argument of this name";
 }
 
+// The run of ids each argument id of command code belongs to: the ids of its row. An id no row
+// covers, or an unused row's, is a run of its own.
+struct IdRun {
+    int first = 0;
+    int last = 0;
+};
+struct IdRuns {
+    IdRun of[formats::kMaxArgumentIds];
+};
+constexpr IdRuns argument_runs(int code) {
+    IdRuns runs;
+    for (int id = 0; id < formats::kMaxArgumentIds; ++id) runs.of[id] = {id, id};
+    for (const ArgumentRow& a : command_list_detail::command_rows(code))
+        if (!command_list_detail::unused(a))
+            for (int id = a.id; id <= a.last_id; ++id) runs.of[id] = {a.id, a.last_id};
+    return runs;
+}
+
 }  // namespace vantox

@@ -275,10 +275,14 @@ int cmd_file_query(Engine& e) {
     using Id = ArgsOf<cmd_file_query>;
     if (fetch_command_args(e, Id::code) < 0) return -1;
     int kind = -1;
+    Id named = Id("folder");
     for (Id id = Id("folder"); id <= Id("sound"); ++id)
-        if (arg_present(e, id)) kind = id - Id("folder");
+        if (arg_present(e, id)) {
+            kind = id - Id("folder");
+            named = id;
+        }
     if (kind < 0) return 0;
-    std::string name(arg_text(e, Id("folder") + kind));
+    std::string name(arg_text(e, named));
     normalise_game_name(name);
     bool exists_query = arg_present(e, Id("exists"));
     // Files, images and sounds are looked up among the game's files.
