@@ -22,7 +22,7 @@ namespace vantox {
 
 namespace {
 
-using Id = Arg<"layerop">;
+using Id = ArgsOf<cmd_layer_image_operation>;
 
 constexpr int64_t kMaxOutputSide = 8192;
 

@@ -66,7 +66,7 @@ int fetch_layer_command(Engine& e, int code, ArgumentLayer& layer) {
 
 // Every pixel's alpha takes the blue byte of the mask layer's pixel at the same place.
 int apply_mask_image(Engine& e, ObjectNode* node) {
-    using Id = Arg<"layer">;
+    using Id = ArgsOf<cmd_layer_image>;
     std::string path;
     if (resolve_object_path(e, path, arg_text(e, Id("alpha_from")), e.script.layer_folder, false) < 0) return -1;
     ObjectNode* mask_node = find_layer_node(e, e.script.layer_root.get(), path, kFindLeaf);
@@ -132,7 +132,7 @@ int resize_layer_canvas(Engine& e, ObjectNode* node, int64_t width, int64_t heig
 // *result; 0: it goes on with *node.
 int create_missing_layer(Engine& e, const std::string& path, bool group, int64_t width, int64_t height, int64_t key,
                          ObjectNode** node, int* result) {
-    using Id = Arg<"layer">;
+    using Id = ArgsOf<cmd_layer_image>;
     std::string_view name = command_name(e, Id::code);
     *result = -1;
     if (group) {
@@ -383,8 +383,8 @@ int64_t pixel_at(const LayerState& s, int64_t x, int64_t y) {
 }
 
 // Ids 14..16: the pixel under window n's mouse, or -1.
-int64_t query_under_mouse(Engine& e, const ObjectNode* node, Arg<"layerinfo"> id) {
-    using Id = Arg<"layerinfo">;
+int64_t query_under_mouse(Engine& e, const ObjectNode* node, ArgsOf<cmd_query_layer> id) {
+    using Id = ArgsOf<cmd_query_layer>;
     const LayerState& s = *layer_body(node);
     int64_t n = std::clamp<int64_t>(arg_int(e, id), 0, 3);
     ImageState& images = e.graphics.images;

@@ -20,7 +20,7 @@ uint32_t generate_random_u32(Engine& e) { return uint32_t(e.script.random_genera
 
 namespace {
 
-using Id = Arg<"math">;
+using Id = ArgsOf<cmd_math>;
 
 // An operand: a raw argument with its evaluator type.
 struct Operand {

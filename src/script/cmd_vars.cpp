@@ -87,7 +87,7 @@ int convert(Engine& e, const ArgReference& src, const ArgReference& dst) {
 // The walk of substring and delete: start o and end e of the characters asked for, or the
 // report of a start or count beyond the text.
 bool char_span(Engine& e, std::string_view text, int start_code, int count_code, size_t* from, size_t* to) {
-    using Id = Arg<"varop">;
+    using Id = ArgsOf<cmd_variable_ops>;
     size_t L = text.size(), o = 0;
     int64_t n = arg_int(e, Id("first")), c = arg_int(e, Id("count"));
     for (int64_t k = 1; k < n; ++k) {
@@ -111,7 +111,7 @@ bool char_span(Engine& e, std::string_view text, int start_code, int count_code,
 }
 
 bool text_types_ok(Engine& e, const ArgReference& s, const ArgReference& r) {
-    using Id = Arg<"varop">;
+    using Id = ArgsOf<cmd_variable_ops>;
     if (type_of(e, s.variable) == 3 && (!arg_present(e, Id("result")) || type_of(e, r.variable) == 3)) return true;
     report_script_error(e, kErrTextVariableNeeded, 1);
     return false;
@@ -146,7 +146,7 @@ bool has_elements(const VariableRecord& v, int64_t n) {
 }
 
 int array_ops(Engine& e, const ArgReference& src) {
-    using Id = Arg<"varop">;
+    using Id = ArgsOf<cmd_variable_ops>;
     if (arg_present(e, Id("resize"))) {
         VariableRecord* v = one_dimensional(e, src.variable);
         if (!v) return box(e, kResizeNot1D);

@@ -24,7 +24,7 @@ constexpr int kSoundInfo = command_code("soundinfo");
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-int32_t arg32(const Engine& e, Arg<"sound"> id) { return int32_t(uint32_t(uint64_t(arg_int(e, id)))); }
+int32_t arg32(const Engine& e, ArgsOf<cmd_sound> id) { return int32_t(uint32_t(uint64_t(arg_int(e, id)))); }
 
 // The command's node: 0 found or absent (node null), 1 nothing to do (the sound command
 // without sound), -1 after a report. kind: 1 group path.
@@ -60,7 +60,7 @@ ObjectNode* create_sound_node(Engine& e, const std::string& path, int kind) {
 
 // A new file: the old sound stops first, then the file is found, typed and loaded.
 int set_sound_file(Engine& e, ObjectNode* node, SoundRecord& r) {
-    using Id = Arg<"sound">;
+    using Id = ArgsOf<cmd_sound>;
     bool playing;
     {
         Lock g(e.core.engine_lock);

@@ -43,7 +43,8 @@ std::string_view item_text(std::span<const uint8_t> d, size_t start, size_t end)
 
 // The file of id 0 as the loader gives it; false after a report.
 bool load_csv_file(Engine& e, int code, FileLoadRecord& record) {
-    using Id = Arg<"csvload">;
+    using Id = Arg<"csvload">;  // csvcount's file is csvload's id
+    static_assert(Arg<"csvcount">("file").id() == Id("file").id());
     std::string name(arg_text(e, Id("file")));
     normalise_game_name(name);
     if (check_script_name(e, code, name, true) < 0) return false;

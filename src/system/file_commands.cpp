@@ -73,7 +73,7 @@ void copy_file(Engine& e, const std::string& from, const std::string& to) {
 }
 
 void open_target(Engine& e, const std::string& name, bool wait) {
-    using Id = Arg<"file">;
+    using Id = ArgsOf<cmd_file_operation>;
     if (!e.platform.process) return;
     std::string target;
     if (is_address(name)) {
@@ -90,7 +90,7 @@ void open_target(Engine& e, const std::string& name, bool wait) {
 }
 
 int export_layer(Engine& e, std::string& a, ExportFormat format) {
-    using Id = Arg<"file">;
+    using Id = ArgsOf<cmd_file_operation>;
     std::string path;
     ObjectNode* node = find_named_layer(e, kFileOperation, arg_text(e, Id("export")), path);
     if (!node) return -1;
@@ -116,7 +116,7 @@ int export_layer(Engine& e, std::string& a, ExportFormat format) {
     return rc == 0 ? 0 : -1;
 }
 
-void preload(Engine& e, const std::string& a, Arg<"file"> id, int kind) {
+void preload(Engine& e, const std::string& a, ArgsOf<cmd_file_operation> id, int kind) {
     int64_t n = arg_int(e, id);
     if (n < 1 || n > int64_t(e.files.preload_tables.size())) return;
     const PreloadTable& t = e.files.preload_tables[size_t(n - 1)];
@@ -126,7 +126,7 @@ void preload(Engine& e, const std::string& a, Arg<"file"> id, int kind) {
 
 // Stores a number into the result variable (id 7 of the query).
 void store_number(Engine& e, int64_t value) {
-    using Id = Arg<"fileinfo">;
+    using Id = ArgsOf<cmd_file_query>;
     if (!arg_present(e, Id("result"))) return;
     ArgReference ref = arg_reference(e, Id("result"));
     store_int_element(e, ref.variable, machine::element_of(ref), value);

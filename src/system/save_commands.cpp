@@ -176,7 +176,7 @@ bool image_blob_pieces(const LayerState& body, std::vector<uint8_t>& head, std::
 
 // Stages one slot. -1 after a report (nothing staged then).
 int stage_slot(Engine& e, uint32_t slot, const LayerState* image, const ArgReference& ref) {
-    using Id = Arg<"save">;
+    using Id = ArgsOf<cmd_save_write>;
     SaveStaging& s = e.system.save;
     if (!s.staged[slot - 1].empty()) {
         report_script_error_fmt(e, kErrSaveSlotPrepared, 1,
@@ -390,7 +390,7 @@ OpenSaveFile* open_save_to_load(Engine& e, const std::string& path) {
 
 // Reports a record that could not be read; the command's result.
 int refuse_record(Engine& e, SaveRead rc) {
-    using Id = Arg<"load">;
+    using Id = ArgsOf<cmd_save_load>;
     switch (rc) {
         case SaveRead::Ok: return 0;
         case SaveRead::BadMagic: report_script_error(e, kErrSaveDamaged, 1); return -1;

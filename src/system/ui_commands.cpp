@@ -32,7 +32,7 @@ bool equal_nocase(std::string_view a, std::string_view b) { return a.size() == b
 
 bool window0_exists(Engine& e) { return e.platform.windows && e.platform.windows->window_exists(0); }
 
-void store_answer(Engine& e, Arg<"msgbox"> id, int64_t value) {
+void store_answer(Engine& e, ArgsOf<cmd_message_box> id, int64_t value) {
     if (!arg_present(e, id)) return;
     ArgReference ref = arg_reference(e, id);
     store_int_element(e, ref.variable, machine::element_of(ref), value);

@@ -55,7 +55,7 @@ int32_t window_number(Engine& e, int code) {
 
 // The layer a path argument names, looked up with the kind its path gives (a trailing '/'
 // names a group). -1 when the path cannot be resolved (reported); node null when none.
-int find_path_layer(Engine& e, Arg<"window"> id, int kind_override, std::string& path, ObjectNode*& node) {
+int find_path_layer(Engine& e, ArgsOf<cmd_window> id, int kind_override, std::string& path, ObjectNode*& node) {
     int kind = resolve_object_path(e, path, arg_text(e, id), e.script.layer_folder, false);
     if (kind < 0) return -1;
     int find = kind_override >= 0 ? kind_override : kind == 1 ? kFindGroup : kFindLeaf;
@@ -69,7 +69,7 @@ int report_missing_layer(Engine& e, const std::string& path) {
 }
 
 int create_sub_window(Engine& e, WindowRecord& r, int32_t n) {
-    using Id = Arg<"window">;
+    using Id = ArgsOf<cmd_window>;
     if (!arg_present(e, Id("title"))) {
         report_script_error_fmt(e, kErrNoWindowTitle, 1, {command_name(e, Id::code)});
         return -1;
@@ -106,7 +106,7 @@ void resize_to_client_side(Engine& e, WindowRecord& r, bool by_width, int64_t va
 }
 
 int set_screen_layer(Engine& e, WindowRecord& r) {
-    using Id = Arg<"window">;
+    using Id = ArgsOf<cmd_window>;
     std::string path;
     ObjectNode* node = nullptr;
     if (find_path_layer(e, Id("screen"), kFindGroup, path, node) < 0) return -1;
