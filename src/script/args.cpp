@@ -82,7 +82,7 @@ int decode(Engine& e, int code, bool gosub) {
             a.whole[size_t(p)] = s.eval.ref_whole;
         }
         uint8_t check = kind_of(info ? &info->check_kinds : nullptr, id);
-        if (check && check_argument(e, code, id, a.value[size_t(p)], check) < 0) return -1;
+        if (check && argument_reader::check_argument(e, code, id, a.value[size_t(p)], check) < 0) return -1;
     }
     return 0;
 }
@@ -126,7 +126,7 @@ FastExpression* argument_cache(Engine& e, const uint8_t* record) {
     return &r->fast_expressions[k];
 }
 
-int check_argument(Engine& e, int code, int id, int64_t value, uint8_t kind) {
+int argument_reader::check_argument(Engine& e, int code, int id, int64_t value, uint8_t kind) {
     std::string_view cmd = command_name(e, code), arg = argument_name(e, code, id);
     uint32_t low = uint32_t(uint64_t(value));
     if (kind == 1 || kind == 2) {
@@ -189,6 +189,8 @@ int argument_left_its_run(int to) {
     return to;
 }
 
+namespace argument_reader {
+
 bool arg_present(const Engine& e, int id) { return position_of(e, id) != 0; }
 
 int64_t arg_int(const Engine& e, int id) { return e.script.args.value[size_t(position_of(e, id))]; }
@@ -243,6 +245,8 @@ uint32_t arg_eval_text(Engine& e, int id, std::span<char> dest) {
     if (raw_missing(e, p)) return 0;
     return eval_string_by_type(e, a.evaluator_type[size_t(p)], dest, a.raw[size_t(p)], a.length[size_t(p)]);
 }
+
+}  // namespace argument_reader
 
 std::string_view command_name(const Engine& e, int code) {
     const CommandInfo* c = command_info(e, code);

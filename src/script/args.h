@@ -93,18 +93,6 @@ int current_command_code(const Engine& e);
 std::string_view command_name(const Engine& e, int code);
 std::string_view argument_name(const Engine& e, int code, int id);
 
-// Handlers name their arguments (the forms taking an Arg, at the end); the forms by bare id serve
-// code that treats every id alike.
-
-// Whether the instruction carries the argument id (0..95).
-bool arg_present(const Engine& e, int id);
-// The number an argument of kind 0 evaluated to; 0 when absent.
-int64_t arg_int(const Engine& e, int id);
-// The text an argument of kind 1 evaluated to; "" when absent.
-std::string_view arg_text(const Engine& e, int id);
-// The assignment operator byte of the argument's record (0 '=' .. 8 '^='); 0 when absent.
-uint32_t arg_operator(const Engine& e, int id);
-
 // The variable an argument's expression referred to last (a bare reference names the variable
 // a handler writes its result into).
 struct ArgReference {
@@ -112,18 +100,20 @@ struct ArgReference {
     uint32_t element = 0;
     uint8_t whole = 0;  // the reference named the whole variable
 };
-ArgReference arg_reference(const Engine& e, int id);
 
-// Raw arguments (kind 2) are evaluated by the handler when it needs them, by the record's own
-// evaluator type: as a double, an integer or a text (cut to fit dest; kEvalTextSize bytes hold
-// any text whole). Absent: 0 / 0.0 / "".
-// After the call, eval_failed(e) tells whether the evaluation stopped on an error.
+// The reader's own forms by bare id (0..95). Not for handlers: a bare number says nothing of
+// the command it belongs to; they read through Arg, or ArgByNumber where every id is alike.
+namespace argument_reader {
+bool arg_present(const Engine& e, int id);
+int64_t arg_int(const Engine& e, int id);
+std::string_view arg_text(const Engine& e, int id);
+uint32_t arg_operator(const Engine& e, int id);
+ArgReference arg_reference(const Engine& e, int id);
 double arg_eval_double(Engine& e, int id);
 int64_t arg_eval_int(Engine& e, int id);
 uint32_t arg_eval_text(Engine& e, int id, std::span<char> dest);
-
-// The check kinds 1..26 applied to a value; 0, or -1 after the check's report.
 int check_argument(Engine& e, int code, int id, int64_t value, uint8_t kind);
+}  // namespace argument_reader
 
 // The expression code of an argument record of the current task, bounds-checked against the
 // script's argument data; false (reported, kErrScriptDataDamaged) when it lies outside.
@@ -133,41 +123,78 @@ bool argument_code(Engine& e, const uint8_t* record, const uint8_t** code, uint3
 // runs; null when the record lies outside it.
 FastExpression* argument_cache(Engine& e, const uint8_t* record);
 
+// Any command's argument id by number, for code that treats every id alike (the option
+// command's ids 2..95, commands made up by tests). Handlers name theirs with Arg.
+class ArgByNumber {
+public:
+    constexpr explicit ArgByNumber(int id) : id_(id) {}
+    constexpr int id() const { return id_; }
+
+private:
+    int id_;
+};
+
+template <class>
+inline constexpr bool kIsArgumentId = false;
+template <CommandName N>
+inline constexpr bool kIsArgumentId<Arg<N>> = true;
+template <>
+inline constexpr bool kIsArgumentId<ArgByNumber> = true;
+template <class A>
+concept ArgumentId = kIsArgumentId<A>;
+
 template <CommandName N>
 std::string_view argument_name(const Engine& e, Arg<N> a) {
     return argument_name(e, Arg<N>::code, a.id());
 }
-template <CommandName N>
-bool arg_present(const Engine& e, Arg<N> a) {
-    return arg_present(e, a.id());
+
+// Whether the instruction carries the argument.
+template <ArgumentId A>
+bool arg_present(const Engine& e, A a) {
+    return argument_reader::arg_present(e, a.id());
 }
-template <CommandName N>
-int64_t arg_int(const Engine& e, Arg<N> a) {
-    return arg_int(e, a.id());
+// The number an argument of kind 0 evaluated to; 0 when absent.
+template <ArgumentId A>
+int64_t arg_int(const Engine& e, A a) {
+    return argument_reader::arg_int(e, a.id());
 }
-template <CommandName N>
-std::string_view arg_text(const Engine& e, Arg<N> a) {
-    return arg_text(e, a.id());
+// The text an argument of kind 1 evaluated to; "" when absent.
+template <ArgumentId A>
+std::string_view arg_text(const Engine& e, A a) {
+    return argument_reader::arg_text(e, a.id());
 }
-template <CommandName N>
-uint32_t arg_operator(const Engine& e, Arg<N> a) {
-    return arg_operator(e, a.id());
+// The assignment operator byte of the argument's record (0 '=' .. 8 '^='); 0 when absent.
+template <ArgumentId A>
+uint32_t arg_operator(const Engine& e, A a) {
+    return argument_reader::arg_operator(e, a.id());
 }
-template <CommandName N>
-ArgReference arg_reference(const Engine& e, Arg<N> a) {
-    return arg_reference(e, a.id());
+template <ArgumentId A>
+ArgReference arg_reference(const Engine& e, A a) {
+    return argument_reader::arg_reference(e, a.id());
 }
-template <CommandName N>
-double arg_eval_double(Engine& e, Arg<N> a) {
-    return arg_eval_double(e, a.id());
+
+// Raw arguments (kind 2) are evaluated by the handler when it needs them, by the record's own
+// evaluator type: as a double, an integer or a text (cut to fit dest; kEvalTextSize bytes hold
+// any text whole). Absent: 0 / 0.0 / "".
+// After the call, eval_failed(e) tells whether the evaluation stopped on an error.
+template <ArgumentId A>
+double arg_eval_double(Engine& e, A a) {
+    return argument_reader::arg_eval_double(e, a.id());
 }
-template <CommandName N>
-int64_t arg_eval_int(Engine& e, Arg<N> a) {
-    return arg_eval_int(e, a.id());
+template <ArgumentId A>
+int64_t arg_eval_int(Engine& e, A a) {
+    return argument_reader::arg_eval_int(e, a.id());
 }
-template <CommandName N>
-uint32_t arg_eval_text(Engine& e, Arg<N> a, std::span<char> dest) {
-    return arg_eval_text(e, a.id(), dest);
+template <ArgumentId A>
+uint32_t arg_eval_text(Engine& e, A a, std::span<char> dest) {
+    return argument_reader::arg_eval_text(e, a.id(), dest);
+}
+
+// The check kinds 1..26 applied to a value; 0, or -1 after the check's report. code names the
+// command in the report (one of a family sharing the argument).
+template <ArgumentId A>
+int check_argument(Engine& e, int code, A a, int64_t value, uint8_t kind) {
+    return argument_reader::check_argument(e, code, a.id(), value, kind);
 }
 
 }  // namespace vantox

@@ -39,8 +39,11 @@ int cmd_args_only_83(Engine& e) { return args_only(e, ArgsOf<cmd_args_only_83>::
 
 int cmd_set_options(Engine& e) {
     if (fetch_command_args(e, ArgsOf<cmd_set_options>::code) < 0) return -1;
-    for (int k = 2; k < 96; ++k)
-        if (arg_present(e, k)) e.script.option_flags[size_t(k - 1)] = uint8_t(arg_int(e, k));
+    // Every option id alike: the flag of id k is kept at k - 1.
+    for (int k = 2; k < 96; ++k) {
+        ArgByNumber id(k);
+        if (arg_present(e, id)) e.script.option_flags[size_t(k - 1)] = uint8_t(arg_int(e, id));
+    }
     return 0;
 }
 

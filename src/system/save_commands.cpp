@@ -86,7 +86,7 @@ namespace {
 int slot_argument(Engine& e, int code, uint32_t& slot) {
     using Id = Arg<"load">;
     int64_t s = arg_int(e, Id("slot"));
-    if (check_argument(e, code, Id("slot").id(), s, kSlotCheckKind) < 0) return -1;
+    if (check_argument(e, code, Id("slot"), s, kSlotCheckKind) < 0) return -1;
     slot = uint32_t(s);
     return 0;
 }

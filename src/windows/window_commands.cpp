@@ -49,7 +49,7 @@ int32_t window_number(Engine& e, int code) {
     static_assert(Arg<"windowhide">("window").id() == Id("window").id() &&
                   Arg<"windowinfo">("window").id() == Id("window").id());
     int64_t n = arg_int(e, Id("window"));
-    if (check_argument(e, code, Id("window").id(), n, kCheckWindowNumber) < 0) return -1;
+    if (check_argument(e, code, Id("window"), n, kCheckWindowNumber) < 0) return -1;
     return int32_t(n);
 }
 
@@ -197,7 +197,7 @@ int cmd_window(Engine& e) {
     if (n < 0) return -1;
     // Sizes of 0 or below would make a window of nothing and divide by zero below.
     for (Id id : {Id("base_width"), Id("base_height"), Id("client_width"), Id("client_height")})
-        if (arg_present(e, id) && check_argument(e, Id::code, id.id(), arg_int(e, id), kCheckPositive) < 0) return -1;
+        if (arg_present(e, id) && check_argument(e, Id::code, id, arg_int(e, id), kCheckPositive) < 0) return -1;
     WindowRecord* rp = window_record(e, n);
     if (!rp) return -1;
     WindowRecord& r = *rp;

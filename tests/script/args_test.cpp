@@ -63,6 +63,20 @@ TEST(Arguments, AFailedCheckStopsBeforeLaterArguments) {
     EXPECT_EQ(g.report_codes(), (std::vector<int32_t>{101010}));
 }
 
+// A handler reads an argument through its command's Arg, or says it treats every id alike with
+// ArgByNumber; a bare number does not compile.
+template <class E>
+concept ReadsByBareNumber = requires(E& e) { arg_int(e, 5); } || requires(E& e) { arg_present(e, 5); } ||
+                            requires(E& e) { arg_eval_double(e, 5); } ||
+                            requires(E& e) { check_argument(e, 0, 5, int64_t(0), uint8_t(1)); };
+template <class E>
+concept ReadsByName = requires(E& e) {
+    arg_int(e, Arg<"window">("window"));
+    arg_int(e, ArgByNumber(5));
+    check_argument(e, 0, Arg<"window">("window"), int64_t(0), uint8_t(1));
+};
+static_assert(!ReadsByBareNumber<Engine> && ReadsByName<Engine>);
+
 struct Seen {
     bool present[4];
     int64_t value[4];
@@ -75,11 +89,14 @@ Seen seen;
 
 int record_arguments(Engine& e) {
     if (fetch_command_args(e, 14) < 0) return -1;
-    for (int k = 0; k < 4; ++k) seen.present[k] = arg_present(e, k), seen.value[k] = arg_int(e, k);
-    seen.text = std::string(arg_text(e, 1));
-    seen.raw = arg_eval_double(e, 2);
-    seen.ref = arg_reference(e, 3);
-    seen.extra = arg_int(e, 90);
+    for (int k = 0; k < 4; ++k) {
+        ArgByNumber id(k);
+        seen.present[k] = arg_present(e, id), seen.value[k] = arg_int(e, id);
+    }
+    seen.text = std::string(arg_text(e, ArgByNumber(1)));
+    seen.raw = arg_eval_double(e, ArgByNumber(2));
+    seen.ref = arg_reference(e, ArgByNumber(3));
+    seen.extra = arg_int(e, ArgByNumber(90));
     return 0;
 }
 
@@ -107,8 +124,8 @@ yield
     EXPECT_EQ(seen.ref.whole, 0);
     // An id beyond the command's definition decodes as a plain number.
     EXPECT_EQ(seen.extra, 5);
-    EXPECT_FALSE(arg_present(g.engine(), 96));
-    EXPECT_FALSE(arg_present(g.engine(), -1));
+    EXPECT_FALSE(arg_present(g.engine(), ArgByNumber(96)));
+    EXPECT_FALSE(arg_present(g.engine(), ArgByNumber(-1)));
 }
 
 TEST(Arguments, OptionsAndArgsOnlyHandlers) {

@@ -44,33 +44,34 @@ namespace {
 
 int probe_store(Engine& e) {
     if (fetch_command_args(e, kProbeStore) < 0) return -1;
-    ArgReference r = arg_reference(e, 0);
-    return store_int_element(e, r.variable, r.element, arg_int(e, 1)) < 0 ? -1 : 0;
+    ArgReference r = arg_reference(e, ArgByNumber(0));
+    return store_int_element(e, r.variable, r.element, arg_int(e, ArgByNumber(1))) < 0 ? -1 : 0;
 }
 
 int probe_store_double(Engine& e) {
     if (fetch_command_args(e, kProbeStoreDouble) < 0) return -1;
-    double v = arg_eval_double(e, 1);
+    double v = arg_eval_double(e, ArgByNumber(1));
     if (eval_failed(e)) return -1;
-    ArgReference r = arg_reference(e, 0);
+    ArgReference r = arg_reference(e, ArgByNumber(0));
     return store_float_element(e, r.variable, r.element, v) < 0 ? -1 : 0;
 }
 
 int probe_store_text(Engine& e) {
     if (fetch_command_args(e, kProbeStoreText) < 0) return -1;
-    ArgReference r = arg_reference(e, 0);
-    return store_string_element(e, r.variable, r.element, arg_text(e, 1)) < 0 ? -1 : 0;
+    ArgReference r = arg_reference(e, ArgByNumber(0));
+    return store_string_element(e, r.variable, r.element, arg_text(e, ArgByNumber(1))) < 0 ? -1 : 0;
 }
 
 int probe_yield(Engine& e) {
     if (fetch_command_args(e, kProbeYield) < 0) return -1;
-    return arg_present(e, 0) ? int(arg_int(e, 0)) : -1;
+    return arg_present(e, ArgByNumber(0)) ? int(arg_int(e, ArgByNumber(0))) : -1;
 }
 
 int probe_wait(Engine& e) {
     if (fetch_command_args(e, kProbeWait) < 0) return -1;
-    e.script.current_task->wait_frames = uint32_t(arg_int(e, 0));
-    if (arg_present(e, 1)) e.script.current_task->wake_time = script_now_ms(e) + uint32_t(arg_int(e, 1));
+    e.script.current_task->wait_frames = uint32_t(arg_int(e, ArgByNumber(0)));
+    if (arg_present(e, ArgByNumber(1)))
+        e.script.current_task->wake_time = script_now_ms(e) + uint32_t(arg_int(e, ArgByNumber(1)));
     return -1;
 }
 
