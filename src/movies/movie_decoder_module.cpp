@@ -15,17 +15,13 @@
 #include "platform/module_loader.h"
 #include "movies/movie_module.h"
 
-#ifndef VANTOX_MOVIE_MODULE_BUILT
-#define VANTOX_MOVIE_MODULE_BUILT ""
-#endif
-
 namespace vantox {
 
 namespace {
 
 const MovieModuleApi* load_module(std::string& error) {
     auto entry = reinterpret_cast<MovieModuleEntryFn>(
-        load_module_entry(kMovieModuleFile, VANTOX_MOVIE_MODULE_BUILT, kMovieModuleEntry, error));
+        load_module_entry(kMovieModuleFile, "", kMovieModuleEntry, error));
     if (!entry) return nullptr;
     const MovieModuleApi* api = entry();
     if (!api || api->version != MovieModuleApi::kVersion) {

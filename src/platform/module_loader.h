@@ -6,10 +6,11 @@
 
 namespace vantox {
 
-// The entry point named entry of the module file: beside the program first (an installed
-// game), else at built (where the build made it: its own programs and tests run from other
-// folders). Null, with error saying why, when neither loads. A loaded module stays for the
-// process's life.
+// The entry point named entry of the module file: the copy a single-file game carries in its
+// own file first, else the file beside the program (a game's folder, or the build's folder of
+// the program), else at built when not empty (the build's copy, for test programs that link a
+// backend and run from elsewhere). Null, with error saying why, when none loads. A loaded module
+// stays for the process's life.
 void* load_module_entry(const std::string& file, const std::string& built, const char* entry, std::string& error);
 
 // A library of the system by its file name, found where the system's loader looks, and kept for

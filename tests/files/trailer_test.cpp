@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/byte_reader.h"
+#include "base/carried_module.h"
 #include "base/sjis.h"
 #include "files/loader.h"
 #include "files/trailer.h"
@@ -90,6 +91,55 @@ TEST(ExeTrailer, TrailerIsTrustedOnlyWhereItFits) {
         EXPECT_EQ(info.preview_size, c.preview) << c.what;
         EXPECT_EQ(info.file_size, c.file.size()) << c.what;
     }
+}
+
+// A single-file game carries the program's modules between the preview and the pack: each is
+// found by its name with its exact bytes, the pack stays where the trailer says, and a block
+// that does not fit before the pack gives nothing rather than a read past it.
+TEST(ExeTrailer, CarriedModulesAreFoundByNameBeforeThePack) {
+    std::vector<uint8_t> pack;
+    ASSERT_TRUE(builder::write_pack({entry("a", "x")}, pack));
+    const std::vector<builder::CarriedModuleFile> modules = {{"libone.so", bytes_of("first module")},
+                                                             {"libtwo.so", bytes_of("second")}};
+    const std::vector<uint8_t> preview = bmp24(4, 2);
+    const std::vector<uint8_t> carrying = builder::write_packaged_executable(tiny_elf(200), pack, preview, modules);
+    const size_t block = 200 + 16 + preview.size();  // the modules' block
+    std::vector<uint8_t> overlong = carrying;
+    put_u32(overlong.data() + block + 8 + 4, uint32_t(carrying.size()));  // the first module's size
+    std::vector<uint8_t> no_magic = carrying;
+    no_magic[block] = 'X';
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        const char* name;
+        const char* bytes;  // null: not found
+    } cases[] = {
+        {"first", carrying, "libone.so", "first module"},
+        {"second", carrying, "libtwo.so", "second"},
+        {"a name not carried", carrying, "libthree.so", nullptr},
+        {"a name's prefix", carrying, "libone", nullptr},
+        {"none carried", builder::write_packaged_executable(tiny_elf(200), pack, preview), "libone.so", nullptr},
+        {"a module running into the pack", overlong, "libtwo.so", nullptr},
+        {"a block without its magic", no_magic, "libone.so", nullptr},
+        {"no trailer", tiny_elf(200), "libone.so", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryFile f(c.file);
+        auto read = [&](uint64_t at, uint8_t* out, size_t n) { return f.read_exact(at, out, n); };
+        std::optional<CarriedModule> found = find_carried_module(c.file.size(), read, c.name);
+        ASSERT_EQ(found.has_value(), c.bytes != nullptr);
+        if (found) {
+            EXPECT_EQ(std::vector<uint8_t>(c.file.begin() + ptrdiff_t(found->offset),
+                                           c.file.begin() + ptrdiff_t(found->offset + found->size)),
+                      bytes_of(c.bytes));
+        }
+    }
+    MemoryFile f(carrying);
+    ExeTrailerInfo info = read_exe_trailer(f, 200);
+    ASSERT_TRUE(info.present);
+    EXPECT_EQ(info.preview_size, preview.size());
+    EXPECT_TRUE(std::equal(pack.begin(), pack.end(), carrying.begin() + 200 + info.pack_offset));
 }
 
 class PackagedGame : public GameFolder {};

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -55,15 +56,40 @@ public:
         std::vector<char*> envp;
         for (std::string& s : env) envp.push_back(s.data());
         envp.push_back(nullptr);
-        std::string program = game.folder() + "vantox";
-        std::vector<char*> argv{program.data()};
-        for (std::string& a : args) argv.push_back(a.data());
+        std::vector<std::string> command;
+        if (!hidden_.empty()) {
+            // The shell covers each folder, then becomes the program: its process is the one
+            // waited for and signalled.
+            command = hide_command();
+            for (const fs::path& folder : hidden_) command.push_back(folder.string());
+            command.push_back("--");
+        }
+        command.push_back(game.folder() + "vantox");
+        command.insert(command.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : command) argv.push_back(a.data());
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, stderr_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ASSERT_EQ(::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+        ASSERT_EQ(::posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
+    }
+
+    // Folders the program is not to see, as on a machine without them: each is covered by an
+    // empty one in a mount namespace of the program's own (the rest of the system is unchanged).
+    void hide(std::vector<fs::path> folders) { hidden_ = std::move(folders); }
+    // Whether this system lets a test do that (user or mount namespaces may be refused).
+    static bool can_hide_folders() {
+        const fs::path probe = fs::temp_directory_path() / ("vantox-hide-" + std::to_string(::getpid()));
+        std::error_code ec;
+        fs::create_directories(probe, ec);
+        std::string command;
+        for (const std::string& word : hide_command()) command += "'" + word + "' ";
+        command += "'" + probe.string() + "' -- true 2>/dev/null";
+        const int status = std::system(command.c_str());
+        fs::remove_all(probe, ec);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     void start_offscreen() { start({"QT_QPA_PLATFORM=offscreen"}); }
 
@@ -105,10 +131,22 @@ public:
     TestGame game;
 
 private:
+    // The words before the folders to hide, "--" and the command to run.
+    static std::vector<std::string> hide_command() {
+        std::vector<std::string> words{"unshare", "-m"};
+        if (::geteuid() != 0) words.insert(words.begin() + 1, "-r");  // a user namespace grants the mounts
+        for (const char* word : {"sh", "-c",
+                                 "while [ \"$1\" != -- ]; do mount -t tmpfs -o size=64k hidden \"$1\" || exit 97; "
+                                 "shift; done; shift; exec \"$@\"",
+                                 "sh"})
+            words.push_back(word);
+        return words;
+    }
     std::string stderr_path() const { return (runtime_ / "stderr.txt").string(); }
     fs::path runtime_ = fs::path(game.folder()) / ".runtime";
     pid_t pid_ = -1;
     int status_ = 0;
+    std::vector<fs::path> hidden_;
 };
 
 }  // namespace vantox::test

@@ -32,6 +32,8 @@
 #include <string_view>
 #include <vector>
 
+#include "builder/pack_writer.h"
+
 namespace vantox::builder {
 
 struct SourceEntry {
@@ -93,9 +95,11 @@ std::vector<std::string> missing_file_warnings(const BuildNotes& notes);
 // carries) with the build's files in one appended pack, which the engine then reads as its only
 // pack. The player's settings and save files are left out (the engine keeps them beside itself;
 // their names go to left_out) and `out` is emptied. A non-empty preview (a BMP file) makes it a
-// screen saver. Build with packs_loose: a pack inside the pack would not be read.
+// screen saver. The modules go inside too, for the engine to load from its own file. Build with
+// packs_loose: a pack inside the pack would not be read.
 bool write_single_file_game(std::span<const uint8_t> engine, BuildOutput& out, std::span<const uint8_t> preview,
-                            std::vector<uint8_t>& exe, std::vector<std::string>& left_out, std::string& error);
+                            std::vector<uint8_t>& exe, std::vector<std::string>& left_out, std::string& error,
+                            std::span<const CarriedModuleFile> modules = {});
 // Writes the files under a host folder, making the folders they need.
 bool write_build_output(const BuildOutput& out, const std::string& folder, std::string& error);
 

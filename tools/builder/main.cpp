@@ -103,7 +103,33 @@ bool output_folder_usable(const char* output_path) {
     return false;
 }
 
-// vtbuild --executable ENGINE SOURCE OUTPUT-FILE [PREVIEW-BMP]
+// The engine's own file and the modules it loads from beside itself, wherever a link to it
+// points; the engine first. False after a message when the engine cannot be read. A module the
+// build did not make is named and left out: the game then runs without it.
+bool engine_files(const char* engine_path, std::vector<std::filesystem::path>& files) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path engine = fs::canonical(engine_path, ec);
+    if (ec || !fs::is_regular_file(engine, ec)) {
+        std::fprintf(stderr, "vtbuild: cannot read %s\n", engine_path);
+        return false;
+    }
+    files = {engine};
+    const fs::path folder = engine.parent_path();
+    for (const char* module : {vantox::kMovieModuleFile, vantox::kFlashModuleFile}) {
+        if (fs::exists(folder / module, ec)) {
+            files.push_back(folder / module);
+            continue;
+        }
+        std::fprintf(stderr, "vtbuild: no %s in %s, the folder of the engine %s%s: the game runs without it\n",
+                     module, folder.c_str(), engine_path,
+                     fs::path(engine_path) == engine ? "" : (" (" + engine.string() + ")").c_str());
+    }
+    return true;
+}
+
+// vtbuild --executable ENGINE SOURCE OUTPUT-FILE [PREVIEW-BMP]: the modules travel inside the
+// file, which then runs alone, as a player is given it.
 int write_executable(const char* engine_path, const char* source_path, const char* output_path,
                      const char* preview_path) {
     std::vector<uint8_t> engine, preview, exe;
@@ -111,12 +137,20 @@ int write_executable(const char* engine_path, const char* source_path, const cha
         std::fprintf(stderr, "vtbuild: %s: a folder: the game is written as one file\n", output_path);
         return 1;
     }
-    if (!read_bytes(engine_path, engine) || (preview_path && !read_bytes(preview_path, preview))) return 1;
+    std::vector<std::filesystem::path> files;
+    if (!engine_files(engine_path, files) || !read_bytes(files[0], engine) ||
+        (preview_path && !read_bytes(preview_path, preview)))
+        return 1;
+    std::vector<vantox::builder::CarriedModuleFile> modules;
+    for (size_t i = 1; i < files.size(); ++i) {
+        modules.push_back({files[i].filename().string(), {}});
+        if (!read_bytes(files[i], modules.back().data)) return 1;
+    }
     vantox::builder::BuildOutput output;
     if (!build_source(source_path, output, true)) return 1;
     std::vector<std::string> left_out;
     std::string error;
-    if (!vantox::builder::write_single_file_game(engine, output, preview, exe, left_out, error)) {
+    if (!vantox::builder::write_single_file_game(engine, output, preview, exe, left_out, error, modules)) {
         std::fprintf(stderr, "vtbuild: %s\n", error.c_str());
         return 1;
     }
@@ -142,13 +176,8 @@ int write_executable(const char* engine_path, const char* source_path, const cha
 // and of the modules it loads from beside itself, a folder a player runs as it stands.
 int write_player_folder(const char* engine_path, const char* source_path, const char* output_path) {
     namespace fs = std::filesystem;
-    std::error_code ec;
-    // The modules lie beside the engine's own file, wherever a link to it points.
-    const fs::path engine = fs::canonical(engine_path, ec);
-    if (ec || !fs::is_regular_file(engine, ec)) {
-        std::fprintf(stderr, "vtbuild: cannot read %s\n", engine_path);
-        return 1;
-    }
+    std::vector<fs::path> files;
+    if (!engine_files(engine_path, files)) return 1;
     vantox::builder::BuildOutput output;
     if (!output_folder_usable(output_path) || !build_source(source_path, output, false)) return 1;
     std::string error;
@@ -156,14 +185,8 @@ int write_player_folder(const char* engine_path, const char* source_path, const 
         std::fprintf(stderr, "vtbuild: %s\n", error.c_str());
         return 1;
     }
-    const fs::path folder = engine.parent_path();
-    for (const fs::path& from : {engine, folder / vantox::kMovieModuleFile, folder / vantox::kFlashModuleFile}) {
-        if (from != engine && !fs::exists(from, ec)) {
-            std::fprintf(stderr, "vtbuild: no %s in %s, the folder of the engine %s%s: the game runs without it\n",
-                         from.filename().c_str(), folder.c_str(), engine_path,
-                         fs::path(engine_path) == engine ? "" : (" (" + engine.string() + ")").c_str());
-            continue;
-        }
+    std::error_code ec;
+    for (const fs::path& from : files) {
         // Whatever has the name goes first: a link there (to this very engine, in a game folder
         // made by hand) would otherwise be written through.
         const fs::path to = fs::path(output_path) / from.filename();

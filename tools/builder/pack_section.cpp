@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "base/carried_module.h"
 #include "base/elf_size.h"
 #include "base/format_constants.h"
 #include "base/sjis.h"
@@ -101,7 +102,8 @@ bool build_packs_section_loose(const SourceSection& section, BuildOutput& out, s
 }
 
 bool write_single_file_game(std::span<const uint8_t> engine, BuildOutput& out, std::span<const uint8_t> preview,
-                            std::vector<uint8_t>& exe, std::vector<std::string>& left_out, std::string& error) {
+                            std::vector<uint8_t>& exe, std::vector<std::string>& left_out, std::string& error,
+                            std::span<const CarriedModuleFile> modules) {
     uint64_t plain = elf_image_end(engine.size(), [&engine](uint64_t at, uint8_t* to, size_t n) {
         if (at > engine.size() || n > engine.size() - at) return false;
         std::memcpy(to, engine.data() + at, n);
@@ -127,7 +129,13 @@ bool write_single_file_game(std::span<const uint8_t> engine, BuildOutput& out, s
         error = entries.empty() ? "the game has no files" : "the pack cannot be written";
         return false;
     }
-    exe = write_packaged_executable(engine.first(size_t(plain)), pack, preview);
+    uint64_t carried = preview.size() + kExeModulesHeaderSize;
+    for (const CarriedModuleFile& m : modules) carried += kExeModuleRecordSize + m.name.size() + m.data.size();
+    if (carried > UINT32_MAX / 2) {
+        error = "the preview and the modules are too large to go before the pack";
+        return false;
+    }
+    exe = write_packaged_executable(engine.first(size_t(plain)), pack, preview, modules);
     return true;
 }
 

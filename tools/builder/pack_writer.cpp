@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "base/byte_reader.h"
+#include "base/carried_module.h"
 #include "base/crc32.h"
 #include "base/format_constants.h"
 #include "base/sjis.h"
@@ -124,13 +125,26 @@ bool write_pack(const std::vector<PackWriterEntry>& entries, std::vector<uint8_t
 }
 
 std::vector<uint8_t> write_packaged_executable(std::span<const uint8_t> plain_exe, std::span<const uint8_t> pack,
-                                               std::span<const uint8_t> preview_bmp) {
+                                               std::span<const uint8_t> preview_bmp,
+                                               std::span<const CarriedModuleFile> modules) {
+    std::vector<uint8_t> carried;
+    if (!modules.empty()) {
+        carried.insert(carried.end(), kExeModulesMagic, kExeModulesMagic + 4);
+        append_u32(carried, uint32_t(modules.size()));
+        for (const CarriedModuleFile& m : modules) {
+            append_u32(carried, uint32_t(m.name.size()));
+            append_u32(carried, uint32_t(m.data.size()));
+            carried.insert(carried.end(), m.name.begin(), m.name.end());
+            carried.insert(carried.end(), m.data.begin(), m.data.end());
+        }
+    }
     std::vector<uint8_t> out(plain_exe.begin(), plain_exe.end());
     out.insert(out.end(), fmt::kExeTrailerMagic, fmt::kExeTrailerMagic + 4);
-    append_u32(out, uint32_t(fmt::kExeTrailerSize + preview_bmp.size()));
+    append_u32(out, uint32_t(fmt::kExeTrailerSize + preview_bmp.size() + carried.size()));
     append_u32(out, uint32_t(preview_bmp.size()));
     append_u32(out, 0);
     out.insert(out.end(), preview_bmp.begin(), preview_bmp.end());
+    out.insert(out.end(), carried.begin(), carried.end());
     out.insert(out.end(), pack.begin(), pack.end());
     return out;
 }

@@ -38,10 +38,17 @@ struct PackLayoutEntry {
 bool write_pack(const std::vector<PackWriterEntry>& entries, std::vector<uint8_t>& out,
                 std::vector<PackLayoutEntry>* layout = nullptr, uint32_t version = 450);
 
+// A module file the packaged executable carries for the program to load from itself.
+struct CarriedModuleFile {
+    std::string name;  // the file name the program looks for
+    std::vector<uint8_t> data;
+};
+
 // The engine's executable with a pack appended behind a "VTER" trailer; a non-empty preview
-// bitmap makes it a screen saver.
+// bitmap makes it a screen saver. Modules go between the preview and the pack.
 std::vector<uint8_t> write_packaged_executable(std::span<const uint8_t> plain_exe, std::span<const uint8_t> pack,
-                                               std::span<const uint8_t> preview_bmp = {});
+                                               std::span<const uint8_t> preview_bmp = {},
+                                               std::span<const CarriedModuleFile> modules = {});
 
 bool write_bytes_to_file(const std::string& host_path, std::span<const uint8_t> bytes);
 
