@@ -58,6 +58,11 @@ TEST(VtbuildCommandLine, ARunThatWouldBuildNothingFailsSayingWhatItLookedFor) {
          "vtbuild: no libvantox_movie.so in {dir}/engine, the folder of the engine {dir}/link/vantox "
          "({dir}/engine/vantox): the game runs without it",
          "{dir}/out/libvantox_movie.so"},
+        {"a single file without modules beside the engine", "--executable {dir}/link/vantox {dir}/source {dir}/game",
+         1,
+         "vtbuild: no libvantox_movie.so in {dir}/engine, the folder of the engine {dir}/link/vantox "
+         "({dir}/engine/vantox): the game runs without it",
+         "{dir}/game"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

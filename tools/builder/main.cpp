@@ -46,7 +46,14 @@ bool read_bytes(const std::filesystem::path& path, std::vector<uint8_t>& bytes) 
         std::fprintf(stderr, "vtbuild: cannot read %s\n", path.c_str());
         return false;
     }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // In one read: an engine is tens of megabytes.
+    in.seekg(0, std::ios::end);
+    bytes.resize(size_t(std::max<std::streamoff>(in.tellg(), 0)));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) {
+        std::fprintf(stderr, "vtbuild: cannot read %s\n", path.c_str());
+        return false;
+    }
     return true;
 }
 

@@ -73,8 +73,9 @@ std::string carried_module_path(const std::string& file, std::string& error) {
 }  // namespace
 
 void* load_module_entry(const std::string& file, const std::string& built, const char* entry, std::string& error) {
-    std::string carried = carried_module_path(file, error);
-    if (!error.empty()) return nullptr;
+    // A carried module that cannot be put into memory leaves the file beside the program to try.
+    std::string carried_error;
+    const std::string carried = carried_module_path(file, carried_error);
     for (const std::string& path : {carried, folder_of_program() + file, built}) {
         if (path.empty() || ::access(path.c_str(), R_OK) != 0) continue;
         void* module = load_library(path, error);
@@ -83,7 +84,7 @@ void* load_module_entry(const std::string& file, const std::string& built, const
         if (!fn) error = path + " has no " + entry;
         return fn;
     }
-    error = file + " is not installed beside the program";
+    error = carried_error.empty() ? file + " is not installed beside the program" : carried_error;
     return nullptr;
 }
 
