@@ -847,6 +847,9 @@ int main(int argc, char** argv) {
     Bytes elf = plain_elf();
     out.add("exe_trailer", "saver.bin", write_packaged_executable(elf, pack, bmp_file(24, 2, 2)));
     out.add("exe_trailer", "packaged.bin", write_packaged_executable(elf, pack));
+    const std::vector<CarriedModuleFile> modules = {{"libvantox_movie.so", Bytes(64, 0x7F)},
+                                                    {"libvantox_flash.so", Bytes(32, 0x45)}};
+    out.add("exe_trailer", "modules.bin", write_packaged_executable(elf, pack, bmp_file(24, 2, 2), modules));
     out.add("exe_trailer", "demo.bin", write_packaged_executable(elf, demo.files["images.vpf"]));
     out.add("exe_trailer", "plain.bin", elf);
     out.add("exe_trailer", "elf32_sections.bin", write_packaged_executable(elf_with_sections(false), pack));
