@@ -16,6 +16,9 @@ struct InstalledFont {
     std::string name;         // Shift-JIS, as a Japanese desktop reports the family
     uint8_t script_flag = 1;  // 0 enumerated for the Japanese script, 1 other
     uint8_t pitch_bits = 0;   // 0 default, 1 fixed, 2 variable, 3 unknown
+    // The other family names the machine knows the face by (Shift-JIS): a name asked for is
+    // found among them when no entry is named so, and the face is then made by that name.
+    std::vector<std::string> other_names = {};
 };
 
 // A face at one cell height and weight. draw puts the character's ink (0 bits) on a canvas

@@ -42,6 +42,7 @@ int build_font_list(Engine& e) {
         r.face_names.push_back(f.name);
         r.script_flags.push_back(f.script_flag ? 1 : 0);
         r.pitch_flags.push_back(pitch_flag_of(f.pitch_bits));
+        r.other_names.push_back(f.other_names);
     }
     r.count = int32_t(list.size());
     for (uint32_t slot = 0; slot < kTextSlots; ++slot) {
@@ -75,6 +76,7 @@ int set_slot_font_index(Engine& e, int64_t index) {
     FontRegistry& r = e.text.fonts;
     if (!valid_index(r, index)) return 0;
     r.slot_font_index[r.current_slot % kTextSlots] = uint32_t(index);
+    r.slot_face_name[r.current_slot % kTextSlots].clear();
     return 1;
 }
 
@@ -89,6 +91,11 @@ std::string_view get_font_name(const Engine& e, int64_t index) {
 }
 
 std::string_view get_current_font_name(const Engine& e) { return get_font_name(e, get_current_font_index(e)); }
+
+std::string_view get_current_face_name(const Engine& e) {
+    const std::string& other = e.text.fonts.slot_face_name[e.text.fonts.current_slot % kTextSlots];
+    return other.empty() ? get_current_font_name(e) : std::string_view(other);
+}
 
 int get_current_font_pitch(const Engine& e) {
     const FontRegistry& r = e.text.fonts;
@@ -107,6 +114,15 @@ int select_font_by_name(Engine& e, std::string_view name) {
     FontRegistry& r = e.text.fonts;
     for (int32_t i = 0; i < r.count; ++i)
         if (r.face_names[size_t(i)] == name) return set_slot_font_index(e, i);
+    // A family the machine lists under several names (its English and its Japanese one) is
+    // found by any of them; the first entry that has the name wins, as for listed names.
+    for (int32_t i = 0; i < r.count; ++i)
+        for (const std::string& other : r.other_names[size_t(i)])
+            if (other == name) {
+                set_slot_font_index(e, i);
+                r.slot_face_name[r.current_slot % kTextSlots] = other;
+                return 1;
+            }
     return 0;
 }
 

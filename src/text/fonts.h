@@ -21,6 +21,9 @@ int init_glyph_slots(Engine& e);
 int set_font_slot(Engine& e, int64_t slot);
 int set_slot_font_index(Engine& e, int64_t index);
 std::string_view get_current_font_name(const Engine& e);
+// The name the current slot's face is made by: its entry's name, or the other name of the entry
+// that select_font_by_name found it by (a family some faces of which have a name of their own).
+std::string_view get_current_face_name(const Engine& e);
 std::string_view get_font_name(const Engine& e, int64_t index);
 int get_current_font_pitch(const Engine& e);
 int get_font_script_flag(const Engine& e, int64_t index);

@@ -131,15 +131,16 @@ int glyph_char_length(std::string_view text) {
 int prepare_glyph_canvas(Engine& e, int64_t size, int64_t bold, int64_t font_height, int32_t side) {
     GlyphCanvas& c = current_canvas(e);
     int64_t font_index = get_current_font_index(e);
+    std::string_view face_name = get_current_face_name(e);
     uint8_t bold_key = bold ? 1 : 0;
     if (!(c.face && c.key_size == size && c.key_font_height == font_height && c.key_bold == bold_key &&
-          c.key_font_index == font_index)) {
+          c.key_font_index == font_index && c.key_face_name == face_name)) {
         c.key_size = size, c.key_font_height = font_height, c.key_bold = bold_key, c.key_font_index = font_index;
+        c.key_face_name = face_name;
         c.face.reset();
         c.side = side;
         c.pixels.assign(size_t(side) * size_t(side) / 8, 0xFF);
-        if (e.platform.fonts)
-            c.face = e.platform.fonts->open_face(get_current_font_name(e), int(font_height), bold_key != 0);
+        if (e.platform.fonts) c.face = e.platform.fonts->open_face(face_name, int(font_height), bold_key != 0);
         if (!c.face) {
             c.key_size = -1;  // tried again with the next glyph
             report_error(e, kErrNoFontFace, 1);

@@ -22,8 +22,12 @@ struct FontRegistry {
     std::vector<std::string> face_names;  // Shift-JIS
     std::vector<uint8_t> script_flags;    // 0 Japanese script, 1 other
     std::vector<int8_t> pitch_flags;      // 1 proportional, 0 fixed, -1 unknown
+    std::vector<std::vector<std::string>> other_names;  // per entry, Shift-JIS
     int32_t count = 0;
     std::array<uint32_t, kTextSlots> slot_font_index{};
+    // The other name a slot's face was chosen by, its face then made by that name; empty: the
+    // entry's own name.
+    std::array<std::string, kTextSlots> slot_face_name{};
     uint32_t current_slot = 0;
     bool built = false;
     // Faces asked for by name that no entry has, each noted once.
@@ -46,6 +50,7 @@ struct GlyphCanvas {
     int32_t side = 0;
     std::unique_ptr<GlyphFace> face;
     int64_t key_size = -1, key_font_height = -1, key_font_index = -1;
+    std::string key_face_name;
     uint8_t key_bold = 255;
 };
 

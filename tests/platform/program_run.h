@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -28,12 +29,31 @@ namespace fs = std::filesystem;
 // fraction of it.
 inline constexpr int kEndMs = 20000;
 
+inline std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// The log's start-up lines (VANTOX_STARTUP_LOG), in order.
+inline std::vector<std::string> logged_steps(const std::string& log) {
+    std::vector<std::string> out;
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line))
+        if (size_t at = line.find("start: "); at != std::string::npos) out.push_back(line.substr(at + 7));
+    return out;
+}
+
 // One run of the program: a game folder holding a link to it, a runtime folder of its own (for
 // the locks) and its standard error kept in a file.
 class Program {
 public:
     Program() {
         fs::create_directories(runtime_);
+        // As a session's runtime folder is: Qt warns on standard error about any other mode.
+        fs::permissions(runtime_, fs::perms::owner_all, fs::perm_options::replace);
         fs::create_symlink(VANTOX_PROGRAM, game.folder() + "vantox");
     }
     ~Program() {
@@ -107,6 +127,15 @@ public:
         return false;
     }
     void signal(int sig) { ::kill(pid_, sig); }
+    // Waits until the log names the start-up step (the first frame follows the start at once).
+    bool wait_for_step(const std::string& step) {
+        for (int i = 0; i < 400; ++i) {
+            auto steps = logged_steps(read_text(game.folder() + "info.txt"));
+            if (std::find(steps.begin(), steps.end(), step) != steps.end()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
 
     // Waits up to ms for the end; true when the program ended, its status in status().
     bool exited(int ms) {

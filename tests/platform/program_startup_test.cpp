@@ -12,40 +12,15 @@ using test::TestGame;
 namespace fs = std::filesystem;
 
 using test::kEndMs;
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// The log's start-up lines, in order.
-std::vector<std::string> logged_steps(const std::string& log) {
-    std::vector<std::string> out;
-    std::istringstream lines(log);
-    std::string line;
-    while (std::getline(lines, line))
-        if (size_t at = line.find("start: "); at != std::string::npos) out.push_back(line.substr(at + 7));
-    return out;
-}
-
-// Waits until the log names the step (the first frame follows the start at once).
-bool wait_for_step(Program& p, const std::string& step) {
-    for (int i = 0; i < 400; ++i) {
-        auto steps = logged_steps(read_text(p.game.folder() + "info.txt"));
-        if (std::find(steps.begin(), steps.end(), step) != steps.end()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
+using test::logged_steps;
+using test::read_text;
 
 TEST(ProgramStartup, TheStepsRunInOrderThenTheGameRuns) {
     Program p;
     ASSERT_TRUE(p.game.build(TestGame::kMinimalSource));
     p.start({"QT_QPA_PLATFORM=offscreen", "VANTOX_STARTUP_LOG=1"});
     ASSERT_TRUE(p.wait_until_running()) << p.error_output();
-    ASSERT_TRUE(wait_for_step(p, "first frame presented")) << read_text(p.game.folder() + "info.txt");
+    ASSERT_TRUE(p.wait_for_step("first frame presented")) << read_text(p.game.folder() + "info.txt");
     std::vector<std::string> steps = logged_steps(read_text(p.game.folder() + "info.txt"));
     const std::vector<std::string> expected = {
         "arguments",     "engine settings", "pixel kernels",  "probe",        "pack tables",
@@ -71,7 +46,7 @@ TEST(ProgramStartup, ADevelopmentFolderRunsFromItsSource) {
     make_development_folder(p, TestGame::kMinimalSource);
     p.start({"QT_QPA_PLATFORM=offscreen", "VANTOX_STARTUP_LOG=1"});
     ASSERT_TRUE(p.wait_until_running()) << p.error_output();
-    ASSERT_TRUE(wait_for_step(p, "drawing device")) << p.error_output();
+    ASSERT_TRUE(p.wait_for_step("drawing device")) << p.error_output();
     std::vector<std::string> steps = logged_steps(read_text(p.game.folder() + "info.txt"));
     EXPECT_NE(std::find(steps.begin(), steps.end(), "script compiler"), steps.end());
     EXPECT_FALSE(fs::exists(p.game.folder() + "vtbin"));
@@ -117,7 +92,7 @@ TEST(ProgramStartup, ASingleFileGameRunsAloneInItsFolder) {
     EXPECT_TRUE((fs::status(exe).permissions() & fs::perms::owner_exec) != fs::perms::none);
     p.start({"QT_QPA_PLATFORM=offscreen", "VANTOX_STARTUP_LOG=1"});
     ASSERT_TRUE(p.wait_until_running()) << p.error_output();
-    ASSERT_TRUE(wait_for_step(p, "first frame presented")) << read_text(p.game.folder() + "info.txt");
+    ASSERT_TRUE(p.wait_for_step("first frame presented")) << read_text(p.game.folder() + "info.txt");
     EXPECT_FALSE(fs::exists(p.game.folder() + "vtbin"));
     p.signal(SIGTERM);
     ASSERT_TRUE(p.exited(kEndMs));

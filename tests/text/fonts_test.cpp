@@ -1,4 +1,5 @@
-// The installed-font list and the slots: default faces, byte-exact names, checked indexes.
+// The installed-font list and the slots: default faces, byte-exact names (listed or other),
+// checked indexes.
 #include "text/glyph.h"
 #include "text_fixture.h"
 
@@ -45,6 +46,52 @@ TEST_F(FontList, AFaceListedForTwoScriptsIsFoundAtItsFirstEntry) {
     EXPECT_EQ(get_current_font_index(e()), 0u);
     EXPECT_EQ(select_font_by_name(e(), "other"), 0);
     EXPECT_EQ(get_current_font_index(e()), 0u);
+}
+
+// A family listed under one name is found by its others too: its entry becomes the slot's font
+// (the name read back is the listed one) and the face is made by the name asked for, which for
+// a condensed face of a family is not the family's own face.
+TEST_F(FontList, AFaceIsFoundByAnyOfItsNames) {
+    start({{"Other", 1, 2, {"Shared"}},
+           {sj("IPA Pゴシック"), 0, 2, {"IPAPGothic", "Sans Condensed"}},
+           {sj("IPA Pゴシック"), 1, 2, {"IPAPGothic"}},
+           {"Shared", 1, 2}});
+    struct Case {
+        const char* name;  // UTF-8
+        int found;         // select_font_by_name's result
+        uint32_t index;    // the slot's entry afterwards (it starts on 0)
+        const char* made;  // the name the face is made by
+    };
+    const Case cases[] = {
+        {"IPAPGothic", 1, 1, "IPAPGothic"},
+        {"Sans Condensed", 1, 1, "Sans Condensed"},
+        {"IPA Pゴシック", 1, 1, "IPA Pゴシック"},
+        {"Shared", 1, 3, "Shared"},  // a listed name before another entry's other name
+        {"ipapgothic", 0, 0, "Other"},
+        {"IPA", 0, 0, "Other"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set_font_slot(e(), 2);
+        ASSERT_EQ(set_slot_font_index(e(), 0), 1);
+        EXPECT_EQ(select_font_by_name(e(), sj(c.name)), c.found);
+        EXPECT_EQ(get_current_font_index(e()), c.index);
+        EXPECT_EQ(get_current_font_name(e()), get_font_name(e(), c.index));
+        int32_t w = 0, h = 0;
+        fonts.opened.clear();
+        e().text.canvases[2].face.reset();  // made afresh, as at the slot's first glyph
+        ASSERT_EQ(render_glyph(e(), "A", 20, 0, 0, w, h), 0);
+        ASSERT_EQ(fonts.opened.size(), 1u);
+        EXPECT_EQ(fonts.opened[0], sj(c.made));
+        // Slot 0 keeps its own face and the name it is made by.
+        set_font_slot(e(), 0);
+        EXPECT_EQ(get_current_face_name(e()), "Other");
+    }
+    // Choosing the entry by number makes the face by the entry's name again.
+    set_font_slot(e(), 2);
+    ASSERT_EQ(select_font_by_name(e(), "IPAPGothic"), 1);
+    ASSERT_EQ(set_slot_font_index(e(), 1), 1);
+    EXPECT_EQ(get_current_face_name(e()), sj("IPA Pゴシック"));
 }
 
 TEST_F(FontList, PitchFlagsFromThePitchBits) {

@@ -155,6 +155,41 @@ TEST_F(InstalledFonts, ListsFamiliesByTheirJapaneseNamesWithAliases) {
     EXPECT_EQ(get_current_font_pitch(e()), 1);
 }
 
+// fontconfig gives a family several names (an English and a Japanese one) and a face of a family
+// a family name of its own (a condensed face): each finds the entry of the family, which is the
+// name read back, and the slot draws that face's glyphs.
+TEST_F(InstalledFonts, AFaceIsFoundByEveryNameFontconfigGivesIt) {
+    struct Case {
+        const char* asked;
+        const char* listed;
+        bool needed;  // the IPA fonts are part of the set-up; DejaVu is there on most machines
+    };
+    const Case cases[] = {
+        {"IPAPGothic", "IPA Pゴシック", true},
+        {"IPAMincho", "IPA明朝", true},
+        {"DejaVu Sans Condensed", "DejaVu Sans", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        if (!c.needed && index_of(sj(c.listed)) < 0) continue;
+        ASSERT_EQ(select_font_by_name(e(), sj(c.asked)), 1);
+        EXPECT_EQ(get_current_font_name(e()), sj(c.listed));
+        int32_t w = 0, h = 0;
+        ASSERT_EQ(render_glyph(e(), "m", 20, 0, 1, w, h), 0);
+        const GlyphCanvas& drawn = e().text.canvases[0];
+        Canvas model = freetype_canvas(font_file(c.asked), 'm', 80, false, drawn.side);
+        int inked = 0;
+        for (int y = 0; y < drawn.side; ++y)
+            for (int x = 0; x < drawn.side; ++x) {
+                bool ink = !((drawn.pixels[size_t(y * drawn.side / 8 + x / 8)] >> (7 - x % 8)) & 1);
+                ASSERT_EQ(ink, model.at(x, y)) << x << "," << y;
+                inked += ink;
+            }
+        EXPECT_GT(inked, 100);
+    }
+    EXPECT_EQ(select_font_by_name(e(), "ipapgothic"), 0);
+}
+
 // The first list is made on the source's own thread while the program starts: it is the same
 // list a later call reads afresh, and a source dropped before anyone asks still ends cleanly.
 TEST_F(InstalledFonts, TheListMadeAtTheStartIsTheWholeList) {

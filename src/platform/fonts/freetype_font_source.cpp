@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 
 #include "base/owned_thread.h"
@@ -267,6 +268,7 @@ public:
         struct Family {
             bool japanese = false, western = false;
             uint8_t pitch = 2;
+            std::set<std::string> names;  // every family name of its faces (UTF-8)
         };
         std::map<std::string, Family> families;  // by UTF-8 display name, sorted
         std::map<std::string, std::string> backing;  // alias family -> display name of its family
@@ -284,25 +286,39 @@ public:
             if (FcPatternGetInteger(f, FC_SPACING, 0, &spacing) == FcResultMatch &&
                 (spacing == FC_MONO || spacing == FC_DUAL || spacing == FC_CHARCELL))
                 fam.pitch = 1;
+            for (int n = 0;; ++n) {
+                std::string other = pattern_string(f, FC_FAMILY, n);
+                if (other.empty()) break;
+                fam.names.insert(other);
+            }
             for (const Alias& a : kAliases)
                 if (has_family(f, a.family)) backing[a.family] = name;
         }
         if (set) FcFontSetDestroy(set);
         std::lock_guard<std::mutex> g(mutex_);
-        auto add = [&](const std::string& utf8, uint8_t script, uint8_t pitch) {
-            std::string sjis = utf8_to_sjis(utf8);
-            if (sjis_to_utf8(sjis) != utf8) return;  // not expressible in Shift-JIS
-            out.push_back({sjis, script, pitch});
+        // Names Shift-JIS cannot hold are left out: a script could not name them.
+        auto to_sjis = [](const std::string& utf8, std::string& sjis) {
+            sjis = utf8_to_sjis(utf8);
+            return sjis_to_utf8(sjis) == utf8;
+        };
+        auto add = [&](const std::string& utf8, uint8_t script, uint8_t pitch, const std::set<std::string>& names) {
+            InstalledFont font{{}, script, pitch};
+            if (!to_sjis(utf8, font.name)) return;
+            for (const std::string& other : names) {
+                std::string sjis;
+                if (other != utf8 && to_sjis(other, sjis)) font.other_names.push_back(sjis);
+            }
+            out.push_back(std::move(font));
         };
         for (auto& [name, fam] : families) {
-            if (fam.japanese) add(name, 0, fam.pitch);
-            if (fam.western || !fam.japanese) add(name, 1, fam.pitch);
+            if (fam.japanese) add(name, 0, fam.pitch, fam.names);
+            if (fam.western || !fam.japanese) add(name, 1, fam.pitch, fam.names);
             families_[name] = name;
         }
         for (const Alias& a : kAliases) {
             auto it = backing.find(a.family);
             if (it == backing.end()) continue;
-            add(a.name, 0, families[it->second].pitch);
+            add(a.name, 0, families[it->second].pitch, {});
             families_[a.name] = a.family;
         }
         return out;
