@@ -238,8 +238,8 @@ TEST(WindowCommands, InfoReadsEachProperty) {
         const char* query;
         int64_t value;
     } cases[] = {
-        // Window 0 is active until a message of its own says otherwise.
-        {"2 = 1", 1},     {"3 = 1", 256},   {"4 = 1", 0},     {"5 = 1", 1},    {"7 = 1", 50},
+        // Window 0 is inactive until its first activate message.
+        {"2 = 1", 1},     {"3 = 1", 256},   {"4 = 1", 0},     {"5 = 1", 0},    {"7 = 1", 50},
         {"8 = 1", 60},    {"10 = 1", 640},  {"11 = 1", 480},  {"12 = 1", 640}, {"13 = 1", 480},
         {"15 = 1", 0},    {"16 = 1", 0},    {"14 = 1", 1},    {"17 = 1", 0},
         {"17 = 1; 2 = 1", 1},  // the first in the query order decides
