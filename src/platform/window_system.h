@@ -127,7 +127,9 @@ public:
     virtual bool window_exists(int32_t window) = 0;
     virtual void set_title(int32_t window, std::string_view sjis_title) = 0;
     virtual void set_visible(int32_t window, bool visible) = 0;
-    virtual void set_show_state(int32_t window, WindowShowState state) = 0;
+    // False, with nothing changed, when the system cannot put the window in that state (a window
+    // manager that does not maximize windows).
+    virtual bool set_show_state(int32_t window, WindowShowState state) = 0;
     virtual bool is_minimized(int32_t window) = 0;
     virtual void set_opacity(int32_t window, int32_t opacity_0_256) = 0;
     virtual void move_window(int32_t window, int32_t x, int32_t y) = 0;

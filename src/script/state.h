@@ -223,8 +223,9 @@ struct ScriptState {
     uint8_t corner_bits = 0;
     // Window 0's active flag, the one copy of it: window 0's messages and the input poll write
     // it on the thread of the frame tick; the scheduler and the input read it there, the sound
-    // thread in every turn. Active until window 0 says otherwise.
-    std::atomic<uint8_t> window0_active{1};
+    // thread in every turn. Inactive until window 0's first activation: it is shown only after
+    // the first tick's scripts ran. Scripts and sound go on meanwhile through keep_running_flag.
+    std::atomic<uint8_t> window0_active{0};
     // The engine's random generator (math command); seeded at start-up.
     std::mt19937 random_generator;
 

@@ -137,19 +137,6 @@ void minimize_or_restore(Engine& e, WindowRecord& r, int64_t value) {
     }
 }
 
-// Id 15: what the frame's maximize button or restore does, asked by the script.
-void toggle_maximized(Engine& e, WindowRecord& r) {
-    int32_t command = e.windows.mode.maximized ? sc_restore : sc_maximize;
-    WindowSystem* ws = ws_of(e);
-    WindowShowState from = ws && ws->is_minimized(r.number) ? WindowShowState::minimized
-                           : e.windows.mode.maximized       ? WindowShowState::maximized
-                                                            : WindowShowState::normal;
-    if (!on_sys_command(e, r, command, from)) return;
-    // A restore from iconic brings back the maximized window it was.
-    bool maximize = command == sc_maximize || from == WindowShowState::minimized;
-    if (ws) ws->set_show_state(r.number, maximize ? WindowShowState::maximized : WindowShowState::normal);
-}
-
 bool fullscreen_allowed(const Engine& e) {
     // A movie played through the DirectShow backend holds window 0's size.
     return e.core.settings.movie_backend_directshow == 0 ||
@@ -157,6 +144,25 @@ bool fullscreen_allowed(const Engine& e) {
 }
 
 }  // namespace
+
+void toggle_maximized(Engine& e, WindowRecord& r) {
+    WindowMode& m = e.windows.mode;
+    int32_t command = m.maximized ? sc_restore : sc_maximize;
+    WindowSystem* ws = ws_of(e);
+    WindowShowState from = ws && ws->is_minimized(r.number) ? WindowShowState::minimized
+                           : m.maximized                    ? WindowShowState::maximized
+                                                            : WindowShowState::normal;
+    if (!on_sys_command(e, r, command, from)) return;
+    // A restore from iconic brings back the maximized window it was.
+    bool maximize = command == sc_maximize || from == WindowShowState::minimized;
+    bool taken = !ws || ws->set_show_state(r.number, maximize ? WindowShowState::maximized : WindowShowState::normal);
+    if (!taken && command == sc_maximize && r.number == 0 && m.maximized) {
+        // The window stays as it was, and so do the sizes: what the maximize kept goes back,
+        // as the restore of a maximized window puts it back.
+        m.restore_pending = 1;
+        on_window_pos_changed(e, r);
+    }
+}
 
 int32_t flash_window(Engine& e, int32_t window, int32_t interval_ms, int32_t count) {
     WindowSystem* ws = ws_of(e);

@@ -21,6 +21,11 @@ VANTOX_COMMAND_HANDLER("windowinfo", cmd_window_info);
 // Asks the window system to flash the window's task-bar entry; 0, or -1 when it cannot.
 int32_t flash_window(Engine& e, int32_t window, int32_t interval_ms, int32_t count);
 
+// The window command's maximize: what the frame's maximize button, or its restore when window
+// 0 is maximized, does. Where the window system cannot maximize the window it stays windowed
+// and window 0 keeps its sizes.
+void toggle_maximized(Engine& e, WindowRecord& r);
+
 // Window 0 into full-screen (any non-zero value) or back: 1 when the mode changed, 0 when it
 // already was in that mode. Start-up calls it with 0; shutdown with 0 while full-screen.
 int32_t set_fullscreen_mode(Engine& e, int32_t on);

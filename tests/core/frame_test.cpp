@@ -4,7 +4,9 @@
 
 #include "app/entry.h"
 #include "app/frame.h"
+#include "builder/script_compiler.h"
 #include "graphics/layer.h"
+#include "script/variables.h"
 #include "platform/window_system.h"
 #include "support/test_game.h"
 #include "windows/window_proc.h"
@@ -109,6 +111,48 @@ TEST(FrameTick, ShowsWindowZeroAtTheFirstTickOnly) {
     w0.visible = false;
     run_frame_tick(game.engine());
     EXPECT_FALSE(w0.visible);
+}
+
+// Window 0 is shown by the first tick, after that tick's scripts ran, and is inactive until its
+// first activation: windowinfo reads 0, a key the player holds reads up, and the switch that
+// keeps the scripts running while it is inactive cannot be turned off yet. The scripts run on.
+TEST(FrameTick, WindowZeroIsInactiveUntilItsFirstActivation) {
+    const std::string scripts =
+        "var active_first int\nvar key_first int\nvar active_later int\nvar key_later int\n"
+        "script 0 main.txt\nlabel SYSTEM_START\n"
+        "windowinfo window = 0; result = active_first; active = 1\n"
+        "let 0 = key_first; 1 = $92[65]\ntimer run_inactive = 0\nwait frames = 1\n"
+        "windowinfo window = 0; result = active_later; active = 1\n"
+        "let 0 = key_later; 1 = $92[65]\ntimer run_inactive = 0\n"
+        "loop 0 = -1; 1 -> END\nwait 0 = 1\nlabel END\nendloop\n";
+    TestGame game;
+    ASSERT_TRUE(game.build("[project]\nwidth = 640\nheight = 480\n[scripts]\n" + scripts));
+    ASSERT_EQ(game.start(), 0);
+    Engine& e = game.engine();
+    const auto numbers = builder::compile_script_source(scripts, true).variable_numbers;
+    auto var = [&](const char* name) { return get_int_element(e, numbers.at(name), 0); };
+    auto hold_a = [&] {
+        WindowEvent down;
+        down.kind = WindowEventKind::key_down;
+        down.code = 65;
+        game.windows().post_event(down);
+        pump_window_events(e);
+    };
+    hold_a();
+    run_loop_turn(e);
+    EXPECT_TRUE(game.windows().window(0).visible);
+    EXPECT_EQ(var("active_first"), 0);
+    EXPECT_LE(var("key_first"), 0);  // frames up
+    EXPECT_EQ(e.script.keep_running_flag, 1);
+    EXPECT_EQ(e.script.paused_flag, 0);
+
+    game.activate_window(0);
+    hold_a();
+    run_loop_turn(e);
+    EXPECT_EQ(var("active_later"), 1);
+    EXPECT_EQ(var("key_later"), 1);
+    EXPECT_EQ(e.script.keep_running_flag, 0);
+    EXPECT_TRUE(game.report_codes().empty());
 }
 
 TEST(FrameTick, QuitBoxAndClosingStopTheTick) {

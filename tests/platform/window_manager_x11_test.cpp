@@ -18,6 +18,9 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
+#include <dlfcn.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <cmath>
 #include <cstring>
@@ -34,6 +37,18 @@
 #include "windows/window_commands.h"
 #include "windows/window_proc.h"
 #include "windows/window_records.h"
+
+// Every grab of the X server the engine's window system takes, counted on its way to the server.
+namespace vantox::test {
+std::atomic<int> x_server_grabs{0};
+}
+
+extern "C" xcb_void_cookie_t xcb_grab_server(xcb_connection_t* c) {
+    using Grab = xcb_void_cookie_t (*)(xcb_connection_t*);
+    static const auto real = reinterpret_cast<Grab>(dlsym(RTLD_NEXT, "xcb_grab_server"));
+    ++vantox::test::x_server_grabs;
+    return real(c);
+}
 
 namespace vantox {
 namespace {
@@ -166,6 +181,11 @@ protected:
     void SetUp() override {
         if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server (runs under xvfb-run)";
         if (!wm || !wm->ready()) GTEST_SKIP() << "no window manager (openbox and xdotool) could be started";
+        open(1, 1);  // a frame the player can size, as the demo's
+    }
+    // Window 0 of 160 x 120 at (100, 80), shown, with its frame, once the window manager (if one
+    // runs) has taken it in and activated it.
+    void open(int32_t frame_style, int32_t resizable) {
         ws.state_settle_ms = 0;  // the player acts long after the start, as here at once
         platform.windows = &ws;
         e = std::make_unique<Engine>(platform);
@@ -175,15 +195,15 @@ protected:
         r.base_width = 160;
         r.base_height = 120;
         init_window_record(r, "wm");
-        e->core.project.frame_style = 1;  // a frame the player can size, as the demo's
-        e->core.project.resizable = 1;
+        e->core.project.frame_style = frame_style;
+        e->core.project.resizable = uint8_t(resizable);
         ASSERT_EQ(create_window(*e, r, "game", r.title), 0);
         e->windows.window_exists[0] = 1;
         ws.move_window(0, 100, 80);
         node.body = &body;
         body.width = 160;
         body.height = 120;
-        body.pixels = alloc_pixel_buffer(*e, nullptr, 160, 120, "");
+        body.pixels = alloc_pixel_buffer(*e, body.pixels, 160, 120, "");
         r.visible = 1;
         r.screen_layer = &node;
         DisplayState& d = e->display;
@@ -195,6 +215,10 @@ protected:
         id = QString::number(ws.widget(0)->winId());
         // The window manager takes the window in, framed, before the player acts.
         ASSERT_TRUE(until([&] { return ws.widget(0)->isVisible(); }));
+        if (!window_manager_running()) {
+            ASSERT_TRUE(until([&] { return e->windows.mode.monitor_width > 0; }));
+            return;
+        }
         ASSERT_TRUE(xdotool({"windowactivate", id}));
         ASSERT_TRUE(until([&] { return framed(xcb_window_t(ws.widget(0)->winId())) && e->windows.mode.monitor_width > 0; }));
     }
@@ -264,6 +288,15 @@ protected:
         QPoint frame = frame_on_screen(window), client = client_on_screen(window);
         EXPECT_EQ(frame, at) << "the frame is at " << frame.x() << "," << frame.y() << ", asked at " << at.x() << ","
                              << at.y() << ", its client area at " << client.x() << "," << client.y();
+    }
+    // Window 1 of 160 x 120, at (0, 0), just shown.
+    void show_sub_window() {
+        WindowRecord& r = *e->windows.window_records[1];
+        r.base_width = 160;
+        r.base_height = 120;
+        init_window_record(r, "sub");
+        ASSERT_EQ(create_window(*e, r, "game1", r.title), 0);
+        ws.set_visible(1, true);
     }
     bool minimized() { return ws.is_minimized(0); }
     bool client_is(int32_t cw, int32_t ch) {
@@ -346,12 +379,7 @@ TEST_F(WindowManagerX11, TheFrameStaysWhereTheEnginePutItThroughChangesOfSize) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WindowRecord& r = *e->windows.window_records[1];
-        r.base_width = 160;
-        r.base_height = 120;
-        init_window_record(r, "sub");
-        ASSERT_EQ(create_window(*e, r, "game1", r.title), 0);
-        ws.set_visible(1, true);
+        ASSERT_NO_FATAL_FAILURE(show_sub_window());
         c.change(ws);
         auto window = xcb_window_t(ws.widget(1)->winId());
         ASSERT_TRUE(until([&] { return framed(window) && ws.widget(1)->isVisible(); }));
@@ -367,6 +395,83 @@ TEST_F(WindowManagerX11, TheFrameStaysWhereTheEnginePutItThroughChangesOfSize) {
     ASSERT_EQ(set_fullscreen_mode(*e, 0), 1);
     ASSERT_TRUE(until([&] { return client_is(160, 120) && client_on_screen(window) != QPoint(0, 0); }));
     expect_frame_stays(window, before);
+}
+
+// Window 0 with no window manager and under openbox: the suite starts none, a case that wants
+// one starts its own.
+class WindowStatesX11 : public WindowManagerX11 {
+protected:
+    static void SetUpTestSuite() {}
+    static void TearDownTestSuite() {}
+    void SetUp() override {
+        if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server (runs under xvfb-run)";
+    }
+    // Runs `body` for each case, with openbox running in the cases that ask for it (skipped
+    // where it cannot start), window 0 closed after each.
+    void for_each_desktop(const std::function<void(bool managed)>& body) {
+        for (bool managed : {false, true}) {
+            SCOPED_TRACE(managed ? "under openbox" : "with no window manager");
+            std::unique_ptr<WindowManager> manager;
+            if (managed) {
+                manager = std::make_unique<WindowManager>();
+                if (!manager->ready()) {
+                    std::fprintf(stderr, "openbox and xdotool are needed for the case with a window manager\n");
+                    continue;
+                }
+            }
+            body(managed);
+            TearDown();
+        }
+    }
+};
+
+// The script's maximize on window 0 the player cannot size (the default): the window takes the
+// screen's work area, as the system games are written for maximizes such a window, whether a
+// window manager does it or none runs; the second one restores it, held at its size again.
+TEST_F(WindowStatesX11, AMaximizeOfAWindowThePlayerCannotSizeIsOneAndARestoreUndoesIt) {
+    for_each_desktop([&](bool) {
+        ASSERT_NO_FATAL_FAILURE(open(1, 0));
+        WindowRecord& r = *e->windows.window_records[0];
+        QWidget* w = ws.widget(0);
+        toggle_maximized(*e, r);
+        ASSERT_TRUE(until([&] { return w->width() > 320 && e->display.target_width == w->width(); }));
+        EXPECT_EQ(e->windows.mode.maximized, 1);
+        expect_frame_shown(0, 0);
+        EXPECT_GT(e->display.output_height, 120);
+
+        toggle_maximized(*e, r);
+        ASSERT_TRUE(until([&] { return e->windows.mode.maximized == 0 && client_is(160, 120); }));
+        EXPECT_EQ(w->minimumSize(), w->maximumSize());  // held at its size again
+        expect_frame_shown(160, 120);
+    });
+}
+
+// The X server is held through a change of size only while a frame just shown may still be read
+// at the wrong place: not for a frame the window manager has taken in, not for a frameless
+// window, never with no window manager to read it.
+TEST_F(WindowStatesX11, TheServerIsHeldOnlyForAFrameNotYetSeenWhereItWasPut) {
+    for_each_desktop([&](bool managed) {
+        for (int32_t frame_style : {1, 0}) {
+            SCOPED_TRACE(frame_style ? "with a frame" : "frameless");
+            ASSERT_NO_FATAL_FAILURE(open(frame_style, 1));  // sized by the engine, kept in its shape
+            test::x_server_grabs = 0;
+            for (int32_t i = 1; i <= 10; ++i) {
+                ws.resize_client(0, 160 + 4 * i, 120 + 3 * i);
+                ASSERT_TRUE(until([&] { return client_is(160 + 4 * i, 120 + 3 * i); }));
+            }
+            EXPECT_EQ(test::x_server_grabs, 0);
+            TearDown();
+        }
+        if (!managed) return;
+        // A sub-window sized as soon as it is shown, before openbox framed it, is held.
+        ASSERT_NO_FATAL_FAILURE(open(1, 0));
+        ASSERT_NO_FATAL_FAILURE(show_sub_window());
+        test::x_server_grabs = 0;
+        ws.resize_client(1, 200, 150);
+        EXPECT_GE(test::x_server_grabs, 1);
+        ASSERT_TRUE(until([&] { return framed(xcb_window_t(ws.widget(1)->winId())); }));
+        ws.destroy_window(1);
+    });
 }
 
 }  // namespace

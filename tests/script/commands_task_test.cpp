@@ -393,6 +393,9 @@ goto 0 = "IDLE"
     Engine& e = g->engine();
     g->clock().set_now(1000);
     ASSERT_EQ(g->start_script(), 0);
+    // Running on while inactive can be switched off only once window 0 is active.
+    g->prepare_windows();
+    g->activate_window(0);
     g->run_frames(1);
     EXPECT_EQ(g->int_var("n"), 1);  // a wait of 0 and 0 did not yield
     g->run_frames(1);

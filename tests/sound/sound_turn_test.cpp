@@ -256,6 +256,7 @@ TEST_F(SoundTurn, PausingAGroupPausesItsPlayingChildrenAndResumesThem) {
 
 TEST_F(SoundTurn, FocusLossPausesEverythingAndFocusResumesWhatMayPlay) {
     std::atomic<uint8_t>& window0_active = e().script.window0_active;
+    window0_active = 1;  // the sounds start with window 0 in the foreground
     e().script.keep_running_flag = 0;
     ObjectNode* a = playing("ramp.wav", "a");
     ObjectNode* b = playing("ramp.wav", "b");

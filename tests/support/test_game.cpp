@@ -10,6 +10,7 @@
 #include "app/entry.h"
 #include "app/hooks.h"
 #include "windows/fullscreen.h"
+#include "windows/window_proc.h"
 #include "script/args.h"
 #include "script/data_files.h"
 #include "script/evaluator.h"
@@ -256,6 +257,15 @@ WindowRecord& TestGame::open_window(int32_t n, int32_t w, int32_t h, const std::
         e.display.output_height = e.display.target_height = h;
     }
     return r;
+}
+
+void TestGame::activate_window(int32_t n) {
+    WindowEvent ev;
+    ev.kind = WindowEventKind::activate;
+    ev.window = n;
+    ev.code = 1;
+    platform_->windows.post_event(ev);
+    pump_window_events(*engine_);
 }
 
 std::unique_ptr<TestGame> run_game(const std::string& source, int frames) {

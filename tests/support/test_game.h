@@ -129,6 +129,9 @@ public:
     WindowRecord& window_record(int32_t n) { return *engine_->windows.window_records[size_t(n)]; }
     // Creates window n with a base size, as start-up (window 0) or the window command would.
     WindowRecord& open_window(int32_t n, int32_t w, int32_t h, const std::string& title = "t");
+    // Window n gets the keyboard, as when the player first brings it up: its activate message
+    // is sent and taken. Window 0 is inactive until then.
+    void activate_window(int32_t n = 0);
 
     // A window of 640 x 480, one error text (code 101000) and a SYSTEM task that waits a
     // frame at a time, forever.

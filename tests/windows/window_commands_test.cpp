@@ -212,6 +212,28 @@ TEST(WindowCommands, MaximizeTogglesAndMinimizeRestores) {
     EXPECT_EQ(game.g.report_codes(), Codes{});
 }
 
+// Where the window system cannot maximize window 0 (a window manager that does not), the window
+// stays windowed and the engine says so: maximized reads 0, the sizes stay the windowed ones, a
+// second maximize is tried again, and the sizes the script asks for are taken.
+TEST(WindowCommands, AMaximizeTheWindowSystemRefusesLeavesTheWindowWindowed) {
+    WindowGame game("window 0 = 0; 15 = 1\nwindowinfo 0 = 0; 1 = r; 16 = 1\nyield\n"
+                    "window 0 = 0; 15 = 1\nwindow 0 = 0; 7 = 320; 8 = 200\nwindowinfo 0 = 0; 1 = a; 16 = 1");
+    ASSERT_TRUE(game.start());
+    game.ws().maximize_refused = true;
+    game.run();
+    EXPECT_EQ(game.g.int_var("r"), 0);
+    EXPECT_EQ(game.e().windows.mode.maximized, 0);
+    EXPECT_EQ(game.e().windows.mode.restore_pending, 0);
+    EXPECT_EQ(game.e().display.output_width, 640);
+    EXPECT_EQ(game.e().display.target_height, 480);
+    EXPECT_EQ(game.ws().window(0).show_state, WindowShowState::normal);
+    game.g.run_frames(1);
+    EXPECT_EQ(game.g.int_var("a"), 0);
+    EXPECT_EQ(game.rec(0).base_width, 320);
+    EXPECT_EQ(game.rec(0).base_height, 200);
+    EXPECT_EQ(game.g.report_codes(), Codes{});
+}
+
 TEST(WindowCommands, HideTakesSubWindowsOnly) {
     struct Case {
         const char* line;
@@ -238,8 +260,8 @@ TEST(WindowCommands, InfoReadsEachProperty) {
         const char* query;
         int64_t value;
     } cases[] = {
-        // Window 0 is active until a message of its own says otherwise.
-        {"2 = 1", 1},     {"3 = 1", 256},   {"4 = 1", 0},     {"5 = 1", 1},    {"7 = 1", 50},
+        // Window 0 is inactive until its first activate message.
+        {"2 = 1", 1},     {"3 = 1", 256},   {"4 = 1", 0},     {"5 = 1", 0},    {"7 = 1", 50},
         {"8 = 1", 60},    {"10 = 1", 640},  {"11 = 1", 480},  {"12 = 1", 640}, {"13 = 1", 480},
         {"15 = 1", 0},    {"16 = 1", 0},    {"14 = 1", 1},    {"17 = 1", 0},
         {"17 = 1; 2 = 1", 1},  // the first in the query order decides

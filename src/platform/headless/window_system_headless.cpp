@@ -39,8 +39,11 @@ void HeadlessWindowSystem::set_visible(int32_t window, bool visible) {
     if (HeadlessWindow* w = find(window)) w->visible = visible;
 }
 
-void HeadlessWindowSystem::set_show_state(int32_t window, WindowShowState state) {
-    if (HeadlessWindow* w = find(window)) w->show_state = state;
+bool HeadlessWindowSystem::set_show_state(int32_t window, WindowShowState state) {
+    HeadlessWindow* w = find(window);
+    if (!w || (state == WindowShowState::maximized && maximize_refused)) return false;
+    w->show_state = state;
+    return true;
 }
 
 void HeadlessWindowSystem::player_show_state(int32_t window, WindowShowState state) {

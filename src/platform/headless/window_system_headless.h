@@ -51,7 +51,7 @@ public:
     bool window_exists(int32_t window) override;
     void set_title(int32_t window, std::string_view sjis_title) override;
     void set_visible(int32_t window, bool visible) override;
-    void set_show_state(int32_t window, WindowShowState state) override;
+    bool set_show_state(int32_t window, WindowShowState state) override;
     bool is_minimized(int32_t window) override;
     void set_opacity(int32_t window, int32_t opacity) override;
     void move_window(int32_t window, int32_t x, int32_t y) override;
@@ -81,6 +81,7 @@ public:
     // Test controls of those.
     std::vector<ScreenRect> screen_list{{0, 0, 1920, 1080}};
     bool fullscreen_fails = false;
+    bool maximize_refused = false;  // a window manager that does not maximize windows
     bool image_cursor_fails = false;
     int32_t cursor_counter = 0;      // the display counter: the cursor shows at 0 or more
     int32_t cursor_show_calls = 0;   // steps of the counter, either way

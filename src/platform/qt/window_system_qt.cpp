@@ -194,6 +194,51 @@ xcb_connection_t* x11_connection() {
     return x11 ? x11->connection() : nullptr;
 }
 
+// The window manager on Qt's X server, and whether it offers to maximize windows.
+enum class WindowManager { none, without_maximize, with_maximize };
+
+xcb_atom_t intern(xcb_connection_t* c, xcb_intern_atom_cookie_t cookie) {
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, cookie, nullptr);
+    xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(r);
+    return a;
+}
+
+// Other window systems place and maximize windows themselves, as one with a manager does.
+WindowManager window_manager() {
+    xcb_connection_t* c = x11_connection();
+    if (!c) return WindowManager::with_maximize;
+    auto ask = [c](const char* name) { return xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name); };
+    xcb_intern_atom_cookie_t cookies[] = {ask("_NET_SUPPORTING_WM_CHECK"), ask("_NET_SUPPORTED"),
+                                          ask("_NET_WM_STATE_MAXIMIZED_VERT"), ask("_NET_WM_STATE_MAXIMIZED_HORZ")};
+    xcb_atom_t check_atom = intern(c, cookies[0]), supported = intern(c, cookies[1]);
+    xcb_atom_t vert = intern(c, cookies[2]), horz = intern(c, cookies[3]);
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    // The manager names a check window of its own on the root window; one that ended leaves the
+    // name behind, its window gone.
+    xcb_window_t check = XCB_WINDOW_NONE;
+    if (xcb_get_property_reply_t* r =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, root, check_atom, XCB_ATOM_WINDOW, 0, 1), nullptr)) {
+        if (xcb_get_property_value_length(r) == 4) std::memcpy(&check, xcb_get_property_value(r), 4);
+        free(r);
+    }
+    if (check == XCB_WINDOW_NONE) return WindowManager::none;
+    xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, check), nullptr);
+    if (!a) return WindowManager::none;
+    free(a);
+    bool has_vert = false, has_horz = false;
+    if (xcb_get_property_reply_t* r =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, root, supported, XCB_ATOM_ATOM, 0, 4096), nullptr)) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+        for (int i = 0, n = xcb_get_property_value_length(r) / 4; i < n; ++i) {
+            has_vert |= atoms[i] == vert;
+            has_horz |= atoms[i] == horz;
+        }
+        free(r);
+    }
+    return has_vert && has_horz ? WindowManager::with_maximize : WindowManager::without_maximize;
+}
+
 // While it lives, the X server serves Qt's connection alone: the window manager reads none of
 // the states the requests sent meanwhile pass through, only the last.
 class ServerHold {
@@ -303,6 +348,9 @@ public:
     // frame's corner that follows, now the client's, it takes for a client moving to where it is
     // and ignores. Held through both, the X server lets it read the north-west gravity alone,
     // under which both corners are the frame's.
+    // Only a frame not yet seen where the engine put it and that Qt does not know yet (a window
+    // just shown, one back from full screen) is at risk. A frameless window has no frame for the
+    // gravity to move, and without a window manager nothing reads the hints.
     template <typename Change>
     void keeping_frame(Change change) {
         QWindow* h = windowHandle();
@@ -310,7 +358,9 @@ public:
                       !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
         QPoint at = frame_at_ ? *frame_at_ : h ? h->framePosition() : pos();
         QSize before = size();
-        ServerHold hold(placed && frameGeometry() == geometry());
+        bool frame_unknown = placed && frame_at_ && !(windowFlags() & Qt::FramelessWindowHint) &&
+                             frameGeometry() == geometry();
+        ServerHold hold(frame_unknown && window_manager() != WindowManager::none);
         change();
         if (placed && size() != before) h->setFramePosition(at);
     }
@@ -321,9 +371,51 @@ public:
                 resize(w, h + bar_);
             } else {
                 setFixedSize(w, h + bar_);
+                hold_lifted_ = false;
             }
         });
         fit_canvas();
+    }
+
+    // A window the player cannot size is held at its size by equal limits, which a window manager
+    // takes to mean it cannot be maximized either. The engine maximizes it all the same, as the
+    // system games are written for does: the hold is lifted while it is maximized. Without a
+    // window manager nothing would answer the request, so the window takes the work area itself.
+    // False, with nothing changed, where a window manager runs that does not maximize windows.
+    bool show_maximized() {
+        WindowManager wm = window_manager();
+        if (wm == WindowManager::without_maximize) return false;
+        Qt::WindowStates s = (windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized;
+        if (!(windowState() & Qt::WindowMaximized) && !maximized_by_hand_) normal_ = geometry();
+        if (!resizable_) {
+            setMinimumSize(0, 0);
+            setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            hold_lifted_ = true;
+        }
+        expect_state(s);
+        maximized_by_hand_ = wm == WindowManager::none;
+        // Placed first: a placement afterwards would take the state back.
+        if (maximized_by_hand_) setGeometry(screen()->availableGeometry());
+        setWindowState(s);
+        return true;
+    }
+    void set_state(Qt::WindowStates s) {
+        bool was_by_hand = maximized_by_hand_ && s == Qt::WindowNoState;
+        expect_state(s);
+        setWindowState(s);
+        if (was_by_hand) {
+            maximized_by_hand_ = false;
+            setGeometry(normal_);
+        }
+        hold_again();
+    }
+    // Back at the size it had before it was maximized, the window is held there again.
+    void hold_again() {
+        if (!hold_lifted_ || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) ||
+            size() != normal_.size())
+            return;
+        setFixedSize(size());
+        hold_lifted_ = false;
     }
 
     // The client area is the widget below its menu bar: the bar lies outside it, as a menu bar
@@ -429,6 +521,7 @@ protected:
         }
     }
     void resizeEvent(QResizeEvent*) override {
+        hold_again();
         fit_canvas();
         post(WindowEventKind::size, width(), client_height());
         post(WindowEventKind::paint);
@@ -487,6 +580,7 @@ protected:
                 owner_.post_event(player_state_command(number_, show_state(requested_state_), show_state(s)));
             }
             requested_state_ = s;
+            hold_again();
             if (s & Qt::WindowMinimized) post(WindowEventKind::activate, 0, 0, 0);
         }
         QWidget::changeEvent(e);
@@ -573,6 +667,9 @@ private:
     int32_t bar_ = 0;  // the height of the menu bar across the top of the widget
     std::optional<QPoint> frame_at_;  // where the engine put the frame, until the window is seen there
     bool frame_asked_again_ = false;
+    QRect normal_;                     // the client's place and size before it was maximized
+    bool hold_lifted_ = false;         // a window held at its size is maximized, or on its way back
+    bool maximized_by_hand_ = false;   // maximized with no window manager to do it
     struct {
         int32_t min_w = 0, min_h = 0, max_w = 0, max_h = 0;
     } limits_;
@@ -657,16 +754,19 @@ void QtWindowSystem::set_visible(int32_t window, bool visible) {
     });
 }
 
-void QtWindowSystem::set_show_state(int32_t window, WindowShowState state) {
+bool QtWindowSystem::set_show_state(int32_t window, WindowShowState state) {
+    bool taken = false;
     on_gui([&] {
         GameWindow* w = find(window);
         if (!w) return;
-        Qt::WindowStates s = state == WindowShowState::minimized   ? Qt::WindowMinimized
-                             : state == WindowShowState::maximized ? Qt::WindowMaximized
-                                                                   : Qt::WindowNoState;
-        w->expect_state(s);
-        w->setWindowState(s);
+        if (state == WindowShowState::maximized) {
+            taken = w->show_maximized();
+            return;
+        }
+        w->set_state(state == WindowShowState::minimized ? Qt::WindowMinimized : Qt::WindowNoState);
+        taken = true;
     });
+    return taken;
 }
 
 bool QtWindowSystem::is_minimized(int32_t window) {

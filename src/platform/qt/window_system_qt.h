@@ -53,7 +53,7 @@ public:
     bool window_exists(int32_t window) override;
     void set_title(int32_t window, std::string_view sjis_title) override;
     void set_visible(int32_t window, bool visible) override;
-    void set_show_state(int32_t window, WindowShowState state) override;
+    bool set_show_state(int32_t window, WindowShowState state) override;
     bool is_minimized(int32_t window) override;
     void set_opacity(int32_t window, int32_t opacity) override;
     void move_window(int32_t window, int32_t x, int32_t y) override;
