@@ -48,7 +48,9 @@ TEST(ProgramOpenboxX11, EndProcessEndsAGameWhoseScriptNeverWaits) {
     auto wm = test::spawn_helper(openbox, {"--sm-disable", "--config-file", config});
     ASSERT_TRUE(wm);
     ASSERT_TRUE(p.game.build(test::kBusyGameSource));
-    p.start({"QT_QPA_PLATFORM=xcb", std::string("DISPLAY=") + std::getenv("DISPLAY")});
+    std::vector<std::string> env{"QT_QPA_PLATFORM=xcb", std::string("DISPLAY=") + std::getenv("DISPLAY")};
+    if (const char* auth = std::getenv("XAUTHORITY")) env.push_back(std::string("XAUTHORITY=") + auth);
+    p.start(env);
     ASSERT_TRUE(p.wait_until_running()) << p.error_output();
     ASSERT_TRUE(p.wait_for_file("save/started.sd")) << p.error_output();
 
