@@ -390,6 +390,15 @@ int engine_main(Engine& e, const std::vector<std::string>& args) {
         return 0;
     }
     start_lock.reset();
+    // A quit asked for by the system that the loop does not come back to take (a script that
+    // never waits) stops the running frame, and the quit goes on as usual.
+    struct QuitInterrupt {
+        AppHost* app;
+        ~QuitInterrupt() {
+            if (app) app->set_quit_interrupt({});
+        }
+    } quit_interrupt{e.platform.app};
+    if (e.platform.app) e.platform.app->set_quit_interrupt([&e] { request_close(e, CloseReason::QuitSignalUntaken); });
     process.change_directory(e.core.paths.host_exe_folder);
 
     // An executable whose own size cannot be read still runs, from the game folder's packs.

@@ -15,6 +15,7 @@ enum class CloseReason : uint8_t {
     Shutdown,               // the engine is being taken down
     QuitRequested,          // the quit was asked for (the script or the host)
     QuitFromOutside,        // a close sent from outside while the frame thread runs
+    QuitSignalUntaken,      // the system asked to end and the frame did not come back to take it
     QuitQuestionAnswered,   // "yes" to the quit question of window 0
     WindowClosed,           // window 0 closed in the mode that quits at once
     ProgramEndCommand,      // the script's end-program command

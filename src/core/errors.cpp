@@ -8,6 +8,7 @@
 #include "base/sjis.h"
 #include "core/closing.h"
 #include "core/engine.h"
+#include "core/error_meanings.h"
 #include "core/log.h"
 #include "core/texts.h"
 #include "platform/dialogs.h"
@@ -45,8 +46,14 @@ void report(Engine& e, int32_t code, uint8_t fatal, const ScriptPlace* place, st
         if (fatal == 1) request_close(e, CloseReason::FatalReport);
         s.reports.push_back({code, fatal, report_text});
     }
-    // The box shows only a run's first report, and goes: the maker keeps every one.
-    write_maker_note(e, place, format_text("error %d: %s", {code, text}));
+    // The box shows only a run's first report, and goes: the maker keeps every one, with what
+    // it means in English. The licence text is shown as a report but is no error.
+    if (code != kErrLicenceNotice) {
+        std::string line = format_text("error %d: %s", {code, text});
+        std::string meaning = error_meaning_in_line(code);
+        if (!meaning.empty()) line += " (" + meaning + ")";
+        write_maker_note(e, place, line);
+    }
     show_error_dialog(e, report_text);
 }
 
@@ -223,6 +230,7 @@ void show_fatal_message_box(Engine& e, int32_t code, const std::string& caption,
         std::lock_guard<std::mutex> g(e.core.errors.mutex);
         e.core.errors.reports.push_back({code, 1, text});
     }
+    write_maker_note(e, nullptr, format_text("error %d: %s", {code, text}));
     if (e.platform.dialogs) e.platform.dialogs->message_box(caption, text);
     request_close(e, CloseReason::FatalReport);
 }

@@ -66,8 +66,8 @@ private:
 };
 
 // The message box of a failure outside scripts that ends the run (the sound thread's): kept
-// among the reports as fatal under code, shown, and only then closing_flag is set, so that
-// nothing closes under the box.
+// among the reports as fatal under code, written as the maker's line, shown, and only then
+// closing_flag is set, so that nothing closes under the box.
 void show_fatal_message_box(Engine& e, int32_t code, const std::string& caption, std::string_view format,
                             std::initializer_list<FormatArg> args = {});
 // A system-modal OK box for failures outside scripts; an empty caption is the system's own.

@@ -243,10 +243,15 @@ namespace {
 // The names a resource is looked up by, in order: the name itself when it has an extension of
 // its kind, else the name with each extension of the project's order (the first 4 image codes,
 // the first 2 sound codes).
-std::vector<std::string> resource_candidates(const Engine& e, std::string_view name, int kind) {
+std::string resource_base(std::string_view name) {
     std::string base = normalise_resource_name(name);
     lowercase_path(base);
     sjis_replace(base, '/', '\\');
+    return base;
+}
+
+std::vector<std::string> resource_candidates(const Engine& e, std::string_view name, int kind) {
+    std::string base = resource_base(name);
     for (const Extension& ext : kExtensions)
         if ((kind == 0 ? ext.type <= 4 : ext.type == 5 || ext.type == 6) && ends_with_nocase(base, ext.text))
             return {base};
@@ -283,6 +288,14 @@ bool resource_blocked(Engine& e, std::string_view name, int kind) {
     for (const std::string& candidate : resource_candidates(e, name, kind))
         if (e.platform.files->stat_path({}, candidate).exists) return true;
     return false;
+}
+
+bool resource_of_other_type(Engine& e, std::string_view name, int kind) {
+    std::string base = resource_base(name);
+    std::vector<std::string> candidates = resource_candidates(e, name, kind);
+    if (candidates.size() == 1 && candidates[0] == base) return false;  // named with an extension of its kind
+    FileLoadRecord where;
+    return search_all_sources(e, where, base, false) > 0;
 }
 
 void note_missing_resource(Engine& e, std::string_view name, int kind) {

@@ -43,6 +43,10 @@ enum class ResourceLookup { found, missing, failed };
 ResourceLookup resolve_resource(Engine& e, FileLoadRecord& location, std::string& out_name, std::string_view name,
                                 int kind);
 
+// A resource that is missing under every name of its kind, but whose name as given (with an
+// extension of another kind, such as "theme.mp3") answers a file: there, but not of its kind.
+bool resource_of_other_type(Engine& e, std::string_view name, int kind);
+
 // Whether something that is no readable file (a folder, a FIFO, a file that does not open)
 // stands where a loose file of the resource would be, so that a missing resource is a fault
 // of the game folder rather than a resource the game goes without.

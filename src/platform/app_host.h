@@ -3,6 +3,8 @@
 // desktop. The engine drains the queue from its own loop, so modal boxes pause the ticks as a
 // modal loop does. The engine's windows belong to the window system (window_system.h).
 
+#include <functional>
+
 namespace vantox {
 
 struct DesktopInfo {
@@ -21,6 +23,10 @@ public:
     // True once each time the system asked the program to end (a termination signal, a logout):
     // the engine then quits as when window 0 is closed, without asking.
     virtual bool take_quit_request() { return false; }
+    // What runs, on another thread, when such a request has not been taken soon after it came
+    // (a frame that never ends): it only asks the running frame to stop. Empty clears it; once
+    // the call returns, the one replaced is not running.
+    virtual void set_quit_interrupt(std::function<void()> /*interrupt*/) {}
     // Holds the desktop's screen saver and screen blanking off (true) or lets them run again
     // (false); repeating a call changes nothing. Released at the latest when the host goes.
     virtual void inhibit_screensaver(bool /*on*/) {}

@@ -14,7 +14,8 @@ int args_only(Engine& e, int code) { return fetch_command_args(e, code) < 0 ? -1
 }  // namespace
 
 int cmd_unassigned(Engine& e) {
-    report_error(e, kErrUnknownCommand, 1);
+    // The code is whatever a damaged or newer script holds: named by its number, at its line.
+    report_script_error_fmt(e, kErrUnknownCommand, 1, {int64_t(current_command_code(e))});
     return -1;
 }
 

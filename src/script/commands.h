@@ -9,7 +9,7 @@ namespace vantox {
 
 struct Engine;
 
-// kErrUnknownCommand (fatal): the code belongs to no command.
+// kErrUnknownCommand (fatal, at the script's line, with the code): the code belongs to no command.
 int cmd_unassigned(Engine& e);
 // Does nothing; also what the expression opcode ',' does.
 int cmd_nop(Engine& e);

@@ -81,6 +81,10 @@ int set_sound_file(Engine& e, ObjectNode* node, SoundRecord& r) {
             report_script_error_fmt(e, kErrFileMissing, 1, {arg_text(e, Id("file"))});
             return -1;
         }
+        if (resource_of_other_type(e, arg_text(e, Id("file")), 1)) {
+            report_script_error_fmt(e, kErrUnknownFileType, 1, {command_name(e, Id::code), arg_text(e, Id("file"))});
+            return -1;
+        }
         note_missing_resource(e, arg_text(e, Id("file")), 1);
         return 0;
     }

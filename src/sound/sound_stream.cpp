@@ -314,8 +314,9 @@ int load_sound_data(Engine& e, SoundRecord& r, int64_t order_key) {
     return err;
 }
 
-int open_sound_stream(Engine& e, SoundRecord& r) {
-    if (!e.sound.sound_enabled) return 0;
+namespace {
+
+int open_stream_of_kind(Engine& e, SoundRecord& r) {
     if (r.kind == 1) {
         if (int err = read_ogg_info(r); err < 0) return err;
         if (int err = allocate_stream_buffers(r, -1060, -1070); err < 0) return err;
@@ -327,6 +328,19 @@ int open_sound_stream(Engine& e, SoundRecord& r) {
         return create_output_buffer(e, r, -10560);
     }
     return 0;
+}
+
+// A stream that fails names its file to the thread's error box.
+int named_failure(Engine& e, const SoundRecord& r, int err) {
+    if (err < 0) e.sound.failed_file = r.file_name;
+    return err;
+}
+
+}  // namespace
+
+int open_sound_stream(Engine& e, SoundRecord& r) {
+    if (!e.sound.sound_enabled) return 0;
+    return named_failure(e, r, open_stream_of_kind(e, r));
 }
 
 int64_t decode_ogg_half(SoundRecord& r) {
@@ -370,11 +384,11 @@ int64_t copy_wav_half(SoundRecord& r) {
         [&](int64_t ms) { return seek_wav_stream_ms(r, ms); });
 }
 
-int fill_sound_half(Engine&, SoundRecord& r) {
-    if (!r.staging || !r.carry) return r.kind == 1 ? -3010 : -3030;
+int fill_sound_half(Engine& e, SoundRecord& r) {
+    if (!r.staging || !r.carry) return named_failure(e, r, r.kind == 1 ? -3010 : -3030);
     int64_t n = r.kind == 1 ? decode_ogg_half(r) : r.kind == 2 ? copy_wav_half(r) : 0;
-    if (n < 0) return int(n);
-    return write_half(r) < 0 ? -3030 : 0;
+    if (n < 0) return named_failure(e, r, int(n));
+    return named_failure(e, r, write_half(r) < 0 ? -3030 : 0);
 }
 
 int seek_sound_stream_ms(SoundRecord& r, int64_t ms) {

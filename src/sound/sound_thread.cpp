@@ -66,13 +66,20 @@ int focus_pause(Engine& e, ObjectNode* first) {
     return 0;
 }
 
-// The box ends the run once it is closed; the run's exit status says it failed.
+// ファイル：
+constexpr const char* kFileLine = "\n\n\x83t\x83@\x83" "C\x83\x8B\x81" "F%s";
+
+// The box ends the run once it is closed; the run's exit status says it failed. It names the
+// file whose stream failed, when one did.
 void show_sound_error(Engine& e, int code) {
-    if (code == -1045) {
-        show_fatal_message_box(e, code, "DEBUG Message", kChainedOggText);
-    } else {
-        show_fatal_message_box(e, code, "DEBUG Message", kSoundErrorText, {int64_t(-int64_t(code))});
+    std::string file;
+    {
+        Lock g(e.core.engine_lock);
+        file = e.sound.failed_file;
     }
+    std::string text = code == -1045 ? std::string(kChainedOggText) : format_text(kSoundErrorText, {int64_t(-int64_t(code))});
+    if (!file.empty()) text += format_text(kFileLine, {file});
+    show_fatal_message_box(e, code, "DEBUG Message", "%s", {text});
 }
 
 // The thread shows a report, which needs the GUI thread: when that is the calling thread (tick
@@ -249,6 +256,7 @@ int sound_loop_turn(Engine& e) {
         ObjectNode* root = e.script.sound_root.get();
         if (!root) return e.core.closing_flag ? 1 : 0;
         ObjectNode* first = root->first_child;
+        e.sound.failed_file.clear();
         err = focus_pause(e, first);
         if (err >= 0) err = dispatch_sound_commands(e);
         if (err >= 0) err = update_sound_fades(e, root->first_child);

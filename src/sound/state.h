@@ -98,6 +98,8 @@ struct SoundState {
     uint8_t device_failed = 0;
     // The thread shows a report (which needs the GUI thread); waiting on it stands still.
     uint8_t reporting = 0;  // the device did not open; reported when the thread starts
+    // The file whose stream failed in the thread's turn, for the thread's error box.
+    std::string failed_file;
     // Nodes made by the sound command, with their records; freed when deleted.
     std::vector<std::unique_ptr<ObjectNode>> nodes;
     std::vector<std::unique_ptr<SoundRecord>> records;

@@ -48,7 +48,13 @@ bool load_csv_file(Engine& e, int code, FileLoadRecord& record) {
     std::string name(arg_text(e, Id("file")));
     normalise_game_name(name);
     if (check_script_name(e, code, name, true) < 0) return false;
-    return load_file(e, record, name, 1, 1) == 0;
+    // Found first, so that a missing file is reported at the command's line.
+    int found = search_all_sources(e, record, name, false);
+    if (found <= 0) {
+        report_script_error_fmt(e, found == -2 ? kErrPackCannotOpen : kErrFileMissing, 1, {name});
+        return false;
+    }
+    return load_file(e, record, name, 1, 0) == 0;
 }
 
 }  // namespace

@@ -52,21 +52,52 @@ TEST(MakerNotes, ReportsAndThingsTheGameGoesWithoutAreOneLineEachWithTheirPlace)
          "goto label = target\n",
          nullptr,
          1,
-         {{"goto label = target", "error 108180: ラベル[SCENE_4]が見つかりません。"}}},
+         {{"goto label = target", "error 108180: ラベル[SCENE_4]が見つかりません。 (the label is not found)"}}},
         {"a new layer without its order",
          "",
          "",
          "layer path = \"a\"; image = \"\"\n",
          nullptr,
          1,
-         {{"layer path", "error 100240: layer 命令: 表示順が指定されていません。"}}},
+         {{"layer path", "error 100240: layer 命令: 表示順が指定されていません。 (the command makes a new layer or menu "
+                         "item without its order)"}}},
         {"a text of several lines is one line",
          "[error_texts]\n108180 = no label [%s]\\nwrite it first\n",
          "var target text = \"SCENE_4\"\n",
          "goto label = target\n",
          nullptr,
          1,
-         {{"goto label = target", "error 108180: no label [SCENE_4] write it first"}}},
+         {{"goto label = target", "error 108180: no label [SCENE_4] write it first (the label is not found)"}}},
+        {"a command code no command has, by its number",
+         "",
+         "",
+         "24\n",
+         nullptr,
+         1,
+         {{"24\n", "error 900050: [内部エラー] 実行できない命令です。 24 (internal error: the command cannot be run)"}}},
+        {"a CSV file that is not there, counted",
+         "",
+         "var count int\n",
+         "csvcount file = \"Gone.csv\"; count = 1; result = count\n",
+         nullptr,
+         1,
+         {{"csvcount", "error 104060: [gone.csv]ファイルが 存在しません。 (the file does not exist)"}}},
+        {"a CSV file that is not there, read",
+         "",
+         "var rows text 4\n",
+         "csvload file = \"gone.csv\"; result = rows[0]\n",
+         nullptr,
+         1,
+         {{"csvload", "error 104060: [gone.csv]ファイルが 存在しません。 (the file does not exist)"}}},
+        {"a sound file of a type the engine does not play",
+         "sound = 1\n",
+         "",
+         "sound path = \"m\"; file = \"theme.mp3\"\n",
+         [](TestGame& g, const std::string&) { g.write_file("theme.mp3", bytes_of("ID3")); },
+         1,
+         {{"sound path", "error 100030: 画像ファイル[soundtheme.mp3]の形式に対応していません。 BMP、PNG、JPEG、GIF "
+                         "のいずれかにしてください。 (the image file is of a type the engine does not read: use BMP, "
+                         "PNG, JPEG or GIF)"}}},
         {"a face no installed font has, noted once per name",
          "",
          "",
@@ -112,6 +143,17 @@ TEST(MakerNotes, ReportsAndThingsTheGameGoesWithoutAreOneLineEachWithTheirPlace)
         EXPECT_EQ(game.dialogs().error_dialogs.size(), c.exit_status == 1 ? 1u : 0u);
         std::filesystem::remove_all(outside);
     }
+}
+
+// The licence notice is shown in a report's box but is no error: no error line goes to the
+// terminal or the log for it.
+TEST(MakerNotes, TheLicenceNoticeIsNoErrorLine) {
+    TestGame game;
+    ASSERT_TRUE(game.build(game_source("", "", "")));
+    engine_main(game.engine(), {game.folder() + "vantox", "/info"});
+    EXPECT_EQ(game.dialogs().error_dialogs.size(), 1u);
+    EXPECT_TRUE(game.platform().process.notes().empty());
+    EXPECT_EQ(game.read_log().find("100000"), std::string::npos) << game.read_log();
 }
 
 }  // namespace

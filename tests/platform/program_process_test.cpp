@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +56,27 @@ TEST(Program, TerminationSignalsQuitCleanly) {
         ASSERT_TRUE(p.wait_until_running()) << p.error_output();
         p.signal(sig);
         ASSERT_TRUE(p.exited(kEndMs));
+        ASSERT_TRUE(WIFEXITED(p.status())) << "ended by signal " << WTERMSIG(p.status());
+        EXPECT_EQ(WEXITSTATUS(p.status()), 0);
+    }
+}
+
+// A game whose script never waits holds its frame for ever; one signal of each kind still ends
+// it, through the engine's own quit (status 0), well within the bound the signal's watch sets.
+TEST(Program, OneSignalEndsAGameWhoseScriptNeverWaits) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        Program p;
+        ASSERT_TRUE(p.game.build(test::kBusyGameSource));
+        p.start_offscreen();
+        ASSERT_TRUE(p.wait_until_running()) << p.error_output();
+        ASSERT_TRUE(p.wait_for_file("save/started.sd")) << p.error_output();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // deep in the loop
+        const auto signalled = std::chrono::steady_clock::now();
+        p.signal(sig);
+        ASSERT_TRUE(p.exited(kEndMs)) << "still running after one signal";
+        const auto took = std::chrono::steady_clock::now() - signalled;
+        EXPECT_LT(took, std::chrono::milliseconds(quit_signals::kEndMs));
         ASSERT_TRUE(WIFEXITED(p.status())) << "ended by signal " << WTERMSIG(p.status());
         EXPECT_EQ(WEXITSTATUS(p.status()), 0);
     }
@@ -166,6 +188,81 @@ TEST(QuitSignals, FirstIsARequestSecondEndsAtOnce) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), SIGINT);
+}
+
+// Waits up to ms for a forked child; false (and the child killed) when it is still running.
+bool child_ended(pid_t pid, int ms, int& status) {
+    for (int waited = 0; waited < ms; waited += 10) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return false;
+}
+
+// A request nobody takes, in a child whose main thread never comes back to take it: the
+// engine's interrupt is run first, and a process that still does not end is ended by the
+// signal, but only once the file it is replacing is written whole.
+TEST(QuitSignals, AnUntakenRequestInterruptsThenEndsAfterTheFileInFlight) {
+    {
+        SCOPED_TRACE("the interrupt stops the busy thread, which then quits");
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            static std::atomic<bool> interrupted{false};
+            if (!quit_signals::install()) ::_exit(10);
+            quit_signals::set_interrupt([] { interrupted = true; });
+            ::raise(SIGHUP);
+            while (!interrupted) ::usleep(1000);  // the frame that never comes back
+            if (!quit_signals::take()) ::_exit(11);
+            quit_signals::set_interrupt({});
+            quit_signals::uninstall();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_TRUE(child_ended(pid, kEndMs, status));
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    {
+        SCOPED_TRACE("nothing answers while a file is being replaced");
+        std::string folder = (fs::temp_directory_path() / "vantox-watch-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+        std::ofstream(folder + "/game.sd") << "old";
+        // Written slowly enough to still be in flight when the watch gives up on the process.
+        const size_t chunks = 2 * quit_signals::kEndMs / 100;
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (!quit_signals::install()) ::_exit(10);
+            PosixHostFiles files(folder);
+            files.write_chunk = 1024;
+            static std::atomic<bool> writing{false};
+            files.replace_observer = [](PosixHostFiles::ReplaceStep step, uint64_t) {
+                if (step == PosixHostFiles::ReplaceStep::Write) {
+                    writing = true;
+                    ::usleep(100000);
+                }
+                return 0;
+            };
+            const std::vector<uint8_t> bytes(chunks * 1024, 'n');
+            std::thread writer([&] { files.replace_file({}, "game.sd", bytes, false); });
+            while (!writing) ::usleep(1000);
+            ::raise(SIGTERM);
+            for (;;) ::pause();
+        }
+        int status = 0;
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(child_ended(pid, kEndMs, status)) << "still running";
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(quit_signals::kEndMs));
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), SIGTERM);
+        std::ifstream in(folder + "/game.sd");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string(chunks * 1024, 'n'));
+        EXPECT_FALSE(fs::exists(folder + "/game.sd.tmp"));
+        fs::remove_all(folder);
+    }
 }
 
 // Under a file-size limit a write past it fails with EFBIG, as a full disk fails one, instead of

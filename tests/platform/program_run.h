@@ -46,6 +46,14 @@ inline std::vector<std::string> logged_steps(const std::string& log) {
     return out;
 }
 
+// A game whose script saves once (save/started.sd) and then loops for ever without waiting,
+// so that its first frame never ends.
+inline constexpr const char* kBusyGameSource =
+    "[project]\nwidth = 320\nheight = 240\ncaption = busy game\n"
+    "[scripts]\nvar n int = 7\nscript 0 main.txt\nlabel SYSTEM_START\n"
+    "save 0 = \"started\"; 1 = 1; 2 = n\n"
+    "loop 0 = -1; 1 -> END\nlet target = n; value += 1\nlabel END\nendloop\n";
+
 // One run of the program: a game folder holding a link to it, a runtime folder of its own (for
 // the locks) and its standard error kept in a file.
 class Program {
@@ -132,6 +140,16 @@ public:
         for (int i = 0; i < 400; ++i) {
             auto steps = logged_steps(read_text(game.folder() + "info.txt"));
             if (std::find(steps.begin(), steps.end(), step) != steps.end()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    // Waits until the game folder holds the file (a game path with '/'); false when it does
+    // not after a while or the program ended.
+    bool wait_for_file(const std::string& name) {
+        for (int i = 0; i < 400; ++i) {
+            if (fs::exists(game.folder() + name)) return true;
+            if (exited(0)) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;

@@ -290,13 +290,14 @@ TEST(ScriptBuilder, RefusesAPackOfAMissingFile) {
 // Images and sounds the scripts name by a literal text must be where the game finds them:
 // beside the source (letter case aside), made by the build, packed or not. Each other is a
 // warning with its file and line, and the build goes on; names made by expressions and empty
-// names are not checked.
+// names are not checked. A sound named with its own extension that is there but of another
+// type is told as such.
 TEST(ScriptBuilder, WarnsOfNamedImagesAndSoundsNoFileAnswers) {
     namespace fs = std::filesystem;
     fs::path folder = fs::temp_directory_path() / "vantox-builder-named-files-test";
     fs::remove_all(folder);
     fs::create_directories(folder / "sprites");
-    for (const char* file : {"bg.png", "sprites/Ball.PNG", "voice.wav"}) std::ofstream(folder / file) << "x";
+    for (const char* file : {"bg.png", "sprites/Ball.PNG", "voice.wav", "theme.mp3"}) std::ofstream(folder / file) << "x";
     const std::string text = "[sounds]\ntune.ogg = ogg 8000 1 50 440\n"
                              "[scripts]\nscript 0 main.txt\nlabel SYSTEM_START\n"
                              "layer path = \"a\"; image = \"bg\"\n"               // 6: beside
@@ -307,10 +308,11 @@ TEST(ScriptBuilder, WarnsOfNamedImagesAndSoundsNoFileAnswers) {
                              "sound path = \"v\"; file = \"Voice\"\n"             // 11: beside
                              "sound path = \"w\"; file = \"bg.png\"\n"            // 12
                              "sound path = \"x\"; file = \"later\"\n"             // 13: made by a later source
+                             "sound path = \"m\"; file = \"theme.mp3\"\n"         // 14: packed, not a sound's type
                              "layer path = \"e\"; image = \"gone\" + \"2\"\n"     // an expression
                              "layer path = \"f\"; image = \"\"\n"                 // the one pixel, asked for
                              "layer path = \"g\"; x = 1\n"
-                             "[packs]\nsounds.vpf = tune.ogg\n";
+                             "[packs]\nsounds.vpf = tune.ogg\nmusic.vpf = theme.mp3\n";
     builder::GameSource source;
     builder::BuildOutput out;
     builder::BuildNotes notes;
@@ -323,17 +325,20 @@ TEST(ScriptBuilder, WarnsOfNamedImagesAndSoundsNoFileAnswers) {
                               "transparent pixel for it)";
     const std::string sound = "\" is no file beside the source, in a pack or made by the build (the game leaves the "
                               "sound unloaded)";
+    const std::string type = "\" is a file of a type the engine does not play: use Ogg Vorbis or WAV (the game stops "
+                             "with error 100030 there)";
     std::vector<std::string> expected = {"game.vts: line 8: warning: image \"gone" + image,
                                          "game.vts: line 9: warning: image \"voice.wav" + image,
-                                         "game.vts: line 12: warning: sound \"bg.png" + sound,
-                                         "game.vts: line 13: warning: sound \"later" + sound};
+                                         "game.vts: line 12: warning: sound \"bg.png" + type,
+                                         "game.vts: line 13: warning: sound \"later" + sound,
+                                         "game.vts: line 14: warning: sound \"theme.mp3" + type};
     EXPECT_EQ(builder::missing_file_warnings(notes), expected);
     // The check comes once every source of the game is built.
     ASSERT_TRUE(builder::parse_game_source("[sounds]\nlater.wav = wav16 8000 1 50 440\n", source, error,
                                            folder.string()));
     notes.source = "later.vts";
     ASSERT_TRUE(builder::build_game(source, out, error, false, &notes)) << error;
-    expected.pop_back();
+    expected.erase(expected.begin() + 3);
     EXPECT_EQ(builder::missing_file_warnings(notes), expected);
     fs::remove_all(folder);
 }

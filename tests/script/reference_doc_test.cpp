@@ -15,6 +15,7 @@
 #include "builder/error_texts.h"
 #include "builder/expr_encoder.h"
 #include "builder/reference_doc.h"
+#include "core/error_meanings.h"
 #include "core/errors.h"
 #include "core/texts.h"
 #include "script/commands.h"
@@ -149,7 +150,7 @@ TEST(ReferenceDoc, EveryErrorCodeHasItsMeaning) {
     std::set<uint32_t> codes;
     for (const builder::DefaultErrorText& d : builder::default_error_texts()) codes.insert(d.code);
     for (const builder::EngineErrorText& t : builder::engine_error_texts()) codes.insert(t.code);
-    for (uint32_t code : codes) EXPECT_FALSE(builder::error_meaning(code).empty()) << code;
+    for (uint32_t code : codes) EXPECT_FALSE(error_meaning(int32_t(code)).empty()) << code;
 }
 
 }  // namespace

@@ -382,6 +382,7 @@ TEST_F(SoundTurn, OggStreamsPlayAndChainedOnesStopTheEngineWithTheirMessage) {
     EXPECT_EQ(dialogs().message_boxes[0].text.find("OGG"), 10u);
 }
 
+// The box gives the code and the file; the maker's line on the terminal and in the log too.
 TEST_F(SoundTurn, AFileTheStreamRefusesStopsTheEngineWithItsCode) {
     struct Case {
         const char* file;
@@ -401,6 +402,15 @@ TEST_F(SoundTurn, AFileTheStreamRefusesStopsTheEngineWithItsCode) {
         EXPECT_EQ(turn(), 1) << c.file;
         ASSERT_EQ(dialogs().message_boxes.size(), 1u) << c.file;
         EXPECT_NE(dialogs().message_boxes[0].text.find(std::string(c.code) + "\n"), std::string::npos) << c.file;
+        // The box and the maker's line name the file (ファイル：).
+        EXPECT_NE(dialogs().message_boxes[0].text.find(std::string("\x83t\x83@\x83" "C\x83\x8B\x81" "F") + c.file),
+                  std::string::npos)
+            << c.file;
+        const std::vector<std::string>& notes = game_.platform().process.notes();
+        ASSERT_FALSE(notes.empty()) << c.file;
+        EXPECT_EQ(notes.back().rfind("vantox: error -" + std::string(c.code) + ": ", 0), 0u) << notes.back();
+        EXPECT_NE(notes.back().find(c.file), std::string::npos) << notes.back();
+        EXPECT_NE(game_.read_log().find(notes.back().substr(8)), std::string::npos) << c.file;
         // Kept as a fatal report under its own code, so the run ends as a failure.
         ASSERT_FALSE(e().core.errors.reports.empty());
         EXPECT_EQ(e().core.errors.reports.back().code, -std::stoi(c.code)) << c.file;

@@ -123,11 +123,18 @@ std::vector<std::string> missing_file_warnings(const BuildNotes& notes) {
                 candidates = {use.name};
         if (candidates.empty())
             for (std::string_view ext : extensions) candidates.push_back(use.name + std::string(ext));
+        auto there = [&](const std::string& c) {
+            return notes.made.count(sjis_lowercased(utf8_to_sjis(output_file_name(c)))) || file_beside(use.folder, c);
+        };
         bool found = false;
-        for (const std::string& c : candidates)
-            found = found || notes.made.count(sjis_lowercased(utf8_to_sjis(output_file_name(c)))) ||
-                    file_beside(use.folder, c);
+        for (const std::string& c : candidates) found = found || there(c);
         if (found) continue;
+        if (use.kind == 1 && candidates.front() != use.name && there(use.name)) {
+            warnings.push_back(use.source + ": line " + std::to_string(use.line) + ": warning: sound \"" + use.name +
+                               "\" is a file of a type the engine does not play: use Ogg Vorbis or WAV (the game "
+                               "stops with error 100030 there)");
+            continue;
+        }
         warnings.push_back(use.source + ": line " + std::to_string(use.line) + ": warning: " +
                            (use.kind == 0 ? "image \"" : "sound \"") + use.name +
                            "\" is no file beside the source, in a pack or made by the build (the game " +

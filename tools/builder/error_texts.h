@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <span>
-#include <string_view>
 
 namespace vantox::builder {
 
@@ -16,9 +15,5 @@ struct DefaultErrorText {
 };
 
 std::span<const DefaultErrorText> default_error_texts();
-
-// What the text of a code says, in English, for makers who do not read the texts; empty for a
-// code that has none.
-std::string_view error_meaning(uint32_t code);
 
 }  // namespace vantox::builder

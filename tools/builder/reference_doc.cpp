@@ -10,6 +10,7 @@
 #include "builder/error_texts.h"
 #include "builder/worked_patterns.h"
 #include "core/error_codes.h"
+#include "core/error_meanings.h"
 
 namespace vantox::builder {
 
@@ -264,7 +265,7 @@ every report as one line on standard error and in `info.txt`
     for (const DefaultErrorText& d : default_error_texts()) rows[d.code] = {d.text, "builder"};
     for (const EngineErrorText& t : engine_error_texts()) rows[t.code] = {sjis_to_utf8(t.text), "engine"};
     for (const auto& [code, row] : rows)
-        md += "| " + std::to_string(code) + " | " + cell(row.first) + " | " + cell(error_meaning(code)) + " | " +
+        md += "| " + std::to_string(code) + " | " + cell(row.first) + " | " + cell(error_meaning(int32_t(code))) + " | " +
               row.second + " |\n";
 }
 

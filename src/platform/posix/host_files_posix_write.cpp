@@ -14,6 +14,7 @@
 
 #include "base/sjis.h"
 #include "platform/posix/host_files_posix.h"
+#include "platform/posix/quit_signals.h"
 
 namespace vantox {
 
@@ -114,6 +115,8 @@ std::string PosixHostFiles::resolve_host_path(std::string_view host_folder, std:
 
 int PosixHostFiles::replace_file(const std::string& base, std::string_view game_path, std::span<const FilePiece> pieces,
                                  bool create_only) {
+    // A quit signal's forced end waits for the file.
+    quit_signals::WriteHold hold;
     Place place;
     if (int rc = place_of(base, game_path, true, place)) return rc;
     std::string last;

@@ -229,6 +229,9 @@ public:
         return d;
     }
     bool take_quit_request() override { return quit_signals::take(); }
+    void set_quit_interrupt(std::function<void()> interrupt) override {
+        quit_signals::set_interrupt(std::move(interrupt));
+    }
     void inhibit_screensaver(bool on) override {
         gui_.call([&] {
             // The session bus is reached only once a game first asks: most never do.
