@@ -38,7 +38,9 @@ struct ArgumentRow {
 // Every command code from 0 to 100, in code order.
 inline constexpr CommandRow kCommandRows[] = {
     {0, "args0", "Reserved: reads its arguments and does nothing."},
-    {1, "layer", "Creates an image layer or a group of layers, or changes one: image, place, size, order and look. A new group (a path ending in /) is made only when width, height and order are all given; without one of them the command does nothing, with no error."},
+    {1, "layer", "Creates an image layer or a group of layers, or changes one: image, place, size, order and look. A new group (a path ending in /) is made only when width, height and order are all given; without one of them the command does nothing, with no error. "
+        "A group is drawn into its parent as one opaque picture of its width and height: wherever none of its children covers it, it is black, and making its children or its own pixels transparent there changes nothing (its opacity fades that black too). "
+        "So a group drawn over a background holds the background as its lowest child (lined up with the one behind: at minus the group's x and y), or is only as large as what it holds and that is opaque; see the worked pattern of a character and a message box in a group."},
     {2, "layerop", "Runs one image operation on a layer: resize, rotate, filters, fills, text, copies, blends."},
     {3, "layerdel", "Deletes a layer, or a group with everything in it."},
     {4, "layerinfo", "Reads one property of a layer into a variable (the first selector given decides)."},
@@ -67,7 +69,7 @@ inline constexpr CommandRow kCommandRows[] = {
     {26, "code26", "Not available: running it is an error."},
     {27, "code27", "Not available: running it is an error."},
     {28, "goto", "Jumps to a label (of any script). A label no script defines is a fatal error."},
-    {29, "gosub", "Calls a label as a routine with up to 10 parameters; return comes back."},
+    {29, "gosub", "Calls a label as a routine with up to 10 parameters; return comes back. Parameter k is one slot that int k, double k and text k share: only one of them passes, int k before double k before text k whatever the order written, and the routine's other two of that number keep what an earlier call left. So int1 with text1 passes int1 only: give int1 and text2. The parameters are also counted: with n given, only those numbered 1 to n pass (text2 alone is not passed; give text1)."},
     {30, "if", "Runs its first branch, up to its else or endif, when the condition holds; otherwise goes to next "
         "(see Blocks)."},
     {31, "else", "Ends a branch that another branch follows: jumps to the endif. The next branch starts with elseif "
@@ -80,7 +82,8 @@ inline constexpr CommandRow kCommandRows[] = {
     {37, "nop37", "Does nothing."},
     {38, "labelexists", "Tells whether a label exists."},
     {39, "let", "Sets a variable: 0 = target; 1 = value, or 1 += value and the other operators."},
-    {40, "load", "Reads a slot of a save file into a variable or a layer. A save file that does not exist is an error that stops the game, so a Load button asks first: fileinfo name = \"save/slot1.sd\"; exists = 1; result = found, and loads only when found is 1."},
+    {40, "load", "Reads a slot of a save file into a variable or a layer. A save file that does not exist is an error that stops the game, so a Load button asks first: fileinfo name = \"save/slot1.sd\"; exists = 1; result = found, and loads only when found is 1. "
+        "Loading changes nothing else: a task waiting in msgend waits on, and a message being shown stays, stopped at its wait for a click, with the next message added behind it. So a Load in the middle of a message ends the story's task and drops the block (textset finish = 1, then textset wait_page = 1) before it starts the story again: see the worked pattern of the title screen."},
     {41, "loop", "Repeats the lines up to endloop."},
     {42, "break", "Leaves loops: goes on after the endloop."},
     {43, "continue", "Starts the next pass of a loop."},
@@ -102,7 +105,7 @@ inline constexpr CommandRow kCommandRows[] = {
     {59, "args59", "Reserved: reads its arguments and does nothing."},
     {60, "nop60", "Does nothing."},
     {61, "registry", "Reads a value from the player's registry file ~/.config/vantox/registry.ini (see the README); missing reads 0 or \"\"."},
-    {62, "return", "Returns from a routine (gosub) with up to 10 values; in a task started by task, ends it."},
+    {62, "return", "Returns from a routine (gosub) with up to 10 values; in a task started by task, ends it. Values share slots as gosub's parameters do: value k is int k, else double k, else text k, and with n values given only those numbered 1 to n are returned."},
     {63, "nop63", "Does nothing."},
     {64, "msgend", "Ends the message block and waits while the typewriter types it; by the end flags (textset 17 to 19, all 1 at start) the block ends with a wait for a click or an advance key, a new line and a new page. A click or advance key while the text is still typing finishes the typing at once (up to that wait); the next click goes on. With the typewriter off nothing is drawn and the script goes on in the next frame."},
     {65, "nop65", "Does nothing."},
@@ -114,7 +117,7 @@ inline constexpr CommandRow kCommandRows[] = {
     {71, "args71", "Reserved: reads its arguments and does nothing."},
     {72, "sound", "Creates a sound (or group) and controls it: file, play with fade, volume, loops, pause."},
     {73, "sounddel", "Stops and deletes a sound, or a group with everything in it."},
-    {74, "soundinfo", "Reads one property of a sound (the first selector given decides)."},
+    {74, "soundinfo", "Reads one property of a sound. Of the selectors 1 to 7 the lowest given decides; when none of them is given, of 8 to 21 the last decides, in the order 9, 8, 10, 11 ... 21 (the highest id, file (8) coming after kind (9))."},
     {75, "text", "Declares a text variable: gives it its size and sets every element to the value. The variable is made anew each time the command runs; inside a routine too, for good (return does not bring the old values back)."},
     {76, "timer", "Controls the script timers and running in the background."},
     {77, "task", "Starts a task (a script running beside the others) at a label, or changes one."},
@@ -131,7 +134,7 @@ inline constexpr CommandRow kCommandRows[] = {
     {88, "window", "Creates a window (1 to 3) or changes any window: title, place, size, modes, screen layer, menu bar."},
     {89, "windowhide", "Hides a window (1 to 3)."},
     {90, "windowinfo", "Reads one property of a window (the first selector given decides)."},
-    {91, "print", "Adds text to the message block: print 0 \"text\" (the bytes as written, but \\\" puts a quote in the text and \\\\ a backslash; a new line is textset 11 = 1, and the builder refuses \\n in a print text)."},
+    {91, "print", "Adds text to the message block: print 0 \"text\". The text is kept as written, except that a backslash takes the character after it: \\t gives a tab (byte 9), \\\" a quote, \\\\ a backslash, and before any other character the backslash is dropped (\\q gives q); a backslash just before the closing quote is kept. The builder refuses \\n: a new line is textset 11 = 1."},
     {92, "archive", "Loads an image archive and decodes one of its pictures into a layer."},
     {93, "archivefree", "Releases the loaded image archive."},
     {94, "archiveinfo", "Reads a value of the loaded image archive (the first selector given decides)."},
@@ -176,8 +179,8 @@ inline constexpr ArgumentRow kArgumentRows[] = {
     {1, 36, 36, "blend", 'n', "0", "Blend mode number (0 normal)."},
     // layerop
     {2, 0, 0, "source", 't', "", "Layer A, the layer worked on (a group is composited first)."},
-    {2, 1, 1, "target", 't', "", "Layer B, where the result goes; created when missing. Absent: A itself."},
-    {2, 2, 2, "third", 't', "", "Layer C, the result of mix (34)."},
+    {2, 1, 1, "target", 't', "", "Layer B, where the result goes; created when missing, without pixels. Absent: A itself. The filters and copies give B the pixels of their result, but draw_over and draw_over_scaled only draw into pixels B already has: into a layer without pixels they draw nothing, it stays without pixels and file export writes no file of it. So make such a B first, from an image (layer path = ...; image = ...) or a copy (layerop source = ...; target = ...; copy = 1)."},
+    {2, 2, 2, "third", 't', "", "Layer C, the result of mix (34). It must have pixels already, as draw_over's B must (see target): mix into a layer without pixels does nothing."},
     {2, 3, 3, "unused", 'n', "", "Not used."},
     {2, 4, 4, "value", 'n', "0", "The operation's value (strength, colour, angle...)."},
     {2, 5, 5, "text", 't', "", "Text drawn by draw_text (51)."},
@@ -197,9 +200,9 @@ inline constexpr ArgumentRow kArgumentRows[] = {
     {2, 29, 29, "saturation", 'n', "", "Operation: saturation, value 0 to 256 (128 unchanged)."},
     {2, 30, 30, "colour_balance", 'n', "", "Operation: colour balance, value 0xRRGGBB (0x808080 unchanged)."},
     {2, 31, 31, "sepia", 'n', "", "Operation: sepia tone."},
-    {2, 32, 32, "draw_over", 'n', "", "Operation: draw A over B at (x1, y1) with A's opacity."},
-    {2, 33, 33, "draw_over_scaled", 'n', "", "Operation: as draw_over, B's alpha scaled by B's opacity."},
-    {2, 34, 34, "mix", 'n', "", "Operation: mix A and B into C, weight value (0 to 255)."},
+    {2, 32, 32, "draw_over", 'n', "", "Operation: draw A over B at (x1, y1) with A's opacity; B must already have pixels (see target)."},
+    {2, 33, 33, "draw_over_scaled", 'n', "", "Operation: as draw_over, B's alpha scaled by B's opacity; B must already have pixels."},
+    {2, 34, 34, "mix", 'n', "", "Operation: mix A and B into C, weight value (0 to 255); C must already have pixels."},
     {2, 35, 35, "keep_differing", 'n', "", "Operation: B keeps A's pixels where A and B differ, 0 elsewhere."},
     {2, 36, 36, "keep_equal", 'n', "", "Operation: B keeps its pixels where they equal A's, 0 elsewhere."},
     {2, 37, 37, "trim", 'n', "", "Operation: trim transparent borders; value bits pick the sides (0 to 15)."},
@@ -216,7 +219,7 @@ inline constexpr ArgumentRow kArgumentRows[] = {
     {2, 48, 48, "fill_alpha", 'n', "", "Operation: set alpha to value's low byte."},
     {2, 49, 49, "fill_argb", 'n', "", "Operation: fill with value as a 0xAARRGGBB pixel."},
     {2, 50, 50, "text_slot", 'n', "", "Selects the text slot this argument's value names for draw_text."},
-    {2, 51, 51, "draw_text", 'n', "", "Operation: draws text (5) into A."},
+    {2, 51, 51, "draw_text", 'n', "", "Operation: draws text (5) into A with the style of the slot text_slot names (0 when left out); its colour2 starts at 0xFFFFFF, white, not at the message text's 0xFFFFFFFF (see font colour2)."},
     {2, 52, 52, "copy_with_look", 'n', "", "Operation: copy the rectangle of A into B with A's display settings."},
     {2, 53, 53, "copy", 'n', "", "Operation: copy the rectangle of A into B (pixels only)."},
     {2, 54, 54, "swap", 'n', "", "Operation: exchange A and B; positions follow the names."},
@@ -226,7 +229,7 @@ inline constexpr ArgumentRow kArgumentRows[] = {
     {3, 0, 0, "path", 't', "", "Layer or group path."},
     // layerinfo
     {4, 0, 0, "path", 't', "", "Layer or group path."},
-    {4, 1, 1, "exists", 'n', "", "Selector: 1 when the layer exists (0 when not)."},
+    {4, 1, 1, "exists", 'n', "", "Selector: 1 when the layer exists (0 when not). A path inside a group that does not exist does not give 0: it stops the game with 100230, so ask for the group first (path = \"box/\"; exists = 1)."},
     {4, 2, 2, "visible", 'n', "", "Selector: visible flag."},
     {4, 3, 3, "opacity", 'n', "", "Selector: opacity."},
     {4, 4, 4, "x", 'n', "", "Selector: x."},
@@ -340,7 +343,7 @@ inline constexpr ArgumentRow kArgumentRows[] = {
     {21, 2, 2, "face", 't', "the default Japanese gothic face", "Font by name: any family name `fc-list : family` gives for it (a family's English name or its Japanese one); fontinfo face reads back the font list's name for it. An unknown name changes nothing and is noted once."},
     {21, 3, 3, "smooth", 'n', "1", "1 (the start value) draws smooth glyphs, their edges blended; any other value draws one-bit glyphs, hard-edged. Writing smooth = 1 changes nothing unless smooth was set otherwise."},
     {21, 4, 4, "colour", 'n', "0xFFFFFF", "Text colour 0xRRGGBB (at the top of the line when colour2 differs)."},
-    {21, 5, 5, "colour2", 'n', "0xFFFFFFFF", "Colour 0xRRGGBB at the bottom of the line: each character shades from colour at the top row to colour2 at the bottom (0xFFFFFFFF, the start value: plain colour)."},
+    {21, 5, 5, "colour2", 'n', "0xFFFFFFFF (message text), 0xFFFFFF (slots 1 to 7)", "Colour 0xRRGGBB at the bottom of the line: each character shades from colour at the top row to colour2 at the bottom; 0xFFFFFFFF: plain colour. Only the message text starts at 0xFFFFFFFF. Slots 1 to 7, and the text layerop draw_text draws (with any slot, 0 too), start at 0xFFFFFF, white: a colour given there alone shades to white at the bottom of the line, so give colour2 with it (the same value, or 0xFFFFFFFF)."},
     {21, 6, 6, "transparent", 'n', "0", "1 draws each character over what the layer holds. 0 (the start value) replaces the pixels of the character's cell: with smooth = 0 the cell becomes opaque black behind the ink; with smooth glyphs (the start) it keeps only the ink, alpha 0 around it, so what the layer held there is cleared."},
     {21, 7, 7, "size", 'n', "20", "Character size in pixels, up to 256: the height of a character's cell, which the face's ascent and descent fill. Where the next character starts: with a fixed-pitch face (IPAGothic, IPAMincho, DejaVu Sans Mono) half the size to the right after a one-byte character, the size after a two-byte one; with a proportional face 4 pixels right of the character's rightmost inked pixel (at most the size further on), whatever the face's own letter widths, so a space, without ink, is 4 pixels wide."},
     {21, 8, 8, "line_height", 'n', "20", "Line height in pixels, up to 256: the height of a character's cell and the step from one line to the next. Characters are drawn at the size and stretched to the line height: taller when it is larger, squeezed and cut at the bottom when it is smaller."},
@@ -370,9 +373,9 @@ inline constexpr ArgumentRow kArgumentRows[] = {
     {28, 0, 0, "label", 't', "", "The label's name: a text (label = \"SCENE_2\") or a text variable that holds it (label = scene)."},
     // gosub
     {29, 0, 0, "label", 't', "", "The label's name: a text or a text variable that holds it."},
-    {29, 1, 10, "int", 'n', "", "Integer parameters 1 to 10 ($34[1] to $34[10] inside)."},
-    {29, 11, 20, "double", 'r', "", "Decimal parameters 1 to 10 ($35[k])."},
-    {29, 21, 30, "text", 't', "", "Text parameters 1 to 10 ($36[k])."},
+    {29, 1, 10, "int", 'n', "", "Integer parameters 1 to 10 ($34[1] to $34[10] inside); int k shares its slot with double k and text k, and wins over them."},
+    {29, 11, 20, "double", 'r', "", "Decimal parameters 1 to 10 ($35[k]); passed only when int k is not given."},
+    {29, 21, 30, "text", 't', "", "Text parameters 1 to 10 ($36[k]); passed only when neither int k nor double k is given."},
     // if
     {30, 0, 0, "condition", 'n', "", "The condition: 0 false, anything else true."},
     {30, 1, 1, "next", 'n', "", "-> a label just before the elseif of the second branch, or @ 0 when none follows."},
@@ -447,7 +450,7 @@ inline constexpr ArgumentRow kArgumentRows[] = {
     {51, 0, 0, "result", 'n', "", "The variable that receives the value."},
     {51, 1, 1, "path", 't', "", "Item path."},
     {51, 2, 2, "text", 'n', "", "Selector: the text (into a text variable)."},
-    {51, 3, 3, "exists", 'n', "", "Selector: 1 when it exists."},
+    {51, 3, 3, "exists", 'n', "", "Selector: 1 when it exists. A path inside a folder that does not exist does not give 0: it stops the game with 100230, so ask for the folder first."},
     {51, 4, 4, "order", 'n', "", "Selector: order."},
     {51, 5, 5, "shown", 'n', "", "Selector: shown."},
     {51, 6, 6, "enabled", 'n', "", "Selector: enabled."},
@@ -583,7 +586,8 @@ inline constexpr ArgumentRow kArgumentRows[] = {
     {80, 13, 13, "new_line", 'n', "", "1: a new line here, as 11 (read back as r in $71)."},
     {80, 14, 14, "new_page", 'n', "", "1: a new page here, as 12 (read back as p in $71)."},
     {80, 15, 15, "clear", 'n', "", "1: waits here for a click or an advance key; with the typewriter on, the command ends there and ids 11 to 19 are not read."},
-    {80, 16, 16, "finish", 'n', "", "1: drops the message block collected so far (nothing more of it is shown)."},
+    {80, 16, 16, "finish", 'n', "", "1: drops the message block collected so far, shown or not: nothing more of it is shown, and a task waiting for it in msgend goes on. The pen stays where that text stopped and the text layer keeps what it shows, so a new block starts there: a textset wait_page = 1 after it (in a textset of its own, as finish is done after the new-line and new-page ids) starts the next one on a new page. "
+        "It also leaves the typewriter waiting for a click when the dropped block was (textinfo waiting = 1): then the first click or advance key while the next block types passes over one character instead of showing the rest, and that block ends a character short. A click that ends the old wait first (on a Load button, when the story's task runs before the loader's in that frame, as a task started later does) leaves nothing waiting."},
     {80, 17, 19, "end_flag", 'n', "", "What msgend adds to the block (1, the start value, or 0): 17 a new line, 18 a new page, 19 a wait for a click."},
     // textinfo
     {81, 0, 0, "unused", 'n', "", "Not used."},
@@ -650,7 +654,9 @@ inline constexpr ArgumentRow kArgumentRows[] = {
     {88, 15, 15, "maximize", 'n', "", "Any value: maximises, or restores a maximised window."},
     {88, 16, 16, "maximize_mode", 'n', "", "What the maximise button does (the engine, or $65 to the script)."},
     {88, 17, 17, "minimize_mode", 'n', "", "What the minimise button does (the engine, or $66 to the script)."},
-    {88, 18, 18, "close_mode", 'n', "", "What closing does: 0 to 2 (with 2 the script sees $67)."},
+    {88, 18, 18, "close_mode", 'n', "", "What the player's closing of this window (its close box) does. 0: nothing closes; $67 becomes 1 and the script decides (it asks its own question, ends the game with end, and writes $67 = 0 once it has seen it). "
+        "1, the start value: the engine asks \"終了します。よろしいですか？\" (\"The game ends. Are you sure?\") in a box with Yes and No under the project's caption, the game standing still meanwhile; Yes ends the game, No goes on. "
+        "2: the game ends at once, unasked. 3 (windows 1 to 3): only this window closes, the game goes on. Window 0 takes 0 to 2; another value stops the game with 101310."},
     {88, 19, 19, "flash_count", 'n', "", "Flashes the window's caption this many times."},
     {88, 20, 20, "flash_ms", 'n', "0", "Milliseconds between flashes."},
     {88, 21, 21, "screen", 't', "", "Path of the group layer the window shows."},

@@ -1,6 +1,7 @@
 #include "builder/reference_doc.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -96,6 +97,88 @@ void code_block(std::string& md, const char* source) {
     }
 }
 
+void source_sections(std::string& md) {
+    md += R"(
+## The sections of a game source
+
+A source is made of sections, each from a line `[name]` to the next; `#` starts a comment. Each
+section builds files of the game:
+
+| section | builds | lines |
+|---|---|---|
+| [project] | `vtbin\vtcfg.vbn`, the game's settings | `key = value` (see Project and player settings) |
+| [settings] | `vtcfg.dat`, the player's settings | `key = value` (the same) |
+| [error_texts] | `vtbin\vte.vbn`, the error texts | `code = text`, `\n` for a new line (see Error codes) |
+| [scripts] | the compiled scripts in `vtbin` | the statements below |
+| [sounds] | sounds made from notes | `NAME = FORMAT RATE CHANNELS NOTE-MS HZ HZ ...` |
+| [movies] | test movies (a pattern with a tone) | `NAME = WIDTHxHEIGHT FRAMES-PER-SECOND SECONDS TONE-HZ` |
+| [saves] | save files, as a game's Save would write them | `file = NAME`, then `SLOT = VALUE` lines |
+| [packs] | packs of files, after the sections whose files they take | `PACK = FILE FILE ...` |
+
+The statements of `[scripts]`, one a line:
+
+| statement | meaning |
+|---|---|
+| `var NAME TYPE [SIZE ...] [= VALUE]` | a variable of every script: TYPE `int`, `double` or `text`, up to eight sizes for an array (`var flags int 10 4`), a start value |
+| `local NAME TYPE [SIZE ...] [= VALUE]` | the same, seen only by the current script |
+| `script N NAME` | the lines below are script N, named NAME (in error reports and saved tasks) |
+| `project N` | the project value, `$72` |
+| `label NAME` | a label at the next instruction |
+| `COMMAND ARG; ARG; ...` | an instruction (see Writing scripts); an argument is `ID = EXPRESSION` or another operator, `ID -> LABEL`, `ID @ N`, or for `print` the text in quotes |
+
+`[sounds]`: FORMAT is `wav8`, `wav16` or `ogg`; each note is a sine of that many milliseconds at
+that pitch (0 Hz a rest), with soft edges so that a tune loops without a click:
+
+    [sounds]
+    music.ogg = ogg 44100 2 250 523 659 784 659
+    click.wav = wav16 22050 1 30 2000
+
+`[movies]` (made by the `ffmpeg` tool, MPEG-1; TONE-HZ 0 for none):
+
+    [movies]
+    opening.mpg = 320x240 25 4 660
+
+`[saves]`: `file = NAME` starts a file (below the output folder, `save/demo.sd`); each `SLOT =
+VALUE` line is a slot as `save` writes it: one element, a whole variable (its sizes in brackets,
+the elements in storage order), or an image (width x height, then one AARRGGBB pixel each):
+
+    [saves]
+    file = save/demo.sd
+    1 = int 5
+    2 = int[2,3] 1 2 3 4 5 6
+    3 = double[2] 0.5 -1
+    4 = text "ボール" "\n"
+    5 = image 2x1 ff0000ff 00ff00ff
+
+`vtbuild --dump-save FILE` prints a save file as text.
+)";
+}
+
+void expressions(std::string& md) {
+    md += R"(
+## Expressions
+
+One expression computes in one arithmetic, chosen from what the whole expression holds: in
+integers, unless a decimal constant (`0.5`, `2.0`) or a `double` variable (or system variable)
+appears anywhere in it; then all of it computes in decimals. Only an index (`x[i + 1]`) is
+always computed in integers. So in a decimal expression `7 / 2` gives 3.5, `str(count)` of an
+integer 7 gives "7.000000" (a decimal is written with six places), and `%`, `&`, `|` and `^` do
+nothing: each gives its left operand as it is (`7.5 % 2.0` is 7.5). A number argument takes the
+value of a decimal expression cut toward zero. The way round is two statements, each in one
+arithmetic:
+
+    let 0 = line; 1 = "Found " + str(count)          # "Found 7": integers
+    let 0 = line; 1 = line + ", rate " + str(rate)   # "Found 7, rate 0.500000"
+
+(See the worked pattern "Numbers in a text".) `printvalue` of a text expression that holds a
+decimal prints nothing at all: make the text with `let` first and print the variable.
+
+Division by zero gives 0, in integers and in decimals (`7 / 0`, `7.5 / 0.0`), and so does the
+remainder by zero in integers (`7 % 0`); neither is an error. In integers `/` cuts toward zero
+and `%` takes the sign of its left operand (`-7 / 2` is -3, `-7 % 2` is -1).
+)";
+}
+
 void blocks(std::string& md) {
     md += R"(
 ## Blocks
@@ -151,11 +234,15 @@ waits for a click anywhere. A game writes them once, in any script:
         code_block(md, p.source);
         md += "\n";
         if (p.uses_click_routine) md += "With the routines above. ";
-        md += "The pictures it names:";
-        for (size_t k = 0; k < p.images.size(); ++k)
+        if (!p.images.empty()) md += "The pictures it names, each of one colour:";
+        for (size_t k = 0; k < p.images.size(); ++k) {
+            char colour[16];
+            std::snprintf(colour, sizeof colour, "0x%06X", unsigned(p.images[k].colour));
             md += std::string(k ? ", `" : " `") + p.images[k].name + "` (" + std::to_string(p.images[k].width) +
-                  " x " + std::to_string(p.images[k].height) + ")";
-        md += ".\n\n| the player | then |\n|---|---|\n";
+                  " x " + std::to_string(p.images[k].height) + ", " + colour + ")";
+        }
+        if (!p.images.empty()) md += ".";
+        md += "\n\n| the player | then |\n|---|---|\n";
         for (const PatternStep& step : p.steps) {
             std::string then;
             for (const char* c : step.then) then += std::string(then.empty() ? "`" : ", `") + c + "`";
@@ -226,8 +313,10 @@ void labels(std::string& md) {
 
 There are no other labels the engine looks for: no error label and no end label. A script error
 shows the error box with the script's file and line, and a fatal one ends the game. The game
-ends when the `end` command runs or the player closes window 0 (`window` close_mode can hand the
-close to the script instead, through `$67`).
+ends when the `end` command runs or the player closes window 0 and answers Yes to the engine's
+question "終了します。よろしいですか？" ("The game ends. Are you sure?"). `window` close_mode
+changes that: 2 ends the game unasked, and 0 hands the close to the script through `$67` (see
+the worked pattern "The game's own quit question").
 )";
 }
 
@@ -284,6 +373,8 @@ std::span<const EngineErrorText> engine_error_texts() {
 
 std::string reference_markdown() {
     std::string md = kIntroduction;
+    source_sections(md);
+    expressions(md);
     blocks(md);
     patterns(md);
     commands(md);
