@@ -1,5 +1,6 @@
 // A thread's owner: stop() asks and joins, and may be called again, after the body has ended,
 // before anything started, or from the thread itself, without blocking or failing.
+// ctest label: threads
 #include <gtest/gtest.h>
 
 #include <atomic>

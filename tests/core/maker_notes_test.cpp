@@ -1,6 +1,7 @@
 // What a game's maker reads on the terminal and in info.txt while a game runs: every report as
 // one line with its script's file and line and its code, beside the notes of what the game goes
 // without, all in one form.
+// ctest label: threads
 #include <gtest/gtest.h>
 
 #include <algorithm>

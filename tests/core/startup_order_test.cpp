@@ -1,5 +1,6 @@
 // The start-up runs its steps in their fixed order, and a failure at any step that can fail
 // ends the run cleanly: its report made, nothing started left running, no lock held.
+// ctest label: threads
 #include <gtest/gtest.h>
 
 #include <array>

@@ -1,6 +1,7 @@
 // The GPU path when the frame thread runs the ticks (tick mode 1): start-up makes the device on
 // the main thread, the frame thread draws, presents and resets with it, and shutdown releases
 // it on the main thread once the frame thread has ended.
+// ctest label: threads
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>

@@ -1,5 +1,6 @@
 // The compositor against an independent scalar reference, with no pool and with one and two
 // render workers, plus the cases its rules are defined by.
+// ctest label: threads
 #include <gtest/gtest.h>
 
 #include <algorithm>

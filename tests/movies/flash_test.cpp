@@ -1,6 +1,7 @@
 // The Flash movie commands over a fake control host and over none (no player installed): the
 // rectangle, the stored value and counts, the queries, the one control and window at a time,
 // the messages of a missing player and a missing root variable.
+// ctest label: threads
 #include <gtest/gtest.h>
 
 #include "builder/pack_writer.h"

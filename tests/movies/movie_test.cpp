@@ -2,6 +2,7 @@
 // the ffmpeg tool played headless to their end notification, from loose files and packs, with
 // the faults of damaged, unknown and oversized movies and the release of everything when
 // playback is cut short.
+// ctest label: threads
 #include <gtest/gtest.h>
 
 #include <algorithm>

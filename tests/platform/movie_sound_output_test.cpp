@@ -1,6 +1,7 @@
 // A movie's sound through the real output path in real time, recorded where it leaves the
 // program: SDL's disk driver always, and a PulseAudio server's null sink, recorded with parec,
 // where both are installed (SoundServer.*, labelled sound-server; it skips without them).
+// ctest label: threads
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>

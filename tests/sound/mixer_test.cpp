@@ -1,5 +1,6 @@
 // The software mixer behind the audio devices: the decibel law, pan, cursors that advance at a
 // buffer's own rate, sample formats, and buffers released while the output mixes.
+// ctest label: threads
 #include <gtest/gtest.h>
 
 #include <atomic>

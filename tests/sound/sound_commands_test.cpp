@@ -1,5 +1,6 @@
 // The script's sound commands on a running sound thread: creating, loading, playing, pausing,
 // reading and deleting sounds, their reports, and the start-up and shutdown of the thread.
+// ctest label: threads
 #include <gtest/gtest.h>
 
 #include <algorithm>

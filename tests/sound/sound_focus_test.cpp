@@ -1,6 +1,7 @@
 // Window 0's focus and the scripts' pause: the thread of the frame tick writes them while the
 // sound thread reads them in every turn. Under ThreadSanitizer a value that is not shared
 // safely fails the run.
+// ctest label: threads
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,5 +1,6 @@
 // The sound thread's turns, called directly on the settable clock, with the recording device's
 // output checked sample by sample: streams, loops, volume laws, fades, pauses, focus, the queue.
+// ctest label: threads
 #include <gtest/gtest.h>
 
 #include "sound_engine.h"

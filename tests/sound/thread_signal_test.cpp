@@ -1,5 +1,6 @@
 // The sound thread's sleep between turns: a command queued meanwhile nudges it, which cuts the
 // long idle sleep to the short one (never below it), once per nudge; a stop still ends any sleep.
+// ctest label: threads
 #include <gtest/gtest.h>
 
 #include <chrono>

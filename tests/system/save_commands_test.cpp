@@ -1,5 +1,6 @@
 // The save commands end to end: scripts stage variables and layers into slots, write files and
 // load them back; the bytes of the files are checked against the format.
+// ctest label: threads
 #include <gtest/gtest.h>
 
 #include <bit>

@@ -1,5 +1,6 @@
 // Save files that are damaged, writes that fail and saves that are killed half way: each is
 // reported, and neither the game's state nor the file on disk is left half changed.
+// ctest label: threads
 #include <gtest/gtest.h>
 
 #include <signal.h>

@@ -1,6 +1,7 @@
 // How loads read: the save file kept open between the loads of one tick only while it is still
 // the same file, images inflated straight into their new layer's buffer (and the buffer of the
 // layer a load replaced used again), and the streamed reader agreeing with the whole-blob one.
+// ctest label: threads
 #include <gtest/gtest.h>
 #include <unistd.h>
 

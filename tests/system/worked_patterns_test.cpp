@@ -1,5 +1,6 @@
 // The worked patterns of the game maker's reference: each one builds as a game source would and,
 // played as its steps say, leaves what the reference gives.
+// ctest label: threads
 #include <gtest/gtest.h>
 
 #include <string>
