@@ -10,6 +10,7 @@
 #include "base/owned_thread.h"
 
 namespace vantox {
+namespace owned_thread_test {
 namespace {
 
 TEST(OwnedThread, StopIsIdempotentWhateverTheThreadIsDoing) {
@@ -96,4 +97,5 @@ TEST(OwnedThread, AStopWakesABodyAsleepOnItsOwnSignalAndAStartDoesNotWakeAgain) 
 }
 
 }  // namespace
+}  // namespace owned_thread_test
 }  // namespace vantox

@@ -18,6 +18,7 @@
 #include "windows/window_proc.h"
 
 namespace vantox {
+namespace entry_test {
 namespace {
 
 using test::TestGame;
@@ -660,4 +661,5 @@ TEST(ExeTrailer, TheBuildersSingleFileGameRunsFromItsOwnPack) {
 }
 
 }  // namespace
+}  // namespace entry_test
 }  // namespace vantox

@@ -11,6 +11,7 @@
 #include "windows/window_proc.h"
 
 namespace vantox {
+namespace frame_test {
 namespace {
 
 using test::TestGame;
@@ -241,4 +242,5 @@ TEST(FrameTick, ALayersPixelsReachTheWindowThroughCompositeAndPresent) {
 }
 
 }  // namespace
+}  // namespace frame_test
 }  // namespace vantox

@@ -16,6 +16,7 @@
 #include "support/test_game.h"
 
 namespace vantox::test {
+namespace maker_notes_test {
 namespace {
 
 // A whole game: its error texts (none: the standard ones), its global variables and the lines of
@@ -116,4 +117,5 @@ TEST(MakerNotes, ReportsAndThingsTheGameGoesWithoutAreOneLineEachWithTheirPlace)
 }
 
 }  // namespace
+}  // namespace maker_notes_test
 }  // namespace vantox::test

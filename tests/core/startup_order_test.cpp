@@ -24,6 +24,7 @@
 #include "windows/window_commands.h"
 
 namespace vantox {
+namespace startup_order_test {
 namespace {
 
 using test::TestGame;
@@ -206,4 +207,5 @@ TEST(StartupOrder, AFailureAtEachStepEndsTheStartCleanly) {
 }
 
 }  // namespace
+}  // namespace startup_order_test
 }  // namespace vantox

@@ -11,6 +11,7 @@
 #include "windows/window_proc.h"
 
 namespace vantox {
+namespace present_test {
 namespace {
 
 using test::TestLayer;
@@ -345,4 +346,5 @@ TEST_F(PresentChanges, NewWaysBlackPaintsAndExposuresPresentTheWhole) {
 }
 
 }  // namespace
+}  // namespace present_test
 }  // namespace vantox

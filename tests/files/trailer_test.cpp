@@ -7,6 +7,7 @@
 #include "files_fixture.h"
 
 namespace vantox::test {
+namespace trailer_test {
 namespace {
 
 using ::testing::IsEmpty;
@@ -190,9 +191,11 @@ TEST(ScreenSaver, PreviewBitmapsStayInsideTheirBytes) {
 }
 
 }  // namespace
+}  // namespace trailer_test
 }  // namespace vantox::test
 
 namespace vantox::test {
+namespace trailer_test {
 namespace {
 
 class FakePreview final : public ScreensaverPreview {
@@ -233,4 +236,5 @@ TEST_F(PackagedGame, ScreenSaverCommandLineIsAnswered) {
 }
 
 }  // namespace
+}  // namespace trailer_test
 }  // namespace vantox::test

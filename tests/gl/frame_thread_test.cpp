@@ -21,6 +21,7 @@
 #include "support/test_game.h"
 
 namespace vantox {
+namespace frame_thread_test {
 namespace {
 
 using test::TestGame;
@@ -143,4 +144,5 @@ TEST_F(GpuFrameThread, AResetThatFailsThereFallsBackToTheCpu) {
 }
 
 }  // namespace
+}  // namespace frame_thread_test
 }  // namespace vantox

@@ -26,6 +26,7 @@
 #include "support/test_game.h"
 
 namespace vantox {
+namespace compositor_test {
 namespace {
 
 // ---- the reference: a snapshot of the tree, composited by plain loops ----
@@ -603,4 +604,5 @@ TEST(RenderWorkers, AStateDroppedWithRunningWorkersEndsThem) {
 }
 
 }  // namespace
+}  // namespace compositor_test
 }  // namespace vantox

@@ -13,6 +13,7 @@
 #include "support/test_game.h"
 
 namespace vantox::test {
+namespace flash_test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -250,4 +251,5 @@ TEST(FlashInteger, StrictDecimalWithASign) {
 }
 
 }  // namespace
+}  // namespace flash_test
 }  // namespace vantox::test

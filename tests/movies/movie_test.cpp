@@ -28,6 +28,7 @@
 #include "windows/window_proc.h"
 
 namespace vantox::test {
+namespace movie_test {
 namespace {
 
 constexpr const char* kCommands =
@@ -981,4 +982,5 @@ TEST(MovieDecoder, DecodesEveryFrameAtItsTime) {
 }
 
 }  // namespace
+}  // namespace movie_test
 }  // namespace vantox::test

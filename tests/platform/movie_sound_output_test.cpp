@@ -20,6 +20,7 @@
 #include "movies/movie_player.h"
 
 namespace vantox::test {
+namespace movie_sound_output_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -151,4 +152,5 @@ TEST(SoundServer, ANullSinkRecordsTheWholeTone) {
 }
 
 }  // namespace
+}  // namespace movie_sound_output_test
 }  // namespace vantox::test

@@ -28,6 +28,7 @@
 #include "support/test_game.h"
 
 namespace vantox {
+namespace program_process_test {
 namespace {
 
 using test::Program;
@@ -195,4 +196,5 @@ TEST(QuitSignals, AFileSizeLimitFailsTheWriteInsteadOfEndingTheProcess) {
 }
 
 }  // namespace
+}  // namespace program_process_test
 }  // namespace vantox

@@ -36,6 +36,7 @@
 #include "windows/window_records.h"
 
 namespace vantox {
+namespace window_manager_x11_test {
 namespace {
 
 xcb_connection_t* x_connection() {
@@ -370,4 +371,5 @@ TEST_F(WindowManagerX11, TheFrameStaysWhereTheEnginePutItThroughChangesOfSize) {
 }
 
 }  // namespace
+}  // namespace window_manager_x11_test
 }  // namespace vantox

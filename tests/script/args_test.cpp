@@ -10,6 +10,7 @@
 #include "support/test_game.h"
 
 namespace vantox {
+namespace args_test {
 namespace {
 
 using test::TestGame;
@@ -209,4 +210,5 @@ TEST(Arguments, DamagedRecordsAreRefusedAtLoadOrUse) {
 }
 
 }  // namespace
+}  // namespace args_test
 }  // namespace vantox

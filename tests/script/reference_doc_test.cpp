@@ -26,6 +26,7 @@
 #include "support/test_game.h"
 
 namespace vantox::test {
+namespace reference_doc_test {
 namespace {
 
 TEST(ReferenceDoc, TheCheckedInFileMatchesTheTables) {
@@ -204,4 +205,5 @@ TEST(ReferenceDoc, EveryErrorCodeHasItsMeaning) {
 }
 
 }  // namespace
+}  // namespace reference_doc_test
 }  // namespace vantox::test

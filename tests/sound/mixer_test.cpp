@@ -12,6 +12,7 @@
 #include "platform/headless/recording_audio_device.h"
 
 namespace vantox {
+namespace mixer_test {
 namespace {
 
 std::vector<uint8_t> constant16(uint32_t frames, int16_t left, int16_t right) {
@@ -216,4 +217,5 @@ TEST(AudioMixer, BuffersComeAndGoWhileTheOutputMixes) {
 }
 
 }  // namespace
+}  // namespace mixer_test
 }  // namespace vantox

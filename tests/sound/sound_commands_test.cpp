@@ -14,6 +14,7 @@
 #include "support/test_game.h"
 
 namespace vantox::test {
+namespace sound_commands_test {
 namespace {
 
 using Codes = std::vector<int32_t>;
@@ -266,4 +267,5 @@ TEST(SoundStartUp, WithNothingLiveTheThreadSleepsUntilACommandComes) {
 }
 
 }  // namespace
+}  // namespace sound_commands_test
 }  // namespace vantox::test

@@ -20,6 +20,7 @@
 #include "support/test_game.h"
 
 namespace vantox::test {
+namespace sound_faults_test {
 namespace {
 
 using Codes = std::vector<int32_t>;
@@ -188,4 +189,5 @@ TEST(SoundFaults, ASoundDeviceThatDoesNotOpenIsReported) {
 }
 
 }  // namespace
+}  // namespace sound_faults_test
 }  // namespace vantox::test

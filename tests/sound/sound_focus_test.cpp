@@ -13,6 +13,7 @@
 #include "windows/window_records.h"
 
 namespace vantox::test {
+namespace sound_focus_test {
 namespace {
 
 class SoundFocus : public SoundEngine {};
@@ -59,4 +60,5 @@ TEST_F(SoundFocus, TheSoundThreadFollowsTheFocusAndThePauseAsTheyChange) {
 }
 
 }  // namespace
+}  // namespace sound_focus_test
 }  // namespace vantox::test

@@ -7,6 +7,7 @@
 #include "sound_fixtures.h"
 
 namespace vantox::test {
+namespace sound_turn_test {
 namespace {
 
 constexpr uint32_t kRate = 8000;  // the device's rate too: no resampling, exact samples
@@ -575,4 +576,5 @@ TEST_F(SoundTurn, EightBitSilenceIsTheMiddleValue) {
 }
 
 }  // namespace
+}  // namespace sound_turn_test
 }  // namespace vantox::test

@@ -9,6 +9,7 @@
 #include "platform/thread_signal.h"
 
 namespace vantox {
+namespace thread_signal_test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -57,4 +58,5 @@ TEST(ThreadSignalNudge, AStopEndsANudgedSleepAndTheWaitSaysSo) {
 }
 
 }  // namespace
+}  // namespace thread_signal_test
 }  // namespace vantox

@@ -14,6 +14,7 @@
 #include "system/save_commands.h"
 
 namespace vantox::test {
+namespace save_commands_test {
 namespace {
 
 const char* kRoundTrip = R"(
@@ -575,4 +576,5 @@ TEST(SaveLocation, ASaveFolderLinkedOutOfItsFolderIsRefused) {
 }
 
 }  // namespace
+}  // namespace save_commands_test
 }  // namespace vantox::test

@@ -31,6 +31,7 @@
 #include "system/save_writer.h"
 
 namespace vantox::test {
+namespace save_damage_test {
 namespace {
 
 // Slot 1 one int, 2 a whole int[2], 3 one text, 4 a 2 x 1 image.
@@ -743,4 +744,5 @@ goto 0 = "PARK"
 }
 
 }  // namespace
+}  // namespace save_damage_test
 }  // namespace vantox::test

@@ -18,6 +18,7 @@
 #include "system/save_format.h"
 
 namespace vantox::test {
+namespace save_load_test {
 namespace {
 
 std::vector<uint8_t> one_int_file(int64_t value) { return builder::write_save_file({{1, 0, builder::int_blob({}, {value})}}); }
@@ -199,4 +200,5 @@ TEST(SaveLoadImage, TheStreamedImageAgreesWithTheWholeBlob) {
 }
 
 }  // namespace
+}  // namespace save_load_test
 }  // namespace vantox::test

@@ -14,6 +14,7 @@
 #include "tree/object_tree.h"
 
 namespace vantox::test {
+namespace worked_patterns_test {
 namespace {
 
 // A 24-bit BMP of one colour.
@@ -112,4 +113,5 @@ TEST(WorkedPatterns, BuildAndPlayAsTheReferenceShows) {
 }
 
 }  // namespace
+}  // namespace worked_patterns_test
 }  // namespace vantox::test

@@ -3,6 +3,7 @@
 #include "text_fixture.h"
 
 namespace vantox {
+namespace fonts_test {
 namespace {
 
 using test::sj;
@@ -87,4 +88,5 @@ TEST_F(FontList, AMachineWithoutFontsStillHasOneUsableEntry) {
 }
 
 }  // namespace
+}  // namespace fonts_test
 }  // namespace vantox
