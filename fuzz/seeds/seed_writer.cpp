@@ -315,7 +315,7 @@ std::vector<std::string> string_literals(const std::string& text) {
 // A game of one script: the variables, then the lines once at SYSTEM_START, then idle.
 std::string one_script_game(const std::string& vars, const std::string& lines) {
     return std::string(fuzzing::kProbeCommandLines) + vars + "\nscript 0 main.txt\nlabel SYSTEM_START\n" + lines +
-           "\nlabel L1\nlabel L2\nlabel L3\nlabel L4\nlabel IDLE\nwait 0 = 1\ngoto 0 = \"IDLE\"\n";
+           "\nlabel L1\nlabel L2\nlabel L3\nlabel L4\nlabel IDLE\nwait frames = 1\ngoto label = \"IDLE\"\n";
 }
 
 // The script lines the tests run through their helpers (a literal that starts with a command
@@ -393,61 +393,61 @@ Game demo_game(const fs::path& source_root, std::string& error) {
 std::vector<Bytes> frame_scripts() {
     static const char* kBodies[] = {
         // Runs on while window 0 is inactive only when told to; timers started before a pause.
-        R"(timer 0 = 1; 1 = 0; 2 = 1; 3 = 1
+        R"(timer no_screensaver = 1; run_inactive = 0; timer1 = 1; timer2 = 1
 label P
-let 0 = x; 1 += 1
-wait 0 = 1
-if 0 = x > 4; 1 -> PE
-timer 1 = 1
+let target = x; value += 1
+wait frames = 1
+if condition = x > 4; next -> PE
+timer run_inactive = 1
 label PE
 endif
-goto 0 = "P")",
+goto label = "P")",
         // Every operator on each type, text escapes, and the mixes the evaluator refuses.
-        R"(let 0 = x; 1 = (x | 6) & 3 ^ 5
-let 0 = x; 1 = x || 0 && 1
-let 0 = d; 1 = (d || 0.0) + (d && 1.5)
-let 0 = x; 1 = (s == "abc") + (s != "abd") * 2 + (s == "ab")
-let 0 = x; 1 = (d != 1.5) + (d > 1.5) + (d < 1.5) + (d >= 1.5) + (d <= 1.5) + (d == 2.5)
-let 0 = x; 1 = (x != 2) + (x > 2) + (x < 2) + (x >= 2) + (x <= 2)
-let 0 = d; 1 = -d * -(d + 1)
-let 0 = x; 1 = -x - -7
-let 0 = s; 1 = "a\"b\nc\td\\e" + 'f\'g'
-let 0 = x; 1 = int("12") + int(s) + int(d)
-let 0 = s; 1 = str(x) + str(d)
-let 0 = d; 1 = x / 2.0 + x % 3
-let 0 = ts[1]; 1:S = s + 1.5
-let 0 = x; 1 = s + 1)",
-        R"(let 0 = x; 1 = s == 1)",
-        R"(let 0 = x; 1 = d | 1)",
-        R"(printvalue 0 = x + 1
-printvalue 0 = d * 2
-printvalue 0 = s + "q"
-printvalue 0 = grid[1][2][3]
-layerop 0 = 1
-printvalue 0 = 1 / 0
-goto 0 = "IDLE")",
-        R"(let 0 = x; 1 = 3
-loop 0 = x; 1 -> E1
-let 0 = log[n]; 1 = $32 * 2
-let 0 = n; 1 += 1
-if 0 = n > 1; 1 @ 0; 2 -> E2
+        R"(let target = x; value = (x | 6) & 3 ^ 5
+let target = x; value = x || 0 && 1
+let target = d; value = (d || 0.0) + (d && 1.5)
+let target = x; value = (s == "abc") + (s != "abd") * 2 + (s == "ab")
+let target = x; value = (d != 1.5) + (d > 1.5) + (d < 1.5) + (d >= 1.5) + (d <= 1.5) + (d == 2.5)
+let target = x; value = (x != 2) + (x > 2) + (x < 2) + (x >= 2) + (x <= 2)
+let target = d; value = -d * -(d + 1)
+let target = x; value = -x - -7
+let target = s; value = "a\"b\nc\td\\e" + 'f\'g'
+let target = x; value = int("12") + int(s) + int(d)
+let target = s; value = str(x) + str(d)
+let target = d; value = x / 2.0 + x % 3
+let target = ts[1]; value:S = s + 1.5
+let target = x; value = s + 1)",
+        R"(let target = x; value = s == 1)",
+        R"(let target = x; value = d | 1)",
+        R"(printvalue value = x + 1
+printvalue value = d * 2
+printvalue value = s + "q"
+printvalue value = grid[1][2][3]
+layerop source = 1
+printvalue value = 1 / 0
+goto label = "IDLE")",
+        R"(let target = x; value = 3
+loop count = x; end -> E1
+let target = log[n]; value = $32 * 2
+let target = n; value += 1
+if condition = n > 1; next @ 0; end -> E2
 break
 label E2
 endif
 label E1
 endloop
-gosub 0 = "SUB"
-gosub 0 = "SUB_LOOP"
-let 0 = s; 1 = "x" + s + "y"
-let 0 = ts[2]; 1 = s
-let 0 = ds[1]; 1 = d / 3 + 1.5
-let 0 = grid[1][2][3]; 1 = (x + 7) % 4 ^ 5
-goto 0 = "IDLE")",
-        R"(let 0 = x; 1 = 10 / 0
-let 0 = y; 1 = grid[9][9][9]
-let 0 = d; 1 = 99999999999.5 * 99999999999.5 * 99999999999.5
-let 0 = s; 1 = ts[100]
-goto 0 = "NOWHERE")",
+gosub label = "SUB"
+gosub label = "SUB_LOOP"
+let target = s; value = "x" + s + "y"
+let target = ts[2]; value = s
+let target = ds[1]; value = d / 3 + 1.5
+let target = grid[1][2][3]; value = (x + 7) % 4 ^ 5
+goto label = "IDLE")",
+        R"(let target = x; value = 10 / 0
+let target = y; value = grid[9][9][9]
+let target = d; value = 99999999999.5 * 99999999999.5 * 99999999999.5
+let target = s; value = ts[100]
+goto label = "NOWHERE")",
     };
     // Each check kind at its bounds; a refused value ends the script, so one value a script.
     static const char* kChecks[] = {
@@ -456,13 +456,13 @@ goto 0 = "NOWHERE")",
         "20=8192", "21=0x100000080", "21=8193", "22=-1", "22=0x1000000", "23=0xFFFFFF", "23=-1", "24=639",
         "24=640", "25=479", "25=-1", "26=3", "26=-1", "26=4", "27=-99"};
     std::vector<std::string> bodies(std::begin(kBodies), std::end(kBodies));
-    for (const char* check : kChecks) bodies.push_back(std::string("probe ") + check + "\nlet 0 = n; 1 = 1");
+    for (const char* check : kChecks) bodies.push_back(std::string("probe ") + check + "\nlet target = n; value = 1");
     bodies.push_back("record 0 = x + 1; 1 = s + \"t\"; 2 = d * 2; 3 = grid[1][1][1]\nrecord 0 = 1; 2 = 1 / 0");
     std::vector<Bytes> out;
     for (const std::string& body : bodies) {
         std::string text = std::string(fuzzing::kProbeCommandLines) + fuzzing::kScriptFrameHead +
                            "script 0 main.txt\nlabel SYSTEM_START\n" + body +
-                           "\nlabel L1\nlabel L2\nlabel L3\nlabel L4\nlabel IDLE\nwait 0 = 1\ngoto 0 = \"IDLE\"\n";
+                           "\nlabel L1\nlabel L2\nlabel L3\nlabel L4\nlabel IDLE\nwait frames = 1\ngoto label = \"IDLE\"\n";
         CompileOutput c = compile_script_source(text);
         if (!c.ok()) {
             std::fprintf(stderr, "seed_writer: a frame script does not compile: %s\n", c.error.c_str());
@@ -1113,19 +1113,19 @@ int main(int argc, char** argv) {
             data.push_back({"<flash>", choices});
             out.add("system_commands", seed_name, fuzzing::encode_files(data));
         };
-        const std::string flash_head = "command 17 flash t n n n n n n\ncommand 18 flashclose n\n"
-                                       "command 19 flashinfo n n n n n n n n n n\nvar r int\n";
+        const std::string flash_head = "var r int\n";
         std::string queries;
-        for (int id = 0; id <= 8; ++id) queries += "flashinfo " + std::to_string(id) + " = 1; 9 = r\n";
+        for (const char* query : {"playing", "movie_value", "x", "y", "width", "height", "frame", "stored_value", "frames"})
+            queries += std::string("flashinfo ") + query + " = 1; result = r\n";
         builder::TestSwf as3;
         as3.version = 10;
         as3.as3 = true;
         const std::vector<FuzzFile> swfs = {{"m.swf", swf_bytes},
                                             {"as3.swf", builder::write_test_swf(as3)},
                                             {"cut.swf", Bytes(swf_bytes.begin(), swf_bytes.end() - 20)}};
-        const std::string flash_lines = "flash 0 = \"m.swf\"; 1 = 1; 6 = 3\n" + queries +
-                                        "flash 2 = 5; 3 = 6; 4 += 7; 5 = 8\nflashclose 0 = 0\n" + queries +
-                                        "flash 0 = \"as3.swf\"; 1 = 1\nflash 0 = \"cut.swf\"; 1 = 1\nflash 0 = \"none.swf\"; 1 = 1\n";
+        const std::string flash_lines = "flash file = \"m.swf\"; play = 1; value = 3\n" + queries +
+                                        "flash x = 5; y = 6; width += 7; height = 8\nflashclose unused = 0\n" + queries +
+                                        "flash file = \"as3.swf\"; play = 1\nflash file = \"cut.swf\"; play = 1\nflash file = \"none.swf\"; play = 1\n";
         // Window, player, control's frames, then per query: playing, the root variable (yes,
         // its length, its text), the current frame.
         auto player = [](std::initializer_list<uint8_t> said) {
@@ -1147,10 +1147,10 @@ int main(int argc, char** argv) {
         };
         for (const auto& [name, said] : players) made_game(name, flash_head, flash_lines, swfs, said);
 
-        const std::string movie_head = "command 56 movie t n n n n n n\ncommand 57 moviestop n\n"
-                                       "command 58 movieinfo n n n n n n n\nvar r int\n";
+        const std::string movie_head = "var r int\n";
         std::string movie_queries;
-        for (int id = 0; id <= 5; ++id) movie_queries += "movieinfo " + std::to_string(id) + " = 1; 6 = r\n";
+        for (const char* query : {"playing", "x", "y", "width", "height", "volume"})
+            movie_queries += std::string("movieinfo ") + query + " = 1; result = r\n";
         std::map<std::string, Bytes> movies = {{"end.avi", short_clip}, {"bad.avi", pattern(200, 4)}, {"m.mp4", mp4}};
         for (const char* ext : {"avi", "mpg"})
             if (movie_files.count(ext)) movies[std::string("m.") + ext] = movie_files[ext];
@@ -1165,31 +1165,31 @@ int main(int argc, char** argv) {
             const std::string backend = directshow ? "_directshow" : "_mci";
             const Bytes choice{0, directshow};
             made_game("movie_to_its_end" + backend, movie_head,
-                      "movie 0 = \"end.avi\"; 2 = 8; 3 = 8; 4 = 64; 5 = 48; 6 = 200; 1 = 1\n", named({"end.avi"}), choice);
+                      "movie file = \"end.avi\"; x = 8; y = 8; width = 64; height = 48; volume = 200; play = 1\n", named({"end.avi"}), choice);
             for (const char* clip : {"m.avi", "m.mpg", "m.mp4"})
                 made_game(std::string("movie_controls_") + clip + backend, movie_head,
-                          std::string("movie 0 = \"") + clip + "\"; 1 = 1\n" + movie_queries +
-                              "wait 0 = 1\nmovie 6 = 64\nmovie 2 += 4\nmovie 1 = 0\nwait 0 = 1\nmovie 1 = 1\nwait 0 = 1\n"
-                              "moviestop 0 = 0\n" + movie_queries + "movie 1 = 1\n",
+                          std::string("movie file = \"") + clip + "\"; play = 1\n" + movie_queries +
+                              "wait frames = 1\nmovie volume = 64\nmovie x += 4\nmovie play = 0\nwait frames = 1\nmovie play = 1\nwait frames = 1\n"
+                              "moviestop unused = 0\n" + movie_queries + "movie play = 1\n",
                           named({clip}), choice);
             made_game("movie_does_not_open" + backend, movie_head,
-                      "movie 0 = \"bad.avi\"; 1 = 1\nwait 0 = 1\nmovie 0 = \"m.avi\"; 4 = 9000; 1 = 1\nwait 0 = 1\n"
-                      "movie 0 = \"m.avi\"; 4 = 0; 1 = 1\n", named({"bad.avi", "m.avi"}), choice);
+                      "movie file = \"bad.avi\"; play = 1\nwait frames = 1\nmovie file = \"m.avi\"; width = 9000; play = 1\nwait frames = 1\n"
+                      "movie file = \"m.avi\"; width = 0; play = 1\n", named({"bad.avi", "m.avi"}), choice);
         }
 
         // Saves: pictures of layers (the second choice byte makes them) staged, written and
         // loaded back, texts whole and by element, and the refusals between kinds.
         const Bytes with_layers{0, 3};
         made_game("save_layers_and_texts", "var v int\nvar t text 3\n",
-                  "save 0 = \"img\"; 1 = 10; 3 = \"pic\"\nwait 0 = 1\n"
-                  "load 0 = \"img\"; 1 = 10; 3 = \"pic\"\nload 0 = \"img\"; 1 = 10; 3 = \"g/a\"\n"
-                  "let 0 = t[1]; 1 = \"two\"\nsave 1 = 11; 3 = \"a\"\nsave 1 = 12; 2 = t[]\nsave 1 = 13; 2 = t[2]\n"
-                  "save 0 = \"img\"\nwait 0 = 1\nload 0 = \"img\"; 1 = 12; 2 = t[]\nload 0 = \"img\"; 1 = 13; 2 = t[0]\n"
-                  "load 0 = \"img\"; 1 = 99; 2 = v\nsave 1 = 14; 2 = v\nsavedel\nload 0 = \"img\"; 1 = 11; 3 = \"c\"\n"
-                  "load 0 = \"img\"; 1 = 12; 3 = \"c\"\n",
+                  "save file = \"img\"; slot = 10; layer = \"pic\"\nwait frames = 1\n"
+                  "load file = \"img\"; slot = 10; layer = \"pic\"\nload file = \"img\"; slot = 10; layer = \"g/a\"\n"
+                  "let target = t[1]; value = \"two\"\nsave slot = 11; layer = \"a\"\nsave slot = 12; variable = t[]\nsave slot = 13; variable = t[2]\n"
+                  "save file = \"img\"\nwait frames = 1\nload file = \"img\"; slot = 12; variable = t[]\nload file = \"img\"; slot = 13; variable = t[0]\n"
+                  "load file = \"img\"; slot = 99; variable = v\nsave slot = 14; variable = v\nsavedel\nload file = \"img\"; slot = 11; layer = \"c\"\n"
+                  "load file = \"img\"; slot = 12; layer = \"c\"\n",
                   {}, with_layers);
         made_game("save_image_into_a_variable", "var v int\n",
-                  "save 0 = \"img\"; 1 = 10; 3 = \"pic\"\nwait 0 = 1\nload 0 = \"img\"; 1 = 10; 2 = v\n", {}, with_layers);
+                  "save file = \"img\"; slot = 10; layer = \"pic\"\nwait frames = 1\nload file = \"img\"; slot = 10; variable = v\n", {}, with_layers);
         // Save files that are not this engine's, of another version, damaged or cut: read, and
         // written over.
         Bytes magic = save, version = save, stream = save;
@@ -1200,27 +1200,27 @@ int main(int argc, char** argv) {
                                                          {"cut", Bytes(save.begin(), save.begin() + 4200)}};
         for (const auto& [what, bytes] : foreign) {
             made_game(std::string("save_load_") + what, "var v int\nvar t text 2\n",
-                      "load 0 = \"f\"; 1 = 3; 2 = t[]\nload 0 = \"f\"; 1 = 1; 2 = v\n", {{"save\\f.sd", bytes}}, with_layers);
-            made_game(std::string("save_over_") + what, "var v int\n", "save 1 = 1; 2 = v\nsave 0 = \"f\"\nwait 0 = 1\n",
+                      "load file = \"f\"; slot = 3; variable = t[]\nload file = \"f\"; slot = 1; variable = v\n", {{"save\\f.sd", bytes}}, with_layers);
+            made_game(std::string("save_over_") + what, "var v int\n", "save slot = 1; variable = v\nsave file = \"f\"\nwait frames = 1\n",
                       {{"save\\f.sd", bytes}}, with_layers);
         }
         // A save file that cannot be written (a folder stands in its place), one that is not
         // there, arrays loaded into variables of another shape, and saves of a game whose folder
         // cannot be written, in the player's data folder.
-        made_game("save_onto_a_folder", "var v int\n", "save 1 = 1; 2 = v\nsave 0 = \"blocked\"\n",
+        made_game("save_onto_a_folder", "var v int\n", "save slot = 1; variable = v\nsave file = \"blocked\"\n",
                   {{"save\\blocked.sd\\x", text("x")}}, with_layers);
-        made_game("save_missing_file", "var v int\n", "load 0 = \"missing\"; 1 = 1; 2 = v\n", {}, with_layers);
+        made_game("save_missing_file", "var v int\n", "load file = \"missing\"; slot = 1; variable = v\n", {}, with_layers);
         for (const char* into : {"w[]", "one", "t[]"})
             made_game(std::string("save_shape_") + (into[0] == 'w' ? "wide" : into[0] == 'o' ? "one" : "text"),
                       "var g int 2 3\nvar w int 3 2\nvar one int\nvar t text 6\n",
-                      std::string("save 1 = 1; 2 = g[]\nsave 0 = \"s\"\nwait 0 = 1\nload 0 = \"s\"; 1 = 1; 2 = ") + into + "\n",
+                      std::string("save slot = 1; variable = g[]\nsave file = \"s\"\nwait frames = 1\nload file = \"s\"; slot = 1; variable = ") + into + "\n",
                       {}, with_layers);
         made_game("save_in_the_players_folder", "var v int\n",
-                  "save 1 = 1; 2 = v\nsave 0 = \"away\"\nwait 0 = 1\nload 0 = \"away\"; 1 = 1; 2 = v\nfile 0 = \"away\"; 5 = 1\n",
+                  "save slot = 1; variable = v\nsave file = \"away\"\nwait frames = 1\nload file = \"away\"; slot = 1; variable = v\nfile name = \"away\"; delete = 1\n",
                   {}, Bytes{0, 7});
         // Slots dropped before their write, and records whose blob is of no kind, of too many
         // dimensions, of more data than any variable holds, or cut short.
-        made_game("save_discard", "var v int\n", "save 1 = 1; 2 = v\nsavedel\nsave 1 = 1; 2 = v\nsave 0 = \"s\"\n", {},
+        made_game("save_discard", "var v int\n", "save slot = 1; variable = v\nsavedel\nsave slot = 1; variable = v\nsave file = \"s\"\n", {},
                   with_layers);
         for (const char* what : {"kind", "dimensions", "size", "cut"}) {
             Bytes blob = int_blob({}, {42});
@@ -1228,23 +1228,23 @@ int main(int argc, char** argv) {
             if (what[0] == 'd') blob[4] = 99;
             if (what[0] == 's') put_u32(blob.data() + 8, 0x7FFFFFFF);
             if (what[0] == 'c') blob.pop_back();
-            made_game(std::string("save_blob_") + what, "var v int\n", "load 0 = \"f\"; 1 = 1; 2 = v\n",
+            made_game(std::string("save_blob_") + what, "var v int\n", "load file = \"f\"; slot = 1; variable = v\n",
                       {{"save\\f.sd", write_save_file({{1, 0, blob}})}}, with_layers);
         }
-        made_game("save_name_too_long", "var v int\n", "save 1 = 1; 2 = v\nsave 0 = \"a_name_longer_than_any_save_may_have\"\n",
+        made_game("save_name_too_long", "var v int\n", "save slot = 1; variable = v\nsave file = \"a_name_longer_than_any_save_may_have\"\n",
                   {}, with_layers);
-        made_game("save_name_in_a_folder", "var v int\n", "load 0 = \"sub/f\"; 1 = 1; 2 = v\n", {}, with_layers);
+        made_game("save_name_in_a_folder", "var v int\n", "load file = \"sub/f\"; slot = 1; variable = v\n", {}, with_layers);
 
         // The file query's kinds, sizes and programs, arguments with quotes, escapes and two-byte
         // characters, and a layer exported in each format.
         made_game("file_queries_and_exports", "var r int\nvar s text\n",
-                  "fileinfo 0 = \"five.txt\"; 4 = 1; 7 = r\nfileinfo 2 = \"pic\"; 4 = 1; 7 = r\n"
-                  "fileinfo 2 = \"none\"; 4 = 1; 7 = r\nfileinfo 3 = \"tune\"; 4 = 1; 7 = r\n"
-                  "fileinfo 1 = \"five.txt\"; 5 = 1; 7 = r\nfileinfo 1 = \"five.txt\"; 6 = 1; 7 = s\n"
-                  "fileinfo 1 = \"five.txt\"; 6 = 1; 7 = r\n"
-                  "file 0 = \"five.txt\"; 6 = 1; 8 = '-a \"b c\" \\\\\"q\\\\\" x\\\\y \x83\x41 d'\n"
-                  "file 0 = \"shot\"; 10 = \"pic\"\nfile 0 = \"shot\"; 10 = \"pic\"; 11 = 1; 9 = 50\n"
-                  "file 0 = \"shot\"; 10 = \"pic\"; 12 = 1; 9 = 150\nfile 0 = \"shot\"; 10 = \"pic\"; 13 = 1; 9 = -3\n",
+                  "fileinfo folder = \"five.txt\"; exists = 1; result = r\nfileinfo image = \"pic\"; exists = 1; result = r\n"
+                  "fileinfo image = \"none\"; exists = 1; result = r\nfileinfo sound = \"tune\"; exists = 1; result = r\n"
+                  "fileinfo name = \"five.txt\"; size = 1; result = r\nfileinfo name = \"five.txt\"; program = 1; result = s\n"
+                  "fileinfo name = \"five.txt\"; program = 1; result = r\n"
+                  "file name = \"five.txt\"; open = 1; parameters = '-a \"b c\" \\\\\"q\\\\\" x\\\\y \x83\x41 d'\n"
+                  "file name = \"shot\"; export = \"pic\"\nfile name = \"shot\"; export = \"pic\"; as_bmp = 1; quality = 50\n"
+                  "file name = \"shot\"; export = \"pic\"; as_png = 1; quality = 150\nfile name = \"shot\"; export = \"pic\"; as_jpeg = 1; quality = -3\n",
                   {{"five.txt", text("12345")}, {"pic.png", text("not really a png")}, {"tune.ogg", text("tune")}},
                   with_layers);
     }

@@ -100,7 +100,7 @@ void read_operands(const Engine& e, Operands& o) {
     o.out_h = id_or(Id("out_height"), 0);
     o.cout_w = id_or(Id("fine_out1"), 100 * o.out_w);
     o.cout_h = id_or(Id("fine_out2"), 100 * o.out_h);
-    for (int i = 0; i < 4; ++i) o.margin[i] = id_or(Id("margin1") + i, 0);
+    for (int i = 0; i < 4; ++i) o.margin[i] = id_or(Id("margin1").in_run(i), 0);
     bool unclamped = false;
     for (Id id : {Id("resize_nearest"), Id("resize1"), Id("resize2"), Id("resize3"), Id("resize4"), Id("draw_over"), Id("draw_over_scaled"), Id("mix"), Id("keep_differing"), Id("keep_equal")})
         unclamped |= arg_present(e, id);

@@ -317,13 +317,13 @@ int cmd_layer_image(Engine& e) {
 
     int64_t* draw_params[4] = {&body.draw_param_1, &body.draw_param_2, &body.draw_param_3, &body.draw_param_4};
     for (int i = 0; i < 4; ++i)
-        if (arg_present(e, Id("draw_param1") + i))
-            changed |= store_changed(*draw_params[i], combine_value(arg_operator(e, Id("draw_param1") + i), *draw_params[i], arg_int(e, Id("draw_param1") + i)));
+        if (arg_present(e, Id("draw_param1").in_run(i)))
+            changed |= store_changed(*draw_params[i], combine_value(arg_operator(e, Id("draw_param1").in_run(i)), *draw_params[i], arg_int(e, Id("draw_param1").in_run(i))));
     float* floats[3] = {&body.float_attr_1, &body.float_attr_2, &body.float_attr_3};
     for (int i = 0; i < 3; ++i) {
-        if (!arg_present(e, Id("float_attr1") + i)) continue;
+        if (!arg_present(e, Id("float_attr1").in_run(i))) continue;
         int64_t old = trunc_to_i64(*floats[i]);
-        int64_t v = combine_value(arg_operator(e, Id("float_attr1") + i), old, arg_int(e, Id("float_attr1") + i));
+        int64_t v = combine_value(arg_operator(e, Id("float_attr1").in_run(i)), old, arg_int(e, Id("float_attr1").in_run(i)));
         *floats[i] = float(v);
         changed |= v != old;
     }

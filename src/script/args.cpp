@@ -184,11 +184,6 @@ int fetch_gosub_args(Engine& e, int code) {
     return decode(e, code, true);
 }
 
-int argument_left_its_run(int to) {
-    assert(false && "an argument id's arithmetic left its run");
-    return to;
-}
-
 namespace argument_reader {
 
 bool arg_present(const Engine& e, int id) { return position_of(e, id) != 0; }

@@ -15,6 +15,7 @@
 // the first failed check or an argument whose evaluation stopped on an error; the following
 // arguments are then not evaluated, and the handler must return -1 without acting.
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -37,20 +38,18 @@ struct CommandName {
     int code;
 };
 
-// Reached where arithmetic on an argument id leaves the run its row gives it. Not a constant
-// expression, so such a sum of constants fails to compile; a debug build stops on one computed
-// at run time. Returns to, so that a release build behaves as before.
-int argument_left_its_run(int to);
-
 template <int Code>
 inline constexpr IdRuns kArgumentRuns = argument_runs(Code);
 
 // An argument id of command N, by the name the command table gives it: Arg<"layer">("image").
 // A name the command does not have fails to compile, so a handler that names its command once
 // (using Id = ArgsOf<cmd_layer>) cannot read another command's argument by mistake. The other
-// ids of a run are reached from a named one (Id("draw_param1") + i), within the run only: a sum
-// that leaves it is another argument's id (see argument_left_its_run). ++ walks the command's
-// ids in order, across rows (for (Id id = Id("x"); id <= Id("height"); ++id)).
+// ids of a run are reached from a named one, within the run only, since a step out of it is
+// another argument's id: by a constant (Id("draw_param1").plus<3>()), where a step that leaves
+// the run fails to compile, or by a count known only at run time (Id("draw_param1").in_run(i)),
+// where it gives an id no instruction carries, read as absent (a debug build stops on it).
+// ++ walks the command's ids in order, across rows (for (Id id = Id("x"); id <= Id("height");
+// ++id)).
 template <CommandName N>
 class Arg {
 public:
@@ -63,19 +62,26 @@ public:
         ++id_;
         return *this;
     }
-    friend constexpr Arg operator+(Arg a, int k) { return Arg(a.moved_by(k), 0); }
-    friend constexpr Arg operator-(Arg a, int k) { return Arg(a.moved_by(-k), 0); }
+    template <int K>
+    consteval Arg plus() const {
+        if (moved_by(K) < 0) throw "an argument id's step leaves its run, into another argument's id";
+        return Arg(id_ + K, 0);
+    }
+    constexpr Arg in_run(int k) const {
+        int to = moved_by(k);
+        assert(to >= 0 && "an argument id's step left its run");
+        return Arg(to, 0);
+    }
     friend constexpr int operator-(Arg a, Arg b) { return a.id_ - b.id_; }
     friend constexpr auto operator<=>(Arg, Arg) = default;
 
 private:
     constexpr Arg(int id, int) : id_(id) {}
+    // The id k from this one, or -1 where that leaves the run.
     constexpr int moved_by(int k) const {
-        int to = id_ + k;
-        constexpr const IdRuns& runs = kArgumentRuns<code>;
-        if (id_ < 0 || id_ >= formats::kMaxArgumentIds || to < runs.of[id_].first || to > runs.of[id_].last)
-            return argument_left_its_run(to);
-        return to;
+        if (id_ < 0 || id_ >= formats::kMaxArgumentIds) return -1;
+        const IdRun& run = kArgumentRuns<code>.of[id_];
+        return k >= run.first - id_ && k <= run.last - id_ ? id_ + k : -1;
     }
     int id_;
 };

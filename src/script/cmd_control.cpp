@@ -273,15 +273,15 @@ int cmd_gosub(Engine& e) {
     int count = a.record_count;
     CallValues& values = call_values_at(t, n);
     for (int k = 1; k <= count - 1 && k < kCallValues; ++k) {
-        if (arg_present(e, Id("int1") + (k - 1))) {
-            values.call_ints[size_t(k)] = arg_int(e, Id("int1") + (k - 1));
-        } else if (arg_present(e, Id("double1") + (k - 1))) {
-            int p = a.id_to_position[size_t((Id("double1") + (k - 1)).id())];
+        if (arg_present(e, Id("int1").in_run(k - 1))) {
+            values.call_ints[size_t(k)] = arg_int(e, Id("int1").in_run(k - 1));
+        } else if (arg_present(e, Id("double1").in_run(k - 1))) {
+            int p = a.id_to_position[size_t(Id("double1").in_run(k - 1).id())];
             double v = a.raw[size_t(p)] ? eval_float(e, a.raw[size_t(p)], a.length[size_t(p)]) : 0.0;
             if (eval_failed(e)) return -1;
             values.call_doubles[size_t(k)] = v;
-        } else if (arg_present(e, Id("text1") + (k - 1))) {
-            copy_string_grow(values.call_strings[size_t(k)], arg_text(e, Id("text1") + (k - 1)).data());
+        } else if (arg_present(e, Id("text1").in_run(k - 1))) {
+            copy_string_grow(values.call_strings[size_t(k)], arg_text(e, Id("text1").in_run(k - 1)).data());
         }
     }
     for (int k = std::max(count, 1); k < kCallValues; ++k) {
@@ -325,15 +325,15 @@ int cmd_return(Engine& e) {
     int count = a.record_count;
     CallValues& values = call_values_at(t, m);
     for (int k = 1; k <= count && k < kCallValues; ++k) {
-        if (arg_present(e, Id("int1") + (k - 1))) {
-            values.return_ints[size_t(k)] = arg_int(e, Id("int1") + (k - 1));
-        } else if (arg_present(e, Id("double1") + (k - 1))) {
-            int p = a.id_to_position[size_t((Id("double1") + (k - 1)).id())];
+        if (arg_present(e, Id("int1").in_run(k - 1))) {
+            values.return_ints[size_t(k)] = arg_int(e, Id("int1").in_run(k - 1));
+        } else if (arg_present(e, Id("double1").in_run(k - 1))) {
+            int p = a.id_to_position[size_t(Id("double1").in_run(k - 1).id())];
             double v = a.raw[size_t(p)] ? eval_float(e, a.raw[size_t(p)], a.length[size_t(p)]) : 0.0;
             if (eval_failed(e)) return -1;
             values.return_doubles[size_t(k)] = v;
-        } else if (arg_present(e, Id("text1") + (k - 1))) {
-            copy_string_grow(values.return_strings[size_t(k)], arg_text(e, Id("text1") + (k - 1)).data());
+        } else if (arg_present(e, Id("text1").in_run(k - 1))) {
+            copy_string_grow(values.return_strings[size_t(k)], arg_text(e, Id("text1").in_run(k - 1)).data());
         }
     }
     for (int k = count + 1; k < kCallValues; ++k) {

@@ -63,8 +63,8 @@ int cmd_timer_control(Engine& e) {
     // Keeping on while inactive can only be switched while the window is active.
     if (arg_present(e, Id("run_inactive")) && s.window0_active == 1) s.keep_running_flag = uint8_t(arg_int(e, Id("run_inactive")));
     for (int j = 1; j <= 4; ++j) {
-        if (!arg_present(e, Id("timer1") + (j - 1))) continue;
-        uint8_t v = uint8_t(arg_int(e, Id("timer1") + (j - 1)));
+        if (!arg_present(e, Id("timer1").in_run(j - 1))) continue;
+        uint8_t v = uint8_t(arg_int(e, Id("timer1").in_run(j - 1)));
         size_t k = size_t(j);
         uint32_t now = script_now_ms(e);
         if (s.timer_running[k] && v == 0) {
@@ -150,8 +150,8 @@ int cmd_task_start(Engine& e) {
             t->start_strings[size_t(k)].clear();
         }
         for (int k = 1; k <= 10; ++k) {
-            if (arg_present(e, Id("int1") + (k - 1))) t->start_ints[size_t(k)] = arg_int(e, Id("int1") + (k - 1));
-            if (arg_present(e, Id("double1") + (k - 1))) t->start_doubles[size_t(k)] = double(arg_int(e, Id("double1") + (k - 1)));
+            if (arg_present(e, Id("int1").in_run(k - 1))) t->start_ints[size_t(k)] = arg_int(e, Id("int1").in_run(k - 1));
+            if (arg_present(e, Id("double1").in_run(k - 1))) t->start_doubles[size_t(k)] = double(arg_int(e, Id("double1").in_run(k - 1)));
         }
     }
     if (arg_present(e, Id("run"))) t->run_a = uint8_t(arg_int(e, Id("run")));

@@ -245,7 +245,7 @@ int cmd_variable_info(Engine& e) {
     }
     if (arg_present(e, Id("dimensions"))) return put(rec ? rec->dim_count : 0);
     for (int k = 0; k < 8; ++k)
-        if (arg_present(e, Id("size1") + k)) return put(rec ? rec->dims[size_t(k)] : 0);
+        if (arg_present(e, Id("size1").in_run(k))) return put(rec ? rec->dims[size_t(k)] : 0);
     if (arg_present(e, Id("length"))) {
         if (type_of(e, v.variable) != 3) {
             report_script_error(e, kErrTextVariableNeeded, 1);

@@ -9,6 +9,7 @@
 #include "base/sjis.h"
 
 namespace vantox {
+namespace base_test {
 namespace {
 
 TEST(ByteReader, ReadsLittleEndianAndFailsStickyAtTheEnd) {
@@ -107,4 +108,5 @@ TEST(FormatText, ConsumesOnlyThePassedArgumentsByTheirRealTypes) {
 }
 
 }  // namespace
+}  // namespace base_test
 }  // namespace vantox

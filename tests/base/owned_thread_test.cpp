@@ -1,5 +1,6 @@
 // A thread's owner: stop() asks and joins, and may be called again, after the body has ended,
 // before anything started, or from the thread itself, without blocking or failing.
+// ctest label: threads
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include "base/owned_thread.h"
 
 namespace vantox {
+namespace owned_thread_test {
 namespace {
 
 TEST(OwnedThread, StopIsIdempotentWhateverTheThreadIsDoing) {
@@ -95,4 +97,5 @@ TEST(OwnedThread, AStopWakesABodyAsleepOnItsOwnSignalAndAStartDoesNotWakeAgain) 
 }
 
 }  // namespace
+}  // namespace owned_thread_test
 }  // namespace vantox

@@ -5,6 +5,7 @@
 #include "base/zeroed_block.h"
 
 namespace vantox {
+namespace zeroed_block_test {
 namespace {
 
 TEST(ZeroedBlock, EveryAllocationReadsZero) {
@@ -28,4 +29,5 @@ TEST(ZeroedBlock, EveryAllocationReadsZero) {
 }
 
 }  // namespace
+}  // namespace zeroed_block_test
 }  // namespace vantox

@@ -28,6 +28,7 @@
 #include "support/test_game.h"
 
 namespace vantox {
+namespace compiler_link_test {
 namespace {
 
 using test::TestGame;
@@ -416,4 +417,5 @@ TEST(CompilerLink, TheSecondBlockIsCheckedAgainstItsSize) {
 }
 
 }  // namespace
+}  // namespace compiler_link_test
 }  // namespace vantox

@@ -1,3 +1,4 @@
+// ctest label: threads
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "windows/window_proc.h"
 
 namespace vantox {
+namespace entry_test {
 namespace {
 
 using test::TestGame;
@@ -659,4 +661,5 @@ TEST(ExeTrailer, TheBuildersSingleFileGameRunsFromItsOwnPack) {
 }
 
 }  // namespace
+}  // namespace entry_test
 }  // namespace vantox

@@ -5,6 +5,7 @@
 #include "core/error_codes.h"
 
 namespace vantox {
+namespace error_codes_test {
 namespace {
 
 // Games look their texts up by these numbers: a name whose number changed would show another
@@ -70,4 +71,5 @@ TEST(ErrorCodes, EachBuiltInTextIsPairedOnce) {
 }
 
 }  // namespace
+}  // namespace error_codes_test
 }  // namespace vantox

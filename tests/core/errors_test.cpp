@@ -14,6 +14,7 @@
 #include "support/test_game.h"
 
 namespace vantox {
+namespace errors_test {
 namespace {
 
 using test::TestGame;
@@ -250,9 +251,11 @@ TEST(Editor, CommandLinesKeepTheTableAndPassThePathAsOneArgument) {
 }
 
 }  // namespace
+}  // namespace errors_test
 }  // namespace vantox
 
 namespace vantox {
+namespace errors_test {
 namespace {
 
 TEST(Editor, TheEditButtonOpensTheReportedScriptEachTimeItIsPressed) {
@@ -274,4 +277,5 @@ TEST(Editor, TheEditButtonOpensTheReportedScriptEachTimeItIsPressed) {
 }
 
 }  // namespace
+}  // namespace errors_test
 }  // namespace vantox

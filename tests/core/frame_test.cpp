@@ -1,3 +1,4 @@
+// ctest label: threads
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "windows/window_proc.h"
 
 namespace vantox {
+namespace frame_test {
 namespace {
 
 using test::TestGame;
@@ -284,4 +286,5 @@ TEST(FrameTick, ALayersPixelsReachTheWindowThroughCompositeAndPresent) {
 }
 
 }  // namespace
+}  // namespace frame_test
 }  // namespace vantox

@@ -1,3 +1,4 @@
+// ctest label: threads
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -6,6 +7,7 @@
 #include "support/test_game.h"
 
 namespace vantox {
+namespace log_test {
 namespace {
 
 using test::TestGame;
@@ -109,4 +111,5 @@ TEST(MachineReport, WaveFormatsByPriority) {
 }
 
 }  // namespace
+}  // namespace log_test
 }  // namespace vantox

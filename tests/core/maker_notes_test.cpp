@@ -1,6 +1,7 @@
 // What a game's maker reads on the terminal and in info.txt while a game runs: every report as
 // one line with its script's file and line and its code, beside the notes of what the game goes
 // without, all in one form.
+// ctest label: threads
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "support/test_game.h"
 
 namespace vantox::test {
+namespace maker_notes_test {
 namespace {
 
 // A whole game: its error texts (none: the standard ones), its global variables and the lines of
@@ -157,4 +159,5 @@ TEST(MakerNotes, TheLicenceNoticeIsNoErrorLine) {
 }
 
 }  // namespace
+}  // namespace maker_notes_test
 }  // namespace vantox::test

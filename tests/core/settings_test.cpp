@@ -7,6 +7,7 @@
 #include "support/test_game.h"
 
 namespace vantox {
+namespace settings_test {
 namespace {
 
 using test::TestGame;
@@ -235,4 +236,5 @@ TEST(BuilderSource, ErrorsNameTheLine) {
 }
 
 }  // namespace
+}  // namespace settings_test
 }  // namespace vantox

@@ -1,20 +1,30 @@
 // The start-up runs its steps in their fixed order, and a failure at any step that can fail
 // ends the run cleanly: its report made, nothing started left running, no lock held.
+// ctest label: threads
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
+#include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "app/entry.h"
 #include "builder/pack_writer.h"
 #include "core/texts.h"
+#include "graphics/layer.h"
 #include "support/test_game.h"
+#include "text/message.h"
+#include "windows/window_commands.h"
 
 namespace vantox {
+namespace startup_order_test {
 namespace {
 
 using test::TestGame;
@@ -45,22 +55,33 @@ TEST(StartupOrder, StepsRunInTheirOrder) {
     shutdown_engine(e);
 }
 
-// The hooks records hold function pointers only, so each is read as a row of them: the
-// positions of those left unset.
+// A hook of a hooks record, by its name and its place in the record.
+struct HookName {
+    const char* name;
+    size_t offset;
+};
+
+// The hooks records hold function pointers only, so each is read as a row of them: the names of
+// those left unset, and a slot that names leave out (a hook added to its record but not here).
 template <class Hooks>
-std::vector<size_t> unset_hooks(const Hooks& hooks) {
+std::vector<std::string> unset_hooks(const Hooks& hooks, std::initializer_list<HookName> names) {
     using Fn = void (*)();
     static_assert(std::is_trivially_copyable_v<Hooks> && sizeof(Hooks) % sizeof(Fn) == 0);
     std::array<Fn, sizeof(Hooks) / sizeof(Fn)> slots;
     std::memcpy(slots.data(), &hooks, sizeof hooks);
-    std::vector<size_t> unset;
+    std::vector<bool> named(slots.size());
+    std::vector<std::string> unset;
+    for (const HookName& n : names) {
+        named[n.offset / sizeof(Fn)] = true;
+        if (!slots[n.offset / sizeof(Fn)]) unset.push_back(n.name);
+    }
     for (size_t i = 0; i < slots.size(); ++i)
-        if (!slots[i]) unset.push_back(i);
+        if (!named[i]) unset.push_back("the hook at slot " + std::to_string(i) + ", which has no name here");
     return unset;
 }
 
 // Every hook through which a lower folder reaches up is set by the start itself, whatever the
-// harness set before.
+// harness set before, and so are the listeners of freed layers, in their order.
 TEST(StartupOrder, TheStartSetsEveryHook) {
     TestGame game;
     ASSERT_TRUE(game.build(TestGame::kMinimalSource));
@@ -70,19 +91,49 @@ TEST(StartupOrder, TheStartSetsEveryHook) {
     e.windows.hooks = {};
     e.display.hooks = {};
     e.graphics.images.window_pointer = nullptr;
+    e.graphics.layer_freed_listeners.clear();
     ASSERT_EQ(game.start(), 0);
     struct Case {
         const char* record;
-        std::vector<size_t> unset;
+        std::vector<std::string> unset;
     };
     const Case cases[] = {
-        {"report", unset_hooks(e.core.errors.hooks)},
-        {"script", unset_hooks(e.script.hooks)},
-        {"windows", unset_hooks(e.windows.hooks)},
-        {"display", unset_hooks(e.display.hooks)},
-        {"layer query", unset_hooks(e.graphics.images.window_pointer)},
+        {"report",
+         unset_hooks(e.core.errors.hooks, {{"script_location", offsetof(ReportHooks, script_location)},
+                                           {"with_box_cursor", offsetof(ReportHooks, with_box_cursor)}})},
+        {"script",
+         unset_hooks(e.script.hooks,
+                     {{"update_text_wait", offsetof(ScriptHooks, update_text_wait)},
+                      {"pump_during_pause", offsetof(ScriptHooks, pump_during_pause)},
+                      {"read_window_sysvar", offsetof(ScriptHooks, read_window_sysvar)},
+                      {"write_window_sysvar", offsetof(ScriptHooks, write_window_sysvar)},
+                      {"dropped_file_name", offsetof(ScriptHooks, dropped_file_name)},
+                      {"message_buffer_text", offsetof(ScriptHooks, message_buffer_text)},
+                      {"set_message_buffer_text", offsetof(ScriptHooks, set_message_buffer_text)},
+                      {"window0_size", offsetof(ScriptHooks, window0_size)},
+                      {"block_screensaver", offsetof(ScriptHooks, block_screensaver)},
+                      {"key_counter", offsetof(ScriptHooks, key_counter)}})},
+        {"windows",
+         unset_hooks(e.windows.hooks,
+                     {{"movie_notify", offsetof(WindowsHooks, movie_notify)},
+                      {"window0_closing", offsetof(WindowsHooks, window0_closing)},
+                      {"frame_thread_running", offsetof(WindowsHooks, frame_thread_running)},
+                      {"frame_thread_stopping", offsetof(WindowsHooks, frame_thread_stopping)}})},
+        {"display",
+         unset_hooks(e.display.hooks, {{"find_window0_screen", offsetof(DisplayHooks, find_window0_screen)}})},
+        {"layer query", unset_hooks(e.graphics.images.window_pointer, {{"window_pointer", 0}})},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.unset, std::vector<size_t>{}) << c.record;
+    for (const Case& c : cases) EXPECT_EQ(c.unset, std::vector<std::string>{}) << c.record;
+    // A freed text layer is let go before the windows' screen layers.
+    const std::pair<LayerFreedListener, const char*> listener_names[] = {
+        {forget_text_layer, "forget_text_layer"}, {forget_window_layer, "forget_window_layer"}};
+    std::vector<std::string> listeners;
+    for (LayerFreedListener l : e.graphics.layer_freed_listeners) {
+        auto it = std::find_if(std::begin(listener_names), std::end(listener_names),
+                               [&](const auto& n) { return n.first == l; });
+        listeners.push_back(it == std::end(listener_names) ? "a listener with no name here" : it->second);
+    }
+    EXPECT_EQ(listeners, (std::vector<std::string>{"forget_text_layer", "forget_window_layer"}));
 }
 
 TEST(StartupOrder, TheStepsCanBeFollowedInTheLog) {
@@ -156,4 +207,5 @@ TEST(StartupOrder, AFailureAtEachStepEndsTheStartCleanly) {
 }
 
 }  // namespace
+}  // namespace startup_order_test
 }  // namespace vantox

@@ -19,6 +19,7 @@
 #include "windows/window_proc.h"
 
 namespace vantox::test {
+namespace demo_scene_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -263,4 +264,5 @@ TEST(DemoScene, TheStarHasABlurredDarkCopyBelowIt) {
 }
 
 }  // namespace
+}  // namespace demo_scene_test
 }  // namespace vantox::test

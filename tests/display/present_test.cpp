@@ -1,3 +1,4 @@
+// ctest label: threads
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "windows/window_proc.h"
 
 namespace vantox {
+namespace present_test {
 namespace {
 
 using test::TestLayer;
@@ -344,4 +346,5 @@ TEST_F(PresentChanges, NewWaysBlackPaintsAndExposuresPresentTheWhole) {
 }
 
 }  // namespace
+}  // namespace present_test
 }  // namespace vantox

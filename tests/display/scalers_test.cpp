@@ -9,6 +9,7 @@
 #include "scaler_models.h"
 
 namespace vantox {
+namespace scalers_test {
 namespace {
 
 using test::model_bilinear;
@@ -350,4 +351,5 @@ TEST(Scalers, FusedVectorRowEqualsScalarRow) {
 }
 
 }  // namespace
+}  // namespace scalers_test
 }  // namespace vantox

@@ -10,6 +10,7 @@
 #include "support/test_game.h"
 
 namespace vantox {
+namespace tiling_test {
 namespace {
 
 struct TilingCase {
@@ -66,9 +67,11 @@ TEST(LayerTextures, NothingHappensWithoutADevice) {
 }
 
 }  // namespace
+}  // namespace tiling_test
 }  // namespace vantox
 
 namespace vantox {
+namespace tiling_test {
 namespace {
 
 // With the GPU path asked for and no way to make a device, start-up says so and drawing stays
@@ -89,4 +92,5 @@ TEST(Direct3DStart, NoDeviceFallsBackToTheCpu) {
 }
 
 }  // namespace
+}  // namespace tiling_test
 }  // namespace vantox

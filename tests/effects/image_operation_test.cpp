@@ -16,6 +16,7 @@
 #include "support/test_game.h"
 
 namespace vantox {
+namespace image_operation_test {
 namespace {
 
 using test::TestGame;
@@ -235,4 +236,5 @@ TEST(ImageOperationCommand, SwapPositionsWithNullNodes) {
 }
 
 }  // namespace
+}  // namespace image_operation_test
 }  // namespace vantox

@@ -11,6 +11,7 @@
 #include "support/test_game.h"
 
 namespace vantox {
+namespace layer_blend_test {
 namespace {
 
 using Image = std::vector<uint32_t>;
@@ -337,4 +338,5 @@ TEST_F(LayerBlendTest, SpritePasteWithoutADeviceIsLoggedAndChangesNothing) {
 }
 
 }  // namespace
+}  // namespace layer_blend_test
 }  // namespace vantox

@@ -17,6 +17,7 @@
 #include "support/test_game.h"
 
 namespace vantox {
+namespace pixel_filters_test {
 namespace {
 
 using test::TestGame;
@@ -480,4 +481,5 @@ TEST_F(Filters, SaturationSpanEqualsTheFormula) {
 }
 
 }  // namespace
+}  // namespace pixel_filters_test
 }  // namespace vantox

@@ -17,6 +17,7 @@
 #include "support/test_game.h"
 
 namespace vantox {
+namespace resize_test {
 namespace {
 
 using Image = std::vector<uint32_t>;  // width x height, B G R A from the low byte
@@ -542,4 +543,5 @@ TEST_F(ResizeTest, RotationExamples) {
 }
 
 }  // namespace
+}  // namespace resize_test
 }  // namespace vantox

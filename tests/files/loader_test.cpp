@@ -8,6 +8,7 @@
 #include "files_fixture.h"
 
 namespace vantox::test {
+namespace loader_test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -233,4 +234,5 @@ TEST_F(Loader, PackThatVanishedIsReported) {
 }
 
 }  // namespace
+}  // namespace loader_test
 }  // namespace vantox::test

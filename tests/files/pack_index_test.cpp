@@ -12,6 +12,7 @@
 #include "files_fixture.h"
 
 namespace vantox::test {
+namespace pack_index_test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -148,9 +149,11 @@ TEST_F(PackIndex, MalformedIndexesAreReportedNotRead) {
 }
 
 }  // namespace
+}  // namespace pack_index_test
 }  // namespace vantox::test
 
 namespace vantox::test {
+namespace pack_index_test {
 namespace {
 
 TEST_F(PackIndex, FolderPackedByTheBuilderLoadsByName) {
@@ -278,9 +281,11 @@ TEST_F(PackIndex, DuplicateBeforeAnUnreadablePackIsReportedFirst) {
 }
 
 }  // namespace
+}  // namespace pack_index_test
 }  // namespace vantox::test
 
 namespace vantox::test {
+namespace pack_index_test {
 namespace {
 
 // Each length must survive coding: the table has to be a permutation that undoes itself.
@@ -293,4 +298,5 @@ TEST(NameLengthTable, IsItsOwnInverse) {
 }
 
 }  // namespace
+}  // namespace pack_index_test
 }  // namespace vantox::test

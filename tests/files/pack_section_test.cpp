@@ -9,6 +9,7 @@
 #include "support/test_game.h"
 
 namespace vantox::test {
+namespace pack_section_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -69,4 +70,5 @@ TEST(PackSection, RefusesWhatItCannotPack) {
 }
 
 }  // namespace
+}  // namespace pack_section_test
 }  // namespace vantox::test

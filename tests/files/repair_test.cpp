@@ -8,6 +8,7 @@
 #include "files_fixture.h"
 
 namespace vantox::test {
+namespace repair_test {
 namespace {
 
 TEST(Crc32, KnownAnswersAcrossTheTailLengths) {
@@ -108,4 +109,5 @@ TEST_F(GameFolder, RecordsThatCannotServeRefuseRepair) {
 }
 
 }  // namespace
+}  // namespace repair_test
 }  // namespace vantox::test

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 namespace vantox::test {
+namespace startup_test {
 namespace {
 
 // The game's compiled files, as the builder makes them, packed instead of loose.
@@ -130,4 +131,5 @@ TEST(GameStart, FifosNamedLikeGameFilesDoNotHangTheStart) {
 }
 
 }  // namespace
+}  // namespace startup_test
 }  // namespace vantox::test

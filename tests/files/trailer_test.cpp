@@ -8,6 +8,7 @@
 #include "files_fixture.h"
 
 namespace vantox::test {
+namespace trailer_test {
 namespace {
 
 using ::testing::IsEmpty;
@@ -240,9 +241,11 @@ TEST(ScreenSaver, PreviewBitmapsStayInsideTheirBytes) {
 }
 
 }  // namespace
+}  // namespace trailer_test
 }  // namespace vantox::test
 
 namespace vantox::test {
+namespace trailer_test {
 namespace {
 
 class FakePreview final : public ScreensaverPreview {
@@ -283,4 +286,5 @@ TEST_F(PackagedGame, ScreenSaverCommandLineIsAnswered) {
 }
 
 }  // namespace
+}  // namespace trailer_test
 }  // namespace vantox::test

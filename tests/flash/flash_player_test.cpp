@@ -25,6 +25,7 @@
 #include "support/test_game.h"
 
 namespace vantox::test {
+namespace flash_player_test {
 namespace {
 
 constexpr const char* kScript = R"(command 17 flash t n n n n n n
@@ -205,4 +206,5 @@ TEST_F(FlashPlayer, QuestionsFromAnotherThreadAreAnswered) {
 }
 
 }  // namespace
+}  // namespace flash_player_test
 }  // namespace vantox::test

@@ -1,6 +1,7 @@
 // The GPU path when the frame thread runs the ticks (tick mode 1): start-up makes the device on
 // the main thread, the frame thread draws, presents and resets with it, and shutdown releases
 // it on the main thread once the frame thread has ended.
+// ctest label: threads
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 #include "support/test_game.h"
 
 namespace vantox {
+namespace frame_thread_test {
 namespace {
 
 using test::TestGame;
@@ -142,4 +144,5 @@ TEST_F(GpuFrameThread, AResetThatFailsThereFallsBackToTheCpu) {
 }
 
 }  // namespace
+}  // namespace frame_thread_test
 }  // namespace vantox

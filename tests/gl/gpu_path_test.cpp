@@ -19,6 +19,7 @@
 #include "windows/screen_layer.h"
 
 namespace vantox {
+namespace gpu_path_test {
 namespace {
 
 using test::TestLayer;
@@ -667,4 +668,5 @@ TEST_F(GpuBlend, SpritePasteFillsTheTargetsTiles) {
 }
 
 }  // namespace
+}  // namespace gpu_path_test
 }  // namespace vantox

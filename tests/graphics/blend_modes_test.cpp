@@ -13,6 +13,7 @@
 #include "graphics/pixel_kernels_vector.h"
 
 namespace vantox {
+namespace blend_modes_test {
 namespace {
 
 using namespace blend_reference;
@@ -195,4 +196,5 @@ TEST(BlendModes, IndexClampsModeAndOpacity) {
 }
 
 }  // namespace
+}  // namespace blend_modes_test
 }  // namespace vantox

@@ -1,5 +1,6 @@
 // The compositor against an independent scalar reference, with no pool and with one and two
 // render workers, plus the cases its rules are defined by.
+// ctest label: threads
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "support/test_game.h"
 
 namespace vantox {
+namespace compositor_test {
 namespace {
 
 // ---- the reference: a snapshot of the tree, composited by plain loops ----
@@ -602,4 +604,5 @@ TEST(RenderWorkers, AStateDroppedWithRunningWorkersEndsThem) {
 }
 
 }  // namespace
+}  // namespace compositor_test
 }  // namespace vantox

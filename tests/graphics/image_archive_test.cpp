@@ -11,6 +11,7 @@
 #include "image_game.h"
 
 namespace vantox {
+namespace image_archive_test {
 namespace {
 
 using builder::ArchivePicture;
@@ -253,4 +254,5 @@ TEST(ImageArchiveWriter, LayoutAndScrambling) {
 }
 
 }  // namespace
+}  // namespace image_archive_test
 }  // namespace vantox

@@ -5,6 +5,7 @@
 #include "image_fixtures.h"
 
 namespace vantox {
+namespace image_bmp_test {
 namespace {
 
 using test::BmpShape;
@@ -210,4 +211,5 @@ TEST(BmpDecoder, ShortFilesAreRefusedWithoutReadingPastThem) {
 }
 
 }  // namespace
+}  // namespace image_bmp_test
 }  // namespace vantox

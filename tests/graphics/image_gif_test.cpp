@@ -8,6 +8,7 @@
 #include "image_fixtures.h"
 
 namespace vantox {
+namespace image_gif_test {
 namespace {
 
 using test::GifImageSpec;
@@ -335,4 +336,5 @@ TEST(GifDecoder, BadCodesStopOnlyTheirRow) {
 }
 
 }  // namespace
+}  // namespace image_gif_test
 }  // namespace vantox

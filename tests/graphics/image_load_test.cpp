@@ -14,6 +14,7 @@
 #include "platform/headless/headless_platform.h"
 
 namespace vantox {
+namespace image_load_test {
 namespace {
 
 using Codes = std::vector<int32_t>;
@@ -337,4 +338,5 @@ TEST_F(LoadLayerImage, ALoadRestartsTheFramePacing) {
 }
 
 }  // namespace
+}  // namespace image_load_test
 }  // namespace vantox

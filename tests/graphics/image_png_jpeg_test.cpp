@@ -13,6 +13,7 @@
 #include "image_fixtures.h"
 
 namespace vantox {
+namespace image_png_jpeg_test {
 namespace {
 
 using test::cmyk_jpeg;
@@ -414,4 +415,5 @@ TEST(JpegDecoder, SizeLimitAndDamagedStreams) {
 }
 
 }  // namespace
+}  // namespace image_png_jpeg_test
 }  // namespace vantox

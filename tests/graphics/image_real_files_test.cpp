@@ -16,6 +16,7 @@
 #include "image_fixtures.h"
 
 namespace vantox {
+namespace image_real_files_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -164,4 +165,5 @@ TEST(ShippedImages, GifFiles) {
 }
 
 }  // namespace
+}  // namespace image_real_files_test
 }  // namespace vantox

@@ -16,6 +16,7 @@
 #include "support/test_game.h"
 
 namespace vantox {
+namespace layer_commands_test {
 namespace {
 
 using Codes = std::vector<int32_t>;
@@ -425,4 +426,5 @@ TEST(ImageArchiveCommands, LoadDecodeInfoAndRelease) {
 }
 
 }  // namespace
+}  // namespace layer_commands_test
 }  // namespace vantox

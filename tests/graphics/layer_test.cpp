@@ -14,6 +14,7 @@
 #include "text/message.h"
 
 namespace vantox {
+namespace layer_test {
 namespace {
 
 struct LayerFixture : ::testing::Test {
@@ -233,4 +234,5 @@ TEST_F(LayerFixture, TransparentPixelsBecomeMidGrey) {
 }
 
 }  // namespace
+}  // namespace layer_test
 }  // namespace vantox

@@ -13,6 +13,7 @@
 #include "graphics/pixel_kernels_vector.h"
 
 namespace vantox {
+namespace pixel_kernels_test {
 namespace {
 
 const KernelLevel kLevels[] = {KernelLevel::level1, KernelLevel::level3};
@@ -389,4 +390,5 @@ TEST(PixelKernels, LevelChoice) {
 }
 
 }  // namespace
+}  // namespace pixel_kernels_test
 }  // namespace vantox

@@ -10,6 +10,7 @@
 #include "movies/flash_bridge.h"
 
 namespace vantox::test {
+namespace flash_bridge_test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -209,4 +210,5 @@ TEST(FlashBridge, MalformedMoviesAreRefused) {
 }
 
 }  // namespace
+}  // namespace flash_bridge_test
 }  // namespace vantox::test

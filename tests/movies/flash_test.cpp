@@ -1,6 +1,7 @@
 // The Flash movie commands over a fake control host and over none (no player installed): the
 // rectangle, the stored value and counts, the queries, the one control and window at a time,
 // the messages of a missing player and a missing root variable.
+// ctest label: threads
 #include <gtest/gtest.h>
 
 #include "builder/pack_writer.h"
@@ -12,6 +13,7 @@
 #include "support/test_game.h"
 
 namespace vantox::test {
+namespace flash_test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -249,4 +251,5 @@ TEST(FlashInteger, StrictDecimalWithASign) {
 }
 
 }  // namespace
+}  // namespace flash_test
 }  // namespace vantox::test

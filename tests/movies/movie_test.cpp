@@ -2,6 +2,7 @@
 // the ffmpeg tool played headless to their end notification, from loose files and packs, with
 // the faults of damaged, unknown and oversized movies and the release of everything when
 // playback is cut short.
+// ctest label: threads
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include "windows/window_proc.h"
 
 namespace vantox::test {
+namespace movie_test {
 namespace {
 
 constexpr const char* kCommands =
@@ -980,4 +982,5 @@ TEST(MovieDecoder, DecodesEveryFrameAtItsTime) {
 }
 
 }  // namespace
+}  // namespace movie_test
 }  // namespace vantox::test

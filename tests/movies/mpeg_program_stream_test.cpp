@@ -9,6 +9,7 @@
 #include "movies/mpeg_program_stream.h"
 
 namespace vantox {
+namespace mpeg_program_stream_test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -293,4 +294,5 @@ TEST(MpegProgramStream, AnAudioHeaderCountsOnceTheNextFrameConfirmsIt) {
 }
 
 }  // namespace
+}  // namespace mpeg_program_stream_test
 }  // namespace vantox

@@ -17,6 +17,7 @@
 #include "platform/qt_pump.h"
 
 namespace vantox {
+namespace aspect_x11_test {
 namespace {
 
 std::vector<uint32_t> normal_hints(QWidget* w) {
@@ -69,4 +70,5 @@ TEST(AspectX11, TheRatioGoesIntoTheSizeHints) {
 }
 
 }  // namespace
+}  // namespace aspect_x11_test
 }  // namespace vantox

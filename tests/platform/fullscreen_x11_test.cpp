@@ -24,6 +24,7 @@
 #include "windows/window_records.h"
 
 namespace vantox {
+namespace fullscreen_x11_test {
 namespace {
 
 void settle(QtWindowSystem& ws, Engine& e) {
@@ -124,4 +125,5 @@ TEST(FullscreenX11, FrameKeptPlaceAndSizeComeBack) {
 }
 
 }  // namespace
+}  // namespace fullscreen_x11_test
 }  // namespace vantox

@@ -13,6 +13,7 @@
 #include "platform/posix/host_files_posix.h"
 
 namespace vantox {
+namespace host_files_posix_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -320,4 +321,5 @@ TEST_F(PosixHostFilesTest, ALinkSwappedDuringTheCallsNeverLeadsOut) {
 }
 
 }  // namespace
+}  // namespace host_files_posix_test
 }  // namespace vantox

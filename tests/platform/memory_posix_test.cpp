@@ -9,6 +9,7 @@
 #include "platform/memory.h"
 
 namespace vantox {
+namespace memory_posix_test {
 namespace {
 
 TEST(PrefaultMemory, ContentsAndNeighboursStayAsTheyWere) {
@@ -35,4 +36,5 @@ TEST(PrefaultMemory, ContentsAndNeighboursStayAsTheyWere) {
 }
 
 }  // namespace
+}  // namespace memory_posix_test
 }  // namespace vantox

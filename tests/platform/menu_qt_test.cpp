@@ -36,6 +36,7 @@
 #include "platform/qt_pump.h"
 
 namespace vantox {
+namespace menu_qt_test {
 namespace {
 
 using test::pump_qt;
@@ -473,4 +474,5 @@ TEST(TrayX11, IconAndMenuInARealTray) {
 }
 
 }  // namespace
+}  // namespace menu_qt_test
 }  // namespace vantox

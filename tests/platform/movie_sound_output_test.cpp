@@ -1,6 +1,7 @@
 // A movie's sound through the real output path in real time, recorded where it leaves the
 // program: SDL's disk driver always, and a PulseAudio server's null sink, recorded with parec,
 // where both are installed (SoundServer.*, labelled sound-server; it skips without them).
+// ctest label: threads
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -19,6 +20,7 @@
 #include "movies/movie_player.h"
 
 namespace vantox::test {
+namespace movie_sound_output_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -150,4 +152,5 @@ TEST(SoundServer, ANullSinkRecordsTheWholeTone) {
 }
 
 }  // namespace
+}  // namespace movie_sound_output_test
 }  // namespace vantox::test

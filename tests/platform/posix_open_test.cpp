@@ -16,6 +16,7 @@
 #include "platform/posix/posix_process.h"
 
 namespace vantox {
+namespace posix_open_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -124,4 +125,5 @@ TEST(DesktopExec, FieldCodesQuotingAndEscapes) {
 }
 
 }  // namespace
+}  // namespace posix_open_test
 }  // namespace vantox

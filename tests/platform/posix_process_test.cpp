@@ -15,6 +15,7 @@
 #include "platform/posix/posix_process.h"
 
 namespace vantox {
+namespace posix_process_test {
 namespace {
 
 // Locks live in a runtime folder of the test's own.
@@ -150,4 +151,5 @@ TEST(PosixClock, MonotonicAndSleeps) {
 }
 
 }  // namespace
+}  // namespace posix_process_test
 }  // namespace vantox

@@ -24,6 +24,7 @@
 #include "platform/qt_pump.h"
 
 namespace vantox {
+namespace present_x11_test {
 namespace {
 
 constexpr int32_t kW = 160, kH = 120;
@@ -220,4 +221,5 @@ TEST_F(PresentX11, ImagesQueuedBehindAHeldServerShowTheirOwnRows) {
 }
 
 }  // namespace
+}  // namespace present_x11_test
 }  // namespace vantox

@@ -29,6 +29,7 @@
 #include "support/test_game.h"
 
 namespace vantox {
+namespace program_process_test {
 namespace {
 
 using test::Program;
@@ -292,4 +293,5 @@ TEST(QuitSignals, AFileSizeLimitFailsTheWriteInsteadOfEndingTheProcess) {
 }
 
 }  // namespace
+}  // namespace program_process_test
 }  // namespace vantox

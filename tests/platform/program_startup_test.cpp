@@ -5,6 +5,7 @@
 #include "platform/program_run.h"
 
 namespace vantox {
+namespace program_startup_test {
 namespace {
 
 using test::Program;
@@ -172,4 +173,5 @@ TEST(ProgramStartup, AMovieAskedForAtTheStartOrWhileTheDecoderLoadsPlays) {
 }
 
 }  // namespace
+}  // namespace program_startup_test
 }  // namespace vantox

@@ -7,6 +7,7 @@
 #include "platform/window_system.h"
 
 namespace vantox {
+namespace qt_platform_test {
 namespace {
 
 // The Qt backend under the offscreen platform: the platform owns the window system and the
@@ -47,6 +48,7 @@ TEST(QtPlatform, WindowsAreTheWindowSystemsAndQuitGoesThroughThePump) {
 }
 
 }  // namespace
+}  // namespace qt_platform_test
 }  // namespace vantox
 
 #include <QApplication>
@@ -56,6 +58,7 @@ TEST(QtPlatform, WindowsAreTheWindowSystemsAndQuitGoesThroughThePump) {
 #include "platform/dialogs.h"
 
 namespace vantox {
+namespace qt_platform_test {
 namespace {
 
 // Presses the error dialog's buttons once it is up: edit (when pressable) then quit.
@@ -89,6 +92,7 @@ TEST(QtPlatform, ErrorDialogButtonsFollowTheRequest) {
 }
 
 }  // namespace
+}  // namespace qt_platform_test
 }  // namespace vantox
 
 #include <QIcon>
@@ -98,6 +102,7 @@ TEST(QtPlatform, ErrorDialogButtonsFollowTheRequest) {
 #include "platform/qt/window_system_qt.h"
 
 namespace vantox {
+namespace qt_platform_test {
 namespace {
 
 // The program's own icon, shipped with it, is every window's icon (and the tray's default).
@@ -123,4 +128,5 @@ TEST(QtPlatform, WindowsCarryTheProgramsOwnIcon) {
 }
 
 }  // namespace
+}  // namespace qt_platform_test
 }  // namespace vantox

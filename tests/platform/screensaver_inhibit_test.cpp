@@ -24,6 +24,7 @@
 #include <X11/extensions/scrnsaver.h>
 
 namespace vantox {
+namespace screensaver_inhibit_test {
 namespace {
 
 // Answers Inhibit with a cookie and notes every call, as a desktop's service would.
@@ -223,4 +224,5 @@ TEST(ScreensaverInhibitX11, WithoutAServiceTheServersSaverIsSuspendedWhileHeld) 
 }
 
 }  // namespace
+}  // namespace screensaver_inhibit_test
 }  // namespace vantox

@@ -9,6 +9,7 @@
 #include "platform/qt/screensaver_preview_qt.h"
 
 namespace vantox {
+namespace screensaver_preview_test {
 namespace {
 
 // The program's one application object comes from window_qt_app.cpp.
@@ -49,4 +50,5 @@ TEST(ScreensaverPreviewQt, PreviewEndsWithItsParentWindow) {
 }
 
 }  // namespace
+}  // namespace screensaver_preview_test
 }  // namespace vantox

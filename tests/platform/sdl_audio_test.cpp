@@ -13,6 +13,7 @@
 #include "platform/sdl/sdl_input_devices.h"
 
 namespace vantox {
+namespace sdl_audio_test {
 namespace {
 
 TEST(SdlAudio, TheDiskDriverPlaysWhatTheMixerMixes) {
@@ -102,4 +103,5 @@ TEST(SdlAudio, TheReportListsTheDevicesSdlOffers) {
 }
 
 }  // namespace
+}  // namespace sdl_audio_test
 }  // namespace vantox

@@ -10,6 +10,7 @@
 #include "platform/posix/session_bus.h"
 
 namespace vantox {
+namespace session_bus_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -55,4 +56,5 @@ TEST(SessionBus, GivenUpOnlyWithNoAddressNoUserBusAndNoLauncher) {
 }
 
 }  // namespace
+}  // namespace session_bus_test
 }  // namespace vantox

@@ -9,6 +9,7 @@
 #include "platform/window_system.h"
 
 namespace vantox {
+namespace stretch_blit_test {
 namespace {
 
 // The mapping written out pixel by pixel.
@@ -62,4 +63,5 @@ TEST(StretchBlit, EveryPixelIsTheMappedSourcePixel) {
 }
 
 }  // namespace
+}  // namespace stretch_blit_test
 }  // namespace vantox

@@ -18,6 +18,7 @@
 #include "platform/qt/window_system_qt.h"
 
 namespace vantox {
+namespace system_dialogs_qt_test {
 namespace {
 
 class QtSystemDialogs : public ::testing::Test {
@@ -182,4 +183,5 @@ TEST_F(QtSystemDialogs, ClipboardRoundTrip) {
 }
 
 }  // namespace
+}  // namespace system_dialogs_qt_test
 }  // namespace vantox

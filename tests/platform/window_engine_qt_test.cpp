@@ -23,6 +23,7 @@
 #include "platform/qt_pump.h"
 
 namespace vantox {
+namespace window_engine_qt_test {
 namespace {
 
 
@@ -98,4 +99,5 @@ TEST(SdlJoysticks, WithoutDevicesNothingIsAttached) {
 }
 
 }  // namespace
+}  // namespace window_engine_qt_test
 }  // namespace vantox

@@ -51,6 +51,7 @@ extern "C" xcb_void_cookie_t xcb_grab_server(xcb_connection_t* c) {
 }
 
 namespace vantox {
+namespace window_manager_x11_test {
 namespace {
 
 xcb_connection_t* x_connection() {
@@ -475,4 +476,5 @@ TEST_F(WindowStatesX11, TheServerIsHeldOnlyForAFrameNotYetSeenWhereItWasPut) {
 }
 
 }  // namespace
+}  // namespace window_manager_x11_test
 }  // namespace vantox

@@ -6,6 +6,7 @@
 #include <memory>
 
 namespace {
+namespace window_qt_app {
 
 class QtApplicationEnvironment : public testing::Environment {
 public:
@@ -24,4 +25,5 @@ private:
 [[maybe_unused]] testing::Environment* const qt_environment =
     testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
 
+}  // namespace window_qt_app
 }  // namespace

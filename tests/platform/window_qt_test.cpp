@@ -16,6 +16,7 @@
 #include "platform/qt/window_system_qt.h"
 
 namespace vantox {
+namespace window_qt_test {
 namespace {
 
 
@@ -296,4 +297,5 @@ TEST_F(QtWindows, CallsFromAnotherThreadRunOnTheGuiThreadAndShutdownReleasesThem
 }
 
 }  // namespace
+}  // namespace window_qt_test
 }  // namespace vantox

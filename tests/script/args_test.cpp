@@ -10,6 +10,7 @@
 #include "support/test_game.h"
 
 namespace vantox {
+namespace args_test {
 namespace {
 
 using test::TestGame;
@@ -128,6 +129,26 @@ yield
     EXPECT_FALSE(arg_present(g.engine(), ArgByNumber(-1)));
 }
 
+int decode_layer(Engine& e) { return fetch_command_args(e, Arg<"layer">::code) < 0 ? -1 : 0; }
+
+// A step counted at run time stays within its run: three on from draw_param1 is draw_param4, and
+// one past draw_param4 is float_attr1's id, which the instruction carries but the step reads as
+// absent (a debug build stops there). The script ends with the instruction, so that its
+// arguments stay decoded for the checks.
+TEST(Arguments, AStepCountedAtRunTimeStaysInItsRun) {
+    using Id = Arg<"layer">;
+    TestGame g("script 0 a.txt\nlabel SYSTEM_START\nlayer path = \"bg\"; draw_param4 = 7; float_attr1 = 9\n");
+    g.bind(Id::code, decode_layer);
+    ASSERT_EQ(g.compile_error(), "");
+    ASSERT_EQ(g.start_script(), 0);
+    g.run_frames(1);
+    const Engine& e = g.engine();
+    volatile int steps = 3;  // a count the compiler does not know
+    EXPECT_EQ(arg_int(e, Id("draw_param1").in_run(steps)), 7);
+    EXPECT_EQ(arg_int(e, Id("float_attr1")), 9);
+    EXPECT_DEBUG_DEATH(EXPECT_FALSE(arg_present(e, Id("draw_param4").in_run(steps - 2))), "left its run");
+}
+
 TEST(Arguments, OptionsAndArgsOnlyHandlers) {
     TestGame g(R"(
 var done int
@@ -189,4 +210,5 @@ TEST(Arguments, DamagedRecordsAreRefusedAtLoadOrUse) {
 }
 
 }  // namespace
+}  // namespace args_test
 }  // namespace vantox

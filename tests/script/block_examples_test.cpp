@@ -9,6 +9,7 @@
 #include "support/test_game.h"
 
 namespace vantox {
+namespace block_examples_test {
 namespace {
 
 TEST(BlockExamples, BuildAndRunAsTheReferenceShows) {
@@ -36,4 +37,5 @@ TEST(BlockExamples, BuildAndRunAsTheReferenceShows) {
 }
 
 }  // namespace
+}  // namespace block_examples_test
 }  // namespace vantox

@@ -14,6 +14,7 @@
 #include "support/test_game.h"
 
 namespace vantox {
+namespace builder_test {
 namespace {
 
 struct Refusal {
@@ -384,4 +385,5 @@ TEST(ScriptBuilder, InfoQueriesGiveTextsWithTheTableKinds) {
 }
 
 }  // namespace
+}  // namespace builder_test
 }  // namespace vantox

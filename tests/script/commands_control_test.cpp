@@ -9,6 +9,7 @@
 #include "support/test_game.h"
 
 namespace vantox {
+namespace commands_control_test {
 namespace {
 
 using test::TestGame;
@@ -340,4 +341,5 @@ goto 0 = "IDLE"
 }
 
 }  // namespace
+}  // namespace commands_control_test
 }  // namespace vantox

@@ -10,6 +10,7 @@
 #include "support/test_game.h"
 
 namespace vantox {
+namespace commands_declare_test {
 namespace {
 
 using test::TestGame;
@@ -279,4 +280,5 @@ TEST(Declare, RefusedShapesLeaveTheVariable) {
 }
 
 }  // namespace
+}  // namespace commands_declare_test
 }  // namespace vantox

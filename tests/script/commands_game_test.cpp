@@ -8,6 +8,7 @@
 #include "support/test_game.h"
 
 namespace vantox {
+namespace commands_game_test {
 namespace {
 
 using test::TestGame;
@@ -152,4 +153,5 @@ TEST(CommandsGame, RunsEveryCommandToItsEndWithoutAReport) {
 }
 
 }  // namespace
+}  // namespace commands_game_test
 }  // namespace vantox

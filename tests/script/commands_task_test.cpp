@@ -12,6 +12,7 @@
 #include "support/test_game.h"
 
 namespace vantox {
+namespace commands_task_test {
 namespace {
 
 using test::TestGame;
@@ -584,4 +585,5 @@ TEST(Tasks, StateStringRoundTripAndHostileStrings) {
 }
 
 }  // namespace
+}  // namespace commands_task_test
 }  // namespace vantox

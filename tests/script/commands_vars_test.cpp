@@ -12,6 +12,7 @@
 #include "support/test_game.h"
 
 namespace vantox {
+namespace commands_vars_test {
 namespace {
 
 using test::TestGame;
@@ -345,4 +346,5 @@ highest 1999)",
 }
 
 }  // namespace
+}  // namespace commands_vars_test
 }  // namespace vantox

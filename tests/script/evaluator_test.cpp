@@ -12,6 +12,7 @@
 #include "support/test_game.h"
 
 namespace vantox {
+namespace evaluator_test {
 namespace {
 
 using test::TestGame;
@@ -217,4 +218,5 @@ yield
 }
 
 }  // namespace
+}  // namespace evaluator_test
 }  // namespace vantox

@@ -11,6 +11,7 @@
 #include "support/test_game.h"
 
 namespace vantox {
+namespace object_tree_test {
 namespace {
 
 struct TreeFixture : ::testing::Test {
@@ -161,9 +162,11 @@ TEST_F(TreeFixture, ResolveObjectPathRefusals) {
 }
 
 }  // namespace
+}  // namespace object_tree_test
 }  // namespace vantox
 
 namespace vantox {
+namespace object_tree_test {
 namespace {
 
 TEST_F(TreeFixture, StartUpRootsAndFolders) {
@@ -187,4 +190,5 @@ TEST_F(TreeFixture, StartUpRootsAndFolders) {
 }
 
 }  // namespace
+}  // namespace object_tree_test
 }  // namespace vantox

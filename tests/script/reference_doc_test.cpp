@@ -2,26 +2,32 @@
 // tables checked against the engine's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <iterator>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/command_table.h"
 #include "base/format_constants.h"
 #include "builder/command_reference.h"
 #include "builder/error_texts.h"
-#include "builder/expr_encoder.h"
 #include "builder/reference_doc.h"
 #include "core/error_meanings.h"
 #include "core/errors.h"
 #include "core/texts.h"
 #include "script/commands.h"
+#include "script/system_variables.h"
+#include "script/variables.h"
 #include "support/test_game.h"
 
 namespace vantox::test {
+namespace reference_doc_test {
 namespace {
 
 TEST(ReferenceDoc, TheCheckedInFileMatchesTheTables) {
@@ -91,23 +97,69 @@ TEST(ReferenceDoc, EveryCodeIsBoundByOneSubsystemAtMost) {
         }
 }
 
-// The types of the system variables are those the builder declares them with, and every number
-// the reference lists runs in order without overlap.
-TEST(ReferenceDoc, SystemVariablesAgreeWithTheBuilder) {
-    int next = 0;
-    for (const builder::SystemVariableReference& v : builder::system_variable_reference()) {
-        EXPECT_GE(v.number, next) << v.name;
-        EXPECT_GE(v.last_number, v.number) << v.name;
-        next = v.last_number + 1;
-        std::string type = v.type;
-        for (int n = v.number; n <= v.last_number; ++n) {
-            uint8_t t = builder::system_variable_type(n);
-            std::string expected = t == 2 ? "double" : t == 3 ? "text" : "int";
-            EXPECT_EQ(type.substr(0, type.find('[')), expected) << n;
-            std::vector<uint32_t> dims = builder::system_variable_dims(n);
-            std::string shape = dims.empty() ? "" : "[" + std::to_string(dims[0]) + "]";
-            EXPECT_EQ(type.substr(type.find('[') == std::string::npos ? type.size() : type.find('[')), shape) << n;
+// The engine reads each system variable as its row says, and takes a write only where the row
+// makes it writable: a read-only integer or text one refuses it (fatal), a double one ignores it.
+// A script reads every number (element 1 of an array) into a variable of its row's type and
+// writes back what it read where the row is writable or a double; the known values show a row
+// read as another type (a double read as an integer, a text as a number).
+TEST(ReferenceDoc, SystemVariablesAreReadWithTheirTypeAndWrittenOnlyWhereWritable) {
+    struct Number {
+        const SystemVariableRow* row;
+        int n;
+        std::string var, element;
+    };
+    std::vector<Number> numbers;
+    std::string vars, reads, writes;
+    for (const SystemVariableRow& r : kSystemVariableRows)
+        for (int n = r.number; n <= r.last_number; ++n) {
+            Number x{&r, n, "r" + std::to_string(n), r.elements ? "[1]" : ""};
+            const char* type = r.type == 'd' ? "double" : r.type == 't' ? "text" : "int";
+            vars += "var " + x.var + " " + type + "\nvar w" + std::to_string(n) + " " + type + "\n";
+            reads += "let 0 = " + x.var + "; 1 = $" + std::to_string(n) + x.element + "\n";
+            if (r.writable || r.type == 'd')
+                writes += "let 0 = $" + std::to_string(n) + x.element + "; 1 = " + (r.writable ? x.var : "1.5") +
+                          "\nlet 0 = w" + std::to_string(n) + "; 1 = $" + std::to_string(n) + x.element + "\n";
+            numbers.push_back(x);
         }
+    TestGame g(vars + "script 0 main.txt\nlabel SYSTEM_START\n" + reads + writes + "label IDLE\nyield\ngoto 0 = \"IDLE\"\n");
+    ASSERT_EQ(g.compile_error(), "");
+    ASSERT_EQ(g.start_script(), 0);
+    Engine& e = g.engine();
+    e.windows.dropped_files = {"a.txt", "b.txt"};
+    g.run_frames(1);
+    EXPECT_EQ(g.report_codes(), std::vector<int32_t>{});
+    // Values that tell the types apart.
+    EXPECT_EQ(g.double_var("r" + std::to_string(sysvar("pi"))), 3.141592653589793);
+    for (auto [n, value] : {std::pair{sysvar("constant_999"), 999}, {sysvar("engine_version"), 450},
+                            {sysvar("dropped_count"), 2}})
+        EXPECT_EQ(g.int_var("r" + std::to_string(n)), value) << n;
+    for (auto [n, text] : {std::pair{sysvar("save_folder"), "save\\"}, {sysvar("byte_text"), "\x01"},
+                           {sysvar("task_name"), "SYSTEM"}, {sysvar("layer_folder"), "W0"},
+                           {sysvar("menu_folder"), "M0"}, {sysvar("dropped_files"), "b.txt"}})
+        EXPECT_EQ(g.text_var("r" + std::to_string(n)), text) << n;
+    for (const Number& x : numbers) {
+        const SystemVariableRow& r = *x.row;
+        const VariableRecord* v = variable_record(e, x.n);
+        ASSERT_NE(v, nullptr) << x.n;
+        EXPECT_EQ(v->type, r.type == 'd' ? 2 : r.type == 't' ? 3 : 1) << x.n;
+        EXPECT_EQ(v->element_count, std::max(r.elements, 1)) << x.n;
+        // A double one keeps its value through the write; a writable one reads back what it took.
+        std::string w = "w" + std::to_string(x.n);
+        if (r.type == 'd') {
+            EXPECT_EQ(g.double_var(w), g.double_var(x.var)) << x.n;
+        } else if (r.writable && r.type == 'i') {
+            EXPECT_EQ(g.int_var(w), g.int_var(x.var)) << x.n;
+        } else if (r.writable) {
+            EXPECT_EQ(g.text_var(w), g.text_var(x.var)) << x.n;
+        }
+        if (r.writable || r.type == 'd') continue;
+        // The assignment command's write of a read-only one, as its type takes it.
+        e.core.errors.reports.clear();
+        int64_t element = r.elements ? 1 : 0;
+        int rc = r.type == 't' ? set_sysvar_string(e, x.n, element, g.text_var(x.var))
+                               : set_sysvar_int(e, x.n, element, g.int_var(x.var));
+        EXPECT_EQ(rc, -1) << x.n;
+        EXPECT_EQ(g.report_codes(), std::vector<int32_t>{101150}) << x.n;
     }
 }
 
@@ -154,4 +206,5 @@ TEST(ReferenceDoc, EveryErrorCodeHasItsMeaning) {
 }
 
 }  // namespace
+}  // namespace reference_doc_test
 }  // namespace vantox::test

@@ -9,6 +9,7 @@
 #include "support/test_game.h"
 
 namespace vantox {
+namespace scheduler_test {
 namespace {
 
 using test::TestGame;
@@ -350,4 +351,5 @@ TEST(Scheduler, OutsideDebugModeTheCornersAreNotWatched) {
 }
 
 }  // namespace
+}  // namespace scheduler_test
 }  // namespace vantox

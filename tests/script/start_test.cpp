@@ -8,6 +8,7 @@
 #include "support/test_game.h"
 
 namespace vantox {
+namespace start_test {
 namespace {
 
 using test::TestGame;
@@ -139,9 +140,11 @@ TEST(ScriptStart, FailedLoadLeavesNoRecordThatLaterClaimsSuccess) {
 }
 
 }  // namespace
+}  // namespace start_test
 }  // namespace vantox
 
 namespace vantox {
+namespace start_test {
 namespace {
 
 // The movie decoder loads ahead only for a game that plays movies: known as its scripts load.
@@ -189,4 +192,5 @@ TEST(ScriptStart, ScriptReportsWithoutTheHooksHaveNoHeader) {
 }
 
 }  // namespace
+}  // namespace start_test
 }  // namespace vantox

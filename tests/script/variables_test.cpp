@@ -10,6 +10,7 @@
 #include "support/test_game.h"
 
 namespace vantox {
+namespace variables_test {
 namespace {
 
 using test::TestGame;
@@ -265,4 +266,5 @@ TEST_F(VariableFixture, MemoryStatusIsReadAtEachRead) {
 }
 
 }  // namespace
+}  // namespace variables_test
 }  // namespace vantox

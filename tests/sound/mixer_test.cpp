@@ -1,5 +1,6 @@
 // The software mixer behind the audio devices: the decibel law, pan, cursors that advance at a
 // buffer's own rate, sample formats, and buffers released while the output mixes.
+// ctest label: threads
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include "platform/headless/recording_audio_device.h"
 
 namespace vantox {
+namespace mixer_test {
 namespace {
 
 std::vector<uint8_t> constant16(uint32_t frames, int16_t left, int16_t right) {
@@ -215,4 +217,5 @@ TEST(AudioMixer, BuffersComeAndGoWhileTheOutputMixes) {
 }
 
 }  // namespace
+}  // namespace mixer_test
 }  // namespace vantox

@@ -1,5 +1,6 @@
 // The script's sound commands on a running sound thread: creating, loading, playing, pausing,
 // reading and deleting sounds, their reports, and the start-up and shutdown of the thread.
+// ctest label: threads
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "support/test_game.h"
 
 namespace vantox::test {
+namespace sound_commands_test {
 namespace {
 
 using Codes = std::vector<int32_t>;
@@ -265,4 +267,5 @@ TEST(SoundStartUp, WithNothingLiveTheThreadSleepsUntilACommandComes) {
 }
 
 }  // namespace
+}  // namespace sound_commands_test
 }  // namespace vantox::test

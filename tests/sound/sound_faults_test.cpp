@@ -3,6 +3,7 @@
 // its thread holds the engine lock, nothing stalls or freezes, and a fatal one ends the run with
 // exit status 1. Something other than a file where a sound file should be is a fatal report;
 // a sound the game cannot play is reported and the game goes on.
+// ctest label: threads
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include "support/test_game.h"
 
 namespace vantox::test {
+namespace sound_faults_test {
 namespace {
 
 using Codes = std::vector<int32_t>;
@@ -187,4 +189,5 @@ TEST(SoundFaults, ASoundDeviceThatDoesNotOpenIsReported) {
 }
 
 }  // namespace
+}  // namespace sound_faults_test
 }  // namespace vantox::test

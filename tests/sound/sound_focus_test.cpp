@@ -1,6 +1,7 @@
 // Window 0's focus and the scripts' pause: the thread of the frame tick writes them while the
 // sound thread reads them in every turn. Under ThreadSanitizer a value that is not shared
 // safely fails the run.
+// ctest label: threads
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include "windows/window_records.h"
 
 namespace vantox::test {
+namespace sound_focus_test {
 namespace {
 
 class SoundFocus : public SoundEngine {};
@@ -58,4 +60,5 @@ TEST_F(SoundFocus, TheSoundThreadFollowsTheFocusAndThePauseAsTheyChange) {
 }
 
 }  // namespace
+}  // namespace sound_focus_test
 }  // namespace vantox::test

@@ -1,11 +1,13 @@
 // The sound thread's turns, called directly on the settable clock, with the recording device's
 // output checked sample by sample: streams, loops, volume laws, fades, pauses, focus, the queue.
+// ctest label: threads
 #include <gtest/gtest.h>
 
 #include "sound_engine.h"
 #include "sound_fixtures.h"
 
 namespace vantox::test {
+namespace sound_turn_test {
 namespace {
 
 constexpr uint32_t kRate = 8000;  // the device's rate too: no resampling, exact samples
@@ -585,4 +587,5 @@ TEST_F(SoundTurn, EightBitSilenceIsTheMiddleValue) {
 }
 
 }  // namespace
+}  // namespace sound_turn_test
 }  // namespace vantox::test

@@ -1,5 +1,6 @@
 // The sound thread's sleep between turns: a command queued meanwhile nudges it, which cuts the
 // long idle sleep to the short one (never below it), once per nudge; a stop still ends any sleep.
+// ctest label: threads
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include "platform/thread_signal.h"
 
 namespace vantox {
+namespace thread_signal_test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -56,4 +58,5 @@ TEST(ThreadSignalNudge, AStopEndsANudgedSleepAndTheWaitSaysSo) {
 }
 
 }  // namespace
+}  // namespace thread_signal_test
 }  // namespace vantox

@@ -7,6 +7,7 @@
 #include "sound_fixtures.h"
 
 namespace vantox::test {
+namespace wav_test {
 namespace {
 
 TEST(WavFile, ReadsFormatAndDataOfGoodFiles) {
@@ -149,4 +150,5 @@ TEST(WavFile, RefusesMalformedFilesWithTheirCodes) {
 }
 
 }  // namespace
+}  // namespace wav_test
 }  // namespace vantox::test

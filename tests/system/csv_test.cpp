@@ -10,6 +10,7 @@
 #include "system/csv_reader.h"
 
 namespace vantox::test {
+namespace csv_test {
 namespace {
 
 std::vector<std::string> scan(const std::string& text) {
@@ -145,4 +146,5 @@ TEST(CsvCommands, RefusedAndMissingFiles) {
 }
 
 }  // namespace
+}  // namespace csv_test
 }  // namespace vantox::test

@@ -23,6 +23,7 @@
 #include "system/save_commands.h"
 
 namespace vantox::test {
+namespace file_commands_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -515,4 +516,5 @@ TEST(Preload, FullTableDropsTheOldestAndFailuresChangeNothing) {
 }
 
 }  // namespace
+}  // namespace file_commands_test
 }  // namespace vantox::test

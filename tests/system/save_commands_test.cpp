@@ -1,5 +1,6 @@
 // The save commands end to end: scripts stage variables and layers into slots, write files and
 // load them back; the bytes of the files are checked against the format.
+// ctest label: threads
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -13,6 +14,7 @@
 #include "system/save_commands.h"
 
 namespace vantox::test {
+namespace save_commands_test {
 namespace {
 
 const char* kRoundTrip = R"(
@@ -574,4 +576,5 @@ TEST(SaveLocation, ASaveFolderLinkedOutOfItsFolderIsRefused) {
 }
 
 }  // namespace
+}  // namespace save_commands_test
 }  // namespace vantox::test

@@ -1,5 +1,6 @@
 // Save files that are damaged, writes that fail and saves that are killed half way: each is
 // reported, and neither the game's state nor the file on disk is left half changed.
+// ctest label: threads
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -30,6 +31,7 @@
 #include "system/save_writer.h"
 
 namespace vantox::test {
+namespace save_damage_test {
 namespace {
 
 // Slot 1 one int, 2 a whole int[2], 3 one text, 4 a 2 x 1 image.
@@ -742,4 +744,5 @@ goto 0 = "PARK"
 }
 
 }  // namespace
+}  // namespace save_damage_test
 }  // namespace vantox::test

@@ -9,6 +9,7 @@
 #include "system/save_format.h"
 
 namespace vantox::test {
+namespace save_format_test {
 namespace {
 
 TEST(SaveFormat, MutatedFilesAreReadOrRefusedWithinTheirBytes) {
@@ -59,4 +60,5 @@ TEST(SaveFormat, MutatedFilesAreReadOrRefusedWithinTheirBytes) {
 }
 
 }  // namespace
+}  // namespace save_format_test
 }  // namespace vantox::test

@@ -1,6 +1,7 @@
 // How loads read: the save file kept open between the loads of one tick only while it is still
 // the same file, images inflated straight into their new layer's buffer (and the buffer of the
 // layer a load replaced used again), and the streamed reader agreeing with the whole-blob one.
+// ctest label: threads
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "system/save_format.h"
 
 namespace vantox::test {
+namespace save_load_test {
 namespace {
 
 std::vector<uint8_t> one_int_file(int64_t value) { return builder::write_save_file({{1, 0, builder::int_blob({}, {value})}}); }
@@ -198,4 +200,5 @@ TEST(SaveLoadImage, TheStreamedImageAgreesWithTheWholeBlob) {
 }
 
 }  // namespace
+}  // namespace save_load_test
 }  // namespace vantox::test

@@ -11,6 +11,7 @@
 #include "system/ui_commands.h"
 
 namespace vantox::test {
+namespace ui_commands_test {
 namespace {
 
 const std::string kVars = "var r int = -7\nvar d double = -7\nvar s text = \"?\"\nvar a int 2\nscript 0 main.txt\nlabel SYSTEM_START\n";
@@ -237,4 +238,5 @@ TEST_F(Registry, NoStoreAndOverlongValues) {
 }
 
 }  // namespace
+}  // namespace ui_commands_test
 }  // namespace vantox::test

@@ -1,5 +1,6 @@
 // The worked patterns of the game maker's reference: each one builds as a game source would and,
 // played as its steps say, leaves what the reference gives.
+// ctest label: threads
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "windows/window_proc.h"
 
 namespace vantox::test {
+namespace worked_patterns_test {
 namespace {
 
 // A 24-bit BMP of one colour (0xRRGGBB).
@@ -183,4 +185,5 @@ TEST(WorkedPatterns, BuildAndPlayAsTheReferenceShows) {
 }
 
 }  // namespace
+}  // namespace worked_patterns_test
 }  // namespace vantox::test

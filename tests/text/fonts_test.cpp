@@ -4,6 +4,7 @@
 #include "text_fixture.h"
 
 namespace vantox {
+namespace fonts_test {
 namespace {
 
 using test::sj;
@@ -134,4 +135,5 @@ TEST_F(FontList, AMachineWithoutFontsStillHasOneUsableEntry) {
 }
 
 }  // namespace
+}  // namespace fonts_test
 }  // namespace vantox

@@ -8,6 +8,7 @@
 #include "text_fixture.h"
 
 namespace vantox {
+namespace glyph_page_pixels_test {
 namespace {
 
 // Each character a ring, a bar and scattered dots seeded by its bytes, cell height tall (half as
@@ -115,4 +116,5 @@ TEST_F(GlyphPagePixels, PagesKeepTheirPixels) {
 }
 
 }  // namespace
+}  // namespace glyph_page_pixels_test
 }  // namespace vantox

@@ -12,6 +12,7 @@
 #include "text/glyph.h"
 
 namespace vantox {
+namespace glyph_rows_test {
 namespace {
 
 constexpr uint32_t kGuard = 0xDEADBEEF;
@@ -273,4 +274,5 @@ TEST(GlyphRows, AlphaRowCountsEachBlockOfFourRows) {
 }
 
 }  // namespace
+}  // namespace glyph_rows_test
 }  // namespace vantox

@@ -7,6 +7,7 @@
 #include "text_fixture.h"
 
 namespace vantox {
+namespace glyph_test {
 namespace {
 
 using test::sj;
@@ -327,4 +328,5 @@ TEST_F(Glyphs, FacesAreMadeAgainOnlyWhenTheKeysChange) {
 }
 
 }  // namespace
+}  // namespace glyph_test
 }  // namespace vantox

@@ -16,6 +16,7 @@
 #include "text_fixture.h"
 
 namespace vantox {
+namespace installed_fonts_test {
 namespace {
 
 using test::sj;
@@ -270,4 +271,5 @@ TEST_F(InstalledFonts, GlyphsMatchTheModelOverFreeTypesOneBitImage) {
 }
 
 }  // namespace
+}  // namespace installed_fonts_test
 }  // namespace vantox

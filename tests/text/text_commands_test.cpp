@@ -13,6 +13,7 @@
 #include "text/message.h"
 
 namespace vantox {
+namespace text_commands_test {
 namespace {
 
 using test::TestGame;
@@ -310,4 +311,5 @@ TEST(MessageBuffers, SystemVariablesReadAndWriteThem) {
 }
 
 }  // namespace
+}  // namespace text_commands_test
 }  // namespace vantox

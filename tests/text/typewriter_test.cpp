@@ -4,6 +4,7 @@
 #include "text_fixture.h"
 
 namespace vantox {
+namespace typewriter_test {
 namespace {
 
 using test::sj;
@@ -281,4 +282,5 @@ TEST_F(Typewriter, LongDelaysAndLargeSizesKeepTheirValues) {
 }
 
 }  // namespace
+}  // namespace typewriter_test
 }  // namespace vantox

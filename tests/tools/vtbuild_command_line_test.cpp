@@ -13,6 +13,7 @@
 #include "support/test_game.h"
 
 namespace vantox::test {
+namespace vtbuild_command_line_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -95,4 +96,5 @@ TEST(VtbuildCommandLine, ARunThatWouldBuildNothingFailsSayingWhatItLookedFor) {
 }
 
 }  // namespace
+}  // namespace vtbuild_command_line_test
 }  // namespace vantox::test

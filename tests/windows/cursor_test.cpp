@@ -17,6 +17,7 @@
 #include "windows/window_proc.h"
 
 namespace vantox::test {
+namespace cursor_test {
 namespace {
 
 using Codes = std::vector<int32_t>;
@@ -266,4 +267,5 @@ TEST(Cursor, LayerCursorsAndTheirFaults) {
 }
 
 }  // namespace
+}  // namespace cursor_test
 }  // namespace vantox::test

@@ -7,6 +7,7 @@
 #include "windows/window_proc.h"
 
 namespace vantox {
+namespace input_test {
 namespace {
 
 using test::WindowFixture;
@@ -315,4 +316,5 @@ TEST_F(Input, IconicWindowsLoseActivation) {
 }
 
 }  // namespace
+}  // namespace input_test
 }  // namespace vantox

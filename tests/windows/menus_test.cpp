@@ -14,6 +14,7 @@
 #include "windows/window_proc.h"
 
 namespace vantox {
+namespace menus_test {
 namespace {
 
 using test::TestGame;
@@ -416,4 +417,5 @@ TEST(MenuHost, ShownInFullScreenWhileTheCursorIsOnTheTopRow) {
 }
 
 }  // namespace
+}  // namespace menus_test
 }  // namespace vantox

@@ -12,6 +12,7 @@
 #include "windows/input.h"
 
 namespace vantox {
+namespace script_link_test {
 namespace {
 
 using test::WindowFixture;
@@ -112,4 +113,5 @@ TEST(ScriptInputSettings, KeyboardAndMouseSwitches) {
 }
 
 }  // namespace
+}  // namespace script_link_test
 }  // namespace vantox

@@ -17,6 +17,7 @@
 #include "windows/window_proc.h"
 
 namespace vantox::test {
+namespace window_commands_test {
 namespace {
 
 using Codes = std::vector<int32_t>;
@@ -440,4 +441,5 @@ TEST(Monitors, TableKeepsSixteenAndFindsTheNearest) {
 }
 
 }  // namespace
+}  // namespace window_commands_test
 }  // namespace vantox::test

@@ -7,6 +7,7 @@
 #include "windows/window_proc.h"
 
 namespace vantox {
+namespace window_proc_test {
 namespace {
 
 using test::TestLayer;
@@ -391,4 +392,5 @@ TEST_F(WindowMessages, ActivationPaintAndTray) {
 }
 
 }  // namespace
+}  // namespace window_proc_test
 }  // namespace vantox

@@ -4,6 +4,7 @@
 #include "windows/window_records.h"
 
 namespace vantox {
+namespace window_records_test {
 namespace {
 
 using test::WindowFixture;
@@ -119,4 +120,5 @@ TEST_F(WindowFixture, ShapingWindowZero) {
 }
 
 }  // namespace
+}  // namespace window_records_test
 }  // namespace vantox
