@@ -14,6 +14,7 @@
 #include "platform/qt/flash_module.h"
 
 namespace vantox::player_modules_test {
+namespace player_modules_x11_test {
 
 using test::kEndMs;
 using test::Program;
@@ -107,4 +108,5 @@ TEST(PlayerModulesX11, TheDemoAsAPlayerGetsItShowsItsMovieWithoutTheBuild) {
 #endif
 }
 
+}  // namespace player_modules_x11_test
 }  // namespace vantox::player_modules_test

@@ -19,6 +19,7 @@
 #include "platform/program_run.h"
 
 namespace vantox {
+namespace program_openbox_x11_test {
 namespace {
 
 // Ctrl+Alt+K runs openbox's kill action on the focused window.
@@ -73,4 +74,5 @@ TEST(ProgramOpenboxX11, EndProcessEndsAGameWhoseScriptNeverWaits) {
 }
 
 }  // namespace
+}  // namespace program_openbox_x11_test
 }  // namespace vantox

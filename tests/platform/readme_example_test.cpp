@@ -8,6 +8,7 @@
 #include "platform/program_run.h"
 
 namespace vantox {
+namespace readme_example_test {
 namespace {
 
 using test::Program;
@@ -86,4 +87,5 @@ TEST(ReadmeExample, BuildsAndRunsWithoutANote) {
 }
 
 }  // namespace
+}  // namespace readme_example_test
 }  // namespace vantox

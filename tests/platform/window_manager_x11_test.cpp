@@ -38,17 +38,22 @@
 #include "windows/window_proc.h"
 #include "windows/window_records.h"
 
-// Every grab of the X server the engine's window system takes, counted on its way to the server.
-namespace vantox::test {
-std::atomic<int> x_server_grabs{0};
-}
+namespace vantox {
+namespace window_manager_x11_test {
 
+// Every grab of the X server the engine's window system takes, counted on its way to the server.
+std::atomic<int> x_server_grabs{0};
+
+// C linkage makes this the one xcb_grab_server of the program, whatever namespace defines it.
 extern "C" xcb_void_cookie_t xcb_grab_server(xcb_connection_t* c) {
     using Grab = xcb_void_cookie_t (*)(xcb_connection_t*);
     static const auto real = reinterpret_cast<Grab>(dlsym(RTLD_NEXT, "xcb_grab_server"));
-    ++vantox::test::x_server_grabs;
+    ++x_server_grabs;
     return real(c);
 }
+
+}  // namespace window_manager_x11_test
+}  // namespace vantox
 
 namespace vantox {
 namespace window_manager_x11_test {
@@ -455,21 +460,21 @@ TEST_F(WindowStatesX11, TheServerIsHeldOnlyForAFrameNotYetSeenWhereItWasPut) {
         for (int32_t frame_style : {1, 0}) {
             SCOPED_TRACE(frame_style ? "with a frame" : "frameless");
             ASSERT_NO_FATAL_FAILURE(open(frame_style, 1));  // sized by the engine, kept in its shape
-            test::x_server_grabs = 0;
+            x_server_grabs = 0;
             for (int32_t i = 1; i <= 10; ++i) {
                 ws.resize_client(0, 160 + 4 * i, 120 + 3 * i);
                 ASSERT_TRUE(until([&] { return client_is(160 + 4 * i, 120 + 3 * i); }));
             }
-            EXPECT_EQ(test::x_server_grabs, 0);
+            EXPECT_EQ(x_server_grabs, 0);
             TearDown();
         }
         if (!managed) return;
         // A sub-window sized as soon as it is shown, before openbox framed it, is held.
         ASSERT_NO_FATAL_FAILURE(open(1, 0));
         ASSERT_NO_FATAL_FAILURE(show_sub_window());
-        test::x_server_grabs = 0;
+        x_server_grabs = 0;
         ws.resize_client(1, 200, 150);
-        EXPECT_GE(test::x_server_grabs, 1);
+        EXPECT_GE(x_server_grabs, 1);
         ASSERT_TRUE(until([&] { return framed(xcb_window_t(ws.widget(1)->winId())); }));
         ws.destroy_window(1);
     });
