@@ -44,6 +44,26 @@ inline constexpr uint32_t kFrameStyle = 56;
 inline constexpr uint32_t kCaptionLength = 64;  // u16
 inline constexpr uint32_t kCaption = 66;        // Shift-JIS, no terminator
 inline constexpr uint32_t kMaxCaptionLength = 128;
+// The values the engine accepts, each a u32 of the file; width and height both 0 (window 0 the
+// desktop's size) pass as a pair. The builder refuses a source outside them.
+struct ValueRange {
+    const char* key;  // in the [project] section of a game source
+    uint32_t offset;
+    uint32_t min;
+    uint32_t max;
+};
+inline constexpr ValueRange kRanges[] = {
+    {"width", kWidth, 128, 8192}, {"height", kHeight, 16, 8192}, {"tick_mode", kTickMode, 0, 1}};
+// The first range a file's values leave, or null; value reads the u32 at an offset.
+template <class Read>
+constexpr const ValueRange* value_out_of_range(Read value) {
+    bool desktop_size = value(kWidth) == 0 && value(kHeight) == 0;
+    for (const ValueRange& r : kRanges) {
+        bool side = r.offset == kWidth || r.offset == kHeight;
+        if (!(side && desktop_size) && (value(r.offset) < r.min || value(r.offset) > r.max)) return &r;
+    }
+    return nullptr;
+}
 }  // namespace project_settings
 
 // --- Error texts: vtbin\vte.vbn ---------------------------------------------------------------
@@ -113,6 +133,7 @@ inline constexpr uint32_t kScriptHeaderSize = 32;
 inline constexpr uint32_t kInstructionSize = 4;
 inline constexpr uint32_t kArgumentRecordSize = 12;
 inline constexpr int kMaxArgumentIds = 96;       // argument ids 0..95
+inline constexpr const char* kStartLabel = "SYSTEM_START";  // where the task SYSTEM starts the game
 inline constexpr uint32_t kResolvedLabelFlag = 0x10000000;  // jump record: label index + this
 // The four sections of a script file are XORed with the CRC-32 of this text, most significant
 // byte first. A fixed part of the format shared with the compiler, not a secret.

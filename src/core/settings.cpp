@@ -105,12 +105,18 @@ int parse_project_settings(Engine& e, std::span<const uint8_t> file) {
         return -1;
     }
     ProjectSettings& p = e.core.project;
+    auto value = [&](uint32_t offset) {
+        ByteReader v(file);
+        v.seek(offset);
+        return v.u32();
+    };
+    if (at::value_out_of_range(value)) {
+        report_error(e, kErrBadProjectSettings, 1);
+        return -1;
+    }
     if (width == 0 && height == 0) {
         width = uint32_t(e.core.desktop_width);
         height = uint32_t(e.core.desktop_height);
-    } else if (width < 128 || width > 8192 || height < 16 || height > 8192) {
-        report_error(e, kErrBadProjectSettings, 1);
-        return -1;
     }
     if (caption_length > at::kMaxCaptionLength) {
         report_error(e, kErrCaptionTooLong, 1);
@@ -118,10 +124,6 @@ int parse_project_settings(Engine& e, std::span<const uint8_t> file) {
     }
     auto caption = r.bytes(caption_length);
     if (r.failed()) {
-        report_error(e, kErrBadProjectSettings, 1);
-        return -1;
-    }
-    if (tick_mode > 1) {
         report_error(e, kErrBadProjectSettings, 1);
         return -1;
     }

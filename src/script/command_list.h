@@ -11,6 +11,7 @@
 // of an instruction changes nothing unless its default says otherwise; "result" arguments name
 // the variable (or element) a command writes.
 
+#include <cstdint>
 #include <iterator>
 #include <span>
 #include <string_view>
@@ -805,6 +806,45 @@ constexpr IdRuns argument_runs(int code) {
         if (!command_list_detail::unused(a))
             for (int id = a.id; id <= a.last_id; ++id) runs.of[id] = {a.id, a.last_id};
     return runs;
+}
+
+// The literal values a game source may give an argument with '=' where the command does not
+// report a value outside them but goes wrong without a word: a glyph size past the rasteriser's,
+// a text slot the command ignores for the message text's, a method number that draws nothing.
+// The builder refuses any other literal there, and the reference shows the values. What a
+// command clamps or wraps on purpose, or reports itself, has no row.
+struct ArgumentValues {
+    int code = 0;
+    int id = 0;
+    int64_t min = 0;
+    int64_t max = 0;
+};
+
+namespace command_list_detail {
+consteval ArgumentValues values_of(std::string_view command, std::string_view argument, int64_t min, int64_t max) {
+    int code = command_code(command);
+    return {code, argument_id(code, argument), min, max};
+}
+}  // namespace command_list_detail
+
+inline constexpr ArgumentValues kArgumentValues[] = {
+    command_list_detail::values_of("font", "slot", 0, 7),
+    command_list_detail::values_of("font", "size", 1, 256),
+    command_list_detail::values_of("font", "line_height", 1, 256),
+    command_list_detail::values_of("layerop", "text_slot", 0, 7),
+    // The operation's method: resize1 .. resize4 name families 2 to 5 of resize methods.
+    command_list_detail::values_of("layerop", "resize1", 1, 1),
+    command_list_detail::values_of("layerop", "resize2", 1, 1),
+    command_list_detail::values_of("layerop", "resize3", 1, 4),
+    command_list_detail::values_of("layerop", "resize4", 1, 1),
+    command_list_detail::values_of("layerop", "rotate", 1, 2),
+};
+
+// The values of argument id of command code, or null when any value goes.
+constexpr const ArgumentValues* argument_values(int code, int id) {
+    for (const ArgumentValues& v : kArgumentValues)
+        if (v.code == code && v.id == id) return &v;
+    return nullptr;
 }
 
 }  // namespace vantox

@@ -337,9 +337,9 @@ int start_script_system(Engine& e) {
     if (load_variable_defs(e) < 0) return -1;
     if (init_script_variables(e, -1) < 0) return -1;
     if (load_label_table(e) < 0) return -1;
-    int32_t label = find_label(e, "SYSTEM_START");
+    int32_t label = find_label(e, formats::kStartLabel);
     if (label < 0) {
-        report_error_fmt(e, kErrLabelMissing, 1, {"SYSTEM_START"});
+        report_error_fmt(e, kErrLabelMissing, 1, {formats::kStartLabel});
         return -1;
     }
     ObjectNode* node = find_child_of_kind(s.task_tree_root.get(), "SYSTEM", kFindLeaf);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/format_constants.h"
 #include "builder/pack_writer.h"
 #include "builder/settings_writer.h"
 #include "core/settings.h"
@@ -221,6 +222,45 @@ TEST(BuilderSource, SettingsSectionsRoundTrip) {
     EXPECT_EQ(p.tick_mode, 1u);
     EXPECT_EQ(p.image_order[0], 4);
     EXPECT_EQ(p.caption, "\x83\x66\x83\x82");  // デモ in Shift-JIS
+}
+
+// The builder refuses the project values the engine's loader refuses, at the value's line, and
+// the engine starts on every value the builder takes.
+TEST(BuilderSource, ProjectValuesTheEngineRefusesAreRefused) {
+    const std::string side = ": the engine takes 128 to 8192 (or width = 0 and height = 0 together: the desktop's size)";
+    struct Case {
+        std::string lines;  // from line 2
+        std::string error;
+    } cases[] = {
+        {"width = 64\nheight = 240", "line 2: width = 64" + side},
+        {"width = 8193", "line 2: width = 8193" + side},
+        {"width = 0", "line 2: width = 0: needs height = 0 as well (both 0: the desktop's size); otherwise the "
+                      "engine takes 128 to 8192"},
+        {"height = 15\nwidth = 128", "line 2: height = 15: the engine takes 16 to 8192 (or width = 0 and height = 0 "
+                                      "together: the desktop's size)"},
+        {"debug = 1\ntick_mode = 2", "line 3: tick_mode = 2: the engine takes 0 to 1"},
+        {"caption = " + std::string(129, 'a'), "line 2: the caption is 129 bytes in Shift-JIS: the engine takes at most "
+                                               "128 (a Japanese character takes 2)"},
+        {"caption = " + std::string(65, 'a') + "\u3042\u3042\u3042\u3042\u3042\u3042\u3042\u3042\u3042\u3042\u3042\u3042"
+                                               "\u3042\u3042\u3042\u3042\u3042\u3042\u3042\u3042\u3042\u3042\u3042\u3042"
+                                               "\u3042\u3042\u3042\u3042\u3042\u3042\u3042\u3042",
+         "line 2: the caption is 129 bytes in Shift-JIS: the engine takes at most 128 (a Japanese character takes 2)"},
+        // Built, and started.
+        {"width = 0\nheight = 0", ""},
+        {"width = 128\nheight = 16\ntick_mode = 1", ""},
+        {"width = 8192\nheight = 8192\ncaption = " + std::string(128, 'a'), ""},
+    };
+    for (const Case& c : cases) {
+        builder::GameSource source;
+        builder::BuildOutput out;
+        std::string error;
+        ASSERT_TRUE(builder::parse_game_source("[project]\n" + c.lines + "\n", source, error)) << error;
+        EXPECT_EQ(builder::build_game(source, out, error), c.error.empty()) << c.lines;
+        EXPECT_EQ(error, c.error) << c.lines;
+        if (!c.error.empty()) continue;
+        TestGame game;
+        EXPECT_EQ(parse_project_settings(game.engine(), out.at(formats::kProjectSettingsFile)), 0) << c.lines;
+    }
 }
 
 TEST(BuilderSource, ErrorsNameTheLine) {

@@ -7,9 +7,11 @@
 #include "base/format_constants.h"
 #include "builder/game_source.h"
 #include "builder/script_compiler.h"
+#include "builder/expr_encoder.h"
 #include "graphics/layer.h"
 #include "tree/object_tree.h"
 #include "sound/sound.h"
+#include "script/variables.h"
 #include "sound/sound_fixtures.h"
 #include "support/test_game.h"
 
@@ -134,6 +136,112 @@ TEST(ScriptBuilder, RefusesAJumpToALiteralLabelNoScriptDefines) {
     for (const Refusal& c : cases) EXPECT_EQ(build_error(prelude + std::string(c.source)), c.error) << c.source;
 }
 
+// What the engine would run wrongly without a word, or stop at start for, is refused at its line
+// with how to write it; each case that builds is the written form the message points to.
+TEST(ScriptBuilder, RefusesWhatCannotWorkSayingHowToWriteIt) {
+    struct Case {
+        const char* line;  // line 7 of the source
+        std::string error;
+    };
+    const std::string quote = std::string("line 7: ") + builder::kDoubleQuoteAdvice;
+    const Case cases[] = {
+        // A literal outside the values the command list gives the argument.
+        {"font size = 300", "line 7: font size = 300: size takes 1 to 256"},
+        {"font slot = 9; colour = 0xFF0000", "line 7: font slot = 9: slot takes 0 to 7"},
+        {"font line_height = 0", "line 7: font line_height = 0: line_height takes 1 to 256"},
+        {"font 7 = -20", "line 7: font size = -20: size takes 1 to 256"},
+        {"layerop source = \"a\"; rotate = 5; value = 90", "line 7: layerop rotate = 5: rotate takes 1 or 2"},
+        {"layerop source = \"a\"; resize3 = 7", "line 7: layerop resize3 = 7: resize3 takes 1 to 4"},
+        {"layerop source = \"a\"; resize1 = 2", "line 7: layerop resize1 = 2: resize1 takes only 1"},
+        {"layerop source = \"a\"; text_slot = 8; draw_text = 1", "line 7: layerop text_slot = 8: text_slot takes 0 to 7"},
+        {"font size = 256; line_height = 1; slot = 7", ""},
+        {"font size += 300; slot = n", ""},  // the command clamps +=; a variable is not looked into
+        {"layerop source = \"a\"; rotate = 2; value = 90", ""},
+        // An argument id the command does not have.
+        {"option 96 = 1", "line 7: option has no argument 96: its arguments are 0 to 95 (docs/commands.md)"},
+        {"sound path = \"m\"; 13 = 1", "line 7: sound has no argument 13: its arguments are 0 to 12 (docs/commands.md)"},
+        {"layerop source = \"a\"; 57 = 1", "line 7: layerop has no argument 57: its arguments are 0 to 56 (docs/commands.md)"},
+        {"nop9 0 = 1", "line 7: nop9 takes no arguments"},
+        {"option 95 = 1; 2 = 0", ""},
+        // A double quote inside a text ends it.
+        {"let target = s; value = \"say \"hi\"\"", quote + " at column 6"},
+        {"let target = s; value = \"say \\\"hi\\\"\"", quote + " at column 6"},
+        {"print 0 \"say \"hi\"\"", quote},
+        {"let target = s; value = 'say \"hi\"'", ""},
+        {"print 0 \"say \\\"hi\\\"\"", ""},
+        // A literal of the other kind than the variable's.
+        {"let target = n; value = \"12\"",
+         "line 7: a text given to an int variable reads as 0: give a number (int(\"12\") reads the number in a text)"},
+        {"let target = d; value += \"1.5\"",
+         "line 7: a text given to a double variable reads as 0: give a number (int(\"12\") reads the number in a text)"},
+        {"int target = n; value = \"x\"",
+         "line 7: a text given to an int variable reads as 0: give a number (int(\"12\") reads the number in a text)"},
+        {"let target = s; value = 5",
+         "line 7: a number given to a text variable reads as the empty text: write it as a text (\"5\", or str(...) of a "
+         "number)"},
+        {"text target = s; value = -1.5",
+         "line 7: a number given to a text variable reads as the empty text: write it as a text (\"-1.5\", or str(...) "
+         "of a number)"},
+        {"let target = n; value = int(\"12\")\nlet target = s; value = str(5)\nlet target = s; value += \"x\"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(build_error(std::string("[scripts]\nvar n int\nvar d double\nvar s text\nscript 0 main.txt\n"
+                                          "label SYSTEM_START\n") + c.line + "\n"),
+                  c.error)
+            << c.line;
+}
+
+// A declaration written without its value gets the value the reference gives (0, 0.0, ""), so
+// an array is sized as `int target = arr[3]` reads.
+TEST(ScriptBuilder, ADeclarationWithoutValueTakesTheDefault) {
+    test::TestGame g("var arr int = 7\nvar d double = 2.5\nvar s text = \"x\"\nscript 0 main.txt\n"
+                     "label SYSTEM_START\nint target = arr[3]\ndouble target = d\ntext target = s\nyield\n");
+    ASSERT_EQ(g.compile_error(), "");
+    ASSERT_EQ(g.start_script(), 0);
+    g.run_frames(1);
+    EXPECT_EQ(g.report_codes(), std::vector<int32_t>{});
+    EXPECT_EQ(variable_record(g.engine(), g.var_number("arr"))->element_count, 3);
+    EXPECT_EQ(g.int_var("arr", 2), 0);
+    EXPECT_EQ(g.double_var("d"), 0.0);
+    EXPECT_EQ(g.text_var("s"), "");
+}
+
+// One expression computes in one arithmetic: str() of an integer where a double stands anywhere
+// in it gives "7.000000". A warning with the line, and the build goes on.
+TEST(ScriptBuilder, WarnsOfStrOfAnIntegerInAnExpressionOfDoubles) {
+    struct Case {
+        const char* line;  // line 6
+        bool warned;
+    } cases[] = {
+        {"let target = s; value = str(n) + \" of \" + str(d)", true},
+        {"printvalue value = str(n * 2) + \" \" + str(1.5)", true},
+        {"let target = s; value = str(n) + \" of \" + str(n)", false},
+        {"let target = s; value = str(d) + str(d + n)", false},
+        {"let target = s; value = list[n + 1] + str(d)", false},
+        {"text target = s; value = str(n) + str(d)", false},         // computes in integers
+    };
+    const std::string warning = "line 6: warning: str() of an integer here gives six decimals (\"7.000000\"): the "
+                                "expression holds a double, so all of it computes in doubles; make the text in an "
+                                "expression of its own (let it into a text variable first)";
+    for (const Case& c : cases) {
+        builder::CompileOutput out = builder::compile_script_source(
+            std::string("var n int\nvar d double\nvar s text\nvar list text 3\nscript 0 main.txt\n") + c.line + "\n",
+            true);
+        EXPECT_EQ(out.error, "") << c.line;
+        EXPECT_EQ(out.warnings, c.warned ? std::vector<std::string>{warning} : std::vector<std::string>{}) << c.line;
+    }
+    builder::GameSource source;
+    builder::BuildOutput built;
+    builder::BuildNotes notes;
+    notes.source = "game.vts";
+    std::string error;
+    ASSERT_TRUE(builder::parse_game_source(std::string("[scripts]\nvar n int\nvar d double\nvar s text\nvar list text 3\n"
+                                                       "script 0 main.txt\n") + cases[0].line + "\n",
+                                           source, error));
+    ASSERT_TRUE(builder::build_game(source, built, error, false, &notes)) << error;
+    EXPECT_EQ(notes.warnings, std::vector<std::string>{"game.vts: " + std::string(warning).replace(5, 1, "7")});
+}
+
 // The engine runs an if or a loop by the targets its records carry, so a layout it would not run
 // as written is refused with the line to mend: each case is one way of getting it wrong.
 TEST(ScriptBuilder, RefusesBlockLayoutsTheEngineWouldNotRunAsWritten) {
@@ -234,7 +342,7 @@ TEST(ScriptBuilder, RefusesCharactersShiftJisCannotHold) {
 // Messages quote the source's text in UTF-8, as it was written.
 TEST(ScriptBuilder, MessagesQuoteTheSourceInUtf8) {
     EXPECT_EQ(build_error("[scripts]\nscript 0 a\n\u98db\u3076 0 = 1\n"), "line 3: unknown command \u98db\u3076");
-    EXPECT_EQ(build_error("[scripts]\nscript 0 a\nnop9 0 = \u5909\u6570\n"), "line 3: unknown variable \u5909\u6570 at column 5");
+    EXPECT_EQ(build_error("[scripts]\nscript 0 a\nwait frames = \u5909\u6570\n"), "line 3: unknown variable \u5909\u6570 at column 5");
 }
 
 // Arguments by their reference names give the same code as by their ids.

@@ -26,8 +26,10 @@ std::string read_text(const fs::path& path) {
 }
 
 // In each case {dir} stands for a fresh folder holding: source/ with game.vts (a whole game),
-// empty/ (no source), blank.vts (a comment only), no_scripts.vts (an empty [scripts]), a file
-// named file, and engine/vantox, a regular file that link/vantox points to.
+// empty/ (no source), blank.vts (a comment only), no_scripts.vts (an empty [scripts]), games
+// the engine could not start (project_only.vts, scripts_only.vts, no_start.vts, narrow.vts),
+// split/ (a game in two sources), a file named file, and engine/vantox, a regular file that
+// link/vantox points to.
 TEST(VtbuildCommandLine, ARunThatWouldBuildNothingFailsSayingWhatItLookedFor) {
     struct Case {
         const char* name;
@@ -48,6 +50,24 @@ TEST(VtbuildCommandLine, ARunThatWouldBuildNothingFailsSayingWhatItLookedFor) {
          "vtbuild: {dir}/no_scripts.vts: line 4: [scripts] holds no script: a game's lines follow a line such as "
          "script 0 main.txt",
          "{dir}/out"},
+        // Games the engine could not start.
+        {"[project] alone", "{dir}/project_only.vts {dir}/out", 1,
+         "vtbuild: {dir}/project_only.vts: line 1: the game has no [scripts] section, so the engine has nothing to "
+         "start: add one with a script (script 0 main.txt) that has the line label SYSTEM_START",
+         "{dir}/out"},
+        {"[scripts] alone", "{dir}/scripts_only.vts {dir}/out", 1,
+         "vtbuild: {dir}/scripts_only.vts: line 2: the game has no [project] section, whose settings the engine "
+         "reads first to start: add [project] with at least width = 640 and height = 480",
+         "{dir}/out"},
+        {"no start label", "{dir}/no_start.vts {dir}/out", 1,
+         "vtbuild: {dir}/no_start.vts: line 4: no script defines the label SYSTEM_START, where the engine starts "
+         "the game: put label SYSTEM_START before the game's first line",
+         "{dir}/out"},
+        {"a width the engine refuses", "{dir}/narrow.vts {dir}/out", 1,
+         "vtbuild: {dir}/narrow.vts: line 2: width = 64: the engine takes 128 to 8192 (or width = 0 and height = 0 "
+         "together: the desktop's size)",
+         "{dir}/out"},
+        {"[project] and [scripts] in two sources", "{dir}/split {dir}/out", 0, "", "{dir}/out/vtbin/none"},
         {"an output that is a file", "{dir}/source {dir}/file", 1,
          "vtbuild: {dir}/file: not a folder: the game is written into a folder", "{dir}/file/vtcfg.dat"},
         {"a player folder that is a file", "--player-folder {dir}/engine/vantox {dir}/source {dir}/file", 1,
@@ -81,6 +101,14 @@ TEST(VtbuildCommandLine, ARunThatWouldBuildNothingFailsSayingWhatItLookedFor) {
         std::ofstream(dir / "blank.vts") << "# a game, some day\n";
         std::ofstream(dir / "no_scripts.vts") << "[project]\nwidth = 320\n\n[scripts]\n# to come\n";
         std::ofstream(dir / "file") << "not a folder";
+        std::ofstream(dir / "project_only.vts") << "[project]\nwidth = 320\nheight = 240\n";
+        std::ofstream(dir / "scripts_only.vts") << "# no project\n" << TestGame::kIdleScripts;
+        std::ofstream(dir / "no_start.vts") << "[project]\nwidth = 320\nheight = 240\n[scripts]\nscript 0 main.txt\n"
+                                              "label START\nwait frames = 1\n";
+        std::ofstream(dir / "narrow.vts") << "[project]\nwidth = 64\nheight = 240\n" << TestGame::kIdleScripts;
+        fs::create_directories(dir / "split");
+        std::ofstream(dir / "split" / "a.vts") << "[project]\nwidth = 320\nheight = 240\n";
+        std::ofstream(dir / "split" / "b.vts") << TestGame::kIdleScripts;
         std::ofstream(dir / "engine" / "vantox") << "an engine";
         fs::create_symlink(dir / "engine" / "vantox", dir / "link" / "vantox");
 

@@ -59,12 +59,19 @@ bool build_game(const GameSource& source, BuildOutput& out, std::string& error, 
         }
         if (s.name == "packs") standard_error_texts();
         SectionWriter write = packs_loose && kind->write == build_packs_section ? build_packs_section_loose : kind->write;
+        if (notes) {
+            for (SectionPlace* place : {&notes->first, s.name == "project" ? &notes->project
+                                                       : s.name == "scripts" ? &notes->scripts : &notes->first})
+                if (place->source.empty()) *place = {notes->source, s.line};
+        }
         if (notes && s.name == "scripts") {
             // The one section that names other files.
             std::vector<NamedFile> named;
-            if (!build_scripts_section(s, out, error, named)) return false;
+            std::vector<std::string> warnings;
+            if (!build_scripts_section(s, out, error, named, &warnings, &notes->start_label)) return false;
             for (const NamedFile& f : named)
                 notes->uses.push_back({f.kind, sjis_to_utf8(f.name), notes->source, int(f.line), s.folder});
+            for (const std::string& w : warnings) notes->warnings.push_back(notes->source + ": " + w);
         } else if (!write(s, out, error)) {
             return false;
         }
@@ -141,6 +148,22 @@ std::vector<std::string> missing_file_warnings(const BuildNotes& notes) {
                            (use.kind == 0 ? "shows one transparent pixel for it)" : "leaves the sound unloaded)"));
     }
     return warnings;
+}
+
+std::string game_start_refusal(const BuildNotes& notes) {
+    auto at = [](const SectionPlace& p) { return p.source + ": line " + std::to_string(p.line) + ": "; };
+    if (notes.scripts.source.empty())
+        return at(notes.first) + "the game has no [scripts] section, so the engine has nothing to start: add one "
+                                 "with a script (script 0 main.txt) that has the line label " +
+               std::string(formats::kStartLabel);
+    if (notes.project.source.empty())
+        return at(notes.first) + "the game has no [project] section, whose settings the engine reads first to "
+                                 "start: add [project] with at least width = 640 and height = 480";
+    if (!notes.start_label)
+        return at(notes.scripts) + "no script defines the label " + formats::kStartLabel +
+               ", where the engine starts the game: put label " + formats::kStartLabel +
+               " before the game's first line";
+    return "";
 }
 
 }  // namespace vantox::builder

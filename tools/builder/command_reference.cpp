@@ -12,8 +12,16 @@ namespace {
 std::vector<CommandReference> make_commands() {
     std::vector<CommandReference> c;
     for (const CommandRow& row : kCommandRows) c.push_back({row.code, row.name, row.meaning, {}});
-    for (const ArgumentRow& a : kArgumentRows)
-        c[size_t(a.code)].arguments.push_back({a.id, a.last_id, a.name, a.kind, a.default_value, a.meaning});
+    for (const ArgumentRow& a : kArgumentRows) {
+        ArgumentReference r{a.id, a.last_id, a.name, a.kind, a.default_value, a.meaning, ""};
+        std::string values;
+        for (int id = a.id; id <= a.last_id; ++id)
+            if (const ArgumentValues* v = argument_values(a.code, id))
+                values += std::string(values.empty() ? "" : ", ") + (a.last_id > a.id ? argument_row_name(r, id) + " " : "") +
+                          values_text(v->min, v->max);
+        if (!values.empty()) r.values = "A literal given with = takes " + values + "; the builder refuses others.";
+        c[size_t(a.code)].arguments.push_back(r);
+    }
     return c;
 }
 
@@ -62,6 +70,11 @@ const std::vector<CommandReference>& command_reference() {
 std::string argument_row_name(const ArgumentReference& a, int id) {
     if (a.last_id == a.id) return a.name;
     return std::string(a.name) + std::to_string(id - a.id + 1);
+}
+
+std::string values_text(int64_t min, int64_t max) {
+    if (min == max) return "only " + std::to_string(min);
+    return std::to_string(min) + (max == min + 1 ? " or " : " to ") + std::to_string(max);
 }
 
 std::span<const SystemVariableReference> system_variable_reference() {

@@ -4,6 +4,7 @@
 // `layer path = "bg"; image = "bg"; order = 1` with no declarations), and docs/commands.md is
 // written from it with the other tables a game maker needs (reference_doc.h).
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ struct ArgumentReference {
     char kind = 'n';        // 'n' number, 't' text, 'r' expression kept for the command
     const char* default_value = "";
     const char* meaning = "";
+    std::string values;  // the literals a source may give with '=' (kArgumentValues), or empty
 };
 
 struct CommandReference {
@@ -31,6 +33,10 @@ const std::vector<CommandReference>& command_reference();
 
 // The name of argument id within a row: the row's name, with the position in the run for runs.
 std::string argument_row_name(const ArgumentReference& a, int id);
+
+// The values of an argument of the command list, as messages and the reference say them:
+// "only 1", "1 or 2", "1 to 256".
+std::string values_text(int64_t min, int64_t max);
 
 // A system variable, by number or run of numbers, as script/system_variables.h gives it.
 struct SystemVariableReference {

@@ -183,6 +183,7 @@ bool compile_project_folder(const std::string& folder, BuildOutput& out, std::st
         }
     }
     // For whoever started the engine from a terminal; the game runs all the same.
+    for (const std::string& warning : notes.warnings) std::fprintf(stderr, "vtbuild: %s\n", warning.c_str());
     for (const std::string& warning : missing_file_warnings(notes)) std::fprintf(stderr, "vtbuild: %s\n", warning.c_str());
     return true;
 }

@@ -77,6 +77,7 @@ struct Parser {
     std::string& error;
     EncodedExpression out;
     size_t i = 0;
+    int brackets = 0;  // index brackets open
 
     void emit(const std::vector<uint8_t>& t) { out.code.insert(out.code.end(), t.begin(), t.end()); }
     void emit_op(uint8_t op) { emit(token(op)); }
@@ -228,7 +229,17 @@ struct Parser {
         }
         if (i >= s.size()) return fail("unterminated text");
         std::string_view body = s.substr(start, i - start);
+        // The engine ends a text at its delimiter, backslash or not; a name or a quote right
+        // after the end means the text went on.
+        if (size_t at = body.find(std::string{'\\', delim}); delim == '"' && at != body.npos && !out.escaped_quote)
+            out.escaped_quote = start + at + 1;
         ++i;
+        size_t after = i;
+        blanks();
+        bool went_on = i < s.size() && (std::isalnum(uint8_t(s[i])) || s[i] == '_' || s[i] == '"' || s[i] == '\'' ||
+                                        uint8_t(s[i]) >= 0x80);
+        i = after;
+        if (delim == '"' && went_on) return fail_quote(after - 1);
         emit(text_constant(body, delim));
         out.has_text = true;
         return true;
@@ -246,10 +257,19 @@ struct Parser {
         for (size_t k = 0; k < hex.size(); k += 2) out.code.push_back(uint8_t(std::stoi(hex.substr(k, 2), nullptr, 16)));
         return true;
     }
+    // The message for a double quote inside a text, at column at.
+    bool fail_quote(size_t at) {
+        i = at;
+        return fail(kDoubleQuoteAdvice);
+    }
     bool conversion(uint8_t op) {
         if (!take("(")) return fail("expected (");
+        bool had_double = out.has_double;
+        out.has_double = false;
         if (!expr()) return false;
         if (!take(")")) return fail("expected )");
+        if (op == 's' && !out.has_double && brackets == 0) out.str_of_integer = true;
+        out.has_double = out.has_double || had_double;
         emit_op(op);
         if (op == 's') out.has_text = true;
         return true;
@@ -309,6 +329,7 @@ struct Parser {
         }
         emit(token('V', payload));
         bool first = true;
+        ++brackets;
         for (;;) {
             if (!first) emit_op(',');
             first = false;
@@ -318,6 +339,7 @@ struct Parser {
             if (take("[")) continue;
             break;
         }
+        --brackets;
         emit_op(')');
         return true;
     }

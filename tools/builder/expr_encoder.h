@@ -31,7 +31,18 @@ struct EncodedExpression {
     std::vector<uint8_t> code;
     bool has_double = false;  // a double constant or double variable appears
     bool has_text = false;    // a text appears
+    // str() of an integer outside index brackets: in an expression that computes in doubles it
+    // gives six decimals ("7.000000"), not "7".
+    bool str_of_integer = false;
+    // The column of a \" in a text between double quotes (0: none): the engine ends the text
+    // there, so a checked source refuses it.
+    size_t escaped_quote = 0;
 };
+
+// What a game source writes to put a double quote in a text, for the messages that refuse one.
+inline constexpr const char* kDoubleQuoteAdvice =
+    "a double quote ends the text: to put one in, write the text in single quotes ('say \"hi\"'), or in print "
+    "write \\\"";
 
 // Empty error on success.
 EncodedExpression encode_expression(std::string_view source, const SymbolLookup& lookup, std::string& error);

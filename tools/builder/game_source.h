@@ -76,10 +76,19 @@ struct NamedFileUse {
     int line = 0;
     std::string folder;  // host folder of the source text
 };
+struct SectionPlace {
+    std::string source;  // empty: no source has the section
+    int line = 0;
+};
 struct BuildNotes {
     std::string source;  // set by the caller before each source is built
     std::vector<NamedFileUse> uses;
     std::set<std::string> made;  // output names
+    std::vector<std::string> warnings;  // "SOURCE: line N: warning: ..." of the scripts
+    // The first of each section the engine needs to start, and whether a script defines the
+    // label it starts at.
+    SectionPlace project, scripts, first;
+    bool start_label = false;
 };
 
 // Runs the writer of every section; false with a message on the first error. packs_loose: the
@@ -91,6 +100,10 @@ bool build_game(const GameSource& source, BuildOutput& out, std::string& error, 
 // matches), none the build made. The engine then shows one transparent pixel for an image and
 // leaves a sound unloaded, which a game may mean; so these never stop a build.
 std::vector<std::string> missing_file_warnings(const BuildNotes& notes);
+// The refusal ("SOURCE: line N: ...") of a game the engine could not start: no [project] (the
+// engine reads its settings first), no [scripts], or no script defines the label it starts at;
+// empty when it can start. Made once every source of the game is built.
+std::string game_start_refusal(const BuildNotes& notes);
 // The whole game as one executable: the engine's own image (without any pack it already
 // carries) with the build's files in one appended pack, which the engine then reads as its only
 // pack. The player's settings and save files are left out (the engine keeps them beside itself;

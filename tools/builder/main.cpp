@@ -96,6 +96,11 @@ bool build_source(const char* source_path, vantox::builder::BuildOutput& output,
                              "[scripts] and the like)\n", source_path);
         return false;
     }
+    if (std::string refusal = vantox::builder::game_start_refusal(notes); !refusal.empty()) {
+        std::fprintf(stderr, "vtbuild: %s\n", refusal.c_str());
+        return false;
+    }
+    for (const std::string& warning : notes.warnings) std::fprintf(stderr, "vtbuild: %s\n", warning.c_str());
     for (const std::string& warning : vantox::builder::missing_file_warnings(notes))
         std::fprintf(stderr, "vtbuild: %s\n", warning.c_str());
     return true;

@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "base/format_constants.h"
 #include "base/sjis.h"
 #include "builder/block_examples.h"
 #include "builder/command_reference.h"
@@ -273,7 +274,7 @@ void commands(std::string& md) {
                 names += " … " + argument_row_name(a, a.last_id);
             }
             md += "| " + ids + " | " + names + " | " + kind_name(a.kind) + " | " + cell(a.default_value) + " | " +
-                  cell(a.meaning) + " |\n";
+                  cell(a.values.empty() ? a.meaning : std::string(a.meaning) + " " + a.values) + " |\n";
         }
     }
 }
@@ -330,9 +331,17 @@ player's settings beside the engine. Each is a `key = value` line.
 | section | key | default | meaning |
 |---|---|---|---|
 )";
-    for (const SettingReference& s : setting_reference())
-        md += std::string("| [") + s.section + "] | " + s.key + " | " + cell(s.default_value) + " | " + cell(s.meaning) +
+    for (const SettingReference& s : setting_reference()) {
+        // The ranges the engine's loader and the build's check share.
+        std::string meaning = s.meaning;
+        for (const auto& r : formats::project_settings::kRanges)
+            if (std::string_view(s.section) == "project" && std::string_view(s.key) == r.key)
+                meaning += " The engine takes " + std::to_string(r.min) + " to " + std::to_string(r.max) +
+                           (r.offset == formats::project_settings::kTickMode ? "" : "; width and height both 0 give the desktop's size") +
+                           ": the builder refuses others.";
+        md += std::string("| [") + s.section + "] | " + s.key + " | " + cell(s.default_value) + " | " + cell(meaning) +
               " |\n";
+    }
 }
 
 void error_texts(std::string& md) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -153,6 +154,38 @@ bool parse_literal(std::string_view r, std::string& out) {
     return true;
 }
 
+// The code of an expression that is one token with no variable in it (a literal), or nullopt.
+std::optional<std::vector<uint8_t>> literal_token(const std::string& expr) {
+    std::string error;
+    EncodedExpression x = encode_expression(expr, [](std::string_view) { return std::optional<VariableSymbol>{}; }, error);
+    if (!error.empty() || x.code.size() < 3 || size_t(x.code[1] | x.code[2] << 8) + 3 != x.code.size()) return std::nullopt;
+    return x.code;
+}
+
+// The value of a number written as a literal (a constant, negative or not; a decimal one cut
+// toward zero as a number argument reads it), or nullopt for anything else.
+std::optional<int64_t> literal_number(const std::string& expr) {
+    std::optional<std::vector<uint8_t>> t = literal_token(expr);
+    if (!t) return std::nullopt;
+    ByteReader r(t->data() + 3, t->size() - 3);
+    switch ((*t)[0]) {
+        case 'B': return r.i8();
+        case 'W': return r.i16();
+        case 'I': return r.i32();
+        case 'L': return r.i64();
+        case 'F': {
+            double d = r.f64();
+            return std::isfinite(d) && std::fabs(d) < 9e18 ? std::optional<int64_t>(int64_t(d)) : std::nullopt;
+        }
+        default: return std::nullopt;
+    }
+}
+
+bool literal_text(const std::string& expr) {
+    std::optional<std::vector<uint8_t>> t = literal_token(expr);
+    return t && (*t)[0] == 'M';
+}
+
 uint8_t type_of(const std::string& w) {
     if (w == "int") return 1;
     if (w == "double") return 2;
@@ -162,7 +195,7 @@ uint8_t type_of(const std::string& w) {
 
 class Compiler {
 public:
-    explicit Compiler(bool check_blocks) : check_blocks_(check_blocks) {}
+    explicit Compiler(bool checked) : checked_(checked) {}
 
     CompileOutput run(std::string_view source) {
         std::istringstream in{std::string(source)};
@@ -177,15 +210,16 @@ public:
             if (!statement(line)) return fail_output();
         }
         if (!close_script()) return fail_output();
-        if (check_blocks_ && !check_literal_labels()) return fail_output();
+        if (checked_ && (!check_literal_labels() || !check_literal_kinds())) return fail_output();
         if (!emit_all()) return fail_output();
+        for (const Label& l : labels_) out_.start_label = out_.start_label || l.name == f::kStartLabel;
         return std::move(out_);
     }
 
     uint32_t line() const { return line_; }
 
 private:
-    bool check_blocks_ = true;
+    bool checked_ = true;
     CompileOutput out_;
     std::vector<CommandDef> commands_ = default_commands();
     std::vector<Variable> vars_;
@@ -213,7 +247,7 @@ private:
     // A block left open would let the game run past its end without a word: each if needs its
     // endif and each loop its endloop, in the script that opens it.
     bool close_script() {
-        if (!check_blocks_) return true;
+        if (!checked_) return true;
         if (blocks_.empty()) return !current_ || check_layout(*current_);
         const OpenBlock& b = blocks_.back();
         line_ = b.line;
@@ -373,7 +407,7 @@ private:
     }
 
     bool track_block(int code) {
-        if (!check_blocks_) return true;
+        if (!checked_) return true;
         if (code == kIf || code == kLoop) {
             blocks_.push_back({code, line_});
             return true;
@@ -518,6 +552,8 @@ private:
         SymbolLookup lk = [&](std::string_view name) { return lookup(name, script); };
         out = encode_expression(text, lk, error);
         if (!error.empty()) return fail(error);
+        if (checked_ && out.escaped_quote)
+            return fail(std::string(kDoubleQuoteAdvice) + " at column " + std::to_string(out.escaped_quote));
         return true;
     }
 
@@ -553,6 +589,7 @@ private:
                 id = std::stoi(a.substr(0, i));
             }
             if (id > 255) return fail("argument id out of range");
+            if (checked_ && code < f::kCommandCodes && !argument_of_command(code, id)) return false;
             arg.id = uint8_t(id);
             if (i < a.size() && a[i] == ':') {
                 char t = i + 1 < a.size() ? a[i + 1] : 0;
@@ -564,7 +601,8 @@ private:
             static const char* ops[] = {"=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^="};
             if (r.rfind("\"", 0) == 0) {
                 arg.literal = std::string();
-                if (!parse_literal(r, *arg.literal)) return fail("bad literal: " + a);
+                if (!parse_literal(r, *arg.literal))
+                    return fail(r.size() > 2 && r.back() == '"' ? kDoubleQuoteAdvice : "bad literal: " + a);
                 // The engine draws byte 10 of a message as a blank, not as a new line.
                 constexpr int kPrint = command_code("print");
                 if (code == kPrint && arg.literal->find('\n') != std::string::npos)
@@ -581,11 +619,109 @@ private:
                 if (op < 0) return fail("argument needs an operator: " + a);
                 arg.op = uint8_t(op);
                 arg.expr = trim(r.substr(std::strlen(ops[op])));
+                if (checked_ && !literal_in_values(code, arg)) return false;
             }
             ins.args.push_back(arg);
         }
+        add_declared_value(ins);
         note_named_files(ins);
         current_->instructions.push_back(ins);
+        return true;
+    }
+
+    // Whether command code has argument id (a row of the command list's, or one its command line
+    // gave it); false after the refusal. The engine reads no other id: a number there is a
+    // mistake the game would run past without a word, or stop at start for.
+    bool argument_of_command(int code, int id) {
+        const CommandDef& c = commands_[size_t(code)];
+        if (size_t(id) < c.args.size()) return true;
+        if (c.args.empty()) return fail(c.name + " takes no arguments");
+        return fail(c.name + " has no argument " + std::to_string(id) + ": its arguments are 0 to " +
+                    std::to_string(c.args.size() - 1) + " (docs/commands.md)");
+    }
+
+    bool table_command(int code) const {
+        return code < f::kCommandCodes && commands_[size_t(code)].name == kCommandRows[code].name;
+    }
+
+    // A literal given with '=' where the command list gives the argument's values; false after
+    // the refusal.
+    bool literal_in_values(int code, const Arg& arg) {
+        const ArgumentValues* v = table_command(code) && arg.op == 0 ? argument_values(code, arg.id) : nullptr;
+        std::optional<int64_t> n = v ? literal_number(arg.expr) : std::nullopt;
+        if (!n || (*n >= v->min && *n <= v->max)) return true;
+        const std::string& name = commands_[size_t(code)].args[arg.id].name;
+        return fail(commands_[size_t(code)].name + " " + name + " = " + arg.expr + ": " + name + " takes " +
+                    values_text(v->min, v->max));
+    }
+
+    static constexpr int kDeclareInt = command_code("int"), kDeclareDouble = command_code("double"),
+                         kDeclareText = command_code("text"), kLet = command_code("let");
+
+    // A declaration without its value gets the value's default, as the reference gives it: the
+    // command needs the record.
+    void add_declared_value(Instruction& ins) {
+        int code = ins.code;
+        if (!table_command(code) || (code != kDeclareInt && code != kDeclareDouble && code != kDeclareText)) return;
+        constexpr int kValue = argument_id(command_code("int"), "value");
+        static_assert(kValue == argument_id(command_code("double"), "value") &&
+                      kValue == argument_id(command_code("text"), "value"));
+        for (const Arg& a : ins.args)
+            if (a.id == kValue) return;
+        for (const ArgumentRow& row : command_list_detail::command_rows(code))
+            if (row.id == kValue) {
+                Arg value;
+                value.id = uint8_t(kValue);
+                value.expr = row.default_value;
+                ins.args.push_back(value);
+            }
+    }
+
+    // The variable type a declaration or an assignment stores into (1 int, 2 double, 3 text), or
+    // 0 when it is not a user variable the source declares.
+    uint8_t stored_type(const Script& s, const Instruction& ins) {
+        if (ins.code == kDeclareInt) return 1;
+        if (ins.code == kDeclareDouble) return 2;
+        if (ins.code == kDeclareText) return 3;
+        const Arg* target = nullptr;
+        for (const Arg& a : ins.args)
+            if (a.id == 0 && !a.literal) target = &a;
+        if (!target) return 0;
+        std::string error;
+        SymbolLookup lk = [&](std::string_view name) { return lookup(name, s.number); };
+        EncodedExpression x = encode_expression(target->expr, lk, error);
+        ByteReader r(x.code.data(), x.code.size());
+        uint8_t op = r.u8();
+        r.skip(3);  // the payload's length and the prefix byte
+        int32_t number = r.i32();
+        if (!error.empty() || r.failed() || (op != 'H' && op != 'V' && op != 'v')) return 0;
+        for (const Variable& v : vars_)
+            if (v.number == number) return v.type;
+        return 0;
+    }
+
+    // A literal text given to a number variable reads as 0 and a number given to a text variable
+    // as the empty text, without a word: refused where the source writes it.
+    bool check_literal_kinds() {
+        for (const Script& s : scripts_)
+            for (const Instruction& ins : s.instructions) {
+                if (!table_command(ins.code) ||
+                    (ins.code != kLet && ins.code != kDeclareInt && ins.code != kDeclareDouble && ins.code != kDeclareText))
+                    continue;
+                for (const Arg& a : ins.args) {
+                    if (a.id != 1) continue;
+                    bool text = a.literal.has_value() || literal_text(a.expr);
+                    bool number = !text && literal_number(a.expr).has_value();
+                    uint8_t type = text || number ? stored_type(s, ins) : 0;
+                    line_ = ins.line;
+                    if (text && (type == 1 || type == 2))
+                        return fail(std::string("a text given to ") + (type == 1 ? "an int" : "a double") +
+                                    " variable reads as 0: give a number (int(\"12\") reads the number in a text)");
+                    if (number && type == 3)
+                        return fail("a number given to a text variable reads as the empty text: write it as a text "
+                                    "(\"" + a.expr + "\", or str(...) of a number)");
+                }
+            }
         return true;
     }
 
@@ -630,6 +766,14 @@ private:
                     EncodedExpression x;
                     if (!encode(a.expr, s.number, x)) return {};
                     if (!type) type = x.has_text ? (x.has_double ? 4 : 3) : x.has_double ? 2 : 1;
+                    // A text declaration's value computes in integers whatever it holds.
+                    bool in_doubles = (type == 2 || type == 4) && !(ins.code == kDeclareText && a.id == 1);
+                    if (checked_ && in_doubles && x.str_of_integer)
+                        out_.warnings.push_back(
+                            "line " + std::to_string(ins.line) +
+                            ": warning: str() of an integer here gives six decimals (\"7.000000\"): the expression "
+                            "holds a double, so all of it computes in doubles; make the text in an expression of its "
+                            "own (let it into a text variable first)");
                     length = uint32_t(x.code.size());
                     sec[2].insert(sec[2].end(), x.code.begin(), x.code.end());
                 }
@@ -785,8 +929,8 @@ void scramble_sections(std::vector<uint8_t>& file) {
     }
 }
 
-CompileOutput compile_script_source(std::string_view source, bool check_blocks) {
-    Compiler compiler(check_blocks);
+CompileOutput compile_script_source(std::string_view source, bool checked) {
+    Compiler compiler(checked);
     try {
         return compiler.run(source);
     } catch (const std::exception& x) {
@@ -803,7 +947,7 @@ bool build_scripts_section(const SourceSection& section, FileSet& out, std::stri
 }
 
 bool build_scripts_section(const SourceSection& section, FileSet& out, std::string& error,
-                           std::vector<NamedFile>& named) {
+                           std::vector<NamedFile>& named, std::vector<std::string>* warnings, bool* start_label) {
     // Blank lines keep the line numbers of the game source, for errors and the line table.
     std::string text;
     int at = 1;
@@ -826,6 +970,9 @@ bool build_scripts_section(const SourceSection& section, FileSet& out, std::stri
     }
     for (auto& [name, bytes] : compiled.files) out[name] = std::move(bytes);
     named.insert(named.end(), compiled.named_files.begin(), compiled.named_files.end());
+    if (warnings)
+        for (const std::string& w : compiled.warnings) warnings->push_back(sjis_to_utf8(w));
+    if (start_label) *start_label = *start_label || compiled.start_label;
     return true;
 }
 

@@ -59,17 +59,22 @@ struct CompileOutput {
     std::string error;  // "line N: ..." when the source is refused
     std::map<std::string, int32_t> variable_numbers;  // name -> number (locals as "script:name")
     std::vector<NamedFile> named_files;
+    std::vector<std::string> warnings;  // "line N: warning: ..."; the build goes on
     size_t script_count = 0;
+    bool start_label = false;  // some script defines the label the engine starts at
     bool ok() const { return error.empty(); }
 };
 
-// check_blocks: each if needs its endif and each loop its endloop in the script that opens it,
+// checked: each if needs its endif and each loop its endloop in the script that opens it,
 // laid out as the engine runs them (docs/commands.md, Blocks): targets where the layout needs
-// them and no branch that can never run; and a goto, gosub or task whose label is a literal text
-// names a label that some script defines.
-// Game sources are always checked ([scripts] below); tests of the engine's own block errors
-// compile scripts that are not.
-CompileOutput compile_script_source(std::string_view source, bool check_blocks = false);
+// them and no branch that can never run; a goto, gosub or task whose label is a literal text
+// names a label that some script defines; an argument id is one of its command's; a literal
+// lies within the values the command list gives its argument (kArgumentValues); a variable is
+// not given a literal of the other kind (a text to a number, a number to a text); and no text
+// between double quotes holds \", which would end it.
+// Game sources are always checked ([scripts] below); tests of the engine's own errors compile
+// scripts that are not.
+CompileOutput compile_script_source(std::string_view source, bool checked = false);
 
 // Scrambles the sections of a script file the way the engine unscrambles them.
 void scramble_sections(std::vector<uint8_t>& script_file);
@@ -79,9 +84,11 @@ void scramble_sections(std::vector<uint8_t>& script_file);
 struct SourceSection;
 bool build_scripts_section(const SourceSection& section, std::map<std::string, std::vector<uint8_t>>& out,
                            std::string& error);
-// The same, also giving the files the scripts name (lines of the game source).
+// The same, also giving the files the scripts name (lines of the game source), the warnings and
+// whether a script defines the start label.
 bool build_scripts_section(const SourceSection& section, std::map<std::string, std::vector<uint8_t>>& out,
-                           std::string& error, std::vector<NamedFile>& named);
+                           std::string& error, std::vector<NamedFile>& named,
+                           std::vector<std::string>* warnings = nullptr, bool* start_label = nullptr);
 
 // Writes every file below folder, turning '\' into '/'. 0, or -1 when a file cannot be written.
 int write_file_set(const FileSet& files, const std::string& folder);

@@ -145,7 +145,34 @@ bool build_project_section(const SourceSection& s, BuildOutput& out, std::string
             return unknown_key(e, error);
         }
     }
-    out[formats::kProjectSettingsFile] = write_project_settings(p);
+    // The engine refuses the whole game at start for a value it does not take, so the build
+    // refuses it here, at the value's line (or the section's, for a value left at its default).
+    namespace at = formats::project_settings;
+    auto line_of = [&](std::string_view key) {
+        int line = s.line;
+        for (const SourceEntry& e : s.entries)
+            if (e.key == key) line = e.line;
+        return "line " + std::to_string(line) + ": ";
+    };
+    std::vector<uint8_t> file = write_project_settings(p);
+    if (const at::ValueRange* r = at::value_out_of_range([&](uint32_t offset) { return get_u32(&file[offset]); })) {
+        bool side = r->offset == at::kWidth || r->offset == at::kHeight;
+        uint32_t value = get_u32(&file[r->offset]);
+        std::string takes = "the engine takes " + std::to_string(r->min) + " to " + std::to_string(r->max);
+        error = line_of(r->key) + r->key + " = " + std::to_string(value) + ": " +
+                (side && value == 0 ? std::string("needs ") + (r->offset == at::kWidth ? "height" : "width") +
+                                          " = 0 as well (both 0: the desktop's size); otherwise " + takes
+                 : side             ? takes + " (or width = 0 and height = 0 together: the desktop's size)"
+                                    : takes);
+        return false;
+    }
+    if (p.caption.size() > at::kMaxCaptionLength) {
+        error = line_of("caption") + "the caption is " + std::to_string(p.caption.size()) +
+                " bytes in Shift-JIS: the engine takes at most " + std::to_string(at::kMaxCaptionLength) +
+                " (a Japanese character takes 2)";
+        return false;
+    }
+    out[formats::kProjectSettingsFile] = std::move(file);
     return true;
 }
 
