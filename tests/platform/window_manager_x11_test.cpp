@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -305,12 +306,13 @@ protected:
         auto window = xcb_window_t(ws.widget(0)->winId());
         int32_t bar = static_cast<int32_t>(ws.widget(0)->height()) - client_height();
         ASSERT_TRUE(xdotool({"mousemove", QString::number(screen.x()), QString::number(screen.y())}));
-        QPoint want = screen - client_on_screen(window) - QPoint(0, bar);
-        QPoint read;
+        QPoint want, read;
         EXPECT_TRUE(until([&] {
+            // Where the window manager has the window by now.
+            want = screen - client_on_screen(window) - QPoint(0, bar);
             ws.cursor_position(0, read.rx(), read.ry());
             return read == want;
-        })) << "read " << read.x() << "," << read.y() << ", the mouse at " << want.x() << "," << want.y();
+        })) << "read " << read.x() << "," << read.y() << ", the mouse at " << want.x() << "," << want.y() << " qt " << (ws.widget(0)->mapFromGlobal(QCursor::pos()) - QPoint(0, bar)).x() << "," << (ws.widget(0)->mapFromGlobal(QCursor::pos()) - QPoint(0, bar)).y();
         set_window_active(*e, rec0(), true);
         int64_t asked = ws.pointer().queries();
         for (int frame = 0; frame < 3; ++frame) {
@@ -318,7 +320,9 @@ protected:
             QCoreApplication::processEvents();
         }
         EXPECT_EQ(ws.pointer().queries() - asked, over_window ? 0 : 3);
-        if (!over_window) EXPECT_EQ(rec0().cursor_outside, 1);
+        if (!over_window) {
+            EXPECT_EQ(rec0().cursor_outside, 1);
+        }
     }
     int32_t client_height() {
         int32_t w = 0, h = 0;
@@ -414,8 +418,22 @@ TEST_F(WindowManagerX11, TheMouseIsReadFromTheWindowsOwnEvents) {
     };
     const Case cases[] = {
         {"windowed", [] {}},
+        {"full screen",
+         [&] {
+             ASSERT_EQ(set_fullscreen_mode(*e, 1), 1);
+             ASSERT_TRUE(until([&] { return client_on_screen(window) == QPoint(0, 0) && !client_is(160, 120); }));
+         }},
+        {"maximized",
+         [&] {
+             ASSERT_EQ(set_fullscreen_mode(*e, 0), 1);
+             ASSERT_TRUE(until([&] { return client_is(160, 120) && client_on_screen(window) != QPoint(0, 0); }));
+             ask_maximized(window, true);
+             ASSERT_TRUE(until([&] { return e->windows.mode.maximized == 1 && ws.widget(0)->width() > 160; }));
+         }},
         {"under a menu bar",
          [&] {
+             ask_maximized(window, false);
+             ASSERT_TRUE(until([&] { return e->windows.mode.maximized == 0 && client_is(160, 120); }));
              ws.set_menu_bar_height(0, 20);
              ASSERT_TRUE(until([&] { return client_is(160, 120); }));
          }},
@@ -425,25 +443,14 @@ TEST_F(WindowManagerX11, TheMouseIsReadFromTheWindowsOwnEvents) {
              ASSERT_TRUE(xdotool({"windowmove", id, "300", "200"}));
              ASSERT_TRUE(until([&] { return client_on_screen(window) != before; }));
          }},
-        {"maximized",
-         [&] {
-             ask_maximized(window, true);
-             ASSERT_TRUE(until([&] { return e->windows.mode.maximized == 1 && ws.widget(0)->width() > 160; }));
-         }},
-        {"full screen",
-         [&] {
-             ask_maximized(window, false);
-             ASSERT_TRUE(until([&] { return e->windows.mode.maximized == 0; }));
-             ASSERT_EQ(set_fullscreen_mode(*e, 1), 1);
-             ASSERT_TRUE(until([&] { return client_on_screen(window) == QPoint(0, 0) && !client_is(160, 120); }));
-         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.change();
         expect_mouse_read(inside(10, 5), true);
         expect_mouse_read(inside(50, 30), true);
-        if (!e->windows.mode.fullscreen) expect_mouse_read(QPoint(1010, 760), false);
+        // A full-screen or maximized window covers the screen's corner.
+        if (!e->windows.mode.fullscreen && !e->windows.mode.maximized) expect_mouse_read(QPoint(1010, 760), false);
     }
 }
 

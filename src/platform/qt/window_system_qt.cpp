@@ -231,6 +231,21 @@ bool PointerWatch::eventFilter(QObject* watched, QEvent* e) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::Enter:
+    case QEvent::Move:
+    case QEvent::Resize:
+        // Qt's idea of where a window is can change without a move of the widget: the corners
+        // are taken again whenever the pointer says where it is.
+        if (on_pointer_event) on_pointer_event();
+        break;
+    default: break;
+    }
+    switch (e->type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
         set_position(static_cast<QMouseEvent*>(e)->globalPosition().toPoint());
         break;
     case QEvent::Wheel: set_position(static_cast<QWheelEvent*>(e)->globalPosition().toPoint()); break;
@@ -683,6 +698,10 @@ private:
 
 QtWindowSystem::QtWindowSystem()
     : calls_(std::make_unique<GuiThreadCalls>()), pointer_(std::make_unique<PointerWatch>()) {
+    pointer_->on_pointer_event = [this] {
+        for (auto& w : windows_)
+            if (w) w->publish();
+    };
     calls_->call([&] { qApp->installEventFilter(pointer_.get()); });
 }
 

@@ -60,6 +60,9 @@ public:
     void refresh();
     // Asks of the X server so far (tests count them).
     int64_t queries() const { return queries_.load(std::memory_order_relaxed); }
+    // GUI thread: runs on each pointer event and change of a window's place, before the
+    // position is kept, so that the windows' corners kept beside it match it.
+    std::function<void()> on_pointer_event;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
