@@ -32,6 +32,7 @@ else
   xvfb xauth imagemagick
   trayer  # a tray host on Xvfb for the tray-icon tests
   openbox xdotool  # a window manager on Xvfb, and the player's hand, for the window-manager tests
+  onscripter strace  # the peer engine of bench/app/peer_scene.sh, and its count of system calls
   libgl1-mesa-dri  # Mesa's software renderer: the GL tests run on it under Xvfb
   libxslt1-dev  # its documentation holds GIF files that image tests decode
   qt6-webengine-dev  # the Flash player's web build runs in it (scripts/flash_player.sh fetches the player)

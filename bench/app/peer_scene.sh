@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The same scene in vantox and in a well-known visual-novel engine from Debian (the peer,
 # package onscripter): a 640x480 background, four sprites, one of them moving 4 px a frame at
-# 60 frames a second, and a line of text typing out. Both run in turns under one Xvfb for a
-# fixed time; printed are the medians of five ratios, ours / peer:
+# 60 frames a second, and a line of text typing out. Both run in turns under one Xvfb with a
+# window manager (openbox), as on a player's desktop: each program's window is the active one
+# while it is measured (a run whose window is not is taken again), so both poll their input
+# every frame, and the mouse rests on it. Printed are the medians of the ratios, ours / peer:
 #   process CPU   the engine's user + system time over the whole run (all its threads), its
 #                 start included
 #   steady CPU    the engine's time on a processor over the last [seconds] of the run (the
@@ -11,13 +13,19 @@
 #   X-server CPU  the Xvfb process's time on a processor over those same last seconds
 #   peak memory   VmHWM at the end of the run
 #   first frame   from the start of the process to its window being viewable on the display
-#   frame rate    frames a second, counted after those seconds as the engine's flushes of its
-#                 X connection (one a frame for both): both should show 60
-#   X CPU a frame the X-server CPU over the frames of those seconds
+#   X CPU a frame the X-server CPU over those seconds, by the scene's 60 frames a second
+# and then, counted (not timed) with strace -c over two seconds after the rest, per frame of
+# the scene (60 a second), each program's
+#   X writes      writes to its X connection (writev, sendmsg, write): each carries one or more
+#                 requests; a frame that moves a sprite needs one
+#   X reads       reads from the X connection (recvmsg, read): replies waited for and events
+#   thread waits  futex calls: one thread waiting on or waking another (the frame on the GUI
+#                 thread, Xlib's or xcb's reader and the like)
 #
 #   bench/app/peer_scene.sh [build-dir] [seconds] [turns]
-# build-dir holds a Release build with vtbuild and vantox (default build/bench); run it when
-# the machine is quiet, pinned if you like (taskset -c 6,7 bench/app/peer_scene.sh).
+# build-dir holds a Release build with vtbuild and vantox (default build/bench). Run it pinned
+# to two quiet cores, which the X server and the window manager share with each program
+# (taskset -c 6,7 bench/app/peer_scene.sh); the load it ran under is printed with the figures.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build/bench}" && pwd)
@@ -27,20 +35,25 @@ settle=2
 # Its one-byte build, which the package documents for scripts in English.
 peer=/usr/games/onscripter-1byte
 
-if [[ ! -x $peer ]]; then
-  echo "installing the peer (onscripter) from Debian" >&2
-  apt-get install -y onscripter >/dev/null
-fi
-command -v strace >/dev/null || apt-get install -y strace >/dev/null
-for tool in Xvfb xwininfo strace; do
-  command -v $tool >/dev/null || { echo "missing $tool" >&2; exit 1; }
+# What the run needs, from Debian's packages where it is missing (scripts/deps.sh installs them too).
+need=()
+[[ -x $peer ]] || need+=(onscripter)
+for pair in strace:strace openbox:openbox xdotool:xdotool Xvfb:xvfb xwininfo:x11-utils xprop:x11-utils; do
+  command -v "${pair%%:*}" >/dev/null || need+=("${pair#*:}")
 done
+if ((${#need[@]})); then
+  echo "installing ${need[*]} from Debian" >&2
+  sudo=""
+  [[ $(id -u) -eq 0 ]] || sudo=sudo
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+fi
 vtbuild=$(find "$build" -name vtbuild -type f -perm -u+x | head -1)
 vantox=$(find "$build" -name vantox -type f -perm -u+x | head -1)
 [[ -n $vtbuild && -n $vantox ]] || { echo "no vtbuild or vantox under $build" >&2; exit 1; }
 
 work=$(mktemp -d)
-trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$work"' EXIT
+xvfb_pid="" wm_pid=""
+trap 'kill $wm_pid $xvfb_pid 2>/dev/null || true; rm -rf "$work"' EXIT
 
 # ---- the scene for vantox, built as the demo is -------------------------------------------
 mkdir -p "$work/ours-src" "$work/ours"
@@ -145,6 +158,14 @@ Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do xwininfo -display "$display" -root >/dev/null 2>&1 && break; sleep 0.05; done
 export DISPLAY=$display SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11
+# The window manager: it activates each new window, as a desktop does.
+openbox --sm-disable >/dev/null 2>&1 &
+wm_pid=$!
+for _ in $(seq 200); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.05
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || { echo "openbox did not start" >&2; exit 1; }
 
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
@@ -153,15 +174,24 @@ cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 # its time with it; neither program starts or ends threads in its steady state.
 cpu_ns() { cat /proc/$1/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f", s}'; }
 now() { date +%s.%N; }
-# Flushes of the X connection a second, over two seconds: strace slows what it watches, so it
-# watches only once the figures above are read.
-frame_rate() {
-  timeout -s INT 2 strace -f -e trace=writev -o "$work/flushes" -p "$1" >/dev/null 2>&1 || true
-  echo "$(grep -c writev "$work/flushes") / 2" | bc -l
+# The calls of a program over two seconds, counted by strace, which slows what it watches: it
+# watches only once the figures above are read. Prints X writes, X reads and thread waits a
+# frame of the scene.
+calls_a_frame() {
+  timeout -s INT 2 strace -c -f -o "$work/calls" -p "$1" >/dev/null 2>&1 || true
+  awk '$NF ~ /^(writev|sendmsg|write)$/ {w += $4} $NF ~ /^(recvmsg|read|recvfrom)$/ {r += $4}
+       $NF == "futex" {f += $4} END {printf "%.2f %.2f %.2f", w / 120, r / 120, f / 120}' "$work/calls"
+}
+# The program's window is the active one: it has the keyboard and polls its input every frame.
+window_active() {
+  local active
+  active=$(xdotool getactivewindow 2>/dev/null) || return 1
+  xdotool search --name "^$1\$" 2>/dev/null | grep -qx "$active"
 }
 
-# One run: start, wait for the titled window to be viewable, run for $seconds, read the
-# figures, stop. Prints "cpu_s steady_cpu_s steady_xcpu_s hwm_kb first_s fps xcpu_frame_ms".
+# One run: start, wait for the titled window to be viewable and active, run for $seconds, read
+# the figures, stop. Prints "cpu_s steady_cpu_s steady_xcpu_s hwm_kb first_s xcpu_frame_ms
+# x_writes x_reads thread_waits" (the last three a frame).
 run() {
   local title=$1; shift
   local x0 t0 pid first=-1 t
@@ -180,9 +210,20 @@ run() {
   done
   # A window that never showed: that run is taken again.
   if [[ $first == -1 ]]; then kill $pid 2>/dev/null; wait $pid 2>/dev/null || true; return 1; fi
-  # The scene's steady state, after its start has settled.
+  # The scene's steady state, after its start has settled, with the window active as a
+  # player's is.
   sleep "$settle"
   if ! kill -0 $pid 2>/dev/null; then wait $pid 2>/dev/null || true; return 1; fi
+  if ! window_active "$title"; then
+    xdotool search --name "^$title\$" windowactivate --sync >/dev/null 2>&1 || true
+    sleep 0.5
+  fi
+  if ! window_active "$title"; then
+    echo "the window of $title is not active" >&2
+    kill $pid; wait $pid 2>/dev/null || true; return 1
+  fi
+  # The player's mouse rests on the game.
+  xdotool search --name "^$title\$" mousemove --window %1 320 240 >/dev/null 2>&1 || true
   local cpu_a cpu_b x_a cpu hwm x1
   cpu_a=$(cpu_ns $pid)
   x_a=$(cpu_ns $xvfb_pid)
@@ -193,12 +234,17 @@ run() {
   x1=$(cpu_ns $xvfb_pid)
   cpu=$(cpu_ticks $pid)
   hwm=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status")
-  local fps
-  fps=$(frame_rate $pid)
+  # Still active at the end: the whole measurement was of an active window.
+  if ! window_active "$title"; then
+    echo "the window of $title lost the activation" >&2
+    kill $pid; wait $pid 2>/dev/null || true; return 1
+  fi
+  local calls
+  calls=$(calls_a_frame $pid)
   kill $pid; wait $pid 2>/dev/null || true
   echo "$(echo "$cpu / $ticks" | bc -l) $(echo "($cpu_b - $cpu_a) / 10^9" | bc -l)" \
-    "$(echo "($x1 - $x_a) / 10^9" | bc -l) $hwm $first $fps" \
-    "$(echo "if ($fps > 0) ($x1 - $x_a) * 1000 / 10^9 / ($fps * $seconds) else 0" | bc -l)"
+    "$(echo "($x1 - $x_a) / 10^9" | bc -l) $hwm $first" \
+    "$(echo "($x1 - $x_a) * 1000 / 10^9 / (60 * $seconds)" | bc -l) $calls"
 }
 
 # One run of each engine, up to five tries a second apart.
@@ -213,6 +259,7 @@ run_peer() {
   echo "the peer did not run" >&2; exit 1
 }
 
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 ours=() peers=()
 for ((k = 0; k < turns; ++k)); do
   # In turns, alternating which goes first.
@@ -222,14 +269,23 @@ for ((k = 0; k < turns; ++k)); do
     run_peer; run_ours
   fi
   echo "turn $k  ours: ${ours[-1]}  peer: ${peers[-1]}" >&2
-  echo "  (cpu s, steady cpu s, steady X cpu s, VmHWM kB, first frame s, frames/s, X cpu ms a frame)" >&2
+  echo "  (cpu s, steady cpu s, steady X cpu s, VmHWM kB, first frame s, X cpu ms a frame," \
+    "X writes, X reads and thread waits a frame)" >&2
 done
 
 median() { sort -g | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 column() { printf '%s\n' "$@" | awk -v c="$col" '{print $c}'; }
-names=("process CPU" "steady CPU" "X-server CPU" "peak memory" "first frame" "frame rate" "X CPU a frame")
-for col in 1 2 3 4 5 6 7; do
+names=("process CPU" "steady CPU" "X-server CPU" "peak memory" "first frame" "X CPU a frame"
+  "X writes" "X reads" "thread waits")
+for col in 1 2 3 4 5 6; do
   o=$(column "${ours[@]}" | median)
   p=$(column "${peers[@]}" | median)
   printf '%-13s ours %10.3f  peer %10.3f  ratio %.2f\n' "${names[col - 1]}" "$o" "$p" "$(echo "$o / $p" | bc -l)"
 done
+echo "a frame, counted:"
+for col in 7 8 9; do
+  o=$(column "${ours[@]}" | median)
+  p=$(column "${peers[@]}" | median)
+  printf '%-13s ours %10.2f  peer %10.2f\n' "${names[col - 1]}" "$o" "$p"
+done
+echo "load (1, 5, 15 min): before $load_before, after $(cut -d' ' -f1-3 /proc/loadavg)"

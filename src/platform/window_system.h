@@ -189,8 +189,12 @@ public:
     virtual bool read_client(int32_t window, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height) = 0;
 
     // The mouse position in the window's client coordinates; the screen position when the
-    // window does not exist.
+    // window does not exist. Called every frame from the thread that runs the ticks: it neither
+    // waits on another thread nor, while the mouse is over a window of the program, asks the
+    // display server.
     virtual void cursor_position(int32_t window, int32_t& x, int32_t& y) = 0;
+    // A screen point in the window's client coordinates; unchanged when the window does not exist.
+    virtual void screen_to_client(int32_t window, int32_t& x, int32_t& y) = 0;
     // Lets the player drag the window by the mouse while the button is held.
     virtual void start_system_move(int32_t window) = 0;
     virtual void raise_window(int32_t window) = 0;

@@ -123,11 +123,15 @@ void poll_input_devices(Engine& e) {
 
     WindowSystem* ws = e.platform.windows;
     const DisplayState& d = e.display;
+    // One reading of the mouse for all four windows: outside them it is a question to the
+    // display server.
+    int32_t screen_x = 0, screen_y = 0;
+    if (ws) ws->cursor_position(-1, screen_x, screen_y);
     for (int32_t n = 0; n < 4; ++n) {
         WindowRecord* r = record(e, n);
         if (!r) continue;
-        int32_t x = 0, y = 0;
-        if (ws) ws->cursor_position(n, x, y);
+        int32_t x = screen_x, y = screen_y;
+        if (ws) ws->screen_to_client(n, x, y);
         int64_t cx = int64_t(x) - d.frame_origin_x, cy = int64_t(y) - d.frame_origin_y;
         // Every window scales by window 0's output size, as the frame it maps to is window 0's.
         if (d.output_width > 0 && d.output_height > 0) {

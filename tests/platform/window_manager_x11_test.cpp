@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -24,7 +25,9 @@
 #include <cstdlib>
 #include <cmath>
 #include <cstring>
+#include <chrono>
 #include <functional>
+#include <future>
 
 #include "app/hooks.h"
 #include "platform/child_process.h"
@@ -33,6 +36,7 @@
 #include "graphics/layer.h"
 #include "platform/platform.h"
 #include "platform/qt/window_system_qt.h"
+#include "windows/input.h"
 #include "windows/screen_layer.h"
 #include "windows/window_commands.h"
 #include "windows/window_proc.h"
@@ -335,6 +339,37 @@ protected:
         expect_frame_shown(320, 240);
     }
 
+    // The player puts the mouse at `screen`. Read every frame, window 0's client coordinates
+    // follow it; the X server is asked only while the mouse is off every window of the engine.
+    void expect_mouse_read(QPoint screen, bool over_window) {
+        auto window = xcb_window_t(ws.widget(0)->winId());
+        int32_t bar = static_cast<int32_t>(ws.widget(0)->height()) - client_height();
+        ASSERT_TRUE(xdotool({"mousemove", QString::number(screen.x()), QString::number(screen.y())}));
+        QPoint want, read;
+        EXPECT_TRUE(until([&] {
+            // Where the window manager has the window by now.
+            want = screen - client_on_screen(window) - QPoint(0, bar);
+            ws.cursor_position(0, read.rx(), read.ry());
+            return read == want;
+        })) << "read " << read.x() << "," << read.y() << ", the mouse at " << want.x() << "," << want.y() << " qt " << (ws.widget(0)->mapFromGlobal(QCursor::pos()) - QPoint(0, bar)).x() << "," << (ws.widget(0)->mapFromGlobal(QCursor::pos()) - QPoint(0, bar)).y();
+        set_window_active(*e, rec0(), true);
+        int64_t asked = ws.pointer().queries();
+        for (int frame = 0; frame < 3; ++frame) {
+            poll_input_devices(*e);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(ws.pointer().queries() - asked, over_window ? 0 : 3);
+        if (!over_window) {
+            EXPECT_EQ(rec0().cursor_outside, 1);
+        }
+    }
+    int32_t client_height() {
+        int32_t w = 0, h = 0;
+        ws.client_size(0, w, h);
+        return h;
+    }
+    WindowRecord& rec0() { return *e->windows.window_records[0]; }
+
     static inline WindowManager* wm = nullptr;
     QtWindowSystem ws;
     Platform platform;
@@ -478,6 +513,82 @@ TEST_F(WindowStatesX11, TheServerIsHeldOnlyForAFrameNotYetSeenWhereItWasPut) {
         ASSERT_TRUE(until([&] { return framed(xcb_window_t(ws.widget(1)->winId())); }));
         ws.destroy_window(1);
     });
+}
+
+// The mouse as the engine reads it every frame, windowed, under a menu bar, moved, maximized
+// and full screen, and off the window.
+TEST_F(WindowManagerX11, TheMouseIsReadFromTheWindowsOwnEvents) {
+    auto window = xcb_window_t(ws.widget(0)->winId());
+    auto inside = [&](int dx, int dy) {
+        int32_t bar = static_cast<int32_t>(ws.widget(0)->height()) - client_height();
+        return client_on_screen(window) + QPoint(dx, bar + dy);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"windowed", [] {}},
+        {"full screen",
+         [&] {
+             ASSERT_EQ(set_fullscreen_mode(*e, 1), 1);
+             ASSERT_TRUE(until([&] { return client_on_screen(window) == QPoint(0, 0) && !client_is(160, 120); }));
+         }},
+        {"maximized",
+         [&] {
+             ASSERT_EQ(set_fullscreen_mode(*e, 0), 1);
+             ASSERT_TRUE(until([&] { return client_is(160, 120) && client_on_screen(window) != QPoint(0, 0); }));
+             ask_maximized(window, true);
+             ASSERT_TRUE(until([&] { return e->windows.mode.maximized == 1 && ws.widget(0)->width() > 160; }));
+         }},
+        {"under a menu bar",
+         [&] {
+             ask_maximized(window, false);
+             ASSERT_TRUE(until([&] { return e->windows.mode.maximized == 0 && client_is(160, 120); }));
+             ws.set_menu_bar_height(0, 20);
+             ASSERT_TRUE(until([&] { return client_is(160, 120); }));
+         }},
+        {"moved by the player",
+         [&] {
+             QPoint before = client_on_screen(window);
+             ASSERT_TRUE(xdotool({"windowmove", id, "300", "200"}));
+             ASSERT_TRUE(until([&] { return client_on_screen(window) != before; }));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        expect_mouse_read(inside(10, 5), true);
+        expect_mouse_read(inside(50, 30), true);
+        // A full-screen or maximized window covers the screen's corner.
+        if (!e->windows.mode.fullscreen && !e->windows.mode.maximized) expect_mouse_read(QPoint(1010, 760), false);
+    }
+}
+
+// The thread that runs the ticks reads the mouse and the minimized state while the GUI thread
+// is busy: neither waits for it. Off the windows, the GUI thread asks the X server later and a
+// later read has the answer.
+TEST_F(WindowManagerX11, AnotherThreadReadsTheMouseWithoutWaitingForTheGuiThread) {
+    auto window = xcb_window_t(ws.widget(0)->winId());
+    auto read_on_a_thread = [&] {
+        auto read = std::async(std::launch::async, [&] {
+            QPoint p;
+            ws.cursor_position(0, p.rx(), p.ry());
+            EXPECT_FALSE(ws.is_minimized(0));
+            return p;
+        });
+        // The GUI thread runs nothing meanwhile: a read that waited for it would never end.
+        bool waited = read.wait_for(std::chrono::seconds(5)) != std::future_status::ready;
+        EXPECT_FALSE(waited) << "the read waited for the GUI thread";
+        if (waited) until([&] { return read.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        return read.get();
+    };
+    QPoint corner = client_on_screen(window);
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(corner.x() + 30), QString::number(corner.y() + 40)}));
+    ASSERT_TRUE(until([&] { return read_on_a_thread() == QPoint(30, 40); }));
+
+    ASSERT_TRUE(xdotool({"mousemove", "1000", "750"}));
+    ASSERT_TRUE(until([&] { return read_on_a_thread() == QPoint(1000, 750) - corner; }));
 }
 
 }  // namespace

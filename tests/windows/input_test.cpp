@@ -249,6 +249,22 @@ TEST_F(Input, CursorMapsToGameCoordinatesThroughScalingAndBars) {
     EXPECT_EQ(rec(1).cursor_y, 60 * 100 / 600);
 }
 
+// Outside the windows a reading of the mouse is a question to the display server: a poll asks
+// once for all four windows, and not at all while none of them is active.
+TEST_F(Input, APollReadsTheMouseOnceForAllWindowsAndNotWhileInactive) {
+    open_window(1, 200, 100);
+    open_window(2, 200, 100);
+    ws.set_cursor_screen(ws.window(1).outer.x + 7, ws.window(1).outer.y + 9);
+    ws.cursor_reads = 0;
+    poll_input_devices(e);
+    EXPECT_EQ(ws.cursor_reads, 1);
+    EXPECT_EQ(rec(1).cursor_x, 7 * 200 / 640);
+    EXPECT_EQ(rec(2).cursor_x, (ws.window(1).outer.x + 7 - ws.window(2).outer.x) * 200 / 640);
+    set_window_active(e, rec(0), false);
+    poll_input_devices(e);
+    EXPECT_EQ(ws.cursor_reads, 1);
+}
+
 TEST_F(Input, JoysticksAsDirectionsAndButtons) {
     input.joysticks.resize(2);
     input.joysticks[1].axis_x = -32768;

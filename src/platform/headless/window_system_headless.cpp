@@ -154,8 +154,13 @@ bool HeadlessWindowSystem::read_client(int32_t window, std::vector<uint32_t>& pi
 }
 
 void HeadlessWindowSystem::cursor_position(int32_t window, int32_t& x, int32_t& y) {
+    ++cursor_reads;
     x = cursor_x_;
     y = cursor_y_;
+    screen_to_client(window, x, y);
+}
+
+void HeadlessWindowSystem::screen_to_client(int32_t window, int32_t& x, int32_t& y) {
     if (HeadlessWindow* w = find(window)) {
         // The double puts the client area at the window's corner; the extras lie right and below.
         x -= w->outer.x;

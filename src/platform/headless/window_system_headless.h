@@ -85,6 +85,7 @@ public:
     bool image_cursor_fails = false;
     int32_t cursor_counter = 0;      // the display counter: the cursor shows at 0 or more
     int32_t cursor_show_calls = 0;   // steps of the counter, either way
+    int32_t cursor_reads = 0;        // asks for the mouse position
     int32_t cursor_x() const { return cursor_x_; }
     int32_t cursor_y() const { return cursor_y_; }
     void blit(int32_t window, const PixelView& src, const ScreenRect& src_rect, const ScreenRect& dst_rect,
@@ -92,6 +93,7 @@ public:
     bool write_client(int32_t window, const ClientWriter& write) override;
     bool read_client(int32_t window, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height) override;
     void cursor_position(int32_t window, int32_t& x, int32_t& y) override;
+    void screen_to_client(int32_t window, int32_t& x, int32_t& y) override;
     void start_system_move(int32_t window) override;
     void raise_window(int32_t window) override;
     bool ask_yes_no(int32_t window, std::string_view sjis_text, std::string_view sjis_caption) override;

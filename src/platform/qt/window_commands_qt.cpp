@@ -132,7 +132,9 @@ void QtWindowSystem::show_cursor(bool show) {
 
 void QtWindowSystem::set_cursor_position(int32_t window, int32_t x, int32_t y) {
     on_gui([&] {
-        QCursor::setPos(client_to_global(window, QPoint(x, y)));
+        QPoint to = client_to_global(window, QPoint(x, y));
+        QCursor::setPos(to);
+        pointer_->set_position(to);
     });
 }
 

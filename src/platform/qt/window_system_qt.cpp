@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPaintEvent>
+#include <QPlatformSurfaceEvent>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
@@ -22,6 +23,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -36,6 +38,10 @@ namespace vantox {
 namespace {
 
 QString from_sjis(std::string_view s) { return QString::fromStdString(sjis_to_utf8(s)); }
+
+// A screen point in one word, so that a reader on another thread never sees half of a move.
+uint64_t pack_point(QPoint p) { return uint64_t(uint32_t(p.x())) << 32 | uint32_t(p.y()); }
+QPoint unpack_point(uint64_t v) { return QPoint(int32_t(uint32_t(v >> 32)), int32_t(uint32_t(v))); }
 
 int32_t mouse_code(Qt::MouseButton b) {
     switch (b) {
@@ -173,6 +179,94 @@ void GuiThreadCalls::close() {
         pending_.clear();
     }
     cv_.notify_all();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+PointerWatch::PointerWatch() {
+    if (QCoreApplication* app = QCoreApplication::instance()) moveToThread(app->thread());
+}
+
+bool PointerWatch::position(int32_t& x, int32_t& y) const {
+    QPoint p = unpack_point(position_.load(std::memory_order_acquire));
+    x = p.x();
+    y = p.y();
+    return inside_.load(std::memory_order_acquire);
+}
+
+void PointerWatch::set_position(QPoint p) { position_.store(pack_point(p), std::memory_order_release); }
+
+void PointerWatch::refresh() {
+    if (QThread::currentThread() == thread()) {
+        query();
+        return;
+    }
+    // One question in flight at a time, however often the frames ask meanwhile.
+    if (query_queued_.exchange(true)) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            query_queued_ = false;
+            query();
+        },
+        Qt::QueuedConnection);
+}
+
+void PointerWatch::query() {
+    queries_.fetch_add(1, std::memory_order_relaxed);
+    set_position(QCursor::pos());
+}
+
+void PointerWatch::leave(const QObject* window) {
+    under_.erase(std::remove(under_.begin(), under_.end(), window), under_.end());
+    inside_.store(!under_.empty(), std::memory_order_release);
+}
+
+bool PointerWatch::eventFilter(QObject* watched, QEvent* e) {
+    // The top-level windows see every pointer event of the program first, the menu bar's and
+    // the popups' included; the widgets inside them would see them again.
+    if (!watched->isWindowType()) return false;
+    switch (e->type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::Enter:
+    case QEvent::Move:
+    case QEvent::Resize:
+        // Qt's idea of where a window is can change without a move of the widget: the corners
+        // are taken again whenever the pointer says where it is.
+        if (on_pointer_event) on_pointer_event();
+        break;
+    default: break;
+    }
+    switch (e->type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        set_position(static_cast<QMouseEvent*>(e)->globalPosition().toPoint());
+        break;
+    case QEvent::Wheel: set_position(static_cast<QWheelEvent*>(e)->globalPosition().toPoint()); break;
+    case QEvent::Enter:
+        set_position(static_cast<QEnterEvent*>(e)->globalPosition().toPoint());
+        if (std::find(under_.begin(), under_.end(), watched) == under_.end()) under_.push_back(watched);
+        inside_.store(true, std::memory_order_release);
+        break;
+    // A window hidden, gone or blocked by a modal box gets no pointer events, whether or not the
+    // pointer left it.
+    case QEvent::Leave:
+    case QEvent::Hide:
+    case QEvent::WindowBlocked: leave(watched); break;
+    case QEvent::PlatformSurface:
+        if (static_cast<QPlatformSurfaceEvent*>(e)->surfaceEventType() ==
+            QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
+            leave(watched);
+        break;
+    default: break;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -323,7 +417,11 @@ public:
         canvas_->image = black_image(std::max(p.client_width, 1), std::max(p.client_height, 1));
         resize_client(p.client_width, p.client_height);
         place_frame(QPoint(p.x, p.y));
+        publish();
     }
+
+    // Tells the window system what other threads read of this window without waiting.
+    void publish() { owner_.publish_window(number_, mapToGlobal(QPoint(0, bar_)), isMinimized()); }
 
     // The engine places a window by its frame's corner, as it reads it back. Once a window
     // exists, Qt sends a move or a resize as the client area's corner (static gravity), worked
@@ -437,6 +535,7 @@ public:
         } else {
             fit_canvas();
         }
+        publish();
         post(WindowEventKind::size, width(), client_height());
         post(WindowEventKind::paint);
         update();
@@ -522,6 +621,7 @@ protected:
     }
     void resizeEvent(QResizeEvent*) override {
         hold_again();
+        publish();
         fit_canvas();
         post(WindowEventKind::size, width(), client_height());
         post(WindowEventKind::paint);
@@ -542,9 +642,11 @@ protected:
                 windowHandle()->setFramePosition(*frame_at_);
             }
         }
+        publish();
         post(WindowEventKind::move, x(), y());
     }
     void showEvent(QShowEvent*) override {
+        publish();
         post(WindowEventKind::paint);
         // After Qt's own hints of the show.
         QTimer::singleShot(0, this, [this] { rewrite_aspect(); });
@@ -559,6 +661,8 @@ protected:
         }
     }
     void changeEvent(QEvent* e) override {
+        // Whatever the state change means to the engine, it is the window's state now.
+        if (e->type() == QEvent::WindowStateChange) publish();
         if (e->type() == QEvent::ActivationChange) {
             post(WindowEventKind::activate, 0, 0, isActiveWindow() && !isMinimized() ? 1 : 0);
         } else if (e->type() == QEvent::WindowStateChange) {
@@ -689,11 +793,25 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 
-QtWindowSystem::QtWindowSystem() : calls_(std::make_unique<GuiThreadCalls>()) {}
+QtWindowSystem::QtWindowSystem()
+    : calls_(std::make_unique<GuiThreadCalls>()), pointer_(std::make_unique<PointerWatch>()) {
+    pointer_->on_pointer_event = [this] {
+        for (auto& w : windows_)
+            if (w) w->publish();
+    };
+    calls_->call([&] { qApp->installEventFilter(pointer_.get()); });
+}
 
 QtWindowSystem::~QtWindowSystem() {
     calls_->close();
     for (auto& w : windows_) delete w.data();
+}
+
+void QtWindowSystem::publish_window(int32_t window, QPoint client_corner, bool minimized) {
+    if (window < 0 || window > 3) return;
+    Published& p = published_[size_t(window)];
+    p.client_corner.store(pack_point(client_corner), std::memory_order_release);
+    p.minimized.store(minimized, std::memory_order_release);
 }
 
 GameWindow* QtWindowSystem::find(int32_t n) { return n >= 0 && n <= 3 ? windows_[size_t(n)].data() : nullptr; }
@@ -717,6 +835,7 @@ bool QtWindowSystem::create_window(const WindowParams& params) {
     on_gui([&] {
         delete windows_[size_t(params.number)].data();
         windows_[size_t(params.number)] = new GameWindow(*this, params);
+        published_[size_t(params.number)].exists.store(true, std::memory_order_release);
         ok = true;
     });
     return ok;
@@ -728,6 +847,8 @@ void QtWindowSystem::destroy_window(int32_t window) {
             // The engine destroys windows from its own loop, never from inside a widget's
             // event handler, so the widget can go at once.
             windows_[size_t(window)] = nullptr;
+            published_[size_t(window)].exists.store(false, std::memory_order_release);
+            published_[size_t(window)].minimized.store(false, std::memory_order_release);
             delete w;
         }
     });
@@ -770,11 +891,9 @@ bool QtWindowSystem::set_show_state(int32_t window, WindowShowState state) {
 }
 
 bool QtWindowSystem::is_minimized(int32_t window) {
-    bool r = false;
-    on_gui([&] {
-        if (GameWindow* w = find(window)) r = w->isMinimized();
-    });
-    return r;
+    if (window < 0 || window > 3) return false;
+    const Published& p = published_[size_t(window)];
+    return p.exists.load(std::memory_order_acquire) && p.minimized.load(std::memory_order_acquire);
 }
 
 void QtWindowSystem::set_opacity(int32_t window, int32_t opacity) {
@@ -940,12 +1059,21 @@ bool QtWindowSystem::read_client(int32_t window, std::vector<uint32_t>& pixels, 
 }
 
 void QtWindowSystem::cursor_position(int32_t window, int32_t& x, int32_t& y) {
-    on_gui([&] {
-        QPoint p = QCursor::pos();
-        if (GameWindow* w = find(window)) p = w->mapFromGlobal(p) - QPoint(0, w->bar_height());
-        x = p.x();
-        y = p.y();
-    });
+    if (!pointer_->position(x, y)) {
+        // Over no window of ours no pointer event tells where the pointer went.
+        pointer_->refresh();
+        pointer_->position(x, y);
+    }
+    screen_to_client(window, x, y);
+}
+
+void QtWindowSystem::screen_to_client(int32_t window, int32_t& x, int32_t& y) {
+    if (window < 0 || window > 3) return;
+    const Published& p = published_[size_t(window)];
+    if (!p.exists.load(std::memory_order_acquire)) return;
+    QPoint corner = unpack_point(p.client_corner.load(std::memory_order_acquire));
+    x -= corner.x();
+    y -= corner.y();
 }
 
 void QtWindowSystem::start_system_move(int32_t window) {

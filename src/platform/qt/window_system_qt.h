@@ -7,11 +7,13 @@
 #include <QPoint>
 #include <QPointer>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/window_system.h"
 
@@ -41,6 +43,38 @@ private:
     std::condition_variable cv_;
     std::deque<std::shared_ptr<Task>> pending_;
     bool closed_ = false;
+};
+
+// Where the pointer is, for any thread and without a wait: the pointer events of the program's
+// own windows keep it while the pointer is over one of them, so a frame costs the X server
+// nothing. Only while it is over none is the X server asked, on the GUI thread.
+class PointerWatch final : public QObject {
+public:
+    PointerWatch();
+    // The last screen position known; false when the pointer is over no window of the program,
+    // where the position may be old (see refresh).
+    bool position(int32_t& x, int32_t& y) const;
+    void set_position(QPoint p);
+    // Asks the X server where the pointer is: at once on the GUI thread; from another thread
+    // later on the GUI thread, without waiting for it (the next position() has it).
+    void refresh();
+    // Asks of the X server so far (tests count them).
+    int64_t queries() const { return queries_.load(std::memory_order_relaxed); }
+    // GUI thread: runs on each pointer event and change of a window's place, before the
+    // position is kept, so that the windows' corners kept beside it match it.
+    std::function<void()> on_pointer_event;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void query();
+    void leave(const QObject* window);
+    std::atomic<uint64_t> position_{0};  // x in the high half, y in the low half
+    std::atomic<bool> inside_{false};
+    std::atomic<bool> query_queued_{false};
+    std::atomic<int64_t> queries_{0};
+    std::vector<const QObject*> under_;  // GUI thread: the windows the pointer entered and has not left
 };
 
 class QtWindowSystem final : public WindowSystem {
@@ -82,6 +116,7 @@ public:
     bool write_client(int32_t window, const ClientWriter& write) override;
     bool read_client(int32_t window, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height) override;
     void cursor_position(int32_t window, int32_t& x, int32_t& y) override;
+    void screen_to_client(int32_t window, int32_t& x, int32_t& y) override;
     void start_system_move(int32_t window) override;
     void raise_window(int32_t window) override;
     bool ask_yes_no(int32_t window, std::string_view sjis_text, std::string_view sjis_caption) override;
@@ -100,6 +135,10 @@ public:
     // The one way other threads reach the GUI thread: dialogs and desktop facts use it too, so
     // shutdown() releases every waiting caller.
     GuiThreadCalls& gui_calls() { return *calls_; }
+    PointerWatch& pointer() { return *pointer_; }
+    // GUI thread: a window's client corner on the screen and its minimized state changed, as
+    // read without waiting by other threads.
+    void publish_window(int32_t window, QPoint client_corner, bool minimized);
     // For this long after the engine set a window's state or showed it, a different state the
     // window system reports is its late echo of an earlier state, not the player's action: the
     // engine's state is asked for again and nothing is reported.
@@ -111,7 +150,16 @@ private:
     bool on_gui(const std::function<void()>& fn);
 
     std::unique_ptr<GuiThreadCalls> calls_;
+    std::unique_ptr<PointerWatch> pointer_;
     std::array<QPointer<GameWindow>, 4> windows_;
+    // What the frame reads of each window every turn, kept here by the GUI thread so that no
+    // turn waits on it: whether the window exists, its client corner on the screen (packed as
+    // PointerWatch's position) and whether it is minimized.
+    struct Published {
+        std::atomic<bool> exists{false}, minimized{false};
+        std::atomic<uint64_t> client_corner{0};
+    };
+    std::array<Published, 4> published_;
     std::mutex events_mutex_;
     std::deque<WindowEvent> events_;
     int32_t cursor_counter_ = 0;  // the cursor's display counter (GUI thread)
