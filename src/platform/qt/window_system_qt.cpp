@@ -222,7 +222,9 @@ void PointerWatch::leave(const QObject* window) {
     inside_.store(!under_.empty(), std::memory_order_release);
 }
 
-bool PointerWatch::eventFilter(QObject* watched, QEvent* e) {
+// Every object of the program passes here, Qt WebEngine's own too, whose type information the
+// sanitizer cannot read: its check of the dynamic type would take those live objects for bad ones.
+__attribute__((no_sanitize("vptr"))) bool PointerWatch::eventFilter(QObject* watched, QEvent* e) {
     // The top-level windows see every pointer event of the program first, the menu bar's and
     // the popups' included; the widgets inside them would see them again.
     if (!watched->isWindowType()) return false;
