@@ -18,6 +18,7 @@
 #include "builder/command_reference.h"
 #include "builder/error_texts.h"
 #include "builder/reference_doc.h"
+#include "builder/settings_writer.h"
 #include "core/error_meanings.h"
 #include "core/errors.h"
 #include "core/texts.h"
@@ -42,6 +43,21 @@ TEST(ReferenceDoc, TheCheckedInFileMatchesTheTables) {
 
 // Every code once and in order; every argument id of a command once, from 0 up without a gap
 // (the compiled command list numbers them by position); names a source can write.
+// The Default column of [project] is what the builder writes for a key left out.
+TEST(ReferenceDoc, ProjectDefaultsAreWhatTheBuilderWritesForAKeyLeftOut) {
+    builder::SourceSection left_out, given;
+    left_out.name = given.name = "project";
+    for (const builder::SettingReference& row : builder::setting_reference())
+        if (std::string(row.section) == "project" && std::string(row.default_value) != "\"\"")
+            given.entries.push_back({row.key, row.default_value, 1});
+    ASSERT_FALSE(given.entries.empty());
+    builder::BuildOutput a, b;
+    std::string error;
+    ASSERT_TRUE(builder::build_project_section(left_out, a, error)) << error;
+    ASSERT_TRUE(builder::build_project_section(given, b, error)) << error;
+    EXPECT_EQ(a, b);
+}
+
 TEST(ReferenceDoc, TheCommandTableIsWhole) {
     const auto& commands = builder::command_reference();
     ASSERT_EQ(commands.size(), size_t(formats::kCommandCodes));

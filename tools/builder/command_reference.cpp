@@ -37,12 +37,12 @@ std::vector<SystemVariableReference> make_system_variables() {
 }
 
 constexpr SettingReference kSettings[] = {
-    {"project", "width", "0", "Width of window 0 (the game's screen) in pixels."},
-    {"project", "height", "0", "Height of window 0 in pixels."},
-    {"project", "visible", "0", "1 shows window 0 at the first frame."},
+    {"project", "width", "640", "Width of window 0 (the game's screen) in pixels."},
+    {"project", "height", "480", "Height of window 0 in pixels."},
+    {"project", "visible", "1", "1 shows window 0 at the first frame."},
     {"project", "caption", "\"\"", "Title of window 0 (128 bytes at most)."},
-    {"project", "image_order", "0 0 0 0", "Extensions tried for an image named without one: 1 .png, 2 .bmp, 3 .jpg, 4 .gif (up to 4)."},
-    {"project", "sound_order", "0 0", "Extensions tried for a sound named without one: 1 .ogg, 2 .wav (up to 2)."},
+    {"project", "image_order", "1 2 3 4", "Extensions tried for an image named without one: 1 .png, 2 .bmp, 3 .jpg, 4 .gif (up to 4)."},
+    {"project", "sound_order", "1 2", "Extensions tried for a sound named without one: 1 .ogg, 2 .wav (up to 2)."},
     {"project", "tick_mode", "0", "0 runs the frames on the main thread, 1 on a thread of their own."},
     {"project", "debug", "0", "1: development checks, and the error box gets a button that opens the script at the line."},
     {"project", "sound", "0", "1 turns sound on."},
