@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const char* module : {kMovieModuleFile, kFlashModuleFile}) {
         auto read = [&](uint64_t at, uint8_t* out, size_t n) {
             if (at > size || n > size - at) return false;
-            std::memcpy(out, data + at, n);
+            if (n) std::memcpy(out, data + at, n);  // an empty read may come with no buffer
             return true;
         };
         auto found = find_carried_module(size, read, module);
