@@ -467,7 +467,7 @@ protected:
 };
 
 // The script's maximize on window 0 the player cannot size (the default): the window takes the
-// screen's work area, as the system games are written for maximizes such a window, whether a
+// screen's work area, as the system these games are written for maximizes such a window, whether a
 // window manager does it or none runs; the second one restores it, held at its size again.
 TEST_F(WindowStatesX11, AMaximizeOfAWindowThePlayerCannotSizeIsOneAndARestoreUndoesIt) {
     for_each_desktop([&](bool) {

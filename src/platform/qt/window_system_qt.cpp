@@ -479,7 +479,7 @@ public:
 
     // A window the player cannot size is held at its size by equal limits, which a window manager
     // takes to mean it cannot be maximized either. The engine maximizes it all the same, as the
-    // system games are written for does: the hold is lifted while it is maximized. Without a
+    // system these games are written for does: the hold is lifted while it is maximized. Without a
     // window manager nothing would answer the request, so the window takes the work area itself.
     // False, with nothing changed, where a window manager runs that does not maximize windows.
     bool show_maximized() {
